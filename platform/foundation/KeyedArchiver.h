@@ -1,0 +1,22 @@
+#pragma once
+// Keyed archiving: a value (records included, each property coded under its own name) written
+// as a self-describing file and read back. Only registered classes are ever instantiated, and
+// a reader can demand the class it expects; a damaged or foreign file reads as nil.
+#include <optional>
+#include <string>
+
+#include "platform/runtime/Object.h"
+
+namespace pf::KeyedArchiver {
+
+// Bytes of the archive, or nothing when the value holds an object whose class cannot be
+// archived (not registered or no factory).
+std::optional<Bytes> archive(const Value& value);
+// The value back. With `expected`, a top-level object must be of that class (or a subclass),
+// otherwise nil. Nil for anything that is not an archive this module wrote.
+Value unarchive(const Bytes& bytes, const Class* expected = nullptr);
+
+bool archiveToFile(const Value& value, const std::string& path);
+Value unarchiveFromFile(const std::string& path, const Class* expected = nullptr);
+
+}  // namespace pf::KeyedArchiver

@@ -1,0 +1,305 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace pf {
+
+namespace {
+std::unique_ptr<RunLoop>& mainLoopSlot() {
+    static auto* slot = new std::unique_ptr<RunLoop>;
+    return *slot;
+}
+std::thread::id& mainThreadId() {
+    static std::thread::id id = std::this_thread::get_id();
+    return id;
+}
+// Keeps a repeating timer with a zero interval from spinning the loop.
+constexpr double kMinimumInterval = 0.0001;
+}  // namespace
+
+// ----- Timer -----
+
+void Timer::declareClass(ClassBuilder<Timer>& c) {
+    c.method("invalidate", &Timer::invalidate).method("fire", &Timer::fire);
+}
+
+Timer::Timer(double interval, bool repeats, Callback callback)
+    : m_interval(std::max(interval, 0.0)), m_repeats(repeats), m_callback(std::move(callback)) {}
+
+std::shared_ptr<Timer> Timer::create(double interval, bool repeats, Callback callback) {
+    return std::make_shared<Timer>(interval, repeats, std::move(callback));
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Callback callback) {
+    auto t = create(interval, repeats, std::move(callback));
+    RunLoop::main().addTimer(t, RunLoopMode::Default);
+    return t;
+}
+
+void Timer::setFireDate(double monotonicTime) {
+    m_fireDate = monotonicTime;
+    m_fireDateSet = true;
+}
+
+void Timer::invalidate() {
+    m_valid = false;
+    // Dropped after the call so a callback that invalidates its own timer stays alive meanwhile.
+    Callback dropped = std::move(m_callback);
+    m_callback = nullptr;
+}
+
+void Timer::fire() {
+    if (!m_valid || !m_callback) return;
+    auto keepAlive = std::static_pointer_cast<Timer>(shared_from_this());
+    Callback cb = m_callback;  // the callback may invalidate this timer
+    cb(*this);
+    if (!m_repeats) invalidate();
+}
+
+// ----- DisplayLink -----
+
+void DisplayLink::declareClass(ClassBuilder<DisplayLink>& c) { c.method("invalidate", &DisplayLink::invalidate); }
+
+std::shared_ptr<DisplayLink> DisplayLink::create(Callback callback) {
+    return std::make_shared<DisplayLink>(std::move(callback));
+}
+
+void DisplayLink::addToRunLoop(RunLoop& loop, RunLoopMode modes) {
+    loop.addDisplayLink(std::static_pointer_cast<DisplayLink>(shared_from_this()), modes);
+}
+
+void DisplayLink::invalidate() {
+    m_valid = false;
+    Callback dropped = std::move(m_callback);
+    m_callback = nullptr;
+}
+
+// ----- RunLoop -----
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock) : m_clock(std::move(clock)) {
+    if (!m_clock) m_clock = std::make_shared<SystemClock>();
+    m_nextFrameTime = m_clock->now();
+}
+
+RunLoop::~RunLoop() {
+    // Invalidate so callbacks (and what they hold) go now, not at some later destruction.
+    for (auto& t : m_timers) t.timer->invalidate();
+    for (auto& l : m_links) l.link->invalidate();
+}
+
+RunLoop& RunLoop::main() {
+    auto& slot = mainLoopSlot();
+    if (!slot) {
+        mainThreadId() = std::this_thread::get_id();
+        slot = std::make_unique<RunLoop>(std::make_shared<SystemClock>());
+    }
+    return *slot;
+}
+
+void RunLoop::installMain(std::shared_ptr<Clock> clock) {
+    mainThreadId() = std::this_thread::get_id();
+    auto previous = std::move(mainLoopSlot());
+    mainLoopSlot() = std::make_unique<RunLoop>(std::move(clock));
+    previous.reset();
+}
+
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == mainThreadId(); }
+
+void RunLoop::post(std::function<void()> fn) {
+    if (!fn) return;
+    {
+        std::lock_guard lock(m_postMutex);
+        m_posted.push_back(std::move(fn));
+    }
+    m_postSignal.notify_all();
+}
+
+bool RunLoop::hasPendingPosts() const {
+    std::lock_guard lock(m_postMutex);
+    return !m_posted.empty();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode modes) {
+    if (!timer || !timer->isValid()) return;
+    for (auto& t : m_timers) {
+        if (t.timer == timer) {
+            t.modes = static_cast<RunLoopMode>(static_cast<unsigned>(t.modes) | static_cast<unsigned>(modes));
+            return;
+        }
+    }
+    if (!timer->m_fireDateSet) timer->setFireDate(now() + timer->interval());
+    m_timers.push_back({timer, modes});
+}
+
+std::shared_ptr<Timer> RunLoop::performAfter(double delay, std::function<void()> fn, RunLoopMode modes) {
+    auto t = Timer::create(delay, false, [fn = std::move(fn)](Timer&) { fn(); });
+    addTimer(t, modes);
+    return t;
+}
+
+void RunLoop::addDisplayLink(const std::shared_ptr<DisplayLink>& link, RunLoopMode modes) {
+    if (!link || !link->isValid()) return;
+    if (!wantsFrames()) m_nextFrameTime = std::max(m_nextFrameTime, now());
+    m_links.push_back({link, modes});
+}
+
+std::uint64_t RunLoop::addFrameObserver(std::function<void(double)> fn) {
+    if (!wantsFrames()) m_nextFrameTime = std::max(m_nextFrameTime, now());
+    const auto token = m_nextFrameObserver++;
+    m_frameObservers.emplace_back(token, std::make_shared<std::function<void(double)>>(std::move(fn)));
+    return token;
+}
+
+void RunLoop::removeFrameObserver(std::uint64_t token) {
+    std::erase_if(m_frameObservers, [token](const auto& o) { return o.first == token; });
+}
+
+void RunLoop::setCurrentMode(RunLoopMode mode) {
+    m_mode = mode == RunLoopMode::Common ? RunLoopMode::Default : mode;
+}
+
+bool RunLoop::runPosted() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_postMutex);
+        batch.swap(m_posted);
+    }
+    for (auto& fn : batch) fn();
+    return !batch.empty();
+}
+
+bool RunLoop::fireDueTimers(double t) {
+    std::vector<std::shared_ptr<Timer>> due;
+    for (const auto& s : m_timers)
+        if (s.timer->isValid() && modeIncludes(s.modes, m_mode) && s.timer->fireDate() <= t) due.push_back(s.timer);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->fireDate() < b->fireDate(); });
+    for (const auto& timer : due) {
+        if (!timer->isValid()) continue;  // invalidated by an earlier timer of this pass
+        const double scheduledAt = timer->fireDate();
+        Timer::Callback cb = timer->m_callback;
+        if (cb) cb(*timer);
+        if (!timer->isValid()) continue;
+        if (!timer->repeats()) {
+            timer->invalidate();
+            continue;
+        }
+        if (timer->fireDate() != scheduledAt) continue;  // the callback set a new fire date
+        // Next firing on the original grid: missed periods are skipped, never accumulated.
+        const double interval = std::max(timer->interval(), kMinimumInterval);
+        double next = scheduledAt + interval;
+        if (next <= t) next = scheduledAt + interval * (std::floor((t - scheduledAt) / interval) + 1);
+        timer->m_fireDate = next;
+    }
+    std::erase_if(m_timers, [](const auto& s) { return !s.timer->isValid(); });
+    return !due.empty();
+}
+
+bool RunLoop::wantsFrames() const {
+    if (!m_frameObservers.empty()) return true;
+    return std::any_of(m_links.begin(), m_links.end(), [](const auto& l) { return l.link->isValid(); });
+}
+
+bool RunLoop::runFrameIfDue(double t) {
+    if (!wantsFrames() || t < m_nextFrameTime) return false;
+    const double previous = m_nextFrameTime;
+    m_nextFrameTime += kFrameInterval;
+    if (m_nextFrameTime <= t) m_nextFrameTime = t + kFrameInterval;
+
+    const auto links = m_links;
+    for (const auto& l : links) {
+        if (!l.link->isValid() || l.link->paused || !modeIncludes(l.modes, m_mode)) continue;
+        l.link->m_timestamp = t;
+        l.link->m_duration = kFrameInterval;
+        auto cb = l.link->m_callback;
+        if (cb) cb(*l.link);
+    }
+    std::erase_if(m_links, [](const auto& l) { return !l.link->isValid(); });
+    const auto observers = m_frameObservers;
+    for (const auto& [token, fn] : observers) {
+        const bool stillThere = std::any_of(m_frameObservers.begin(), m_frameObservers.end(),
+                                            [&](const auto& o) { return o.first == token; });
+        if (stillThere) (*fn)(t);
+    }
+    (void)previous;
+    return true;
+}
+
+bool RunLoop::runOnce() {
+    bool did = runPosted();
+    const double t = now();
+    did |= fireDueTimers(t);
+    did |= runFrameIfDue(t);
+    return did;
+}
+
+bool RunLoop::runUntilIdle(int maxPasses) {
+    for (int i = 0; i < maxPasses; ++i)
+        if (!runOnce()) return true;
+    std::fprintf(stderr, "RunLoop: still busy after %d passes\n", maxPasses);
+    return false;
+}
+
+double RunLoop::nextDeadline() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& s : m_timers)
+        if (s.timer->isValid() && modeIncludes(s.modes, m_mode)) next = std::min(next, s.timer->fireDate());
+    if (wantsFrames()) next = std::min(next, m_nextFrameTime);
+    return next;
+}
+
+double RunLoop::timeToNextEvent() const { return std::max(0.0, nextDeadline() - now()); }
+
+void RunLoop::advance(double seconds) {
+    auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
+    if (!manual) {
+        std::fprintf(stderr, "RunLoop::advance needs a manual clock\n");
+        return;
+    }
+    const double end = now() + std::max(seconds, 0.0);
+    runUntilIdle();
+    while (true) {
+        const double next = nextDeadline();
+        if (next > end) break;
+        if (next > now()) manual->advanceTo(next);
+        runUntilIdle();
+    }
+    manual->advanceTo(end);
+    runUntilIdle();
+}
+
+bool RunLoop::waitForPost(double realSeconds) {
+    std::unique_lock lock(m_postMutex);
+    return m_postSignal.wait_for(lock, std::chrono::duration<double>(std::max(realSeconds, 0.0)),
+                                 [this] { return !m_posted.empty() || m_stopRequested; }) &&
+           !m_posted.empty();
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard lock(m_postMutex);
+        m_stopRequested = false;
+    }
+    while (true) {
+        runUntilIdle();
+        std::unique_lock lock(m_postMutex);
+        if (m_stopRequested) break;
+        if (!m_posted.empty()) continue;
+        const double wait = std::min(timeToNextEvent(), 1.0);
+        m_postSignal.wait_for(lock, std::chrono::duration<double>(wait),
+                              [this] { return !m_posted.empty() || m_stopRequested; });
+        if (m_stopRequested) break;
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(m_postMutex);
+        m_stopRequested = true;
+    }
+    m_postSignal.notify_all();
+}
+
+}  // namespace pf

@@ -1,0 +1,195 @@
+#pragma once
+// The main run loop: deferred calls (the main queue), timers on absolute deadlines in run-loop
+// modes, display links and a per-frame step for animation, layout and painting. Its clock is
+// injected: the system clock in the application, a manual clock in tests, which `advance` moves
+// forward in frame steps so timers and animations interleave as they would on a device.
+//
+// Everything except `post` belongs to the main thread.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/runtime/Object.h"
+
+namespace pf {
+
+class RunLoop;
+
+// A set of modes. A timer added in Common runs in both; a Default-only timer pauses while the
+// loop is in Tracking mode (the user is dragging).
+enum class RunLoopMode : unsigned { Default = 1, Tracking = 2, Common = 3 };
+inline bool modeIncludes(RunLoopMode set, RunLoopMode mode) {
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(mode)) != 0;
+}
+
+class Timer : public Object {
+    PF_OBJECT(Timer, Object)
+public:
+    using Callback = std::function<void(Timer&)>;
+
+    // A timer that first fires `interval` seconds after it is added, unless a fire date is set.
+    static std::shared_ptr<Timer> create(double interval, bool repeats, Callback callback);
+    // A timer whose target is held weakly: once the target is gone the timer invalidates itself
+    // instead of firing.
+    template <class T>
+    static std::shared_ptr<Timer> create(double interval, bool repeats, const std::shared_ptr<T>& target,
+                                         std::function<void(T&, Timer&)> callback) {
+        std::weak_ptr<T> weak = target;
+        return create(interval, repeats, [weak, callback = std::move(callback)](Timer& t) {
+            if (auto strong = weak.lock()) callback(*strong, t);
+            else t.invalidate();
+        });
+    }
+    // Created and added to the main run loop (default mode).
+    static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Callback callback);
+
+    Timer(double interval, bool repeats, Callback callback);
+
+    double interval() const { return m_interval; }
+    bool repeats() const { return m_repeats; }
+    bool isValid() const { return m_valid; }
+    // Monotonic time of the next firing (the run loop's clock).
+    double fireDate() const { return m_fireDate; }
+    void setFireDate(double monotonicTime);
+    // Stops the timer for good and drops its callback (and what the callback holds).
+    void invalidate();
+    // Fires now without changing the schedule.
+    void fire();
+
+    Value userInfo;
+
+private:
+    friend class RunLoop;
+    double m_interval;
+    bool m_repeats;
+    bool m_valid = true;
+    bool m_fireDateSet = false;
+    double m_fireDate = 0;
+    Callback m_callback;
+};
+
+class DisplayLink : public Object {
+    PF_OBJECT(DisplayLink, Object)
+public:
+    using Callback = std::function<void(DisplayLink&)>;
+    static std::shared_ptr<DisplayLink> create(Callback callback);
+    explicit DisplayLink(Callback callback) : m_callback(std::move(callback)) {}
+
+    void addToRunLoop(RunLoop& loop, RunLoopMode modes);
+    void invalidate();
+    bool isValid() const { return m_valid; }
+    bool paused = false;
+    // Time of the frame being delivered (the run loop's monotonic clock).
+    double timestamp() const { return m_timestamp; }
+    double duration() const { return m_duration; }
+
+private:
+    friend class RunLoop;
+    Callback m_callback;
+    bool m_valid = true;
+    double m_timestamp = 0;
+    double m_duration = 0;
+};
+
+class RunLoop {
+public:
+    static constexpr double kFrameInterval = 1.0 / 60.0;
+
+    explicit RunLoop(std::shared_ptr<Clock> clock);
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // The main run loop. One is created with the system clock on first use; tests and the
+    // application install their own with `installMain` on the main thread before anything runs.
+    static RunLoop& main();
+    static void installMain(std::shared_ptr<Clock> clock);
+    static bool isMainThread();
+
+    Clock& clock() const { return *m_clock; }
+    double now() const { return m_clock->now(); }
+
+    // ----- the main queue: callable from any thread -----
+    void post(std::function<void()> fn);
+
+    // ----- timers -----
+    void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode modes = RunLoopMode::Default);
+    // A one-shot call after a delay, in the default mode. Whatever `fn` captures (a strong
+    // reference to its target, say) stays alive until it fires or is cancelled.
+    std::shared_ptr<Timer> performAfter(double delay, std::function<void()> fn,
+                                        RunLoopMode modes = RunLoopMode::Default);
+
+    // ----- frames -----
+    void addDisplayLink(const std::shared_ptr<DisplayLink>& link, RunLoopMode modes);
+    // Work done once per frame while at least one observer or display link exists (animation,
+    // layout, painting). Answers a token for removal.
+    std::uint64_t addFrameObserver(std::function<void(double now)> fn);
+    void removeFrameObserver(std::uint64_t token);
+
+    // ----- modes -----
+    RunLoopMode currentMode() const { return m_mode; }
+    void setCurrentMode(RunLoopMode mode);
+
+    // ----- driving -----
+    // One pass at the current time: posted calls, due timers of the current mode, a frame when
+    // one is due. Answers whether anything ran.
+    bool runOnce();
+    // Passes at the current time until nothing is left to do. Answers false when it gave up
+    // after `maxPasses` (something keeps re-posting itself).
+    bool runUntilIdle(int maxPasses = 100000);
+    // Manual clock only: moves time forward by `seconds`, stopping at every timer deadline and
+    // frame on the way and running what is due there.
+    void advance(double seconds);
+    // Blocks the calling (main) thread until something is posted or `realSeconds` pass in real
+    // time; used while waiting for work that other threads do. Answers whether a post arrived.
+    bool waitForPost(double realSeconds);
+    // The application's loop: runs until `stop`, waiting between deadlines.
+    void run();
+    void stop();
+
+    // Seconds until the next timer or frame is due (infinity when nothing is scheduled).
+    double timeToNextEvent() const;
+    bool hasPendingPosts() const;
+    std::size_t timerCount() const { return m_timers.size(); }
+
+private:
+    struct ScheduledTimer {
+        std::shared_ptr<Timer> timer;
+        RunLoopMode modes;
+    };
+    struct ScheduledLink {
+        std::shared_ptr<DisplayLink> link;
+        RunLoopMode modes;
+    };
+    bool runPosted();
+    bool fireDueTimers(double now);
+    bool runFrameIfDue(double now);
+    bool wantsFrames() const;
+    double nextDeadline() const;
+
+    std::shared_ptr<Clock> m_clock;
+    mutable std::mutex m_postMutex;
+    std::condition_variable m_postSignal;
+    std::deque<std::function<void()>> m_posted;
+    bool m_stopRequested = false;
+
+    std::vector<ScheduledTimer> m_timers;
+    std::vector<ScheduledLink> m_links;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void(double)>>>> m_frameObservers;
+    std::uint64_t m_nextFrameObserver = 1;
+    double m_nextFrameTime = 0;
+    RunLoopMode m_mode = RunLoopMode::Default;
+};
+
+// The main queue, as the rest of the system speaks of it.
+namespace MainQueue {
+inline void async(std::function<void()> fn) { RunLoop::main().post(std::move(fn)); }
+}  // namespace MainQueue
+
+}  // namespace pf

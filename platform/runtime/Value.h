@@ -1,0 +1,221 @@
+#pragma once
+// The dynamic value: what the platform calls `id`. One small handle that is nil, the JSON null,
+// a boolean, an integer, a real, a text, bytes, an array, a dictionary, a date or an object.
+//
+// Texts, bytes and dates are immutable and shared; arrays and dictionaries are shared and mutable
+// (copying a Value copies the reference, as the platform's mutable containers behave). Reading
+// never throws: every conversion answers the empty value of its kind when the value is of another
+// kind, which is also how the JSON null answers.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pf {
+
+class Object;
+class Value;
+struct ArrayStorage;
+struct DictStorage;
+
+// An instant, in seconds since 1970-01-01T00:00:00Z.
+struct Date {
+    double secondsSince1970 = 0;
+    friend bool operator==(Date, Date) = default;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
+std::size_t utf16Length(std::string_view utf8);
+
+// Shared, mutable array with reference semantics.
+class Array {
+public:
+    Array();  // a new empty array
+    explicit Array(std::shared_ptr<ArrayStorage> storage);
+    Array(std::initializer_list<Value> items);
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Element at index, nil when out of range.
+    Value at(std::size_t index) const;
+    Value operator[](std::size_t index) const;
+    void push(Value v);
+    void insert(std::size_t index, Value v);  // clamps to the end
+    void set(std::size_t index, Value v);     // ignored out of range
+    void removeAt(std::size_t index);         // ignored out of range
+    void clear();
+    void reserve(std::size_t n);
+
+    std::vector<Value>& items();
+    const std::vector<Value>& items() const;
+    std::vector<Value>::const_iterator begin() const;
+    std::vector<Value>::const_iterator end() const;
+
+    bool sameAs(const Array& other) const { return m_storage == other.m_storage; }
+    Array shallowCopy() const;
+
+private:
+    friend class Value;
+    std::shared_ptr<ArrayStorage> m_storage;
+};
+
+// Shared, mutable dictionary with text keys and reference semantics. Keeps insertion order, so
+// written JSON and descriptions are stable.
+class Dict {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    Dict();  // a new empty dictionary
+    explicit Dict(std::shared_ptr<DictStorage> storage);
+    Dict(std::initializer_list<Entry> entries);
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    bool contains(std::string_view key) const;
+    // Value for the key, nil when absent.
+    Value get(std::string_view key) const;
+    Value operator[](std::string_view key) const;
+    // Stores the value; a nil value removes the key.
+    void set(std::string_view key, Value v);
+    void remove(std::string_view key);
+    void clear();
+    void reserve(std::size_t n);
+    std::vector<std::string> keys() const;
+
+    const std::vector<Entry>& entries() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
+
+    bool sameAs(const Dict& other) const { return m_storage == other.m_storage; }
+    Dict shallowCopy() const;
+
+private:
+    friend class Value;
+    std::shared_ptr<DictStorage> m_storage;
+};
+
+class Value {
+public:
+    enum class Kind : std::uint8_t { Nil, Null, Bool, Int, Real, String, Data, Array, Dict, Date, Object };
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    static Value null();
+    Value(bool b);
+    Value(int i);
+    Value(unsigned i);
+    Value(long i);
+    Value(long long i);
+    Value(unsigned long i);
+    Value(unsigned long long i);
+    Value(double d);
+    Value(const char* s);
+    Value(std::string_view s);
+    Value(std::string&& s);
+    Value(const std::string& s);
+    static Value data(Bytes bytes);
+    Value(pf::Array a);
+    Value(pf::Dict d);
+    Value(pf::Date d);
+    Value(std::shared_ptr<Object> o);
+    template <class T>
+        requires std::is_base_of_v<Object, T>
+    Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
+
+    Kind kind() const { return m_kind; }
+    bool isNil() const { return m_kind == Kind::Nil; }
+    bool isNull() const { return m_kind == Kind::Null; }
+    // Nil or null: "nothing there".
+    bool isNone() const { return m_kind == Kind::Nil || m_kind == Kind::Null; }
+    bool isBool() const { return m_kind == Kind::Bool; }
+    bool isInt() const { return m_kind == Kind::Int; }
+    bool isReal() const { return m_kind == Kind::Real; }
+    bool isNumber() const { return m_kind == Kind::Bool || m_kind == Kind::Int || m_kind == Kind::Real; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isData() const { return m_kind == Kind::Data; }
+    bool isArray() const { return m_kind == Kind::Array; }
+    bool isDict() const { return m_kind == Kind::Dict; }
+    bool isDate() const { return m_kind == Kind::Date; }
+    bool isObject() const { return m_kind == Kind::Object; }
+    explicit operator bool() const { return !isNil(); }
+
+    // Text content of a text value; the empty text for every other kind.
+    std::string_view textView() const;
+    // The text form: a text as it is, a number in its shortest decimal form ("1", "2.5"), a
+    // boolean as "1" or "0", the empty text for anything else.
+    std::string text() const;
+    // Length in UTF-16 units of a text; 0 for other kinds.
+    std::size_t length() const;
+
+    // Numeric readings. Texts are read as the platform reads them: leading white space, an
+    // optional sign, digits; anything unreadable gives 0. Never throws.
+    int intValue() const;
+    long long integerValue() const;
+    double doubleValue() const;
+    bool boolValue() const;
+
+    // Bytes of a data value (empty for other kinds).
+    const Bytes& bytes() const;
+    pf::Date date() const;  // epoch for non-dates
+
+    // Array or dictionary handle. For other kinds a fresh empty container, so a caller reading a
+    // null or nil as a container sees it empty.
+    pf::Array array() const;
+    pf::Dict dict() const;
+
+    // Containers: count of an array or dictionary, 0 otherwise.
+    std::size_t count() const;
+    Value operator[](std::string_view key) const;  // dictionary lookup, nil otherwise
+    Value operator[](const char* key) const { return (*this)[std::string_view(key)]; }
+    Value at(std::size_t index) const;             // array element, nil out of range
+    // Dotted key path through nested dictionaries ("a.b.c").
+    Value valueForKeyPath(std::string_view path) const;
+
+    std::shared_ptr<Object> object() const;
+    template <class T>
+    std::shared_ptr<T> as() const {
+        return std::dynamic_pointer_cast<T>(object());
+    }
+
+    // Deep equality as the platform's isEqual: numbers compare by value (1 == 1.0, true == 1),
+    // containers element-wise, objects by identity.
+    bool equals(const Value& other) const;
+    friend bool operator==(const Value& a, const Value& b) { return a.equals(b); }
+
+    // A description in the platform's style, for logs.
+    std::string description() const;
+
+private:
+    Kind m_kind = Kind::Nil;
+    union {
+        bool b;
+        long long i;
+        double d;
+    } m_scalar{};
+    std::shared_ptr<const void> m_ref;  // text, bytes, date, containers, object
+};
+
+// Shortest decimal text of a real that reads back the same ("0.1", "2.5", "1e+21").
+std::string formatReal(double d);
+
+struct ArrayStorage {
+    std::vector<Value> items;
+};
+
+struct DictStorage {
+    std::vector<Dict::Entry> entries;
+    // Built lazily once the dictionary grows past a handful of keys.
+    mutable std::vector<std::uint32_t> index;  // open-addressing slots, 0 = empty, else entry+1
+    mutable bool indexValid = false;
+    std::ptrdiff_t find(std::string_view key) const;
+};
+
+}  // namespace pf
