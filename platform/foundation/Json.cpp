@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <simdjson.h>
 
@@ -135,17 +137,80 @@ bool writeValue(std::string& out, const Value& v, std::size_t depth) {
     }
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Integers beyond the 64-bit range are valid JSON, and a reply must not be lost over one huge
+// id: such integers are rewritten as reals ("123...890" -> "123...890.0") and the text is read
+// again. Answers nothing when there was nothing to rewrite.
+std::optional<std::string> widenHugeIntegers(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            // Copy the string literal as it stands, escapes included.
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+            j = std::min(j + 1, text.size());
+            out.append(text.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '-' || isDigit(c)) {
+            std::size_t j = i + 1;
+            while (j < text.size() && isDigit(text[j])) ++j;
+            const std::string_view token = text.substr(i, j - i);
+            out.append(token);
+            const bool isInteger = j >= text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
+            if (isInteger && token != "-") {
+                bool outOfRange;
+                if (token[0] == '-') {
+                    long long v;
+                    outOfRange = std::from_chars(token.data(), token.data() + token.size(), v).ec == std::errc::result_out_of_range;
+                } else {
+                    unsigned long long v;
+                    outOfRange = std::from_chars(token.data(), token.data() + token.size(), v).ec == std::errc::result_out_of_range;
+                }
+                if (outOfRange) {
+                    out += ".0";
+                    changed = true;
+                }
+            }
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
+Value parseOnce(std::string_view text, simdjson::error_code* errorOut) {
+    // One parser per thread: its buffers are reused from reply to reply.
+    thread_local dom::parser parser;
+    dom::element root;
+    if (const auto error = parser.parse(text.data(), text.size(), true).get(root)) {
+        *errorOut = error;
+        return {};
+    }
+    *errorOut = simdjson::SUCCESS;
+    Reader reader;
+    Value result = reader.convert(root, 0);
+    return reader.failed ? Value() : result;
+}
+
 }  // namespace
 
 Value parse(std::string_view text) {
     if (onlyWhitespace(text)) return {};
-    // One parser per thread: its buffers are reused from reply to reply.
-    thread_local dom::parser parser;
-    dom::element root;
-    if (parser.parse(text.data(), text.size(), true).get(root)) return {};
-    Reader reader;
-    Value result = reader.convert(root, 0);
-    return reader.failed ? Value() : result;
+    simdjson::error_code error;
+    Value result = parseOnce(text, &error);
+    if (error == simdjson::NUMBER_ERROR) {
+        if (const auto widened = widenHugeIntegers(text)) result = parseOnce(*widened, &error);
+    }
+    return result;
 }
 
 Value parse(const Bytes& bytes) {

@@ -21,11 +21,13 @@ public:
 
     explicit UserDefaults(std::string filePath);
 
-    // The value under the key: a stored one, else a registered default, else nil.
+    // The value under the key: a stored one, else a registered default, else nil. Containers
+    // come back as copies.
     Value object(std::string_view key) const;
     bool contains(std::string_view key) const;  // stored (not registered defaults)
-    // Stores the value (a nil value removes the key) and writes the file. False when the value
-    // cannot be stored (objects, non-finite reals) or the write failed.
+    // Stores a copy of the value (a nil value removes the key) and writes the file. False when
+    // the value cannot be stored (objects, the JSON null, non-finite reals, nesting deeper than
+    // about 250 levels) or the write failed; a value that cannot be stored changes nothing.
     bool set(std::string_view key, const Value& value);
     void remove(std::string_view key);
     // Defaults answered for keys without a stored value; not written to disk.

@@ -1,0 +1,79 @@
+#include "platform/foundation/Sandbox.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/FileUtil.h"
+
+namespace pf::Sandbox {
+
+namespace {
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string userHome() {
+    std::string home = envText("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+// An XDG variable counts only when it holds an absolute path (the XDG rule), so a stray relative
+// value cannot scatter the application's files under the working folder.
+std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
+    const std::string v = envText(variable);
+    if (!v.empty() && v[0] == '/') return v;
+    return FileUtil::join(userHome(), fallbackBelowHome);
+}
+
+std::string sandboxRoot() { return envText(kRootVariable); }
+
+// Every folder handed out exists and is owner-only when created here.
+std::string ensured(std::string path) {
+    ensureDirectory(path);
+    return path;
+}
+
+}  // namespace
+
+std::string homePath() {
+    std::string root = sandboxRoot();
+    if (root.empty()) root = FileUtil::join(xdgFolder("XDG_DATA_HOME", ".local/share"), kApplicationName);
+    return ensured(std::move(root));
+}
+
+std::string documentsPath() { return ensured(FileUtil::join(homePath(), "Documents")); }
+
+std::string libraryPath() { return ensured(FileUtil::join(homePath(), "Library")); }
+
+std::string preferencesPath() { return ensured(FileUtil::join(libraryPath(), "Preferences")); }
+
+std::string cachesPath() {
+    if (!sandboxRoot().empty()) return ensured(FileUtil::join(libraryPath(), "Caches"));
+    return ensured(FileUtil::join(xdgFolder("XDG_CACHE_HOME", ".cache"), kApplicationName));
+}
+
+std::string temporaryPath() { return ensured(FileUtil::join(homePath(), "tmp")); }
+
+bool ensureDirectory(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    // Create the missing parents first; folders that already exist are left as they are (a
+    // shared parent such as /tmp must keep its own permissions).
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (!ensureDirectory(path.substr(0, slash))) return false;
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return true;
+}
+
+}  // namespace pf::Sandbox

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Value.h"
+
+using pf::Value;
+
+// A JSON null (and nil) must answer every reading as the empty value of that kind: screens read
+// raw reply values without testing their kind first.
+TEST(ValueTest, NothingAnswersEveryReadingAsEmpty) {
+    const Value cases[] = {Value(), Value::null()};
+    for (const Value& v : cases) {
+        SCOPED_TRACE(v.description());
+        EXPECT_EQ(v.text(), "");
+        EXPECT_EQ(v.textView(), "");
+        EXPECT_EQ(v.length(), 0u);
+        EXPECT_EQ(v.intValue(), 0);
+        EXPECT_EQ(v.integerValue(), 0);
+        EXPECT_EQ(v.doubleValue(), 0.0);
+        EXPECT_FALSE(v.boolValue());
+        EXPECT_EQ(v.count(), 0u);
+        EXPECT_TRUE(v.dict().empty());
+        EXPECT_TRUE(v.array().empty());
+        EXPECT_TRUE(v["key"].isNil());
+        EXPECT_TRUE(v.at(0).isNil());
+        EXPECT_TRUE(v.valueForKeyPath("a.b").isNil());
+        EXPECT_TRUE(v.bytes().empty());
+        EXPECT_EQ(v.object(), nullptr);
+    }
+}
+
+TEST(ValueTest, ReadingAnotherKindGivesAFreshEmptyContainer) {
+    const Value number(5);
+    pf::Dict d = number.dict();
+    d.set("k", 1);  // must not write through to anything shared
+    EXPECT_TRUE(number.dict().empty());
+    EXPECT_TRUE(Value("text").array().empty());
+}
+
+TEST(ValueTest, IntegersAndRealsStayApart) {
+    EXPECT_TRUE(Value(1).isInt());
+    EXPECT_TRUE(Value(1.0).isReal());
+    EXPECT_EQ(Value(1.0).text(), "1");
+    EXPECT_EQ(Value(2.5).text(), "2.5");
+    EXPECT_EQ(Value(1), Value(1.0));  // equal by value, as the platform compares numbers
+    EXPECT_TRUE(Value(18446744073709551615ull).isReal());
+}
+
+struct TextReading {
+    const char* text;
+    long long integer;
+    double real;
+    bool boolean;
+};
+
+TEST(ValueTest, TextsReadAsNumbersLikeThePlatform) {
+    const TextReading cases[] = {
+        {"42", 42, 42, true},      {"  -7abc", -7, -7, true}, {"2.5", 2, 2.5, true}, {"abc", 0, 0, false},
+        {"", 0, 0, false},         {"YES", 0, 0, true},       {"0", 0, 0, false},    {"99999999999999999999", 9223372036854775807LL, 1e20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Value v(c.text);
+        EXPECT_EQ(v.integerValue(), c.integer);
+        EXPECT_DOUBLE_EQ(v.doubleValue(), c.real);
+        EXPECT_EQ(v.boolValue(), c.boolean);
+    }
+}
+
+struct Utf16Case {
+    const char* text;
+    std::size_t units;
+};
+
+TEST(ValueTest, LengthCountsUtf16Units) {
+    const Utf16Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"商品名称", 4},           // BMP: one unit each
+        {"😀", 2},                 // outside the BMP: a surrogate pair
+        {"a中😀b", 5},
+        {"👨‍👩‍👧", 8},             // joined emoji: three pairs and two joiners
+        {"\xff\xfe", 2},           // invalid bytes count one unit each
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(pf::utf16Length(c.text), c.units);
+        EXPECT_EQ(Value(c.text).length(), c.units);
+    }
+}
+
+TEST(ValueTest, ContainersAreSharedAndKeepOrder) {
+    pf::Dict d;
+    const Value v(d);
+    for (int i = 0; i < 40; ++i) d.set("k" + std::to_string(i), i);  // past the indexed size
+    EXPECT_EQ(v.count(), 40u);
+    EXPECT_EQ(v["k33"].intValue(), 33);
+    d.remove("k3");
+    EXPECT_TRUE(v["k3"].isNil());
+    EXPECT_EQ(v["k39"].intValue(), 39);
+    EXPECT_EQ(d.entries().front().first, "k0");
+    EXPECT_EQ(d.entries().back().first, "k39");
+    d.set("k5", Value());  // a nil value removes
+    EXPECT_FALSE(d.contains("k5"));
+}
