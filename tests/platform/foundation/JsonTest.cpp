@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+namespace json = pf::json;
+using pf::Value;
+
+struct KindCase {
+    const char* text;
+    Value::Kind kind;
+    const char* asText;
+};
+
+TEST(JsonTest, FragmentsAndNumberKinds) {
+    const KindCase cases[] = {
+        {"1", Value::Kind::Int, "1"},
+        {"1.0", Value::Kind::Real, "1"},
+        {"1e2", Value::Kind::Real, "100"},
+        {"-0", Value::Kind::Int, "0"},
+        {" 2.5 ", Value::Kind::Real, "2.5"},
+        {"\"商品\"", Value::Kind::String, "商品"},
+        {"\"\\u0041\\ud83d\\ude00\"", Value::Kind::String, "A😀"},
+        {"true", Value::Kind::Bool, "1"},
+        {"null", Value::Kind::Null, ""},
+        {"9223372036854775807", Value::Kind::Int, "9223372036854775807"},
+        {"-9223372036854775808", Value::Kind::Int, "-9223372036854775808"},
+        // Integers past 64 bits are kept as (approximate) reals rather than losing the reply.
+        {"18446744073709551615", Value::Kind::Real, "18446744073709551616"},
+        {"123456789012345678901234567890", Value::Kind::Real, "1.2345678901234568e+29"},
+        {"-9223372036854775809", Value::Kind::Real, "-9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Value v = json::parse(c.text);
+        EXPECT_EQ(v.kind(), c.kind);
+        EXPECT_EQ(v.text(), c.asText);
+    }
+}
+
+TEST(JsonTest, HugeIntegersInsideAReplyKeepTheRest) {
+    const Value v = json::parse(R"({"id":123456789012345678901234567890,"s":"99999999999999999999999","n":[1,2.5e1]})");
+    ASSERT_TRUE(v.isDict());
+    EXPECT_TRUE(v["id"].isReal());
+    EXPECT_EQ(v["s"].text(), "99999999999999999999999");  // strings are never rewritten
+    EXPECT_TRUE(v["n"].at(0).isInt());
+    EXPECT_TRUE(v["n"].at(1).isReal());
+}
+
+TEST(JsonTest, InvalidInputAnswersNil) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        "[1,2] x",             // trailing garbage
+        "{\"a\":1}}",
+        "{\"a\":1,}",
+        "{'a':1}",
+        "[",
+        "nul",
+        "01",
+        "\"\xff\xfe\"",        // bad UTF-8
+        "\"\xc0\xaf\"",        // overlong encoding
+        "\"\xed\xa0\x80\"",    // encoded surrogate
+        "[1e400]",
+        std::string("[1,\0 2]", 7),
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(json::parse(c).isNil());
+    }
+}
+
+TEST(JsonTest, DeepNestingIsRefusedWithoutCrashing) {
+    for (std::size_t depth : {std::size_t(10000), json::kMaxDepth + 10}) {
+        SCOPED_TRACE(depth);
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        EXPECT_TRUE(json::parse(deep).isNil());
+        const std::string deepObjects = [&] {
+            std::string s;
+            for (std::size_t i = 0; i < depth; ++i) s += "{\"a\":";
+            s += "1";
+            s += std::string(depth, '}');
+            return s;
+        }();
+        EXPECT_TRUE(json::parse(deepObjects).isNil());
+    }
+    const std::string fine = std::string(100, '[') + std::string(100, ']');
+    EXPECT_TRUE(json::parse(fine).isArray());
+}
+
+TEST(JsonTest, ObjectsKeepOrderAndNullsAnswerEmpty) {
+    const Value v = json::parse(R"({"b":1,"a":null,"list":[null,"x"],"b":2})");
+    ASSERT_TRUE(v.isDict());
+    EXPECT_EQ(v.dict().keys(), (std::vector<std::string>{"b", "a", "list"}));
+    EXPECT_EQ(v["b"].intValue(), 2);  // a repeated key keeps the last value
+    EXPECT_TRUE(v["a"].isNull());
+    EXPECT_EQ(v["a"].text(), "");
+    EXPECT_EQ(v["a"].count(), 0u);
+    EXPECT_EQ(v["list"].at(0).length(), 0u);
+}
+
+TEST(JsonTest, WriteIsCompactAndRefusesWhatJsonCannotCarry) {
+    pf::Dict d{{"name", "商品\n\"x\""}, {"n", 1}, {"r", 2.5}, {"whole", 3.0}, {"t", true}, {"z", Value::null()}};
+    d.set("list", pf::Array{1, "a"});
+    EXPECT_EQ(json::write(Value(d)).value_or("?"),
+              R"({"name":"商品\n\"x\"","n":1,"r":2.5,"whole":3,"t":true,"z":null,"list":[1,"a"]})");
+    EXPECT_FALSE(json::write(Value("fragment")).has_value());
+    EXPECT_EQ(json::write(Value("fragment"), true).value_or("?"), "\"fragment\"");
+    EXPECT_FALSE(json::write(Value(pf::Array{Value(pf::Date{0})})).has_value());
+    EXPECT_FALSE(json::write(Value(pf::Array{Value(1.0 / 0.0)})).has_value());
+    EXPECT_FALSE(json::isValidJSONObject(Value(pf::Array{Value::data({1})})));
+
+    // What was written reads back the same.
+    const Value back = json::parse(*json::write(Value(d)));
+    EXPECT_EQ(back, Value(d));
+}
