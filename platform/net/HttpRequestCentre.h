@@ -1,0 +1,101 @@
+#pragma once
+// The HTTP request centre: GETs with a cache option, raw uploads, a reply store on disk. Requests
+// run on the centre's own worker threads (never the main thread); the finished and failed blocks
+// run on the main queue. A reply with an HTTP error status is a reply: it reaches the finished
+// block with its status. Only transport failures (no connection, time-out, broken connection,
+// bad address) reach the failed block.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/HttpTypes.h"
+#include "platform/net/ReplyStore.h"
+
+namespace pf {
+
+namespace detail {
+class TransportControl;
+}
+
+class Reachability;
+
+// One request in flight. Cancelling drops its blocks: neither runs afterwards.
+class HttpTask {
+public:
+    void cancel();
+    bool isCancelled() const;
+    const std::string& url() const { return m_url; }
+
+private:
+    friend class HttpRequestCentre;
+    explicit HttpTask(std::string url);
+    std::string m_url;
+    std::shared_ptr<detail::TransportControl> m_control;
+};
+
+class HttpRequestCentre {
+public:
+    static constexpr double kDefaultTimeout = 30.0;
+    static constexpr double kUploadTimeout = 10.0;
+
+    struct Config {
+        // Where replies are stored; owner-only. Empty: <caches>/RequestStore.
+        std::string storeFolder;
+        int workers = 4;
+        // The reachability the cache option asks; null: Reachability::shared().
+        Reachability* reachability = nullptr;
+    };
+
+    // The application's centre, created on first use.
+    static HttpRequestCentre& shared();
+
+    HttpRequestCentre();
+    explicit HttpRequestCentre(Config config);
+    // Cancels what is in flight and waits for the workers.
+    ~HttpRequestCentre();
+    HttpRequestCentre(const HttpRequestCentre&) = delete;
+    HttpRequestCentre& operator=(const HttpRequestCentre&) = delete;
+
+    // GET with a cache option (0 or 5; see CacheOption) and the default time-out; the reply is
+    // stored unless `storeReply` is false.
+    std::shared_ptr<HttpTask> get(const std::string& url, int cacheOption, HttpFinished finished, HttpFailed failed,
+                                  bool storeReply = true);
+    // Any request, as described.
+    std::shared_ptr<HttpTask> send(HttpRequest request, HttpFinished finished, HttpFailed failed,
+                                   HttpProgress progress = {});
+    // Raw POST of `body` with the given headers, 10-second time-out, never stored.
+    std::shared_ptr<HttpTask> upload(const std::string& url, Bytes body, HttpHeaders headers, HttpFinished finished,
+                                     HttpFailed failed);
+
+    // Runs a request on the calling thread (blocking it) and answers its outcome. No store,
+    // no cache option; for callers that must have the answer in line, never the main thread.
+    static HttpResult sendSynchronously(const HttpRequest& request);
+
+    ReplyStore& store() { return m_store; }
+    // The key a request's reply is stored under: its escaped address.
+    static std::string storeKey(const std::string& url);
+
+    // Requests queued or running (tests, diagnostics).
+    std::size_t pendingCount() const;
+
+private:
+    struct Job;
+    void workerLoop();
+    void run(Job& job);
+
+    ReplyStore m_store;
+    Reachability* m_reachability;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_signal;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    std::vector<std::shared_ptr<Job>> m_running;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace pf

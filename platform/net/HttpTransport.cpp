@@ -1,0 +1,166 @@
+// cpp-httplib does the wire work: it is a small blocking client, which suits worker threads that
+// hand their results to our own run loop, where Qt's network stack would want an event loop of
+// its own on every thread.
+#include "platform/net/HttpTransport.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include "platform/foundation/Url.h"
+#include "platform/net/HttpUrl.h"
+
+namespace pf::detail {
+
+void TransportControl::cancel() {
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    if (m_stop) m_stop();
+}
+
+void TransportControl::attach(std::function<void()> stop) {
+    std::lock_guard lock(m_mutex);
+    m_stop = std::move(stop);
+}
+
+void TransportControl::detach() {
+    std::lock_guard lock(m_mutex);
+    m_stop = nullptr;
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::chrono::microseconds toMicros(double seconds) {
+    if (!(seconds > 0)) seconds = 0.001;
+    if (seconds > 86400) seconds = 86400;
+    return std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+}
+
+HttpError makeError(HttpError::Code code, std::string message) {
+    HttpError e;
+    e.code = code;
+    e.message = std::move(message);
+    return e;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                       TransportControl* control) {
+    HttpResult result;
+    const std::string escaped = Url::escapeAddress(request.url);
+    result.response.url = escaped;
+    auto url = parseHttpUrl(escaped);
+    if (!url) {
+        result.error = makeError(HttpError::Code::BadAddress, "not an http or https address");
+        return result;
+    }
+    if (control && control->isCancelled()) {
+        result.error = makeError(HttpError::Code::Cancelled, "cancelled");
+        return result;
+    }
+
+    const auto start = SteadyClock::now();
+    const auto deadline = start + toMicros(request.timeout);
+    auto remaining = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
+        return left.count() > 1000 ? left : std::chrono::microseconds(1000);
+    };
+
+    httplib::Client client(url->origin());
+    client.set_url_encode(false);  // escaped once above
+    client.set_keep_alive(false);
+    client.set_follow_location(true);
+    // The socket time-outs end a little after the deadline, so a silent server is reported as
+    // a time-out and not as a broken connection.
+    const auto slack = std::chrono::milliseconds(20);
+    client.set_connection_timeout(remaining() + slack);
+    client.set_read_timeout(remaining() + slack);
+    client.set_write_timeout(remaining() + slack);
+
+    httplib::Request req;
+    req.method = request.method;
+    req.path = url->target;
+    for (const auto& [name, value] : request.headers) {
+        // The length is always the body's own; a caller's figure could only disagree with it.
+        if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
+        req.headers.emplace(name, value);
+    }
+    if (!request.body.empty()) req.body.assign(request.body.begin(), request.body.end());
+    else if (request.method != "GET" && request.method != "HEAD") req.headers.emplace("Content-Length", "0");
+
+    Bytes body;
+    bool pastDeadline = false;
+    auto keepGoing = [&] {
+        if (control && control->isCancelled()) return false;
+        if (SteadyClock::now() >= deadline) {
+            pastDeadline = true;
+            return false;
+        }
+        return true;
+    };
+    req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+        body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
+                    reinterpret_cast<const std::uint8_t*>(data) + size);
+        return keepGoing();
+    };
+    req.progress = [&](std::uint64_t current, std::uint64_t total) {
+        if (progress) progress(current, total);
+        return keepGoing();
+    };
+
+    if (control) control->attach([&client] { client.stop(); });
+    httplib::Result res = client.send(req);
+    if (control) control->detach();
+
+    const bool cancelled = control && control->isCancelled();
+    if (SteadyClock::now() >= deadline) pastDeadline = true;
+    if (res && res.error() == httplib::Error::Success && !cancelled) {
+        result.response.statusCode = res->status;
+        for (const auto& [name, value] : res->headers) result.response.headers.emplace_back(name, value);
+        result.body = std::move(body);
+        return result;
+    }
+    if (res) result.response.statusCode = res->status;
+
+    if (cancelled) {
+        result.error = makeError(HttpError::Code::Cancelled, "cancelled");
+    } else if (pastDeadline) {
+        result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
+    } else {
+        switch (res.error()) {
+            case httplib::Error::Connection:
+            case httplib::Error::BindIPAddress:
+            case httplib::Error::SSLConnection:
+            case httplib::Error::SSLLoadingCerts:
+            case httplib::Error::SSLServerVerification:
+                result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res.error()));
+                break;
+            case httplib::Error::ConnectionTimeout:
+                result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
+                break;
+            case httplib::Error::Read:
+            case httplib::Error::Write:
+            case httplib::Error::Canceled:
+                result.error = makeError(HttpError::Code::ConnectionLost, httplib::to_string(res.error()));
+                break;
+            default:
+                result.error = makeError(HttpError::Code::Unknown, httplib::to_string(res.error()));
+                break;
+        }
+    }
+    return result;
+}
+
+}  // namespace pf::detail

@@ -1,0 +1,34 @@
+#pragma once
+// The one place that speaks HTTP on the wire (internal to platform/net). A request runs to the
+// end on the calling thread; another thread may cancel it through its control.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/net/HttpTypes.h"
+
+namespace pf::detail {
+
+class TransportControl {
+public:
+    // Stops the exchange as soon as possible; the request then ends with Cancelled.
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+
+    // Used by the transport: the way to break off the running exchange.
+    void attach(std::function<void()> stop);
+    void detach();
+
+private:
+    std::mutex m_mutex;
+    std::atomic<bool> m_cancelled{false};
+    std::function<void()> m_stop;
+};
+
+// Runs the request (address escaped once, redirects followed, the time-out covering the whole
+// exchange). `progress` is called on this thread as bytes arrive.
+HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                       TransportControl* control);
+
+}  // namespace pf::detail

@@ -1,0 +1,80 @@
+#pragma once
+// Requests, responses and errors of the HTTP request centre. Plain values: they cross threads by
+// copy and carry no Qt or HTTP-library types, so kit and application code can include them.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/Value.h"
+
+namespace pf {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Case-insensitive header lookup; the first match, or nothing.
+std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
+
+// What a GET does with the reply store.
+//  AlwaysFetch (0): always goes to the network.
+//  StoredWhenUnreachable (5): answers at once from the stored reply of the same address when one
+//  exists and the host cannot be reached; otherwise fetches.
+enum class CacheOption : int { AlwaysFetch = 0, StoredWhenUnreachable = 5 };
+// The numeric options the application passes; anything unknown means AlwaysFetch.
+CacheOption cacheOptionFromInt(int option);
+
+struct HttpRequest {
+    // Absolute http or https address. The centre escapes it once (spaces, quotes, non-ASCII),
+    // leaving its separators and existing escapes alone.
+    std::string url;
+    std::string method = "GET";
+    HttpHeaders headers;
+    Bytes body;
+    // Seconds for the whole exchange, connection included.
+    double timeout = 30.0;
+    CacheOption cacheOption = CacheOption::AlwaysFetch;
+    // False for requests whose reply must not reach the disk: writing requests and replies that
+    // carry credentials.
+    bool storeReply = true;
+};
+
+struct HttpResponse {
+    std::string url;     // the escaped address that was asked
+    int statusCode = 0;  // 0 when no response arrived
+    HttpHeaders headers;
+    bool fromStore = false;  // answered from the reply store, not the network
+
+    std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
+};
+
+struct HttpError {
+    enum class Code {
+        BadAddress,      // not an absolute http/https address
+        CannotConnect,   // host unknown or refused
+        TimedOut,        // the request's time-out elapsed
+        ConnectionLost,  // the connection broke before the reply was complete
+        Cancelled,
+        Unknown,
+    };
+    Code code = Code::Unknown;
+    std::string message;
+};
+
+// Completion blocks. Both run on the main queue.
+using HttpFinished = std::function<void(const HttpResponse&, const Bytes& body)>;
+using HttpFailed = std::function<void(const HttpResponse&, const HttpError&)>;
+// Bytes received so far and the expected total (0 when the server did not say). Main queue.
+using HttpProgress = std::function<void(std::uint64_t received, std::uint64_t expected)>;
+
+// The outcome of a request run on the caller's thread.
+struct HttpResult {
+    HttpResponse response;
+    Bytes body;
+    std::optional<HttpError> error;  // set when no reply arrived
+    bool ok() const { return !error.has_value(); }
+};
+
+}  // namespace pf

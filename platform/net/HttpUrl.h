@@ -1,0 +1,22 @@
+#pragma once
+// Splitting an absolute http/https address into what a connection needs.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+struct HttpUrl {
+    std::string scheme;  // "http" or "https", lower case
+    std::string host;    // without brackets for IPv6 literals
+    int port = 0;        // the scheme's default when the address gives none
+    std::string target;  // path and query, at least "/"; the fragment is dropped
+
+    // "scheme://host:port", the origin a client connects to.
+    std::string origin() const;
+};
+
+// Nothing for anything but a well-formed absolute http or https address.
+std::optional<HttpUrl> parseHttpUrl(std::string_view url);
+
+}  // namespace pf

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "platform/net/HttpUrl.h"
+#include "tests/platform/net/NetFixture.h"
+
+using testsupport::Fault;
+
+namespace {
+
+std::string text(const pf::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+struct Outcome {
+    bool done = false;
+    bool onMain = false;
+    std::optional<pf::HttpResponse> response;
+    pf::Bytes body;
+    std::optional<pf::HttpError> error;
+};
+
+}  // namespace
+
+class HttpRequestCentreTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        pf::HttpRequestCentre::Config config;
+        config.storeFolder = root + "/Library/Caches/RequestStore";
+        centre = std::make_unique<pf::HttpRequestCentre>(config);
+        server.setReply("/user.php", "getself", R"({"nickname":"小明","score":12})");
+    }
+    void TearDown() override {
+        centre.reset();
+        NetTest::TearDown();
+    }
+
+    std::shared_ptr<pf::HttpTask> start(pf::HttpRequest request, Outcome& out) {
+        return centre->send(
+            std::move(request),
+            [&out](const pf::HttpResponse& r, const pf::Bytes& b) {
+                out.done = true;
+                out.onMain = pf::RunLoop::isMainThread();
+                out.response = r;
+                out.body = b;
+            },
+            [&out](const pf::HttpResponse& r, const pf::HttpError& e) {
+                out.done = true;
+                out.onMain = pf::RunLoop::isMainThread();
+                out.response = r;
+                out.error = e;
+            });
+    }
+
+    Outcome get(const std::string& url, int option, bool store = true) {
+        Outcome out;
+        centre->get(
+            url, option,
+            [&out](const pf::HttpResponse& r, const pf::Bytes& b) {
+                out.done = true;
+                out.onMain = pf::RunLoop::isMainThread();
+                out.response = r;
+                out.body = b;
+            },
+            [&out](const pf::HttpResponse& r, const pf::HttpError& e) {
+                out.done = true;
+                out.onMain = pf::RunLoop::isMainThread();
+                out.response = r;
+                out.error = e;
+            },
+            store);
+        EXPECT_TRUE(waitUntil([&] { return out.done; }));
+        return out;
+    }
+
+    std::string selfUrl() const { return server.url("/user.php?action=getself&token=abc"); }
+
+    std::unique_ptr<pf::HttpRequestCentre> centre;
+};
+
+TEST_F(HttpRequestCentreTest, GetAnswersOnTheMainThreadWithStatusAndBody) {
+    Outcome out = get(selfUrl(), 0);
+    ASSERT_FALSE(out.error);
+    EXPECT_TRUE(out.onMain);
+    EXPECT_EQ(out.response->statusCode, 200);
+    EXPECT_FALSE(out.response->fromStore);
+    EXPECT_EQ(text(out.body), R"({"nickname":"小明","score":12})");
+    ASSERT_EQ(server.requestCount("/user.php", "getself"), 1u);
+    EXPECT_EQ(server.requests()[0].queryValue("token"), "abc");
+}
+
+TEST_F(HttpRequestCentreTest, StoredRepliesAreOwnerOnlyFilesUnderTheCaches) {
+    Outcome out = get(selfUrl(), 0);
+    ASSERT_FALSE(out.error);
+    std::string path = centre->store().pathFor(pf::HttpRequestCentre::storeKey(selfUrl()));
+    ASSERT_TRUE(pf::FileUtil::exists(path));
+    EXPECT_EQ(path.rfind(root + "/Library/Caches/", 0), 0u);
+    EXPECT_EQ(permissions(path), 0600u);
+    EXPECT_EQ(permissions(centre->store().folder()) & 0077, 0u);
+    auto stored = centre->store().load(pf::HttpRequestCentre::storeKey(selfUrl()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(text(stored->body), text(out.body));
+}
+
+TEST_F(HttpRequestCentreTest, OptionFiveAnswersFromTheStoreOnlyWhileTheServerIsDown) {
+    ASSERT_FALSE(get(selfUrl(), 5).error);
+    ASSERT_EQ(server.requestCount(), 1u);
+
+    server.stop();
+    Outcome offline = get(selfUrl(), 5);
+    ASSERT_FALSE(offline.error) << offline.error->message;
+    EXPECT_TRUE(offline.onMain);
+    EXPECT_TRUE(offline.response->fromStore);
+    EXPECT_EQ(offline.response->statusCode, 200);
+    EXPECT_EQ(text(offline.body), R"({"nickname":"小明","score":12})");
+
+    ASSERT_TRUE(server.restart());
+    server.setReply("/user.php", "getself", R"({"nickname":"新"})");
+    Outcome online = get(selfUrl(), 5);
+    ASSERT_FALSE(online.error);
+    EXPECT_FALSE(online.response->fromStore);
+    EXPECT_EQ(text(online.body), R"({"nickname":"新"})");
+    EXPECT_EQ(server.requestCount(), 2u);  // the first fetch and this one
+}
+
+TEST_F(HttpRequestCentreTest, OptionFiveUsesTheSwitchWithoutTouchingTheNetwork) {
+    ASSERT_FALSE(get(selfUrl(), 5).error);
+    pf::Reachability::shared().setForced(false);
+    Outcome out = get(selfUrl(), 5);
+    ASSERT_FALSE(out.error);
+    EXPECT_TRUE(out.response->fromStore);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(HttpRequestCentreTest, DownServerFailsOptionZeroAndOptionFiveWithoutStoredReply) {
+    ASSERT_FALSE(get(selfUrl(), 0).error);  // a stored reply exists for this address
+    server.stop();
+    Outcome zero = get(selfUrl(), 0);
+    ASSERT_TRUE(zero.error);
+    EXPECT_TRUE(zero.onMain);
+    EXPECT_EQ(zero.error->code, pf::HttpError::Code::CannotConnect);
+
+    Outcome other = get(server.url("/task.php?action=GetTaskList"), 5);
+    ASSERT_TRUE(other.error);
+    EXPECT_EQ(other.error->code, pf::HttpError::Code::CannotConnect);
+}
+
+TEST_F(HttpRequestCentreTest, NotToBeStoredRequestLeavesNoReplyOnDisk) {
+    std::string url = server.url("/user.php?action=login&username=13800000000&password=SECRET");
+    server.setReply("/user.php", "login", R"({"token":"t-1"})");
+    Outcome out = get(url, 5, /*store=*/false);
+    ASSERT_FALSE(out.error);
+    EXPECT_FALSE(pf::FileUtil::exists(centre->store().pathFor(pf::HttpRequestCentre::storeKey(url))));
+}
+
+TEST_F(HttpRequestCentreTest, ErrorStatusIsAReplyButDoesNotReplaceTheStoredOne) {
+    ASSERT_FALSE(get(selfUrl(), 5).error);
+    server.setFault("/user.php", "getself", Fault::httpError(500), 1);
+    Outcome failed = get(selfUrl(), 5);
+    ASSERT_FALSE(failed.error);
+    EXPECT_EQ(failed.response->statusCode, 500);
+    auto stored = centre->store().load(pf::HttpRequestCentre::storeKey(selfUrl()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(text(stored->body), R"({"nickname":"小明","score":12})");
+}
+
+TEST_F(HttpRequestCentreTest, ShortTimeOutEndsAHeldRequest) {
+    server.setFault("/user.php", "getself", Fault::hold());
+    pf::HttpRequest request;
+    request.url = selfUrl();
+    request.timeout = 0.3;
+    Outcome out;
+    start(request, out);
+    ASSERT_TRUE(waitUntil([&] { return out.done; }, 10));
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, pf::HttpError::Code::TimedOut);
+    EXPECT_TRUE(out.onMain);
+    server.releaseHeld();
+}
+
+TEST_F(HttpRequestCentreTest, DefaultTimeOutIsThirtySeconds) {
+    pf::HttpRequest request;
+    EXPECT_EQ(request.timeout, 30.0);
+    EXPECT_EQ(pf::HttpRequestCentre::kUploadTimeout, 10.0);
+}
+
+TEST_F(HttpRequestCentreTest, UploadSendsExactMethodHeadersAndBody) {
+    server.setReply("/user.php", "setheadpic", R"({"headpic":"/images/a.png"})");
+    pf::Bytes png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, '&', '=', 0xff};
+    Outcome out;
+    std::string url = server.url("/user.php?action=setheadpic&token=abc");
+    centre->upload(
+        url, png,
+        {{"Content-Type", "application/x-www-form-urlencoded;"}, {"Content-Length", std::to_string(png.size())}},
+        [&](const pf::HttpResponse& r, const pf::Bytes& b) {
+            out.done = true;
+            out.onMain = pf::RunLoop::isMainThread();
+            out.response = r;
+            out.body = b;
+        },
+        [&](const pf::HttpResponse&, const pf::HttpError& e) {
+            out.done = true;
+            out.error = e;
+        });
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    ASSERT_FALSE(out.error);
+    EXPECT_TRUE(out.onMain);
+    EXPECT_EQ(text(out.body), R"({"headpic":"/images/a.png"})");
+
+    auto recorded = server.requests("/user.php", "setheadpic");
+    ASSERT_EQ(recorded.size(), 1u);
+    const auto& r = recorded[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.queryValue("token"), "abc");
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded;");
+    EXPECT_EQ(r.header("Content-Length"), std::to_string(png.size()));
+    int typeHeaders = 0, lengthHeaders = 0;
+    for (const auto& [k, v] : r.headers) {
+        typeHeaders += k == "Content-Type";
+        lengthHeaders += k == "Content-Length";
+    }
+    EXPECT_EQ(typeHeaders, 1);
+    EXPECT_EQ(lengthHeaders, 1);
+    EXPECT_EQ(r.body, std::string(png.begin(), png.end()));
+    // Uploads never reach the reply store.
+    EXPECT_FALSE(pf::FileUtil::exists(centre->store().pathFor(pf::HttpRequestCentre::storeKey(url))));
+}
+
+TEST_F(HttpRequestCentreTest, EveryFaultOfTheServerEndsInExactlyOneBlock) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool expectError;
+        int status;
+    };
+    const Case cases[] = {
+        {"drop", Fault::drop(), true, 0},
+        {"garbage", Fault::garbage(), false, 200},
+        {"err_des", Fault::errDes("%E4%BD%99%E9%A2%9D%E4%B8%8D%E8%B6%B3"), false, 200},
+        {"http 404", Fault::httpError(404), false, 404},
+        {"http 503", Fault::httpError(503), false, 503},
+        {"delay", Fault::delay(0.05), false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearFaults();
+        server.setFault("/user.php", "getself", c.fault);
+        int calls = 0;
+        Outcome out;
+        centre->get(
+            selfUrl(), 0,
+            [&](const pf::HttpResponse& r, const pf::Bytes& b) {
+                ++calls;
+                out.done = true;
+                out.response = r;
+                out.body = b;
+            },
+            [&](const pf::HttpResponse& r, const pf::HttpError& e) {
+                ++calls;
+                out.done = true;
+                out.response = r;
+                out.error = e;
+            });
+        ASSERT_TRUE(waitUntil([&] { return out.done; }));
+        pf::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(out.error.has_value(), c.expectError);
+        if (!c.expectError) {
+            EXPECT_EQ(out.response->statusCode, c.status);
+        }
+    }
+    Outcome errDes;
+    server.clearFaults();
+    server.setFault("/user.php", "getself", Fault::errDes("余额不足"));
+    errDes = get(selfUrl(), 0);
+    EXPECT_EQ(text(errDes.body), R"({"err_des":"余额不足"})");
+}
+
+TEST_F(HttpRequestCentreTest, AddressIsEscapedOnceWithSeparatorsKept) {
+    server.setReply("/task.php", "SendChat", "{}");
+    Outcome out = get(server.url("/task.php?action=SendChat&content=你好 世界&x=%41"), 0);
+    ASSERT_FALSE(out.error);
+    auto r = server.requests("/task.php", "SendChat");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].queryValue("content"), "你好 世界");
+    EXPECT_EQ(r[0].queryValue("x"), "A");  // an existing escape is not escaped again
+    EXPECT_NE(r[0].target.find("%E4%BD%A0%E5%A5%BD%20"), std::string::npos);
+}
+
+TEST_F(HttpRequestCentreTest, CancelledRequestRunsNeitherBlock) {
+    server.setFault("/user.php", "getself", Fault::hold());
+    Outcome out;
+    pf::HttpRequest request;
+    request.url = selfUrl();
+    auto task = start(request, out);
+    ASSERT_TRUE(server.waitForRequestCount(1, 10));
+    task->cancel();
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(out.done);
+}
+
+TEST_F(HttpRequestCentreTest, AddressesOtherThanHttpFail) {
+    for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "not an address", "http://user@evil/x"}) {
+        SCOPED_TRACE(url);
+        Outcome out = get(url, 0);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->code, pf::HttpError::Code::BadAddress);
+    }
+}
+
+TEST_F(HttpRequestCentreTest, RangedRequestGetsOnlyTheAskedBytes) {
+    std::string file = "0123456789abcdefghijklmnopqrstuvwxyz";
+    server.addFile("/images/probe.png", file, "image/png");
+    pf::HttpRequest request;
+    request.url = server.url("/images/probe.png");
+    request.headers = {{"Range", "bytes=16-23"}};
+    Outcome out;
+    start(request, out);
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    ASSERT_FALSE(out.error);
+    EXPECT_EQ(out.response->statusCode, 206);
+    EXPECT_EQ(text(out.body), "ghijklmn");
+
+    server.setHonourRanges(false);
+    pf::HttpResult whole = pf::HttpRequestCentre::sendSynchronously(request);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(text(whole.body), file);
+}
+
+TEST(HttpUrlTest, ParsesAbsoluteHttpAddresses) {
+    auto u = pf::parseHttpUrl("HTTP://Example.COM:8080/a/b.php?x=1#frag");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->scheme, "http");
+    EXPECT_EQ(u->host, "example.com");
+    EXPECT_EQ(u->port, 8080);
+    EXPECT_EQ(u->target, "/a/b.php?x=1");
+    auto s = pf::parseHttpUrl("https://h?q");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->port, 443);
+    EXPECT_EQ(s->target, "/?q");
+    for (const char* bad : {"", "http://", "http://:80/", "http://h:0/", "http://h:99999/", "http://h:8a/",
+                            "mailto:x@y", "http://a b/"}) {
+        EXPECT_FALSE(pf::parseHttpUrl(bad)) << bad;
+    }
+}

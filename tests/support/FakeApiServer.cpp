@@ -1,0 +1,412 @@
+#include "tests/support/FakeApiServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Url.h"
+
+namespace testsupport {
+
+namespace {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string decodeComponent(std::string_view raw) {
+    auto decoded = pf::Url::unescape(raw);
+    return decoded ? *decoded : std::string(raw);
+}
+
+std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view target) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto q = target.find('?');
+    if (q == std::string_view::npos) return out;
+    std::string_view rest = target.substr(q + 1);
+    while (!rest.empty()) {
+        auto amp = rest.find('&');
+        std::string_view part = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (part.empty()) continue;
+        auto eq = part.find('=');
+        if (eq == std::string_view::npos) out.emplace_back(decodeComponent(part), "");
+        else out.emplace_back(decodeComponent(part.substr(0, eq)), decodeComponent(part.substr(eq + 1)));
+    }
+    return out;
+}
+
+std::string contentTypeFor(const std::string& name) {
+    auto dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == "png") return "image/png";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "gif") return "image/gif";
+    if (ext == "html") return "text/html; charset=utf-8";
+    if (ext == "json") return "application/json; charset=utf-8";
+    return "application/octet-stream";
+}
+
+// "/user.php" -> "user"; nothing for paths that are not one PHP endpoint at the root.
+std::optional<std::string> endpointStem(const std::string& path) {
+    if (path.size() < 6 || path.front() != '/' || path.compare(path.size() - 4, 4, ".php") != 0) return std::nullopt;
+    std::string stem = path.substr(1, path.size() - 5);
+    if (!pf::FileUtil::isSafeFileName(stem)) return std::nullopt;
+    return stem;
+}
+
+std::string jsonQuote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace
+
+// ----- RecordedRequest -----
+
+std::string RecordedRequest::queryValue(const std::string& key) const {
+    for (const auto& [k, v] : query)
+        if (k == key) return v;
+    return {};
+}
+
+bool RecordedRequest::hasQuery(const std::string& key) const {
+    return std::any_of(query.begin(), query.end(), [&](const auto& kv) { return kv.first == key; });
+}
+
+std::string RecordedRequest::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (equalsIgnoreCase(k, name)) return v;
+    return {};
+}
+
+// ----- Fault -----
+
+Fault Fault::delay(double seconds) {
+    Fault f;
+    f.kind = Kind::Delay;
+    f.seconds = seconds;
+    return f;
+}
+Fault Fault::hold() {
+    Fault f;
+    f.kind = Kind::Hold;
+    return f;
+}
+Fault Fault::drop() {
+    Fault f;
+    f.kind = Kind::Drop;
+    return f;
+}
+Fault Fault::httpError(int status) {
+    Fault f;
+    f.kind = Kind::HttpError;
+    f.status = status;
+    return f;
+}
+Fault Fault::garbage() {
+    Fault f;
+    f.kind = Kind::Garbage;
+    return f;
+}
+Fault Fault::errDes(std::string text) {
+    Fault f;
+    f.kind = Kind::ErrDes;
+    f.text = std::move(text);
+    return f;
+}
+
+// ----- the server -----
+
+std::string FakeApiServer::defaultFixturesDir() {
+    if (const char* env = std::getenv("FAKE_API_FIXTURES"); env && *env) return env;
+    return (std::filesystem::path(__FILE__).parent_path() / "fixtures").string();
+}
+
+FakeApiServer::FakeApiServer(std::string fixturesDir) : m_fixtures(std::move(fixturesDir)) {}
+
+FakeApiServer::~FakeApiServer() { stop(); }
+
+std::string FakeApiServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+bool FakeApiServer::isRunning() const { return m_server && m_server->is_running(); }
+
+bool FakeApiServer::start(int port) {
+    stop();
+    auto server = std::make_unique<httplib::Server>();
+    installRoutes(*server);
+    int bound = port;
+    if (port == 0) {
+        bound = server->bind_to_any_port("127.0.0.1");
+        if (bound <= 0) return false;
+    } else if (!server->bind_to_port("127.0.0.1", port)) {
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+    }
+    m_port = bound;
+    m_server = std::move(server);
+    httplib::Server* raw = m_server.get();
+    m_thread = std::thread([raw] { raw->listen_after_bind(); });
+    // Bound and listening already; wait only until the accept loop runs, so stop() right after
+    // start() cannot race it.
+    for (int i = 0; i < 2000 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return raw->is_running();
+}
+
+void FakeApiServer::stop() {
+    if (!m_server) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_server->stop();
+    if (m_thread.joinable()) m_thread.join();
+    m_server.reset();
+}
+
+bool FakeApiServer::restart() {
+    int port = m_port;
+    stop();
+    return start(port);
+}
+
+void FakeApiServer::setReply(const std::string& path, const std::string& action, std::string body, int status,
+                             std::string contentType) {
+    std::lock_guard lock(m_mutex);
+    m_replies[{path, action}] = Reply{status, std::move(contentType), std::move(body)};
+}
+
+void FakeApiServer::clearReplies() {
+    std::lock_guard lock(m_mutex);
+    m_replies.clear();
+}
+
+void FakeApiServer::addFile(const std::string& path, std::string bytes, std::string contentType) {
+    std::lock_guard lock(m_mutex);
+    m_files[path] = Reply{200, std::move(contentType), std::move(bytes)};
+}
+
+void FakeApiServer::setHonourRanges(bool honour) {
+    std::lock_guard lock(m_mutex);
+    m_honourRanges = honour;
+}
+
+void FakeApiServer::setFault(const std::string& path, const std::string& action, Fault fault, int times) {
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(FaultRule{path, action, std::move(fault), times});
+}
+
+void FakeApiServer::clearFaults() {
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+void FakeApiServer::releaseHeld() {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_releaseGeneration;
+    }
+    m_changed.notify_all();
+}
+
+std::size_t FakeApiServer::heldCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+std::vector<RecordedRequest> FakeApiServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<RecordedRequest> FakeApiServer::requests(const std::string& path, const std::string& action) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : m_requests)
+        if (r.path == path && (action.empty() || r.action() == action)) out.push_back(r);
+    return out;
+}
+
+std::size_t FakeApiServer::requestCount(const std::string& path, const std::string& action) const {
+    if (path.empty()) {
+        std::lock_guard lock(m_mutex);
+        return m_requests.size();
+    }
+    return requests(path, action).size();
+}
+
+void FakeApiServer::clearRequests() {
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+bool FakeApiServer::waitForRequestCount(std::size_t count, double timeoutSeconds) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                              [&] { return m_requests.size() >= count; });
+}
+
+std::optional<FakeApiServer::Reply> FakeApiServer::replyFor(const RecordedRequest& request) const {
+    const std::string action = request.action();
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_replies.find({request.path, action}); it != m_replies.end()) return it->second;
+        if (auto it = m_files.find(request.path); it != m_files.end()) return it->second;
+    }
+    namespace fs = std::filesystem;
+    auto serveFile = [&](const fs::path& file) -> std::optional<Reply> {
+        auto bytes = pf::FileUtil::readFile(file.string());
+        if (!bytes) return std::nullopt;
+        return Reply{200, contentTypeFor(file.filename().string()), std::string(bytes->begin(), bytes->end())};
+    };
+    if (auto stem = endpointStem(request.path)) {
+        fs::path folder = fs::path(m_fixtures) / "api" / *stem;
+        if (action.empty()) {
+            if (auto r = serveFile(folder / "_.json")) return r;
+            return serveFile(folder / "_.html");
+        }
+        // The action names a file: only a plain name may, so a request cannot read elsewhere.
+        if (!pf::FileUtil::isSafeFileName(action)) return std::nullopt;
+        return serveFile(folder / (action + ".json"));
+    }
+    const std::string images = "/images/";
+    if (request.path.compare(0, images.size(), images) == 0) {
+        std::string name = request.path.substr(images.size());
+        if (!pf::FileUtil::isSafeFileName(name)) return std::nullopt;
+        return serveFile(fs::path(m_fixtures) / "images" / name);
+    }
+    return std::nullopt;
+}
+
+std::optional<Fault> FakeApiServer::takeFault(const RecordedRequest& request) {
+    std::lock_guard lock(m_mutex);
+    const std::string action = request.action();
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (!it->path.empty() && it->path != request.path) continue;
+        if (!it->action.empty() && it->action != action) continue;
+        Fault fault = it->fault;
+        if (it->times > 0 && --it->times == 0) m_faults.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void FakeApiServer::installRoutes(httplib::Server& server) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest rec;
+        rec.method = req.method;
+        rec.path = req.path;
+        rec.target = req.target;
+        rec.query = parseQuery(req.target);
+        for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
+        rec.body = req.body;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(rec);
+        }
+        m_changed.notify_all();
+
+        auto dropConnection = [&res] {
+            res.set_content_provider(
+                64, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        };
+
+        auto fault = takeFault(rec);
+        if (fault) {
+            switch (fault->kind) {
+                case Fault::Kind::Delay: {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait_for(lock, std::chrono::duration<double>(fault->seconds), [&] { return m_stopping; });
+                    break;
+                }
+                case Fault::Kind::Hold: {
+                    std::unique_lock lock(m_mutex);
+                    auto generation = m_releaseGeneration;
+                    ++m_held;
+                    m_changed.wait(lock, [&] { return m_stopping || m_releaseGeneration != generation; });
+                    --m_held;
+                    if (m_stopping) {
+                        lock.unlock();
+                        dropConnection();
+                        return;
+                    }
+                    break;
+                }
+                case Fault::Kind::Drop:
+                    dropConnection();
+                    return;
+                case Fault::Kind::HttpError:
+                    res.status = fault->status;
+                    res.set_content("<html><body>error</body></html>", "text/html");
+                    return;
+                case Fault::Kind::Garbage: {
+                    static const char garbage[] = "\x89\x00\xff{\"err_des\":<html>\xc3\x28 not json";
+                    res.set_content(std::string(garbage, sizeof garbage - 1), "application/json");
+                    return;
+                }
+                case Fault::Kind::ErrDes:
+                    res.set_content("{\"err_des\":" + jsonQuote(fault->text) + "}", "application/json; charset=utf-8");
+                    return;
+                case Fault::Kind::None:
+                    break;
+            }
+        }
+
+        auto reply = replyFor(rec);
+        if (!reply) {
+            res.status = 404;
+            res.set_content("{\"err_des\":\"not found\"}", "application/json; charset=utf-8");
+            return;
+        }
+        bool honourRanges;
+        {
+            std::lock_guard lock(m_mutex);
+            honourRanges = m_honourRanges;
+        }
+        if (reply->status != 200) res.status = reply->status;
+        if (!honourRanges && req.has_header("Range")) {
+            // The library answers ranged requests with the asked bytes on its own; a chunked reply
+            // goes out whole, as from a server that ignores ranges.
+            auto body = std::make_shared<std::string>(std::move(reply->body));
+            res.set_chunked_content_provider(reply->contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size()) sink.write(body->data() + offset, body->size() - offset);
+                else sink.done();
+                return true;
+            });
+            return;
+        }
+        res.set_content(std::move(reply->body), reply->contentType);
+    };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Delete(".*", handler);
+}
+
+}  // namespace testsupport

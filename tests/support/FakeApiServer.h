@@ -1,0 +1,140 @@
+#pragma once
+// A real HTTP server on a loopback port that stands in for the API server. It answers each
+// endpoint, keyed by path and `action`, from small JSON fixture files (or replies a test sets),
+// serves pictures, accepts the raw uploads and records every request it receives. On demand it
+// delays, holds, drops the connection, answers an HTTP error, garbage or an `err_des`.
+//
+// Fixture layout under the fixtures folder:
+//   api/<endpoint>/<action>.json   reply for "/<endpoint>.php?action=<action>"
+//   api/<endpoint>/_.json          reply for the endpoint without an action
+//   api/<endpoint>/_.html          an HTML page for the endpoint without an action
+//   images/<name>                  served as "/images/<name>"
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace testsupport {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;    // decoded path, "/user.php"
+    std::string target;  // the request line's target as it came, escapes included
+    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first value of a query key or header (headers case-insensitively); empty if absent.
+    std::string queryValue(const std::string& key) const;
+    bool hasQuery(const std::string& key) const;
+    std::string header(const std::string& name) const;
+    std::string action() const { return queryValue("action"); }
+};
+
+struct Fault {
+    enum class Kind { None, Delay, Hold, Drop, HttpError, Garbage, ErrDes };
+    Kind kind = Kind::None;
+    double seconds = 0;  // Delay
+    int status = 0;      // HttpError
+    std::string text;    // ErrDes: the err_des text as it is sent
+
+    static Fault delay(double seconds);
+    // Keeps the request waiting until `releaseHeld` or `stop`.
+    static Fault hold();
+    // Sends the status line and headers, then closes the connection mid-reply.
+    static Fault drop();
+    static Fault httpError(int status);
+    static Fault garbage();
+    static Fault errDes(std::string text);
+};
+
+class FakeApiServer {
+public:
+    // The fixtures in the source tree (FAKE_API_FIXTURES in the environment overrides).
+    static std::string defaultFixturesDir();
+
+    explicit FakeApiServer(std::string fixturesDir = defaultFixturesDir());
+    ~FakeApiServer();
+    FakeApiServer(const FakeApiServer&) = delete;
+    FakeApiServer& operator=(const FakeApiServer&) = delete;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. True when listening.
+    bool start(int port = 0);
+    // Stops listening; held requests are let go (their connections are dropped).
+    void stop();
+    // Listens again on the port it had, so addresses made earlier stay valid.
+    bool restart();
+    bool isRunning() const;
+    int port() const { return m_port; }
+    std::string baseUrl() const;  // "http://127.0.0.1:<port>"
+    std::string url(const std::string& pathAndQuery) const { return baseUrl() + pathAndQuery; }
+
+    // ----- replies -----
+    // A reply for path and action that wins over the fixture file (action "" = no action).
+    void setReply(const std::string& path, const std::string& action, std::string body, int status = 200,
+                  std::string contentType = "application/json; charset=utf-8");
+    void clearReplies();
+    // Serves `bytes` at `path` (pictures and other files).
+    void addFile(const std::string& path, std::string bytes, std::string contentType);
+    // When false, files are sent whole even to a ranged request (a server that ignores ranges).
+    void setHonourRanges(bool honour);
+
+    // ----- faults -----
+    // Applies to requests of path and action; "" for the action matches every action of the
+    // path, "" for the path every request. `times` < 0: until cleared; else that many requests.
+    void setFault(const std::string& path, const std::string& action, Fault fault, int times = -1);
+    void clearFaults();
+    void releaseHeld();
+    std::size_t heldCount() const;
+
+    // ----- recording -----
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& path, const std::string& action = "") const;
+    std::size_t requestCount(const std::string& path = "", const std::string& action = "") const;
+    void clearRequests();
+    // Waits (real time, bounded) until at least `count` requests have been recorded.
+    bool waitForRequestCount(std::size_t count, double timeoutSeconds) const;
+
+private:
+    struct Reply {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+    };
+    struct FaultRule {
+        std::string path;
+        std::string action;
+        Fault fault;
+        int times;
+    };
+    void installRoutes(httplib::Server& server);
+    std::optional<Reply> replyFor(const RecordedRequest& request) const;
+    std::optional<Fault> takeFault(const RecordedRequest& request);
+
+    std::string m_fixtures;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    bool m_stopping = false;
+    std::uint64_t m_releaseGeneration = 0;
+    std::size_t m_held = 0;
+    bool m_honourRanges = true;
+    std::map<std::pair<std::string, std::string>, Reply> m_replies;
+    std::map<std::string, Reply> m_files;
+    std::vector<FaultRule> m_faults;
+    std::vector<RecordedRequest> m_requests;
+};
+
+}  // namespace testsupport
