@@ -1,0 +1,110 @@
+#include "platform/foundation/Unicode.h"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+namespace pf::unicode {
+
+namespace {
+
+std::string toUtf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString fromUtf8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::unique_ptr<icu::RegexMatcher> matcher(std::string_view pattern, const icu::UnicodeString& text,
+                                           bool caseInsensitive) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto m = std::make_unique<icu::RegexMatcher>(fromUtf8(pattern), text, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0,
+                                                 status);
+    if (U_FAILURE(status)) return nullptr;
+    return m;
+}
+
+}  // namespace
+
+std::string toUpper(std::string_view text) { return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot())); }
+
+std::optional<bool> regexMatchesWhole(std::string_view pattern, std::string_view text, bool caseInsensitive) {
+    const icu::UnicodeString subject = fromUtf8(text);
+    auto m = matcher(pattern, subject, caseInsensitive);
+    if (!m) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const bool found = m->matches(status);
+    return U_SUCCESS(status) && found;
+}
+
+std::optional<bool> regexContains(std::string_view pattern, std::string_view text, bool caseInsensitive) {
+    const icu::UnicodeString subject = fromUtf8(text);
+    auto m = matcher(pattern, subject, caseInsensitive);
+    if (!m) return std::nullopt;
+    return m->find();
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    const icu::UnicodeString s = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !it) return out;
+    it->setText(s);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        // Segments between words (spaces, punctuation) carry the "none" rule status.
+        if (it->getRuleStatus() == UBRK_WORD_NONE) continue;
+        out.push_back(toUtf8(s.tempSubStringBetween(start, end)));
+    }
+    return out;
+}
+
+std::string firstCharacter(std::string_view text) {
+    if (text.empty()) return {};
+    const icu::UnicodeString s = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !it) return toUtf8(s.tempSubString(0, 1));
+    it->setText(s);
+    it->first();
+    const int32_t end = it->next();
+    return toUtf8(s.tempSubStringBetween(0, end == icu::BreakIterator::DONE ? s.length() : end));
+}
+
+bool isWhitespaceOrNewline(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c)) || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR ||
+           c == 0x85;
+}
+
+bool isDecimalDigit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+
+bool isLetter(char32_t c) {
+    // The platform's letter set: the letter and mark categories.
+    const auto mask = U_MASK(u_charType(static_cast<UChar32>(c)));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+std::optional<std::size_t> gb18030Length(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open("GB18030", &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    const icu::UnicodeString s = fromUtf8(text);
+    status = U_ZERO_ERROR;
+    const int32_t needed = s.extract(nullptr, 0, cnv, status);
+    ucnv_close(cnv);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
+    return static_cast<std::size_t>(needed);
+}
+
+}  // namespace pf::unicode

@@ -1,0 +1,34 @@
+#pragma once
+// Unicode text services over UTF-8: case mapping, regular expressions with the platform's
+// syntax (possessive repeats and \p{...} classes included), word and character boundaries,
+// character classes and the GB 18030 byte length.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pf::unicode {
+
+// Upper case by the root locale's rules ("é" -> "É").
+std::string toUpper(std::string_view text);
+
+// Whether the pattern matches the whole text; nothing when the pattern does not compile.
+std::optional<bool> regexMatchesWhole(std::string_view pattern, std::string_view text, bool caseInsensitive = false);
+// Whether the pattern matches anywhere in the text; nothing when the pattern does not compile.
+std::optional<bool> regexContains(std::string_view pattern, std::string_view text, bool caseInsensitive = false);
+
+// The words of the text in order, as the default locale's word boundaries give them
+// (punctuation and spaces between words are not words).
+std::vector<std::string> words(std::string_view text);
+// The first user-perceived character (grapheme cluster) of the text; "" for "".
+std::string firstCharacter(std::string_view text);
+
+bool isWhitespaceOrNewline(char32_t c);
+bool isDecimalDigit(char32_t c);
+bool isLetter(char32_t c);
+
+// Bytes of the text in GB 18030; nothing when it cannot be converted.
+std::optional<std::size_t> gb18030Length(std::string_view text);
+
+}  // namespace pf::unicode
