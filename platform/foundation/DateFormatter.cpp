@@ -69,6 +69,15 @@ std::string DateFormatter::deviceTimeZone() {
     return id.empty() ? std::string("UTC") : id;
 }
 
+int DateFormatter::secondsFromGMT(const std::string& zone, Date at) {
+    const std::unique_ptr<icu::TimeZone> tz = zoneNamed(zone);
+    if (!tz || !std::isfinite(at.secondsSince1970)) return 0;
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    tz->getOffset(static_cast<UDate>(at.secondsSince1970 * 1000.0), false, raw, dst, status);
+    return U_SUCCESS(status) ? (raw + dst) / 1000 : 0;
+}
+
 void DateFormatter::rebuild() const {
     if (m_impl) return;
     auto impl = std::make_unique<Impl>();

@@ -28,6 +28,7 @@ public:
     std::string locale() const { return m_locale; }
     // Gregorian calendar whatever the locale says (fixed formats ask for it).
     void setGregorian(bool gregorian);
+    bool gregorian() const { return m_gregorian; }
 
     std::string stringFromDate(Date date) const;
     // Nothing when the text does not match the pattern.
@@ -35,6 +36,9 @@ public:
 
     // The device's time zone name (TZ, else the system's).
     static std::string deviceTimeZone();
+    // Seconds the zone is ahead of GMT at that instant (daylight saving included); 0 for an
+    // unknown zone.
+    static int secondsFromGMT(const std::string& zone, Date at);
 
 private:
     struct Impl;
