@@ -1,0 +1,26 @@
+#include "kit/core/VkDBDataSource.h"
+
+namespace vk {
+
+void VkDBDataSource::declareClass(pf::ClassBuilder<VkDBDataSource>&) {}
+void VkNetDataSource::declareClass(pf::ClassBuilder<VkNetDataSource>&) {}
+
+std::shared_ptr<VkDBDataSource> VkDBDataSource::dbDataSourceWithDelegate(const std::shared_ptr<pf::Object>& delegate,
+                                                                         const pf::Class* dataClass) {
+    auto s = std::make_shared<VkDBDataSource>();
+    s->delegate = delegate;
+    s->dataClass = dataClass;
+    return s;
+}
+
+void VkDBDataSource::startGetData() {
+    if (!dao) dao = VkBaseDao::daoWithEntityClass(dataClass);
+    auto self = std::static_pointer_cast<VkDBDataSource>(shared_from_this());
+    serialBackQueue().async([self] {
+        pf::Value rows;
+        if (self->dao) rows = pf::Value(self->dao->loadEntityWithWhere(self->where, self->order, self->offset, self->count));
+        self->callbackInMainQueueWithdata(std::move(rows), nullptr);
+    });
+}
+
+}  // namespace vk
