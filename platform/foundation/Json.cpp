@@ -1,8 +1,10 @@
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,8 +18,45 @@ namespace {
 // is then walked once into dynamic values.
 namespace dom = simdjson::dom;
 
+// Texts of one reply are copied into shared blocks instead of one allocation each: a goods list
+// is mostly short texts, and their allocations were most of the reading time. A text kept after
+// the reply is gone keeps its block (at most kBlockSize bytes) alive; long texts get a block of
+// their own, so they never pin more than themselves.
+class TextBlocks {
+public:
+    static constexpr std::size_t kBlockSize = 16384;
+    static constexpr std::size_t kOwnBlockFrom = 1024;
+
+    Value text(std::string_view s) {
+        if (s.empty() || s.size() >= kOwnBlockFrom) return Value(s);
+        if (m_capacity - m_used < s.size()) {
+            m_block = std::make_shared_for_overwrite<char[]>(kBlockSize);
+            m_used = 0;
+            m_capacity = kBlockSize;
+        }
+        char* at = m_block.get() + m_used;
+        std::memcpy(at, s.data(), s.size());
+        m_used += s.size();
+        return Value::sharedText(m_block, std::string_view(at, s.size()));
+    }
+
+private:
+    std::shared_ptr<char[]> m_block;
+    std::size_t m_used = 0;
+    std::size_t m_capacity = 0;
+};
+
+constexpr std::size_t kSmallObject = 16;
+
+unsigned keySignature(std::string_view key) {
+    const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+    const unsigned last = key.empty() ? 0u : static_cast<unsigned char>(key.back());
+    return (static_cast<unsigned>(key.size()) * 7u + first * 31u + last) & 63u;
+}
+
 struct Reader {
     bool failed = false;
+    TextBlocks texts;
 
     Value convert(dom::element e, std::size_t depth) {
         if (depth > kMaxDepth) {
@@ -27,14 +66,38 @@ struct Reader {
         switch (e.type()) {
         case dom::element_type::OBJECT: {
             const dom::object obj(e);
-            pf::Dict out;
-            out.reserve(obj.size());
+            if (obj.size() > kSmallObject) {
+                pf::Dict out;  // its hash index keeps repeated-key checks linear overall
+                out.reserve(obj.size());
+                for (const auto field : obj) {
+                    Value item = convert(field.value, depth + 1);
+                    if (failed) return {};
+                    out.set(field.key, std::move(item));
+                }
+                return Value(std::move(out));
+            }
+            // A reply's objects are small and their keys almost never repeat: append directly and
+            // look for an earlier entry only when a cheap signature of the key was seen before.
+            auto storage = std::make_shared<pf::DictStorage>();
+            auto& entries = storage->entries;
+            entries.reserve(obj.size());
+            std::uint64_t seen = 0;
             for (const auto field : obj) {
                 Value item = convert(field.value, depth + 1);
                 if (failed) return {};
-                out.set(field.key, std::move(item));
+                const std::string_view key = field.key;
+                const std::uint64_t bit = std::uint64_t(1) << keySignature(key);
+                if (seen & bit) {
+                    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& en) { return en.first == key; });
+                    if (it != entries.end()) {
+                        it->second = std::move(item);  // a repeated key keeps its place, last value wins
+                        continue;
+                    }
+                }
+                seen |= bit;
+                entries.emplace_back(std::string(key), std::move(item));
             }
-            return Value(std::move(out));
+            return Value(pf::Dict(std::move(storage)));
         }
         case dom::element_type::ARRAY: {
             const dom::array arr(e);
@@ -47,7 +110,7 @@ struct Reader {
             }
             return Value(std::move(out));
         }
-        case dom::element_type::STRING: return Value(std::string_view(e));
+        case dom::element_type::STRING: return texts.text(std::string_view(e));
         case dom::element_type::INT64: return Value(static_cast<long long>(int64_t(e)));
         case dom::element_type::UINT64: return Value(static_cast<unsigned long long>(uint64_t(e)));
         case dom::element_type::DOUBLE: return Value(double(e));

@@ -350,9 +350,32 @@ Value::Value(unsigned long long i) {
 }
 Value::Value(double d) : m_kind(Kind::Real) { m_scalar.d = d; }
 Value::Value(const char* s) : Value(std::string_view(s ? s : "")) {}
-Value::Value(std::string_view s) : m_kind(Kind::String), m_ref(std::make_shared<const std::string>(s)) {}
-Value::Value(std::string&& s) : m_kind(Kind::String), m_ref(std::make_shared<const std::string>(std::move(s))) {}
-Value::Value(const std::string& s) : m_kind(Kind::String), m_ref(std::make_shared<const std::string>(s)) {}
+// A text is a byte count and a shared pointer to its first byte. The pointer either owns a
+// block of its own (one allocation, none for the empty text) or aliases storage owned by someone
+// else, so a reader can hand out thousands of texts from a few blocks.
+Value::Value(std::string_view s) : m_kind(Kind::String) {
+    m_scalar.i = static_cast<long long>(s.size());
+    if (s.empty()) return;
+    auto block = std::make_shared_for_overwrite<char[]>(s.size());
+    std::memcpy(block.get(), s.data(), s.size());
+    const char* first = block.get();
+    m_ref = std::shared_ptr<const void>(std::move(block), first);
+}
+Value::Value(std::string&& s) : m_kind(Kind::String) {
+    m_scalar.i = static_cast<long long>(s.size());
+    if (s.empty()) return;
+    auto owner = std::make_shared<const std::string>(std::move(s));
+    const char* first = owner->data();
+    m_ref = std::shared_ptr<const void>(std::move(owner), first);
+}
+Value::Value(const std::string& s) : Value(std::string_view(s)) {}
+Value Value::sharedText(std::shared_ptr<const void> owner, std::string_view bytes) {
+    Value v;
+    v.m_kind = Kind::String;
+    v.m_scalar.i = static_cast<long long>(bytes.size());
+    if (!bytes.empty()) v.m_ref = std::shared_ptr<const void>(std::move(owner), bytes.data());
+    return v;
+}
 Value Value::data(Bytes bytes) {
     Value v;
     v.m_kind = Kind::Data;
@@ -370,8 +393,8 @@ Value::Value(std::shared_ptr<Object> o) {
 }
 
 std::string_view Value::textView() const {
-    return m_kind == Kind::String ? std::string_view(*static_cast<const std::string*>(m_ref.get()))
-                                  : std::string_view(emptyString());
+    if (m_kind != Kind::String || m_scalar.i == 0) return std::string_view(emptyString());
+    return std::string_view(static_cast<const char*>(m_ref.get()), static_cast<std::size_t>(m_scalar.i));
 }
 
 std::string Value::text() const {

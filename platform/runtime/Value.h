@@ -122,6 +122,9 @@ public:
     Value(std::string&& s);
     Value(const std::string& s);
     static Value data(Bytes bytes);
+    // A text whose UTF-8 bytes already live in storage that `owner` keeps alive (a reader's
+    // string block, say): no copy is made, and the owner lives as long as the text does.
+    static Value sharedText(std::shared_ptr<const void> owner, std::string_view bytes);
     Value(pf::Array a);
     Value(pf::Dict d);
     Value(pf::Date d);
@@ -199,8 +202,9 @@ private:
         bool b;
         long long i;
         double d;
-    } m_scalar{};
-    std::shared_ptr<const void> m_ref;  // text, bytes, date, containers, object
+    } m_scalar{};  // a text keeps its byte count in `i`
+    // Bytes, containers, object; for a text, its first byte (shared with whatever owns it).
+    std::shared_ptr<const void> m_ref;
 };
 
 // Shortest decimal text of a real that reads back the same ("0.1", "2.5", "1e+21").

@@ -115,3 +115,28 @@ TEST(JsonTest, WriteIsCompactAndRefusesWhatJsonCannotCarry) {
     const Value back = json::parse(*json::write(Value(d)));
     EXPECT_EQ(back, Value(d));
 }
+
+TEST(JsonTest, TextsOutliveTheReplyTheyCameFrom) {
+    Value shortText, longText;
+    {
+        std::string reply = R"({"data":[)";
+        for (int i = 0; i < 500; ++i) reply += (i ? "," : "") + std::string(R"({"name":"商品)") + std::to_string(i) + "\"}";
+        reply += R"(],"long":")" + std::string(5000, 'x') + "\"}";
+        const Value v = json::parse(reply);
+        shortText = v["data"].at(321)["name"];
+        longText = v["long"];
+    }
+    EXPECT_EQ(shortText.text(), "商品321");
+    EXPECT_EQ(longText.textView(), std::string(5000, 'x'));
+}
+
+TEST(JsonTest, LargeObjectsKeepTheLastOfARepeatedKey) {
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k7\":\"again\"}";
+    const Value v = json::parse(text);
+    ASSERT_EQ(v.count(), 40u);
+    EXPECT_EQ(v["k7"].text(), "again");
+    EXPECT_EQ(v.dict().entries()[7].first, "k7");
+    EXPECT_EQ(v["k39"].intValue(), 39);
+}
