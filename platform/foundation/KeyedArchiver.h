@@ -10,7 +10,8 @@
 namespace pf::KeyedArchiver {
 
 // Bytes of the archive, or nothing when the value holds an object whose class cannot be
-// archived (not registered or no factory).
+// archived (not registered or no factory) or a container or object that contains itself.
+// Objects are written with every settable property of their class chain that is not nil.
 std::optional<Bytes> archive(const Value& value);
 // The value back. With `expected`, a top-level object must be of that class (or a subclass),
 // otherwise nil. Nil for anything that is not an archive this module wrote.
