@@ -46,7 +46,8 @@ protected:
             if (done()) return true;
             double left = std::chrono::duration<double>(deadline - Clock::now()).count();
             if (left <= 0) return false;
-            pf::RunLoop::main().waitForPost(left);
+            // Short slices: some conditions change on server threads without posting anything.
+            pf::RunLoop::main().waitForPost(left < 0.01 ? left : 0.01);
         }
     }
 

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "platform/net/ImageLoader.h"
+#include "tests/platform/net/NetFixture.h"
+
+using testsupport::Fault;
+
+namespace {
+
+// Stands in for an image view: records every picture it is given.
+struct FakeView : pf::Object {
+    std::vector<pf::ImagePtr> shown;
+    pf::ImagePtr current() const { return shown.empty() ? nullptr : shown.back(); }
+};
+
+}  // namespace
+
+class ImageLoaderTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        pf::HttpRequestCentre::Config c;
+        c.storeFolder = root + "/Library/Caches/RequestStore";
+        centre = std::make_unique<pf::HttpRequestCentre>(c);
+        loader = makeLoader();
+        auto png = pf::FileUtil::readFile(testsupport::FakeApiServer::defaultFixturesDir() + "/images/sample.png");
+        ASSERT_TRUE(png);
+        placeholder = pf::WebImage::decode(*png).image;
+        ASSERT_TRUE(placeholder);
+    }
+    void TearDown() override {
+        loader.reset();
+        centre.reset();
+        NetTest::TearDown();
+    }
+    std::unique_ptr<pf::ImageLoader> makeLoader() {
+        pf::ImageLoader::Config c;
+        c.diskFolder = root + "/Library/Caches/ImageCache";
+        c.centre = centre.get();
+        return std::make_unique<pf::ImageLoader>(c);
+    }
+    void show(FakeView& view, const std::string& url, unsigned options = pf::ImageOptions::None,
+              pf::ImageCompletion done = {}) {
+        loader->setImage(
+            view, url, placeholder, options, [&view](const pf::ImagePtr& image) { view.shown.push_back(image); },
+            {}, std::move(done));
+    }
+
+    std::unique_ptr<pf::HttpRequestCentre> centre;
+    std::unique_ptr<pf::ImageLoader> loader;
+    pf::ImagePtr placeholder;
+};
+
+TEST_F(ImageLoaderTest, TenViewsShareOneDownloadAndASecondLoadSendsNothing) {
+    const std::string url = server.url("/images/goods1.png");
+    std::vector<std::shared_ptr<FakeView>> views;
+    for (int i = 0; i < 10; ++i) {
+        views.push_back(std::make_shared<FakeView>());
+        show(*views.back(), url);
+        EXPECT_EQ(views.back()->current(), placeholder);  // placeholder at once
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto& v : views)
+            if (v->current() == placeholder) return false;
+        return true;
+    }));
+    EXPECT_EQ(server.requestCount("/images/goods1.png"), 1u);
+    for (auto& v : views) {
+        ASSERT_TRUE(v->current());
+        auto image = std::dynamic_pointer_cast<pf::WebImage>(v->current());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), 300);
+    }
+    auto first = views[0]->current();
+
+    // Memory: shown before setImage returns, no request.
+    auto again = std::make_shared<FakeView>();
+    show(*again, url);
+    EXPECT_EQ(again->current(), first);
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // Disk: a new loader with an empty memory reads the file, still no request.
+    loader = makeLoader();
+    auto fromDisk = std::make_shared<FakeView>();
+    pf::ImageCacheType from = pf::ImageCacheType::None;
+    show(*fromDisk, url, pf::ImageOptions::None,
+         [&](const pf::ImagePtr&, const std::optional<pf::HttpError>&, pf::ImageCacheType f, const std::string&) {
+             from = f;
+         });
+    ASSERT_TRUE(waitUntil([&] { return fromDisk->current() != placeholder; }));
+    EXPECT_EQ(from, pf::ImageCacheType::Disk);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(permissions(loader->diskPath(url)), 0600u);
+}
+
+TEST_F(ImageLoaderTest, FailuresLeaveThePlaceholder) {
+    server.addFile("/images/not-a-picture.png", "<html>nope</html>", "image/png");
+    server.setFault("/images/dropped.png", "", Fault::drop());
+    for (const char* path : {"/images/missing.png", "/images/not-a-picture.png", "/images/dropped.png"}) {
+        SCOPED_TRACE(path);
+        auto view = std::make_shared<FakeView>();
+        bool done = false;
+        std::optional<pf::HttpError> error;
+        show(*view, server.url(path), pf::ImageOptions::None,
+             [&](const pf::ImagePtr& image, const std::optional<pf::HttpError>& e, pf::ImageCacheType,
+                 const std::string&) {
+                 done = true;
+                 error = e;
+                 EXPECT_FALSE(image);
+             });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(error);
+        ASSERT_EQ(view->shown.size(), 1u);
+        EXPECT_EQ(view->current(), placeholder);
+        EXPECT_FALSE(pf::FileUtil::exists(loader->diskPath(server.url(path))));
+    }
+}
+
+TEST_F(ImageLoaderTest, MemoryOnlyPicturesNeverReachTheDisk) {
+    const std::string url = server.url("/images/task1.jpg");
+    auto view = std::make_shared<FakeView>();
+    show(*view, url, pf::ImageOptions::CacheMemoryOnly);
+    ASSERT_TRUE(waitUntil([&] { return view->current() != placeholder; }));
+    ASSERT_TRUE(view->current());
+    EXPECT_TRUE(loader->imageFromMemory(url));
+    EXPECT_FALSE(pf::FileUtil::exists(loader->diskPath(url)));
+}
+
+TEST_F(ImageLoaderTest, ANewAddressForTheSameViewWithdrawsTheOldOne) {
+    server.setFault("/images/goods2.png", "", Fault::hold());
+    auto view = std::make_shared<FakeView>();
+    show(*view, server.url("/images/goods2.png"));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    show(*view, server.url("/images/goods3.png"));
+    ASSERT_TRUE(waitUntil([&] { return view->current() != placeholder; }));
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }));
+    pf::RunLoop::main().runUntilIdle();
+    // placeholder, placeholder, goods3: the held picture never lands on the view.
+    ASSERT_EQ(view->shown.size(), 3u);
+    EXPECT_EQ(loader->downloadCount(), 0u);
+    EXPECT_FALSE(loader->imageFromMemory(server.url("/images/goods2.png")));
+}
+
+TEST_F(ImageLoaderTest, ReportsProgressOnTheMainThread) {
+    std::uint64_t lastReceived = 0, lastExpected = 0;
+    bool onMain = true, done = false;
+    auto op = loader->load(
+        server.url("/images/ad.jpg"), pf::ImageOptions::None,
+        [&](std::uint64_t received, std::uint64_t expected) {
+            onMain = onMain && pf::RunLoop::isMainThread();
+            lastReceived = received;
+            lastExpected = expected;
+        },
+        [&](const pf::ImagePtr& image, const std::optional<pf::HttpError>&, pf::ImageCacheType, const std::string&) {
+            done = true;
+            EXPECT_TRUE(image);
+        });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(onMain);
+    EXPECT_GT(lastReceived, 0u);
+    EXPECT_EQ(lastReceived, lastExpected);
+}
