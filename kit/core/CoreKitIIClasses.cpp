@@ -1,11 +1,37 @@
 #include "kit/core/CoreKitIIClasses.h"
 
+#include "kit/core/EntityBaseModel.h"
+#include "kit/core/NSObject+VkNotification.h"
+#include "kit/core/NSObject+VkObserver.h"
+#include "kit/core/NSObject+VkTimer.h"
 #include "kit/core/VkAOP.h"
+#include "kit/core/VkBaseDao.h"
+#include "kit/core/VkDBDataSource.h"
+#include "kit/core/VkSandbox.h"
+#include "kit/core/VkTicker.h"
 
 namespace vk {
 
 void registerCoreKitIIClasses() {
-    pf::Class::registerClass(VkAOP::staticClass());
+    for (const pf::Class* cls : {
+             &VkAOP::staticClass(),
+             &VkObserver::staticClass(),
+             &VkNotification::staticClass(),
+             &VkTimer::staticClass(),
+             &VkTimerContainer::staticClass(),
+             &VkTicker::staticClass(),
+             &VkError::staticClass(),
+             &VkDBHelper::staticClass(),
+             &VkBaseDao::staticClass(),
+             &VkBaseDataSource::staticClass(),
+             &VkDBDataSource::staticClass(),
+             &VkNetDataSource::staticClass(),
+             &VkBaseBuilder::staticClass(),
+             &VkBaseService::staticClass(),
+             &EntityBaseModel::staticClass(),
+             &VkSandbox::staticClass(),
+         })
+        pf::Class::registerClass(*cls);
 }
 
 }  // namespace vk
