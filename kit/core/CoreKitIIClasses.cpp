@@ -7,6 +7,7 @@
 #include "kit/core/VkAOP.h"
 #include "kit/core/VkBaseDao.h"
 #include "kit/core/VkDBDataSource.h"
+#include "kit/core/VkKeychain.h"
 #include "kit/core/VkSandbox.h"
 #include "kit/core/VkTicker.h"
 
@@ -30,6 +31,7 @@ void registerCoreKitIIClasses() {
              &VkBaseService::staticClass(),
              &EntityBaseModel::staticClass(),
              &VkSandbox::staticClass(),
+             &VkKeychain::staticClass(),
          })
         pf::Class::registerClass(*cls);
 }
