@@ -1,13 +1,16 @@
 #include "kit/core/CoreKitIIClasses.h"
 
+#include "kit/core/DownloadHelper.h"
 #include "kit/core/EntityBaseModel.h"
 #include "kit/core/NSObject+VkNotification.h"
 #include "kit/core/NSObject+VkObserver.h"
 #include "kit/core/NSObject+VkTimer.h"
+#include "kit/core/RequestHelper.h"
 #include "kit/core/VkAOP.h"
 #include "kit/core/VkBaseDao.h"
 #include "kit/core/VkDBDataSource.h"
 #include "kit/core/VkKeychain.h"
+#include "kit/core/VkPerformance.h"
 #include "kit/core/VkSandbox.h"
 #include "kit/core/VkTicker.h"
 
@@ -32,6 +35,12 @@ void registerCoreKitIIClasses() {
              &EntityBaseModel::staticClass(),
              &VkSandbox::staticClass(),
              &VkKeychain::staticClass(),
+             &VkHttpEngine::staticClass(),
+             &VkHttpOperation::staticClass(),
+             &RequestHelper::staticClass(),
+             &DownloadHelper::staticClass(),
+             &Downloader::staticClass(),
+             &VkPerformance::staticClass(),
          })
         pf::Class::registerClass(*cls);
 }

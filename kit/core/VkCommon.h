@@ -7,6 +7,8 @@
 // what they write or read. Each call hands the formatter back with its initial settings, so
 // one call site that reconfigures it (the working formatter's format and time zone, say) does
 // not leak those settings to the next.
+#include <string>
+
 #include "platform/foundation/DateFormatter.h"
 
 namespace vk {
@@ -22,6 +24,13 @@ public:
     static pf::DateFormatter& dateFormatterTemp();
     // "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'" in UTC.
     static pf::DateFormatter& dateFormatterByUTC();
+
+    // ----- identifiers -----
+    // A new random (version 4) UUID: 36 characters, upper-case hexadecimal digits in groups of
+    // 8, 4, 4, 4 and 12 joined by "-".
+    static std::string UUID();
+    // The same without the "-": 32 hexadecimal digits.
+    static std::string UUIDWithoutMinus();
 };
 
 }  // namespace vk

@@ -1,0 +1,86 @@
+#pragma once
+// Downloads to files. Each download is written to its own partial file in the application's
+// owner-only temporary folder and moved into place, replacing the destination atomically, only
+// after a complete 2xx reply; until then the old destination stays. With resumption, the
+// partial file of an earlier attempt is continued with a byte range, and appended to only when
+// the server answers 206 for exactly that range; any other reply starts the file over. A second
+// download to a destination already in the list is refused.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/core/VkHttpEngine.h"
+
+namespace vk {
+
+class DownloadHelper;
+
+class Downloader : public VkHttpOperation {
+    PF_OBJECT(Downloader, VkHttpOperation)
+public:
+    Downloader();
+    ~Downloader() override;
+
+    std::string toFile;
+    std::string tempFilePath;
+    std::weak_ptr<DownloadHelper> downloadHelper;
+    // Bytes already in the partial file when a range was asked for; nothing without a range.
+    std::optional<std::uint64_t> resumeOffset;
+
+    // Runs on a download helper and joins its list; any other engine is refused.
+    std::shared_ptr<VkHttpOperation> submitInQueue(VkHttpEngine& engine) override;
+    std::shared_ptr<Downloader> progress(Progress block);
+    // The completion runs once the file is in place; the error block for every failure (the
+    // download then leaves the list).
+    std::shared_ptr<VkHttpOperation> succeed(Completion completion, ErrorBlock error) override;
+
+protected:
+    void operationFinished(const pf::HttpResponse& response, pf::Bytes body) override;
+    void operationFailed(const pf::HttpResponse& response, std::shared_ptr<VkError> error) override;
+
+private:
+    void fail(std::shared_ptr<VkError> error);
+    void leaveList();
+    bool m_restarted = false;
+};
+
+class DownloadHelper : public VkHttpEngine {
+    PF_OBJECT(DownloadHelper, VkHttpEngine)
+public:
+    // Error domain of the helper's own failures (files that cannot be written or moved, a
+    // reply that does not fit the partial file).
+    static constexpr const char* kErrorDomain = "DownloadHelper";
+
+    // A new helper without host, set up.
+    static std::shared_ptr<DownloadHelper> defaultSettings();
+    DownloadHelper() = default;
+    ~DownloadHelper() override;
+
+    // Makes every operation a Downloader and creates the list.
+    void setup();
+    // A download of `url` to `destination`, not yet submitted; null when the helper was never
+    // set up or the destination is already being downloaded to.
+    std::shared_ptr<Downloader> download(const std::string& url, const std::string& destination,
+                                         const pf::Value& params = pf::Value(), bool breakpointResume = false);
+    DownloadHelper& submit(const std::shared_ptr<VkHttpOperation>& operation);
+    std::shared_ptr<Downloader> getADownloadWithString(std::string_view url) const;
+    void cancelDownloadWithString(std::string_view url);
+    void cancelAllDownloads();
+    const std::vector<std::shared_ptr<Downloader>>& allDownloads() const { return m_downloads; }
+    // Removes the folder "tempdownload" of the temporary folder.
+    static void emptyTempFile();
+
+    // The partial file of a destination: unique per destination path.
+    static std::string partialPathFor(const std::string& destination);
+
+private:
+    friend class Downloader;
+    void removeDownload(const Downloader* download);
+    bool m_isSetUp = false;
+    std::vector<std::shared_ptr<Downloader>> m_downloads;
+};
+
+}  // namespace vk
