@@ -1,0 +1,132 @@
+// Mapping a goods-list reply into model records (parse included, as a screen does it) against
+// parsing the same bytes into dynamic values, in the same run; the goal is a ratio under 3.
+// Then the object cache: 10,000 saves and reads of a small record, memory level and file level
+// measured apart. Measure in a Release build.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "kit/core/CoreKit.h"
+#include "kit/core/NSData+VkJSONHelper.h"
+#include "kit/core/VkFileCache.h"
+#include "kit/core/VkMemoryCache.h"
+#include "kit/core/VkObjectCache.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/runtime/Record.h"
+
+namespace {
+
+class BenchGood : public pf::Record {
+    PF_OBJECT(BenchGood, pf::Record)
+};
+void BenchGood::declareClass(pf::ClassBuilder<BenchGood>& c) {
+    c.field("id", "NSString")
+        .field("name", "NSString")
+        .field("price", "NSString")
+        .field("img", "NSString")
+        .field("count", "NSNumber")
+        .field("rate", "NSNumber")
+        .field("isTop", "BOOL")
+        .field("tags", "NSArray")
+        .field("descriptionIphone", "NSString")
+        .field("type", "NSString")
+        .field("zone", "NSString");
+}
+
+pf::Bytes goodsReply(int count) {
+    std::string s = R"({"err_des":"","count":)" + std::to_string(count) + R"(,"data":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i) s += ',';
+        const std::string id = std::to_string(100000 + i);
+        s += R"({"id":")" + id + R"(","name":"商品名称 )" + id + R"( 限时兑换","price":")" +
+             std::to_string(100 + i % 900) + R"(","img":"http://example.invalid/goods/)" + id + R"(.png","count":)" +
+             std::to_string(i % 50) + R"(,"rate":0.5,"isTop":)" + (i % 7 == 0 ? "true" : "false") +
+             R"(,"tags":["热门","新品",")" + std::to_string(i % 13) +
+             R"("],"description":"这是一段商品描述，包含一些中文文字和 ASCII text, item )" + id + R"(."})";
+    }
+    s += "]}";
+    return pf::Bytes(s.begin(), s.end());
+}
+
+void BM_ParseOnly(benchmark::State& state) {
+    const pf::Bytes bytes = goodsReply(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pf::Value v = pf::json::parse(bytes);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ParseAndMap(benchmark::State& state) {
+    pf::Class::registerClass(BenchGood::staticClass());
+    const pf::Bytes bytes = goodsReply(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto parser = vk::VkJSONParser::objectWithKey("data", &BenchGood::staticClass());
+        vk::parseToObjectWithParsers(bytes, {parser});
+        if (parser->result().count() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("mapping failed");
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+std::shared_ptr<BenchGood> smallRecord(int i) {
+    auto g = std::make_shared<BenchGood>();
+    g->set("id", std::to_string(i));
+    g->set("name", "兑换商品");
+    g->set("count", i);
+    return g;
+}
+
+constexpr int kCacheOps = 10000;
+
+void BM_ObjectCacheMemoryLevel(benchmark::State& state) {
+    auto cache = vk::VkObjectCache::create(vk::VkMemoryCache::create(), vk::VkFileCache::create("bench"));
+    const auto record = pf::Value(smallRecord(1));
+    for (auto _ : state) {
+        for (int i = 0; i < kCacheOps; ++i) {
+            const pf::Value key("KEY_" + std::to_string(i));
+            cache->saveToMemory(record, key);
+            benchmark::DoNotOptimize(cache->memoryObjectForKey(key));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCacheOps);
+}
+
+void BM_ObjectCacheFileLevel(benchmark::State& state) {
+    pf::Class::registerClass(BenchGood::staticClass());
+    auto cache = vk::VkObjectCache::create(vk::VkMemoryCache::create(), vk::VkFileCache::create("bench"));
+    cache->registerObjectClass(&BenchGood::staticClass());
+    const auto record = pf::Value(smallRecord(1));
+    for (auto _ : state) {
+        for (int i = 0; i < kCacheOps; ++i) {
+            const pf::Value key("KEY_" + std::to_string(i % 100));
+            cache->saveToData(record, key);
+            cache->memoryCache()->removeAllObjects();  // force the read from the file
+            if (!cache->fileObjectForKey(key)) state.SkipWithError("read failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCacheOps);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ParseOnly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndMap)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectCacheMemoryLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectCacheFileLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    // The caches write under a throw-away sandbox, never the user's own folders.
+    std::string root = (std::filesystem::temp_directory_path() / "bench-mapping-XXXXXX").string();
+    if (!mkdtemp(root.data())) return 1;
+    setenv(pf::Sandbox::kRootVariable, root.c_str(), 1);
+    vk::registerCoreKitClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(root);
+    return 0;
+}
