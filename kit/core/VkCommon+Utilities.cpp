@@ -1,7 +1,20 @@
 #include <algorithm>
+#include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
+#include <sstream>
 
+#include "kit/core/NSObject+Vk.h"
+#include "kit/core/NSString+Vk.h"
 #include "kit/core/VkCommon.h"
+#include "kit/core/VkDBHelper.h"
+#include "kit/core/VkResources.h"
+#include "kit/core/VkSandbox.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Unicode.h"
 
 namespace vk {
 
@@ -29,6 +42,217 @@ std::string VkCommon::UUIDWithoutMinus() {
     std::string s = UUID();
     s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
     return s;
+}
+
+namespace {
+
+std::string joinName(const std::string& folder, std::string_view name) {
+    return name.empty() ? folder : folder + "/" + std::string(name);
+}
+
+constexpr std::size_t npos = std::string_view::npos;
+
+}  // namespace
+
+std::optional<std::string> VkCommon::dataFilePath(std::string_view name, int kind) {
+    switch (kind) {
+    case 1: return pf::Sandbox::documentsPath() + "/" + std::string(name);
+    case 2: return pf::Sandbox::temporaryPath() + "/" + std::string(name);
+    case 3:
+    case 4: return resourceFilePath(name);
+    default: return std::nullopt;
+    }
+}
+
+std::string VkCommon::dataFileAppPath(std::string_view name) {
+    return joinName(pf::Sandbox::homePath() + "/Applications", name);
+}
+
+std::string VkCommon::dataFileDocPath(std::string_view name) { return joinName(pf::Sandbox::documentsPath(), name); }
+
+std::string VkCommon::dataFileLibPrefPath(std::string_view name) {
+    return joinName(pf::Sandbox::libraryPath() + "/Preference", name);
+}
+
+std::string VkCommon::dataFileLibCachePath(std::string_view name) {
+    return joinName(pf::Sandbox::libraryPath() + "/Caches", name);
+}
+
+std::string VkCommon::dataFileTmpPath(std::string_view name) {
+    return joinName(pf::Sandbox::libraryPath() + "/tmp", name);
+}
+
+void VkCommon::createDirectoryAtPath(const std::string& path) { VkSandbox::createDirectoryAtPath(path); }
+
+std::optional<std::string> VkCommon::replaceUnicode(std::string_view text) { return vk::replaceUnicode(text); }
+
+VkRange VkCommon::rangeOfString(std::string_view text, std::int32_t pointStart, std::string_view start,
+                                std::string_view end, std::string_view mark, int operation) {
+    // An empty marker is found nowhere, as a literal search for "" finds nothing.
+    if (pointStart < 0 || static_cast<std::size_t>(pointStart) > text.size() || start.empty() || end.empty() ||
+        mark.empty())
+        return {};
+    const std::size_t p = static_cast<std::size_t>(pointStart);
+    const std::size_t markAt = text.find(mark, p);
+    if (markAt == npos) return {};
+    const std::size_t markEnd = markAt + mark.size();
+
+    std::size_t startAt = npos;
+    if (operation == 1 || operation == 3) {
+        const std::size_t hit = text.substr(p, markEnd - p).rfind(start);
+        if (hit != npos) startAt = p + hit;
+    } else if (operation == 2) {
+        startAt = text.find(start, markAt);
+    }
+    if (startAt == npos) return {};
+    const std::size_t startEnd = startAt + start.size();
+
+    std::size_t endAt = npos;
+    if (operation == 1) {
+        endAt = text.find(end, markAt);
+    } else if (operation == 2) {
+        endAt = text.find(end, startEnd);
+    } else if (operation == 3 && startEnd <= markAt) {
+        const std::size_t hit = text.substr(startEnd, markAt - startEnd).find(end);
+        if (hit != npos) endAt = startEnd + hit;
+    }
+    if (endAt == npos) return {};
+    const std::size_t last = endAt + end.size();
+    if (last <= startAt) return {};
+    return {startAt, last - startAt};
+}
+
+VkRange VkCommon::rangeOfString(std::string_view, std::int32_t, std::string_view, std::string_view, int) { return {}; }
+
+std::vector<VkRange> VkCommon::rangeArrayOfString(
+    std::string_view text, std::int32_t, std::string_view start, std::string_view end, std::string_view mark,
+    int operation, const std::function<void(std::size_t, std::size_t)>& everyStringExecuteBlock) {
+    std::vector<VkRange> out;
+    std::int32_t position = 0;
+    while (true) {
+        const VkRange r = rangeOfString(text, position, start, end, mark, operation);
+        if (!r.found()) break;
+        out.push_back(r);
+        if (everyStringExecuteBlock) everyStringExecuteBlock(r.location, r.length);
+        const std::size_t next = r.location + r.length;
+        // Positions are 32-bit; a text too long for them ends the walk.
+        if (next > static_cast<std::size_t>(INT32_MAX) || static_cast<std::int32_t>(next) <= position) break;
+        position = static_cast<std::int32_t>(next);
+    }
+    return out;
+}
+
+std::optional<std::string> VkCommon::getValueInANonAttributeXMLNode(std::string_view xml, std::string_view key,
+                                                                    std::int32_t location) {
+    static std::mutex mutex;
+    static std::int32_t remembered = 0;
+    std::lock_guard lock(mutex);
+    const std::string open = "<" + std::string(key) + ">";
+    const std::string close = "</" + std::string(key) + ">";
+    std::int32_t position;
+    if (location != -1) {
+        position = location;
+        remembered = location;
+    } else {
+        const long long limit = static_cast<long long>(xml.size()) - 2 * static_cast<long long>(key.size());
+        if (remembered > limit) remembered = 0;
+        position = remembered;
+    }
+    VkRange r = rangeOfString(xml, position, open, close, open, 1);
+    if (!r.found()) r = rangeOfString(xml, 0, open, close, open, 1);
+    if (!r.found() || r.length < open.size() + close.size()) return std::nullopt;
+    const std::size_t next = r.location + r.length;
+    remembered = next > static_cast<std::size_t>(INT32_MAX) ? 0 : static_cast<std::int32_t>(next);
+    return std::string(xml.substr(r.location + open.size(), r.length - open.size() - close.size()));
+}
+
+std::vector<VkRange> VkCommon::analyseStringToRange(std::string_view text, std::string_view pattern) {
+    std::vector<VkRange> out;
+    const auto matches = pf::unicode::regexMatchRanges(pattern, text);
+    if (!matches) return out;
+    for (const auto& [at, length] : *matches) out.push_back({at, length});
+    return out;
+}
+
+std::vector<std::string> VkCommon::analyseString(std::string_view text, std::string_view pattern) {
+    std::vector<std::string> out;
+    for (const auto& r : analyseStringToRange(text, pattern)) out.emplace_back(text.substr(r.location, r.length));
+    return out;
+}
+
+std::string VkCommon::StringForSQL(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        out += ch;
+        if (ch == '\'') out += '\'';
+    }
+    return out;
+}
+
+int VkCommon::compareVersionFromOldVersion(std::string_view a, std::string_view b) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && isDigit(a[ie])) ++ie;
+            while (je < b.size() && isDigit(b[je])) ++je;
+            std::string_view x = a.substr(i, ie - i), y = b.substr(j, je - j);
+            while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
+            while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (const int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i == a.size() && j == b.size()) return 0;
+    return i == a.size() ? -1 : 1;
+}
+
+void VkCommon::printUsedAndFreeMemoryWithMark(std::string_view mark) {
+    std::ifstream in("/proc/meminfo");
+    std::uint64_t active = 0, inactive = 0, unevictable = 0, free = 0;
+    bool any = false;
+    std::string name;
+    std::uint64_t kb = 0;
+    std::string unit;
+    while (in >> name >> kb) {
+        std::getline(in, unit);
+        any = true;
+        if (name == "Active:") active = kb;
+        else if (name == "Inactive:") inactive = kb;
+        else if (name == "Unevictable:") unevictable = kb;
+        else if (name == "MemFree:") free = kb;
+    }
+    if (!any) {
+        pf::log("mark: " + std::string(mark) + "\nFailed to fetch vm statistics");
+        return;
+    }
+    // 64-bit throughout: phone-sized figures already overflow 32 bits.
+    const std::uint64_t used = (active + inactive + unevictable) * 1024;
+    const std::uint64_t freeBytes = free * 1024;
+    const std::uint64_t total = used + freeBytes;
+    pf::log("mark: " + std::string(mark) + "\nused: " + std::to_string(used / 100000) +
+            " free: " + std::to_string(freeBytes / 100000) + " total: " + std::to_string(total / 100000));
+}
+
+bool VkCommon::updateTable(std::string_view table, const std::string& dbPath, const pf::Object& object) {
+    if (!VkDBHelper::isValidIdentifier(table) || !pf::FileUtil::exists(dbPath)) return false;
+    VkDBHelper db(dbPath);  // closed when it goes out of scope, on every path
+    if (!db.open() || !db.tableExists(table)) return false;
+    const auto columns = db.columnsOfTable(table);
+    const std::set<std::string, std::less<>> have(columns.begin(), columns.end());
+    std::vector<std::string> missing;
+    for (const auto& name : attributeList(object))
+        if (!have.count(name)) missing.push_back(name);
+    if (missing.empty()) return true;
+    return db.addColumns(table, missing);
 }
 
 }  // namespace vk

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pf::unicode {
@@ -17,6 +18,10 @@ std::string toUpper(std::string_view text);
 std::optional<bool> regexMatchesWhole(std::string_view pattern, std::string_view text, bool caseInsensitive = false);
 // Whether the pattern matches anywhere in the text; nothing when the pattern does not compile.
 std::optional<bool> regexContains(std::string_view pattern, std::string_view text, bool caseInsensitive = false);
+// Every non-overlapping match of the pattern over the whole text, in order, each as (UTF-8 byte
+// offset, byte length) of the whole match; nothing when the pattern does not compile.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> regexMatchRanges(std::string_view pattern,
+                                                                                  std::string_view text);
 
 // The words of the text in order, as the default locale's word boundaries give them
 // (punctuation and spaces between words are not words).
