@@ -44,7 +44,7 @@ EntityBaseModel::EntityBaseModel() : dbHelper(VkDBHelper::helperForClass(staticC
 
 EntityBaseModel::~EntityBaseModel() {
     VK_DEBUG_LOG("");
-    if (onDestroy) onDestroy();
+    if (requestHelper) requestHelper->cancelAllOperations();
 }
 
 std::shared_ptr<EntityBaseModel> EntityBaseModel::modelWithClass(const pf::Class& cls) {

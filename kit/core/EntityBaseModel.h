@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/core/RequestHelper.h"
 #include "kit/core/VkDBHelper.h"
 
 namespace vk {
@@ -53,8 +54,8 @@ public:
     pf::Dict dic;
     long long tag = 0;
     std::shared_ptr<VkDBHelper> dbHelper;
-    // Called when the model goes away (cancels the model's requests).
-    std::function<void()> onDestroy;
+    // Its operations are cancelled when the model goes away.
+    std::shared_ptr<RequestHelper> requestHelper;
 
     // Each answers whether the list changed.
     bool addObject(const std::shared_ptr<pf::Object>& record);

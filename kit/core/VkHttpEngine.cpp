@@ -16,7 +16,11 @@ namespace {
 
 struct Running {
     std::mutex mutex;
-    std::vector<std::weak_ptr<VkHttpOperation>> operations;
+    struct Entry {
+        std::weak_ptr<VkHttpOperation> operation;
+        const VkHttpEngine* engine;
+    };
+    std::vector<Entry> operations;
     std::shared_ptr<VkHttpEngine> imageEngine;
 };
 
@@ -235,8 +239,8 @@ void VkHttpEngine::enqueueOperation(const std::shared_ptr<VkHttpOperation>& op, 
     {
         auto& r = running();
         std::lock_guard lock(r.mutex);
-        std::erase_if(r.operations, [](const auto& w) { return w.expired(); });
-        r.operations.push_back(op);
+        std::erase_if(r.operations, [](const auto& e) { return e.operation.expired(); });
+        r.operations.push_back({op, this});
     }
     auto& centre = m_centre ? *m_centre : pf::HttpRequestCentre::shared();
     // The operation stays alive until its outcome is reported, as a queued operation does.
@@ -262,11 +266,33 @@ void VkHttpEngine::cancelOperationsContainingURLString(std::string_view text) {
     {
         auto& r = running();
         std::lock_guard lock(r.mutex);
-        std::erase_if(r.operations, [](const auto& w) { return w.expired(); });
-        for (const auto& w : r.operations)
-            if (auto op = w.lock(); op && op->url().find(text) != std::string::npos) matches.push_back(op);
+        std::erase_if(r.operations, [](const auto& e) { return e.operation.expired(); });
+        for (const auto& e : r.operations)
+            if (auto op = e.operation.lock(); op && op->url().find(text) != std::string::npos) matches.push_back(op);
     }
     for (const auto& op : matches) op->cancel();
+}
+
+void VkHttpEngine::cancelAllOperations() {
+    std::vector<std::shared_ptr<VkHttpOperation>> mine;
+    {
+        auto& r = running();
+        std::lock_guard lock(r.mutex);
+        for (const auto& e : r.operations)
+            if (e.engine == this)
+                if (auto op = e.operation.lock()) mine.push_back(op);
+        std::erase_if(r.operations, [this](const auto& e) { return e.engine == this || e.operation.expired(); });
+    }
+    for (const auto& op : mine) op->cancel();
+}
+
+VkHttpEngine::~VkHttpEngine() {
+    // Operations outlive their engine only as far as their own completion; the registry must
+    // not keep an address that may be reused.
+    auto& r = running();
+    std::lock_guard lock(r.mutex);
+    for (auto& e : r.operations)
+        if (e.engine == this) e.engine = nullptr;
 }
 
 pf::ImageLoader& VkHttpEngine::imageLoader() const { return pf::ImageLoader::shared(); }

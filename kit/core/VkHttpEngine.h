@@ -111,6 +111,7 @@ public:
 
     VkHttpEngine() = default;
     VkHttpEngine(std::string hostName, pf::HttpHeaders customHeaders);
+    ~VkHttpEngine() override;
 
     const std::string& hostName() const { return m_host; }
     const pf::HttpHeaders& customHeaders() const { return m_customHeaders; }
@@ -130,6 +131,8 @@ public:
     virtual void enqueueOperation(const std::shared_ptr<VkHttpOperation>& operation, bool forceReload = false);
     // Cancels, in every engine, the operations whose address contains the text.
     static void cancelOperationsContainingURLString(std::string_view text);
+    // Cancels every operation this engine runs.
+    void cancelAllOperations();
 
     // Pictures for image views come through the platform's image loader.
     pf::ImageLoader& imageLoader() const;

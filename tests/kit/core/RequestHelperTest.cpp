@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kit/core/DownloadHelper.h"
+#include "kit/core/EntityBaseModel.h"
 #include "kit/core/NSObject+VkKeychain.h"
 #include "kit/core/RequestHelper.h"
 #include "kit/core/VkCommon.h"
@@ -272,4 +273,28 @@ TEST(VkCommonIdentifiers, UUIDShapes) {
     const auto token = vk::RequestHelper::generateAccessTokenWithObject(pf::Dict{{"link", pf::Value("L")}});
     EXPECT_EQ(token.substr(0, 2), "L+");
     EXPECT_EQ(token.size(), 38u);
+}
+
+TEST_F(RequestTest, EntityModelCancelsItsRequestsWhenItGoes) {
+    server.setFault("/master.php", "", testsupport::Fault::hold(), 1);
+    int calls = 0;
+    {
+        auto model = std::make_shared<vk::EntityBaseModel>();
+        model->requestHelper = vk::RequestHelper::defaultSettings();
+        auto op = model->requestHelper->get("/master.php");
+        op->succeed([&](vk::VkHttpOperation&) { ++calls; }, [&](vk::VkHttpOperation&, auto) { ++calls; });
+        model->requestHelper->submit(op);
+        ASSERT_TRUE(server.waitForRequestCount(1, 5));
+        EXPECT_FALSE(op->isCancelled());
+    }
+    server.releaseHeld();
+    server.setReply("/ping.php", "", "{}");
+    bool pinged = false;
+    auto helper = vk::RequestHelper::defaultSettings();
+    auto ping = helper->get("/ping.php");
+    ping->succeed([&](vk::VkHttpOperation&) { pinged = true; }, [&](vk::VkHttpOperation&, auto) { pinged = true; });
+    helper->submit(ping);
+    ASSERT_TRUE(waitUntil([&] { return pinged; }));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 0);
 }
