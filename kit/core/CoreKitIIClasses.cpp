@@ -9,6 +9,7 @@
 #include "kit/core/VkAOP.h"
 #include "kit/core/VkBaseDao.h"
 #include "kit/core/VkDBDataSource.h"
+#include "kit/core/VkFileDataSource.h"
 #include "kit/core/VkKeychain.h"
 #include "kit/core/VkPerformance.h"
 #include "kit/core/VkSandbox.h"
@@ -30,6 +31,8 @@ void registerCoreKitIIClasses() {
              &VkBaseDataSource::staticClass(),
              &VkDBDataSource::staticClass(),
              &VkNetDataSource::staticClass(),
+             &VkFileDataSource::staticClass(),
+             &VkBaseModel::staticClass(),
              &VkBaseBuilder::staticClass(),
              &VkBaseService::staticClass(),
              &EntityBaseModel::staticClass(),

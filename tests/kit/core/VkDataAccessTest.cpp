@@ -10,6 +10,7 @@
 #include "kit/core/NSObject+VkDB.h"
 #include "kit/core/VkBaseDao.h"
 #include "kit/core/VkDBDataSource.h"
+#include "kit/core/VkFileDataSource.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Record.h"
 
@@ -310,4 +311,50 @@ TEST_F(DataAccessTest, DataSourceWithoutAResultReportsAnErrorWithoutObject) {
     source->startGetData();
     waitForMainQueue();
     EXPECT_EQ(listener->calls, (std::vector<std::string>{"error:nil"}));
+}
+
+namespace {
+class CountingModel : public vk::VkBaseModel {
+public:
+    int data = 0, errors = 0;
+    pf::Value last;
+    void dateGetData(const std::shared_ptr<vk::VkBaseDataSource>&, const pf::Value& v) override {
+        ++data;
+        last = v;
+    }
+    void dateGetGetError(const std::shared_ptr<vk::VkBaseDataSource>&, const std::shared_ptr<vk::VkError>&) override {
+        ++errors;
+    }
+};
+}  // namespace
+
+TEST_F(DataAccessTest, FileDataSourceReadsItsCacheAndRefusesKeysLeavingIt) {
+    auto listener = std::make_shared<Listener>();
+    auto source = vk::VkFileDataSource::fileDataSourceWithDelegate(listener, "news");
+    source->fileCache->setObject(pf::Value("cached text"), pf::Value("news"));
+    source->startGetData();
+    waitForMainQueue();
+    ASSERT_EQ(listener->calls, (std::vector<std::string>{"data"}));
+    EXPECT_EQ(std::string(listener->lastData.bytes().begin(), listener->lastData.bytes().end()), "cached text");
+
+    for (const char* key : {"missing", "../news", "a/b", ""}) {
+        source->fileKey = key;
+        source->startGetData();
+        waitForMainQueue();
+        EXPECT_EQ(listener->calls.back(), "error:nil") << key;
+    }
+}
+
+TEST_F(DataAccessTest, BaseModelLoadsEntryOneOnlyForADataSource) {
+    auto model = std::make_shared<CountingModel>();
+    model->fileCache = vk::VkFileCache::create("model-test");
+    auto source = std::make_shared<vk::VkBaseDataSource>();
+    model->loadDataWith(pf::Value("not a data source"));
+    model->loadDataWith(pf::Value(source));
+    waitForMainQueue();
+    EXPECT_EQ(model->errors, 1);
+    model->fileCache->setObject(pf::Value("x"), pf::Value("1"));
+    model->loadDataWith(pf::Value(source));
+    waitForMainQueue();
+    EXPECT_EQ(model->data, 1);
 }
