@@ -183,7 +183,28 @@ private:
 
 namespace detail {
 std::string unqualifiedName(std::string_view spelled);
+
+// Classes that declare `static constexpr bool kTeardownBeforeDestruction = true` and a member
+// `teardownBeforeDestruction()` (view controllers) are deleted through a step that runs it while
+// the whole object still exists, so "dealloc" hooks can reach every part of it.
+template <class T>
+concept HasTeardown = requires(T* p) {
+    requires T::kTeardownBeforeDestruction;
+    p->teardownBeforeDestruction();
+};
+
+template <class T, class... A>
+std::shared_ptr<T> makeInstance(A&&... args) {
+    if constexpr (HasTeardown<T>) {
+        return std::shared_ptr<T>(new T(std::forward<A>(args)...), [](T* p) {
+            p->teardownBeforeDestruction();
+            delete p;
+        });
+    } else {
+        return std::make_shared<T>(std::forward<A>(args)...);
+    }
 }
+}  // namespace detail
 
 template <class T, class Describe>
 Class& Class::define(std::string_view spelledName, Describe describe) {
@@ -191,7 +212,7 @@ Class& Class::define(std::string_view spelledName, Describe describe) {
     if constexpr (!std::is_void_v<typename T::SuperClass>) super = &T::SuperClass::staticClass();
     Factory factory;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-        factory = [] { return std::static_pointer_cast<Object>(std::make_shared<T>()); };
+        factory = [] { return std::static_pointer_cast<Object>(detail::makeInstance<T>()); };
     // Class records live for the whole process; they are never destroyed, so no destruction
     // order between translation units can bite.
     auto* cls = new Class(detail::unqualifiedName(spelledName), super, std::move(factory));

@@ -84,7 +84,7 @@ private:
 
 template <class T, class... A>
 std::shared_ptr<T> make(A&&... args) {
-    return std::make_shared<T>(std::forward<A>(args)...);
+    return detail::makeInstance<T>(std::forward<A>(args)...);
 }
 
 }  // namespace pf

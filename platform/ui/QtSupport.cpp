@@ -1,0 +1,135 @@
+#include "platform/ui/QtSupport.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <mutex>
+
+namespace pf::qt {
+
+bool ensureGuiApplication() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+    if (QCoreApplication::instance()) return false;
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!qpa || !*qpa) && (!display || !*display) && (!wayland || !*wayland))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "app";
+    static char* argv[] = {name, nullptr};
+    // Lives for the rest of the process; destroying it while views hold fonts would bite.
+    new QGuiApplication(argc, argv);
+    return true;
+}
+
+QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QColor toQColor(const UIColor* c) {
+    if (!c) return QColor(0, 0, 0, 0);
+    QColor q;
+    q.setRgbF(static_cast<float>(std::clamp(c->red(), 0.0, 1.0)), static_cast<float>(std::clamp(c->green(), 0.0, 1.0)),
+              static_cast<float>(std::clamp(c->blue(), 0.0, 1.0)), static_cast<float>(std::clamp(c->alpha(), 0.0, 1.0)));
+    return q;
+}
+
+QFont toQFont(const UIFont& f) {
+    QFont q;
+    const std::string family = pinnedFontFamily();
+    if (!family.empty()) q.setFamily(QString::fromStdString(family));
+    q.setPointSizeF(std::max(0.5, f.pointSize()));
+    q.setBold(f.isBold());
+    q.setHintingPreference(QFont::PreferNoHinting);
+    q.setStyleStrategy(QFont::PreferAntialias);
+    q.setKerning(false);
+    return q;
+}
+
+QImage newImage(int w, int h, bool opaque) {
+    QImage img(std::max(w, 1), std::max(h, 1), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(kDotsPerMeter);
+    img.setDotsPerMeterY(kDotsPerMeter);
+    img.fill(opaque ? Qt::black : Qt::transparent);
+    return img;
+}
+
+const QPaintDevice* measureDevice() {
+    static QImage* device = new QImage(newImage(1, 1));
+    return device;
+}
+
+TextLines layoutText(const QString& input, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
+                     qreal maxWidth, int maxLines, qreal maxHeight, Qt::Alignment alignment) {
+    TextLines out;
+    QString text = input;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out.layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(measureDevice()));
+    QTextOption option;
+    option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(alignment);
+    out.layout->setTextOption(option);
+    if (!formats.isEmpty()) out.layout->setFormats(formats);
+    out.layout->setCacheEnabled(true);
+    out.layout->beginLayout();
+    qreal y = 0;
+    while (maxLines <= 0 || out.lines < maxLines) {
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
+        line.setPosition(QPointF(0, y));
+        if (out.lines > 0 && y + line.height() > maxHeight) break;
+        y += line.height();
+        out.width = std::max(out.width, line.naturalTextWidth());
+        ++out.lines;
+    }
+    out.layout->endLayout();
+    out.height = y;
+    if (maxWidth > 0) out.width = std::min(out.width, maxWidth);
+    return out;
+}
+
+QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base, const UIColor* baseColor) {
+    QList<QTextLayout::FormatRange> out;
+    QTextLayout::FormatRange all;
+    all.start = 0;
+    all.length = static_cast<int>(s.length());
+    all.format.setFont(base);
+    all.format.setForeground(toQColor(baseColor));
+    out.push_back(all);
+    for (const auto& run : s.runs()) {
+        QTextLayout::FormatRange r;
+        r.start = static_cast<int>(run.range.location);
+        r.length = static_cast<int>(run.range.length);
+        if (run.attributes.font) r.format.setFont(toQFont(*run.attributes.font));
+        if (run.attributes.foregroundColor) r.format.setForeground(toQColor(run.attributes.foregroundColor.get()));
+        if (run.attributes.backgroundColor) r.format.setBackground(toQColor(run.attributes.backgroundColor.get()));
+        if (run.attributes.underline) r.format.setFontUnderline(true);
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace pf::qt
+
+namespace pf {
+
+std::string pinnedFontFamily() {
+    static std::once_flag once;
+    static std::string family;
+    std::call_once(once, [] {
+        if (!qt::ensureGuiApplication()) return;
+        const char* env = std::getenv("APP_FONT_FILE");
+        const QString path = env && *env ? QString::fromUtf8(env)
+                                         : QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id >= 0) {
+            const auto families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty()) family = families.front().toStdString();
+        }
+        if (family.empty()) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
+    });
+    return family;
+}
+
+}  // namespace pf

@@ -1,0 +1,254 @@
+#include "platform/ui/UIImage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <map>
+#include <mutex>
+
+#include "platform/ui/CGContext.h"
+#include "platform/ui/QtSupport.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIScreen.h"
+
+namespace pf {
+
+struct UIImage::Impl {
+    QImage bitmap;
+    CGFloat scale = 1;
+};
+
+void UIImage::declareClass(ClassBuilder<UIImage>& c) {
+    c.property("scale", "CGFloat", [](const UIImage& i) { return Value(i.scale()); }, nullptr);
+}
+
+UIImage::UIImage() : m_impl(std::make_unique<Impl>()) {}
+UIImage::~UIImage() = default;
+
+namespace qt {
+QImage& bitmapOf(const UIImage& image) { return image.impl().bitmap; }
+std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale) {
+    if (bitmap.isNull()) return nullptr;
+    auto img = std::make_shared<UIImage>();
+    bitmap.setDotsPerMeterX(kDotsPerMeter);
+    bitmap.setDotsPerMeterY(kDotsPerMeter);
+    img->impl().bitmap = std::move(bitmap);
+    img->impl().scale = scale > 0 ? scale : 1;
+    return img;
+}
+}  // namespace qt
+
+namespace {
+
+std::mutex g_namedMutex;
+std::map<std::string, std::shared_ptr<UIImage>, std::less<>>& namedCache() {
+    static auto* cache = new std::map<std::string, std::shared_ptr<UIImage>, std::less<>>;
+    return *cache;
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::shared_ptr<UIImage> decode(const QByteArray& bytes, CGFloat scale) {
+    QImage bitmap;
+    if (!bitmap.loadFromData(bytes)) return nullptr;
+    if (bitmap.format() != QImage::Format_ARGB32_Premultiplied && bitmap.format() != QImage::Format_RGB32)
+        bitmap = bitmap.convertToFormat(bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+    return qt::imageFromBitmap(std::move(bitmap), scale);
+}
+
+}  // namespace
+
+std::shared_ptr<UIImage> UIImage::imageWithData(const Bytes& data, CGFloat scale) {
+    if (data.empty()) return nullptr;
+    qt::ensureGuiApplication();
+    return decode(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())), scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    qt::ensureGuiApplication();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    CGFloat scale = 1;
+    const auto dot = path.rfind('.');
+    const std::string stem = path.substr(0, dot == std::string::npos ? path.size() : dot);
+    if (endsWith(stem, "@2x")) scale = 2;
+    else if (endsWith(stem, "@3x")) scale = 3;
+    return decode(file.readAll(), scale);
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamed(std::string_view name) {
+    if (name.empty()) return nullptr;
+    {
+        std::lock_guard lock(g_namedMutex);
+        const auto it = namedCache().find(name);
+        if (it != namedCache().end()) return it->second;
+    }
+    std::string base(name);
+    std::vector<std::string> exts;
+    for (const char* ext : {".png", ".jpg", ".jpeg", ".gif", ".PNG", ".JPG"}) {
+        if (endsWith(base, ext)) {
+            exts.push_back(ext);
+            base.resize(base.size() - std::string_view(ext).size());
+            break;
+        }
+    }
+    if (exts.empty()) exts = {".png", ".jpg", ".gif"};
+    std::vector<std::string> stems;
+    if (endsWith(base, "@2x") || endsWith(base, "@3x")) {
+        stems.push_back(base);
+    } else {
+        const int screenScale = static_cast<int>(UIScreen::mainScreen()->scale());
+        stems.push_back(base + "@" + std::to_string(screenScale) + "x");
+        for (const char* s : {"@3x", "@2x"}) stems.push_back(base + s);
+        stems.push_back(base);
+    }
+    std::shared_ptr<UIImage> found;
+    for (const auto& stem : stems) {
+        for (const auto& ext : exts) {
+            const std::string path = resourcePath("images/" + stem + ext);
+            if (path.empty()) continue;
+            found = ext == ".gif" ? nullptr : imageWithContentsOfFile(path);
+            if (!found) {
+                QFile file(QString::fromStdString(path));
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray all = file.readAll();
+                    found = animatedImageWithData(Bytes(all.begin(), all.end()));
+                }
+            }
+            if (found) break;
+        }
+        if (found) break;
+    }
+    if (found) {
+        std::lock_guard lock(g_namedMutex);
+        namedCache()[std::string(name)] = found;
+    }
+    return found;
+}
+
+void UIImage::clearNamedCache() {
+    std::lock_guard lock(g_namedMutex);
+    namedCache().clear();
+}
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithData(const Bytes& data) {
+    if (data.empty()) return nullptr;
+    qt::ensureGuiApplication();
+    QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    std::vector<std::shared_ptr<UIImage>> frames;
+    double duration = 0;
+    // A bounded frame count: a hostile file cannot make us decode forever.
+    for (int i = 0; i < 1000; ++i) {
+        QImage frame = reader.read();
+        if (frame.isNull()) break;
+        const int delay = reader.nextImageDelay();
+        duration += (delay > 0 ? delay : 100) / 1000.0;
+        frames.push_back(qt::imageFromBitmap(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied), 1));
+        if (!reader.supportsAnimation() || !reader.canRead()) break;
+    }
+    if (frames.empty()) return nullptr;
+    if (frames.size() == 1) return frames.front();
+    return animatedImageWithImages(std::move(frames), duration);
+}
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithImages(std::vector<std::shared_ptr<UIImage>> images, double duration) {
+    std::erase(images, nullptr);
+    if (images.empty()) return nullptr;
+    auto img = images.front()->copyWithSameBitmap();
+    img->m_images = std::move(images);
+    img->m_duration = duration;
+    return img;
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithColor(const UIColor& color, CGSize size, CGFloat scale) {
+    qt::ensureGuiApplication();
+    if (scale <= 0) scale = 1;
+    QImage bitmap = qt::newImage(static_cast<int>(std::lround(size.width * scale)),
+                                 static_cast<int>(std::lround(size.height * scale)));
+    bitmap.fill(qt::toQColor(&color));
+    return qt::imageFromBitmap(std::move(bitmap), scale);
+}
+
+CGFloat UIImage::scale() const { return m_impl->scale; }
+CGSize UIImage::size() const {
+    return {m_impl->bitmap.width() / m_impl->scale, m_impl->bitmap.height() / m_impl->scale};
+}
+int UIImage::pixelWidth() const { return m_impl->bitmap.width(); }
+int UIImage::pixelHeight() const { return m_impl->bitmap.height(); }
+bool UIImage::isNull() const { return m_impl->bitmap.isNull(); }
+
+std::shared_ptr<UIImage> UIImage::copyWithSameBitmap() const {
+    auto img = std::make_shared<UIImage>();
+    *img->m_impl = *m_impl;  // the bitmap is implicitly shared: no pixel copy
+    img->m_images = m_images;
+    img->m_duration = m_duration;
+    img->m_capInsets = m_capInsets;
+    img->m_renderingMode = m_renderingMode;
+    img->m_orientation = m_orientation;
+    return img;
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(UIEdgeInsets insets) const {
+    auto img = copyWithSameBitmap();
+    img->m_capInsets = insets;
+    return img;
+}
+
+std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(NSInteger left, NSInteger top) const {
+    const CGSize s = size();
+    const CGFloat l = static_cast<CGFloat>(left), t = static_cast<CGFloat>(top);
+    // The platform stretches the one-point column after the left cap and the row after the top.
+    return resizableImageWithCapInsets({t, l, top ? std::max<CGFloat>(0, s.height - t - 1) : 0,
+                                        left ? std::max<CGFloat>(0, s.width - l - 1) : 0});
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const {
+    auto img = copyWithSameBitmap();
+    img->m_renderingMode = mode;
+    return img;
+}
+
+Bytes UIImage::pngData() const {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_impl->bitmap.save(&buffer, "PNG")) return {};
+    return Bytes(out.begin(), out.end());
+}
+
+Bytes UIImage::jpegData(double quality) const {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_impl->bitmap.save(&buffer, "JPG", static_cast<int>(std::clamp(quality, 0.0, 1.0) * 100))) return {};
+    return Bytes(out.begin(), out.end());
+}
+
+bool UIImage::writePng(const std::string& path) const { return m_impl->bitmap.save(QString::fromStdString(path), "PNG"); }
+
+void UIImage::drawInRect(const CGRect& rect, double alpha) const {
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    if (!ctx) return;
+    ctx->saveGState();
+    if (alpha < 1) ctx->setAlpha(ctx->alpha() * alpha);
+    ctx->drawImage(*this, rect);
+    ctx->restoreGState();
+}
+
+void UIImage::drawAtPoint(CGPoint p) const { drawInRect({p, size()}); }
+
+unsigned UIImage::pixel(int x, int y) const {
+    const QImage& b = m_impl->bitmap;
+    if (x < 0 || y < 0 || x >= b.width() || y >= b.height()) return 0;
+    return b.pixel(x, y);
+}
+
+}  // namespace pf

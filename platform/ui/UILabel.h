@@ -1,0 +1,57 @@
+#pragma once
+// A label: one text (plain, or attributed with colour and font runs), drawn in its font and
+// colour, wrapped into `numberOfLines` lines (0: as many as fit), aligned, and centred
+// vertically in its bounds. Labels take no touches unless interaction is switched on.
+#include <string>
+
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIView.h"
+
+namespace pf {
+
+class UILabel : public UIView {
+    PF_OBJECT(UILabel, UIView)
+public:
+    UILabel();
+    explicit UILabel(const CGRect& frame);
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    const NSAttributedStringPtr& attributedText() const { return m_attributed; }
+    // Replaces the text with the attributed text's characters.
+    void setAttributedText(NSAttributedStringPtr text);
+    const UIFontPtr& font() const { return m_font; }
+    void setFont(UIFontPtr font);
+    const UIColorPtr& textColor() const { return m_textColor; }
+    void setTextColor(UIColorPtr color);
+    const UIColorPtr& highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(UIColorPtr color) { m_highlightedTextColor = std::move(color); }
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool h);
+    NSTextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(NSTextAlignment a);
+    int numberOfLines() const { return m_lines; }
+    void setNumberOfLines(int lines);
+    NSLineBreakMode lineBreakMode = NSLineBreakMode::TruncateTail;
+    bool adjustsFontSizeToFitWidth = false;
+    CGFloat preferredMaxLayoutWidth = 0;
+
+    CGSize sizeThatFits(CGSize size) const override;
+    void drawContent(CGContext& context) override;
+    // The rectangle the text occupies inside the bounds.
+    CGRect textRectForBounds(const CGRect& bounds) const;
+
+private:
+    std::string m_text;
+    NSAttributedStringPtr m_attributed;
+    UIFontPtr m_font;
+    UIColorPtr m_textColor;
+    UIColorPtr m_highlightedTextColor;
+    bool m_highlighted = false;
+    NSTextAlignment m_alignment = NSTextAlignment::Left;
+    int m_lines = 1;
+};
+
+using UILabelPtr = std::shared_ptr<UILabel>;
+
+}  // namespace pf

@@ -1,0 +1,45 @@
+#pragma once
+// The responder chain: touches a view does not handle go to its next responder (its view
+// controller when it is one's view, else its superview); the first responder receives typed
+// text and the return key.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Object.h"
+
+namespace pf {
+
+class UITouch;
+class UIEvent;
+using UITouchList = std::vector<UITouch*>;
+
+class UIResponder : public Object {
+    PF_OBJECT(UIResponder, Object)
+public:
+    virtual UIResponder* nextResponder() const { return nullptr; }
+
+    // Default: pass on to the next responder.
+    virtual void touchesBegan(const UITouchList& touches, UIEvent* event);
+    virtual void touchesMoved(const UITouchList& touches, UIEvent* event);
+    virtual void touchesEnded(const UITouchList& touches, UIEvent* event);
+    virtual void touchesCancelled(const UITouchList& touches, UIEvent* event);
+
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool canResignFirstResponder() const { return true; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // The responder that receives keyboard input now, or null.
+    static std::shared_ptr<UIResponder> firstResponder();
+
+    // Keyboard input, delivered to the first responder.
+    virtual void insertText(const std::string& text) { (void)text; }
+    virtual void deleteBackward() {}
+    virtual void insertReturn() {}
+
+    // Forgets the first responder (tests start clean).
+    static void resetFirstResponder();
+};
+
+}  // namespace pf

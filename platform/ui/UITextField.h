@@ -1,0 +1,154 @@
+#pragma once
+// Text entry. A text field edits one line: tapping it makes it the first responder (the
+// keyboard "shows": keyboard notifications are posted), typed text goes through the delegate's
+// shouldChangeCharacters test, each change sends EditingChanged and the text-did-change
+// notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
+// Secure entry draws bullets. A text view edits several lines inside a scroll view.
+#include <memory>
+#include <string>
+
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIScrollView.h"
+
+namespace pf {
+
+class UITextField;
+class UITextView;
+
+enum class UIKeyboardType { Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4, PhonePad = 5, EmailAddress = 7, DecimalPad = 8 };
+enum class UIReturnKeyType { Default = 0, Go = 1, Next = 4, Search = 6, Send = 7, Done = 9 };
+enum class UITextBorderStyle { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
+
+inline constexpr const char* UITextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char* UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+inline constexpr const char* UITextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+inline constexpr const char* UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
+inline constexpr const char* UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+inline constexpr const char* UITextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
+inline constexpr const char* UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* UIKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr const char* UIKeyboardWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
+// User-info keys: the end frame is an array [x, y, width, height] in screen points.
+inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+inline constexpr const char* UIKeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
+
+class UITextFieldDelegate {
+public:
+    virtual ~UITextFieldDelegate() = default;
+    virtual bool textFieldShouldBeginEditing(UITextField&) { return true; }
+    virtual void textFieldDidBeginEditing(UITextField&) {}
+    virtual bool textFieldShouldEndEditing(UITextField&) { return true; }
+    virtual void textFieldDidEndEditing(UITextField&) {}
+    // `range` in UTF-16 units of the current text.
+    virtual bool textFieldShouldChangeCharacters(UITextField&, NSRange range, const std::string& replacement) {
+        (void)range, (void)replacement;
+        return true;
+    }
+    virtual bool textFieldShouldClear(UITextField&) { return true; }
+    virtual bool textFieldShouldReturn(UITextField&) { return true; }
+};
+
+class UITextField : public UIControl {
+    PF_OBJECT(UITextField, UIControl)
+public:
+    UITextField();
+    explicit UITextField(const CGRect& frame);
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    const std::string& placeholder() const { return m_placeholder; }
+    void setPlaceholder(std::string placeholder);
+    const UIFontPtr& font() const { return m_font; }
+    void setFont(UIFontPtr font);
+    const UIColorPtr& textColor() const { return m_textColor; }
+    void setTextColor(UIColorPtr color);
+    bool isSecureTextEntry() const { return m_secure; }
+    void setSecureTextEntry(bool secure);
+    NSTextAlignment textAlignment = NSTextAlignment::Left;
+    UIKeyboardType keyboardType = UIKeyboardType::Default;
+    UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
+    UITextBorderStyle borderStyle = UITextBorderStyle::None;
+    std::shared_ptr<UIView> leftView;
+    std::shared_ptr<UIView> rightView;
+    std::weak_ptr<UITextFieldDelegate> delegate;
+    void setDelegate(const std::shared_ptr<UITextFieldDelegate>& d) { delegate = d; }
+    bool isEditing() const { return isFirstResponder(); }
+
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    void insertReturn() override;
+
+    void touchesEnded(const UITouchList& touches, UIEvent* event) override;
+    void drawContent(CGContext& context) override;
+    void layoutSubviews() override;
+    // The text as drawn (bullets for secure entry).
+    std::string displayText() const;
+
+private:
+    std::string m_text;
+    std::string m_placeholder;
+    UIFontPtr m_font;
+    UIColorPtr m_textColor;
+    bool m_secure = false;
+};
+
+class UITextViewDelegate {
+public:
+    virtual ~UITextViewDelegate() = default;
+    virtual bool textViewShouldBeginEditing(UITextView&) { return true; }
+    virtual void textViewDidBeginEditing(UITextView&) {}
+    virtual bool textViewShouldEndEditing(UITextView&) { return true; }
+    virtual void textViewDidEndEditing(UITextView&) {}
+    virtual bool textViewShouldChangeText(UITextView&, NSRange range, const std::string& replacement) {
+        (void)range, (void)replacement;
+        return true;
+    }
+    virtual void textViewDidChange(UITextView&) {}
+};
+
+class UITextView : public UIScrollView {
+    PF_OBJECT(UITextView, UIScrollView)
+public:
+    UITextView();
+    explicit UITextView(const CGRect& frame);
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    const UIFontPtr& font() const { return m_font; }
+    void setFont(UIFontPtr font);
+    const UIColorPtr& textColor() const { return m_textColor; }
+    void setTextColor(UIColorPtr color);
+    bool editable = true;
+    NSTextAlignment textAlignment = NSTextAlignment::Left;
+    UIKeyboardType keyboardType = UIKeyboardType::Default;
+    UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
+    std::weak_ptr<UITextViewDelegate> textDelegate;
+    void setTextDelegate(const std::shared_ptr<UITextViewDelegate>& d) { textDelegate = d; }
+
+    bool canBecomeFirstResponder() const override { return editable; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    void insertReturn() override { insertText("\n"); }
+    void touchesEnded(const UITouchList& touches, UIEvent* event) override;
+    void drawContent(CGContext& context) override;
+
+private:
+    void replace(NSRange range, const std::string& replacement);
+    std::string m_text;
+    UIFontPtr m_font;
+    UIColorPtr m_textColor;
+};
+
+// The keyboard's frame while it shows (screen coordinates); zero height when hidden.
+CGRect currentKeyboardFrame();
+
+}  // namespace pf

@@ -1,0 +1,203 @@
+#include "platform/ui/UIWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/ViewAnimator.h"
+
+namespace pf {
+
+namespace {
+std::vector<UIWindow*>& allWindows() {
+    static auto* v = new std::vector<UIWindow*>;
+    return *v;
+}
+UIWindow*& keyWindowSlot() {
+    static UIWindow* w = nullptr;
+    return w;
+}
+}  // namespace
+
+void UIWindow::declareClass(ClassBuilder<UIWindow>&) {}
+void UITouch::declareClass(ClassBuilder<UITouch>&) {}
+void UIEvent::declareClass(ClassBuilder<UIEvent>&) {}
+
+CGPoint UITouch::locationInView(const UIView* view) const {
+    return view ? view->convertPointFromView(m_location, nullptr) : m_location;
+}
+CGPoint UITouch::previousLocationInView(const UIView* view) const {
+    return view ? view->convertPointFromView(m_previous, nullptr) : m_previous;
+}
+
+UIWindow::UIWindow() : UIWindow(UIScreen::mainScreen()->bounds()) {}
+
+UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
+    becomeRootWindow(this);
+    ViewAnimator::ensureFrameDriver();
+}
+
+UIWindow::~UIWindow() {
+    std::erase(allWindows(), this);
+    if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
+}
+
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+    if (controller == m_root) return;
+    if (m_root && m_root->isViewLoaded()) m_root->view()->removeFromSuperview();
+    m_root = std::move(controller);
+    if (!m_root) return;
+    auto view = m_root->view();
+    view->setFrame(bounds());
+    view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    insertSubview(view, 0);
+}
+
+void UIWindow::makeKeyAndVisible() {
+    makeKeyWindow();
+    setHidden(false);
+}
+
+void UIWindow::makeKeyWindow() {
+    if (std::find(allWindows().begin(), allWindows().end(), this) == allWindows().end()) allWindows().push_back(this);
+    keyWindowSlot() = this;
+}
+
+bool UIWindow::isKeyWindow() const { return keyWindowSlot() == this; }
+UIWindow* UIWindow::keyWindow() { return keyWindowSlot(); }
+
+std::vector<UIWindow*> UIWindow::windows() {
+    auto out = allWindows();
+    std::stable_sort(out.begin(), out.end(), [](UIWindow* a, UIWindow* b) { return a->windowLevel < b->windowLevel; });
+    return out;
+}
+
+void UIWindow::layoutAllWindows() {
+    const auto list = allWindows();
+    for (UIWindow* w : list) w->layoutIfNeeded();
+}
+
+void UIWindow::layoutSubviews() {
+    if (m_root && m_root->isViewLoaded() && m_root->view()->superview() == this) m_root->view()->setFrame(bounds());
+}
+
+UIViewController* UIWindow::topmostViewController() const {
+    UIViewController* vc = m_root.get();
+    while (vc && vc->presentedViewController()) vc = vc->presentedViewController().get();
+    return vc;
+}
+
+void UIWindow::cancelAllTouches() {
+    if (m_touches.empty()) return;
+    std::vector<TouchPoint> points;
+    for (auto& t : m_touches) points.push_back({t->m_id, t->m_location});
+    sendTouches(UITouchPhase::Cancelled, points);
+}
+
+void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points) {
+    auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
+    const double now = RunLoop::main().now();
+    auto event = std::make_shared<UIEvent>();
+    event->m_timestamp = now;
+
+    std::vector<std::shared_ptr<UITouch>> touches;
+    if (phase == UITouchPhase::Began) {
+        for (const auto& p : points) {
+            if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
+            auto t = std::make_shared<UITouch>();
+            t->m_id = p.id;
+            t->m_window = this;
+            t->m_location = t->m_previous = p.location;
+            t->m_timestamp = now;
+            // Taps close in time and place count up (double tap).
+            const bool repeat = m_lastTapTime >= 0 && now - m_lastTapTime <= 0.35 &&
+                                std::hypot(p.location.x - m_lastTapLocation.x, p.location.y - m_lastTapLocation.y) <= 30;
+            t->m_tapCount = repeat ? m_lastTapCount + 1 : 1;
+            UIView* hit = hitTest(p.location, event.get());
+            if (hit) {
+                t->m_view = std::static_pointer_cast<UIView>(hit->shared_from_this());
+                for (UIView* v = hit; v; v = v->superview())
+                    for (auto& r : v->gestureRecognizers())
+                        if (r->isEnabled()) t->m_recognizers.push_back(r);
+            }
+            m_touches.push_back(t);
+            touches.push_back(t);
+        }
+    } else {
+        for (const auto& p : points)
+            for (auto& t : m_touches)
+                if (t->m_id == p.id) {
+                    t->m_previous = t->m_location;
+                    t->m_location = p.location;
+                    t->m_timestamp = now;
+                    touches.push_back(t);
+                }
+    }
+    if (touches.empty()) return;
+    for (auto& t : touches) t->m_phase = phase;
+    event->m_touches = m_touches;
+    UIGestureRecognizer::setTouchesDown(static_cast<int>(m_touches.size()));
+
+    // Recognisers first, grouped per recogniser.
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
+    for (auto& t : touches)
+        for (auto& r : t->m_recognizers)
+            if (std::find(recognizers.begin(), recognizers.end(), r) == recognizers.end()) recognizers.push_back(r);
+    for (auto& r : recognizers) {
+        std::vector<UITouch*> mine;
+        for (auto& t : touches)
+            if (std::find(t->m_recognizers.begin(), t->m_recognizers.end(), r) != t->m_recognizers.end())
+                mine.push_back(t.get());
+        const auto s = r->state();
+        const bool live = s == UIGestureRecognizerState::Possible || s == UIGestureRecognizerState::Began ||
+                          s == UIGestureRecognizerState::Changed;
+        if (!live || !r->view()) continue;
+        switch (phase) {
+            case UITouchPhase::Began:
+                UIGestureRecognizer::joinSequence(r);
+                r->touchesBegan(mine);
+                break;
+            case UITouchPhase::Moved:
+            case UITouchPhase::Stationary: r->touchesMoved(mine); break;
+            case UITouchPhase::Ended: r->touchesEnded(mine); break;
+            case UITouchPhase::Cancelled: r->touchesCancelled(mine); break;
+        }
+    }
+
+    // Then the views, per view, unless a recogniser took the touch away.
+    std::vector<std::pair<std::shared_ptr<UIView>, UITouchList>> perView;
+    for (auto& t : touches) {
+        auto v = t->view();
+        if (!v || !t->m_deliverToView) continue;
+        auto it = std::find_if(perView.begin(), perView.end(), [&](auto& e) { return e.first == v; });
+        if (it == perView.end()) perView.push_back({v, {t.get()}});
+        else it->second.push_back(t.get());
+    }
+    for (auto& [view, list] : perView) {
+        switch (phase) {
+            case UITouchPhase::Began: view->touchesBegan(list, event.get()); break;
+            case UITouchPhase::Moved:
+            case UITouchPhase::Stationary: view->touchesMoved(list, event.get()); break;
+            case UITouchPhase::Ended: view->touchesEnded(list, event.get()); break;
+            case UITouchPhase::Cancelled: view->touchesCancelled(list, event.get()); break;
+        }
+    }
+
+    if (phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled) {
+        for (auto& t : touches) {
+            if (phase == UITouchPhase::Ended && t->m_tapCount > 0) {
+                m_lastTapTime = now;
+                m_lastTapLocation = t->m_location;
+                m_lastTapCount = t->m_tapCount;
+            }
+        }
+        std::erase_if(m_touches, [&](auto& t) { return std::find(touches.begin(), touches.end(), t) != touches.end(); });
+        UIGestureRecognizer::setTouchesDown(static_cast<int>(m_touches.size()));
+        if (m_touches.empty()) UIGestureRecognizer::touchSequenceEnded();
+    }
+}
+
+}  // namespace pf

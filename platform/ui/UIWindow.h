@@ -1,0 +1,62 @@
+#pragma once
+// The window: the root of a view tree the size of the screen, with a root view controller. It
+// turns touches into hit-tested touch sequences for gesture recognisers and views, and keeps
+// its tree laid out each frame.
+#include <memory>
+#include <vector>
+
+#include "platform/ui/UIEvent.h"
+#include "platform/ui/UIView.h"
+
+namespace pf {
+
+class UIViewController;
+
+class UIWindow : public UIView {
+    PF_OBJECT(UIWindow, UIView)
+public:
+    UIWindow();
+    explicit UIWindow(const CGRect& frame);
+    ~UIWindow() override;
+
+    const std::shared_ptr<UIViewController>& rootViewController() const { return m_root; }
+    void setRootViewController(std::shared_ptr<UIViewController> controller);
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    double windowLevel = 0;
+
+    // The key window, if any; every visible window, back to front by level.
+    static UIWindow* keyWindow();
+    static std::vector<UIWindow*> windows();
+    static void layoutAllWindows();
+
+    // One touch point of an event: a finger id and where it is in window coordinates.
+    struct TouchPoint {
+        int id = 0;
+        CGPoint location;
+    };
+    // Delivers a touch event: Began starts fingers (hit-tested), Moved moves them, Ended and
+    // Cancelled lift them. Recognisers see each phase before the views.
+    void sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points);
+    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1) { sendTouches(phase, {{id, location}}); }
+    std::size_t activeTouchCount() const { return m_touches.size(); }
+    // Forgets fingers that are down (tests).
+    void cancelAllTouches();
+
+    // The controller on top: the last presented one, else the root.
+    UIViewController* topmostViewController() const;
+
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<UIViewController> m_root;
+    std::vector<std::shared_ptr<UITouch>> m_touches;
+    double m_lastTapTime = -1;
+    CGPoint m_lastTapLocation;
+    int m_lastTapCount = 0;
+};
+
+using UIWindowPtr = std::shared_ptr<UIWindow>;
+
+}  // namespace pf
