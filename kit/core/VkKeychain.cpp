@@ -36,7 +36,7 @@ std::shared_ptr<VkKeychain> VkKeychain::sharedInstance() {
 std::shared_ptr<VkKeychainBackend> VkKeychain::backend() {
     auto& s = slot();
     std::lock_guard lock(s.mutex);
-    if (!s.backend) s.backend = std::make_shared<VkKeychainFileBackend>();
+    if (!s.backend) s.backend = std::make_shared<VkPlatformKeychainBackend>();
     return s.backend;
 }
 

@@ -20,7 +20,7 @@ public:
     static constexpr const char* kDefaultDomain = "VkKeychain";
 
     static std::shared_ptr<VkKeychain> sharedInstance();
-    // Where items live, for every store (the file backend unless the platform's is set).
+    // Where items live, for every store (the platform's keychain unless another is set).
     static std::shared_ptr<VkKeychainBackend> backend();
     static void setBackend(std::shared_ptr<VkKeychainBackend> backend);
 

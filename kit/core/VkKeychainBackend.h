@@ -1,10 +1,15 @@
 #pragma once
-// Where keychain items live: generic-password items found by service and account, each with a
-// label and a text value. Nothing here logs an item's value.
+// Where keychain items live, as the keychain store speaks to it: generic-password items found
+// by service and account, added or updated with a status. The default goes to the platform's
+// keychain (the Secret Service where a session bus offers one, else an owner-only file).
+// Nothing here logs an item's value.
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+
+namespace pf {
+class KeychainBackend;
+}
 
 namespace vk {
 
@@ -23,14 +28,10 @@ public:
     virtual int remove(const std::string& service, const std::string& account) = 0;
 };
 
-// Items in one owner-only (0600) file, rewritten atomically on each change and read afresh on
-// each access, so they survive restarts and are shared by every process of the application.
-class VkKeychainFileBackend : public VkKeychainBackend {
+// Items in a platform keychain backend: the one the platform chose (null), or a given one.
+class VkPlatformKeychainBackend : public VkKeychainBackend {
 public:
-    // <Library>/Keychain/items.json
-    static std::string defaultPath();
-    explicit VkKeychainFileBackend(std::string path = defaultPath());
-    const std::string& path() const { return m_path; }
+    explicit VkPlatformKeychainBackend(std::shared_ptr<pf::KeychainBackend> backend = nullptr);
 
     std::optional<std::string> read(const std::string& service, const std::string& account) override;
     int add(const std::string& service, const std::string& account, const std::string& label,
@@ -40,8 +41,8 @@ public:
     int remove(const std::string& service, const std::string& account) override;
 
 private:
-    std::string m_path;
-    std::mutex m_mutex;
+    pf::KeychainBackend& store();
+    std::shared_ptr<pf::KeychainBackend> m_backend;
 };
 
 }  // namespace vk

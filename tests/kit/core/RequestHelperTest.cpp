@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/services/Keychain.h"
 #include "platform/runtime/Record.h"
 #include "tests/support/FakeApiServer.h"
 
@@ -255,7 +256,8 @@ TEST_F(RequestTest, PerformanceMarksAddressesAndTheLoginValue) {
     ::unsetenv(vk::VkPerformance::kApiBaseVariable);
     EXPECT_EQ(vk::VkPerformance::getHttpUrl(), vk::VkPerformance::kBuiltInApiBase);
 
-    vk::VkKeychain::setBackend(std::make_shared<vk::VkKeychainFileBackend>((root / "kc.json").string()));
+    vk::VkKeychain::setBackend(
+        std::make_shared<vk::VkPlatformKeychainBackend>(std::make_shared<pf::FileKeychain>((root / "kc.json").string())));
     vk::VkPerformance::setloginValue(pf::Value("secret-login"));
     EXPECT_EQ(vk::VkPerformance::getMyLoginValue().text(), "secret-login");
     EXPECT_FALSE(pf::UserDefaults::standard().contains(vk::VkPerformance::kLoginValueKey));

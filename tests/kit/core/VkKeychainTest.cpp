@@ -8,25 +8,31 @@
 
 #include "kit/core/NSObject+VkKeychain.h"
 #include "kit/core/VkSystemInfo.h"
+#include "platform/services/Keychain.h"
 
 namespace fs = std::filesystem;
 using vk::VkKeychain;
 
 namespace {
 
-// Counts the changes that reach the file backend.
-class CountingBackend : public vk::VkKeychainFileBackend {
+// The platform's file keychain in the test's folder, counting the changes that reach it.
+class CountingBackend : public vk::VkPlatformKeychainBackend {
 public:
-    using VkKeychainFileBackend::VkKeychainFileBackend;
+    explicit CountingBackend(std::string path)
+        : VkPlatformKeychainBackend(std::make_shared<pf::FileKeychain>(path)), m_path(std::move(path)) {}
+    const std::string& path() const { return m_path; }
     int adds = 0, updates = 0;
     int add(const std::string& s, const std::string& a, const std::string& l, const std::string& v) override {
         ++adds;
-        return VkKeychainFileBackend::add(s, a, l, v);
+        return VkPlatformKeychainBackend::add(s, a, l, v);
     }
     int update(const std::string& s, const std::string& a, const std::string& l, const std::string& v) override {
         ++updates;
-        return VkKeychainFileBackend::update(s, a, l, v);
+        return VkPlatformKeychainBackend::update(s, a, l, v);
     }
+
+private:
+    std::string m_path;
 };
 
 class Account : public pf::Object {
@@ -64,7 +70,7 @@ TEST_F(KeychainTest, RoundTripInTheOwnerOnlyFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // A fresh backend on the same file (a restart) finds the item.
-    vk::VkKeychainFileBackend again(backend->path());
+    pf::FileKeychain again(backend->path());
     EXPECT_EQ(again.read("VkKeychaincom.example.app", "password"), "s3cret");
 
     store.deleteValueForKey("password");
