@@ -86,13 +86,58 @@ void VkCommon::createDirectoryAtPath(const std::string& path) { VkSandbox::creat
 
 std::optional<std::string> VkCommon::replaceUnicode(std::string_view text) { return vk::replaceUnicode(text); }
 
-VkRange VkCommon::rangeOfString(std::string_view text, std::int32_t pointStart, std::string_view start,
-                                std::string_view end, std::string_view mark, int operation) {
+namespace {
+
+// Offsets in UTF-16 units (as the platform's strings count them) against byte offsets of the
+// UTF-8 text, decoded as pf::utf16Length decodes: a four-byte sequence is two units, any other
+// sequence or stray byte one.
+class Utf16Map {
+public:
+    explicit Utf16Map(std::string_view s) {
+        std::size_t units = 0;
+        for (std::size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            std::size_t len = 1;
+            if (c >= 0xF0 && c <= 0xF4) len = 4;
+            else if (c >= 0xE0) len = 3;
+            else if (c >= 0xC2 && c < 0xE0) len = 2;
+            bool valid = i + len <= s.size();
+            for (std::size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+            if (!valid || (c >= 0x80 && c < 0xC2) || c > 0xF4) len = 1;
+            m_bytes.push_back(i);
+            m_units.push_back(units);
+            units += (len == 4 && valid) ? 2 : 1;
+            i += len;
+        }
+        m_bytes.push_back(s.size());
+        m_units.push_back(units);
+    }
+    std::size_t unitLength() const { return m_units.back(); }
+    std::size_t toUnit(std::size_t byte) const {
+        const auto it = std::upper_bound(m_bytes.begin(), m_bytes.end(), byte);
+        return m_units[static_cast<std::size_t>(it - m_bytes.begin()) - 1];
+    }
+    // A unit inside a surrogate pair moves on to the next character.
+    std::size_t toByte(std::size_t unit) const {
+        const auto it = std::lower_bound(m_units.begin(), m_units.end(), unit);
+        return it == m_units.end() ? m_bytes.back() : m_bytes[static_cast<std::size_t>(it - m_units.begin())];
+    }
+    VkRange toUnits(const VkRange& bytes) const {
+        if (!bytes.found()) return bytes;
+        const std::size_t from = toUnit(bytes.location);
+        return {from, toUnit(bytes.location + bytes.length) - from};
+    }
+
+private:
+    std::vector<std::size_t> m_bytes;
+    std::vector<std::size_t> m_units;
+};
+
+// The marker scan on byte offsets.
+VkRange scanBytes(std::string_view text, std::size_t p, std::string_view start, std::string_view end,
+                  std::string_view mark, int operation) {
     // An empty marker is found nowhere, as a literal search for "" finds nothing.
-    if (pointStart < 0 || static_cast<std::size_t>(pointStart) > text.size() || start.empty() || end.empty() ||
-        mark.empty())
-        return {};
-    const std::size_t p = static_cast<std::size_t>(pointStart);
+    if (p > text.size() || start.empty() || end.empty() || mark.empty()) return {};
     const std::size_t markAt = text.find(mark, p);
     if (markAt == npos) return {};
     const std::size_t markEnd = markAt + mark.size();
@@ -122,22 +167,33 @@ VkRange VkCommon::rangeOfString(std::string_view text, std::int32_t pointStart, 
     return {startAt, last - startAt};
 }
 
+}  // namespace
+
+VkRange VkCommon::rangeOfString(std::string_view text, std::int32_t pointStart, std::string_view start,
+                                std::string_view end, std::string_view mark, int operation) {
+    if (pointStart < 0) return {};
+    const Utf16Map map(text);
+    if (static_cast<std::size_t>(pointStart) > map.unitLength()) return {};
+    return map.toUnits(scanBytes(text, map.toByte(static_cast<std::size_t>(pointStart)), start, end, mark, operation));
+}
+
 VkRange VkCommon::rangeOfString(std::string_view, std::int32_t, std::string_view, std::string_view, int) { return {}; }
 
 std::vector<VkRange> VkCommon::rangeArrayOfString(
     std::string_view text, std::int32_t, std::string_view start, std::string_view end, std::string_view mark,
     int operation, const std::function<void(std::size_t, std::size_t)>& everyStringExecuteBlock) {
     std::vector<VkRange> out;
-    std::int32_t position = 0;
+    const Utf16Map map(text);  // once for the whole walk
+    std::size_t position = 0;  // bytes
     while (true) {
-        const VkRange r = rangeOfString(text, position, start, end, mark, operation);
-        if (!r.found()) break;
+        const VkRange bytes = scanBytes(text, position, start, end, mark, operation);
+        if (!bytes.found()) break;
+        const VkRange r = map.toUnits(bytes);
         out.push_back(r);
         if (everyStringExecuteBlock) everyStringExecuteBlock(r.location, r.length);
-        const std::size_t next = r.location + r.length;
         // Positions are 32-bit; a text too long for them ends the walk.
-        if (next > static_cast<std::size_t>(INT32_MAX) || static_cast<std::int32_t>(next) <= position) break;
-        position = static_cast<std::int32_t>(next);
+        if (r.location + r.length > static_cast<std::size_t>(INT32_MAX)) break;
+        position = bytes.location + bytes.length;
     }
     return out;
 }
@@ -145,23 +201,27 @@ std::vector<VkRange> VkCommon::rangeArrayOfString(
 std::optional<std::string> VkCommon::getValueInANonAttributeXMLNode(std::string_view xml, std::string_view key,
                                                                     std::int32_t location) {
     static std::mutex mutex;
-    static std::int32_t remembered = 0;
+    static std::int32_t remembered = 0;  // UTF-16 units
     std::lock_guard lock(mutex);
     const std::string open = "<" + std::string(key) + ">";
     const std::string close = "</" + std::string(key) + ">";
+    const Utf16Map map(xml);
     std::int32_t position;
     if (location != -1) {
         position = location;
         remembered = location;
     } else {
-        const long long limit = static_cast<long long>(xml.size()) - 2 * static_cast<long long>(key.size());
+        const long long limit =
+            static_cast<long long>(map.unitLength()) - 2 * static_cast<long long>(pf::utf16Length(key));
         if (remembered > limit) remembered = 0;
         position = remembered;
     }
-    VkRange r = rangeOfString(xml, position, open, close, open, 1);
-    if (!r.found()) r = rangeOfString(xml, 0, open, close, open, 1);
+    VkRange r;
+    if (position >= 0 && static_cast<std::size_t>(position) <= map.unitLength())
+        r = scanBytes(xml, map.toByte(static_cast<std::size_t>(position)), open, close, open, 1);
+    if (!r.found()) r = scanBytes(xml, 0, open, close, open, 1);
     if (!r.found() || r.length < open.size() + close.size()) return std::nullopt;
-    const std::size_t next = r.location + r.length;
+    const std::size_t next = map.toUnit(r.location + r.length);
     remembered = next > static_cast<std::size_t>(INT32_MAX) ? 0 : static_cast<std::int32_t>(next);
     return std::string(xml.substr(r.location + open.size(), r.length - open.size() - close.size()));
 }
@@ -170,13 +230,16 @@ std::vector<VkRange> VkCommon::analyseStringToRange(std::string_view text, std::
     std::vector<VkRange> out;
     const auto matches = pf::unicode::regexMatchRanges(pattern, text);
     if (!matches) return out;
-    for (const auto& [at, length] : *matches) out.push_back({at, length});
+    const Utf16Map map(text);
+    for (const auto& [at, length] : *matches) out.push_back(map.toUnits({at, length}));
     return out;
 }
 
 std::vector<std::string> VkCommon::analyseString(std::string_view text, std::string_view pattern) {
     std::vector<std::string> out;
-    for (const auto& r : analyseStringToRange(text, pattern)) out.emplace_back(text.substr(r.location, r.length));
+    const auto matches = pf::unicode::regexMatchRanges(pattern, text);
+    if (!matches) return out;
+    for (const auto& [at, length] : *matches) out.emplace_back(text.substr(at, length));
     return out;
 }
 

@@ -21,7 +21,8 @@
 
 namespace vk {
 
-// A range of bytes in a text; `location` is kNotFound when nothing was found.
+// A range in a text, in UTF-16 units as the platform's strings count; `location` is kNotFound
+// when nothing was found.
 struct VkRange {
     static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
     std::size_t location = kNotFound;
@@ -66,7 +67,7 @@ public:
     // ----- text -----
     // "\u" escapes decoded; nothing when the text does not read.
     static std::optional<std::string> replaceUnicode(std::string_view text);
-    // Marker scan over the text from byte position `pointStart`: finds `mark`, then a `start`
+    // Marker scan over the text from position `pointStart`: finds `mark`, then a `start`
     // and an `end` text around it. Operation 1: `start` before or at the mark, `end` after it;
     // 2: both after the mark; 3: both before it. Literal searches; the range runs from the
     // beginning of `start` to the end of `end`, or is not found.
@@ -86,7 +87,7 @@ public:
     // walk starts again from the top. Not for concurrent use.
     static std::optional<std::string> getValueInANonAttributeXMLNode(std::string_view xml, std::string_view key,
                                                                      std::int32_t location);
-    // Ranges (byte offsets) and texts of every match of the pattern; empty when the pattern
+    // Ranges and texts of every match of the pattern; empty when the pattern
     // does not compile.
     static std::vector<VkRange> analyseStringToRange(std::string_view text, std::string_view pattern);
     static std::vector<std::string> analyseString(std::string_view text, std::string_view pattern);

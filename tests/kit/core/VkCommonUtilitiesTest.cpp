@@ -56,6 +56,14 @@ TEST(VkCommonText, MarkerScanTable) {
                                  << "+" << r.length;
     }
     EXPECT_FALSE(VkCommon::rangeOfString(text, 0, "[", "]", 1).found());
+
+    // Positions and lengths count UTF-16 units, as the platform's strings do.
+    const std::string wide = "中文😀 <b>v</b><b>w</b>";
+    EXPECT_EQ(VkCommon::rangeOfString(wide, 0, "<b>", "</b>", "<b>", 1), (VkRange{5, 8}));
+    EXPECT_EQ(VkCommon::rangeOfString(wide, 6, "<b>", "</b>", "<b>", 1), (VkRange{13, 8}));
+    EXPECT_FALSE(VkCommon::rangeOfString(wide, 22, "<b>", "</b>", "<b>", 1).found());
+    EXPECT_EQ(VkCommon::rangeArrayOfString(wide, 0, "<b>", "</b>", "<b>", 1).size(), 2u);
+    EXPECT_EQ(VkCommon::getValueInANonAttributeXMLNode(wide, "b", 6), "w");
 }
 
 TEST(VkCommonText, RepeatedScanWalksEveryElement) {
@@ -84,7 +92,7 @@ TEST(VkCommonText, RegexQuotingAndEscapes) {
     EXPECT_EQ(VkCommon::analyseString(text, "1[0-9]{2}-[0-9]{4}"), (std::vector<std::string>{"138-0000", "139-1111"}));
     const auto ranges = VkCommon::analyseStringToRange(text, "\\p{Han}+");
     ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(text.substr(ranges[0].location, ranges[0].length), "中文");
+    EXPECT_EQ(ranges[0], (VkRange{27, 2}));
     EXPECT_TRUE(VkCommon::analyseStringToRange(text, "([unclosed").empty());
     EXPECT_EQ(VkCommon::StringForSQL("it's"), "it''s");
     EXPECT_EQ(VkCommon::StringForSQL("''"), "''''");
