@@ -15,6 +15,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 
 namespace vk {
 
@@ -303,6 +305,19 @@ void VkCommon::printUsedAndFreeMemoryWithMark(std::string_view mark) {
     const std::uint64_t total = used + freeBytes;
     pf::log("mark: " + std::string(mark) + "\nused: " + std::to_string(used / 100000) +
             " free: " + std::to_string(freeBytes / 100000) + " total: " + std::to_string(total / 100000));
+}
+
+std::shared_ptr<pf::UIViewController> VkCommon::topMostController() {
+    pf::UIWindow* window = pf::UIWindow::keyWindow();
+    if (!window) return nullptr;
+    std::shared_ptr<pf::UIViewController> top = window->rootViewController();
+    // Bounded: a presentation chain never loops, but a walk must end whatever it meets.
+    for (int depth = 0; top && depth < 1000; ++depth) {
+        auto next = top->presentedViewController();
+        if (!next) break;
+        top = std::move(next);
+    }
+    return top;
 }
 
 bool VkCommon::updateTable(std::string_view table, const std::string& dbPath, const pf::Object& object) {

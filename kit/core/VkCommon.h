@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/runtime/Object.h"
+
+namespace pf {
+class UIViewController;
+}
 
 namespace vk {
 
@@ -101,6 +106,9 @@ public:
     // Logs "mark: <mark>\nused: U free: F total: T" in units of 100,000 bytes, from /proc.
     static void printUsedAndFreeMemoryWithMark(std::string_view mark);
     static void shareToTwitterWithStr(std::string_view, std::string_view, std::string_view, const void*) {}
+    // The key window's root controller followed through the controllers it presents, up to
+    // the last one; null without a key window or root controller. Main thread.
+    static std::shared_ptr<pf::UIViewController> topMostController();
 
     // ----- database -----
     // Adds to the table of the database file a TEXT column for every property of the record's

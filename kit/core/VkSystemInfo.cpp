@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIScreen.h"
 
 namespace vk {
 
@@ -39,6 +40,12 @@ VkDeviceDescription platformDevice() {
     if (::uname(&u) == 0) {
         d.systemName = u.sysname;
         d.systemVersion = u.release;
+    }
+    // The screen the application was given (a phone-sized profile).
+    if (auto screen = pf::UIScreen::mainScreen()) {
+        d.scale = screen->scale();
+        const pf::CGSize mode = screen->currentModeSize();
+        d.currentModeSize = std::make_pair(static_cast<double>(mode.width), static_cast<double>(mode.height));
     }
     return d;
 }

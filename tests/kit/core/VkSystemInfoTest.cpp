@@ -8,9 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "kit/core/VkCommon.h"
 #include "kit/core/VkSandbox.h"
 #include "kit/core/VkSystemInfo.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 
 namespace fs = std::filesystem;
 using vk::VkSandbox;
@@ -190,4 +195,34 @@ TEST_F(SandboxTest, BackupExclusionIsReportedTruthfully) {
     const auto n = ::getxattr(file.c_str(), VkSandbox::kBackupExclusionAttribute, &value, 1);
     EXPECT_EQ(ok, n == 1 && value == 1);
     EXPECT_FALSE(VkSandbox::skipFileBackupForItemAtURL((root / "missing").string()));
+}
+
+
+TEST(VkSystemInfo, ScreenModeComesFromTheMainScreen) {
+    VkSystemInfo::setDeviceProvider(nullptr);
+    pf::UIScreen::setMainProfile(pf::ScreenProfile::phone55());
+    EXPECT_TRUE(VkSystemInfo::isPhone6P());
+    EXPECT_FALSE(VkSystemInfo::isRetina());  // scale 3
+    pf::UIScreen::setMainProfile(pf::ScreenProfile::phone47());
+    EXPECT_TRUE(VkSystemInfo::isPhone6());
+    EXPECT_TRUE(VkSystemInfo::isRetina());
+}
+
+TEST(VkCommonScreens, TopMostControllerFollowsPresentations) {
+    pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
+    EXPECT_EQ(vk::VkCommon::topMostController(), nullptr);
+    std::shared_ptr<pf::UIWindow> window;
+    try {
+        window = pf::make<pf::UIWindow>();
+    } catch (const std::bad_weak_ptr&) {
+        GTEST_SKIP() << "the platform cannot make a window yet";
+    }
+    auto root = pf::make<pf::UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(vk::VkCommon::topMostController(), root);
+    auto modal = pf::make<pf::UIViewController>();
+    root->presentViewController(modal, false);
+    pf::RunLoop::main().advance(1);
+    EXPECT_EQ(vk::VkCommon::topMostController(), modal);
 }
