@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 
 #include "platform/foundation/Url.h"
 #include "platform/net/HttpUrl.h"
@@ -78,9 +80,29 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         return left.count() > 1000 ? left : std::chrono::microseconds(1000);
     };
 
-    httplib::Client client(url->origin());
+    // Each worker thread keeps one open connection per origin for GETs, so a run of requests to
+    // the API server does not pay a new connection each time. Uploads always get a fresh one.
+    const bool reusable = request.method == "GET" || request.method == "HEAD";
+    thread_local std::map<std::string, std::unique_ptr<httplib::Client>> pool;
+    std::unique_ptr<httplib::Client> fresh;
+    httplib::Client* clientPtr = nullptr;
+    bool reused = false;
+    if (reusable) {
+        auto& slot = pool[url->origin()];
+        reused = slot && slot->is_socket_open();
+        if (!slot) {
+            slot = std::make_unique<httplib::Client>(url->origin());
+            slot->set_keep_alive(true);
+        }
+        clientPtr = slot.get();
+    } else {
+        fresh = std::make_unique<httplib::Client>(url->origin());
+        fresh->set_keep_alive(false);
+        clientPtr = fresh.get();
+    }
+    httplib::Client& client = *clientPtr;
     client.set_url_encode(false);  // escaped once above
-    client.set_keep_alive(false);
+    client.set_tcp_nodelay(true);  // small requests on a kept connection must not wait for acks
     client.set_follow_location(true);
     // The socket time-outs end a little after the deadline, so a silent server is reported as
     // a time-out and not as a broken connection.
@@ -122,7 +144,14 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     if (control) control->attach([&client] { client.stop(); });
     httplib::Result res = client.send(req);
+    // A kept connection the server closed meanwhile fails before any reply; a GET is then
+    // safely sent once more on a new connection.
+    if (reused && !res && body.empty() && !(control && control->isCancelled()) && SteadyClock::now() < deadline &&
+        (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write)) {
+        res = client.send(req);
+    }
     if (control) control->detach();
+    if (reusable && (!res || res.error() != httplib::Error::Success)) pool.erase(url->origin());
 
     const bool cancelled = control && control->isCancelled();
     if (SteadyClock::now() >= deadline) pastDeadline = true;

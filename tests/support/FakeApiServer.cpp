@@ -156,6 +156,14 @@ bool FakeApiServer::isRunning() const { return m_server && m_server->is_running(
 bool FakeApiServer::start(int port) {
     stop();
     auto server = std::make_unique<httplib::Server>();
+    server->set_tcp_nodelay(true);
+    // Without keep-alive every reply closes its connection, so stop() never waits for idle
+    // connections of clients to time out.
+    if (m_keepAlive) {
+        server->set_keep_alive_timeout(1);
+    } else {
+        server->set_keep_alive_max_count(1);
+    }
     installRoutes(*server);
     int bound = port;
     if (port == 0) {
@@ -283,7 +291,16 @@ std::optional<FakeApiServer::Reply> FakeApiServer::replyFor(const RecordedReques
     auto serveFile = [&](const fs::path& file) -> std::optional<Reply> {
         auto bytes = pf::FileUtil::readFile(file.string());
         if (!bytes) return std::nullopt;
-        return Reply{200, contentTypeFor(file.filename().string()), std::string(bytes->begin(), bytes->end())};
+        std::string body(bytes->begin(), bytes->end());
+        std::string type = contentTypeFor(file.filename().string());
+        if (type.rfind("image/", 0) != 0) {
+            // Fixture texts name pictures as "{{BASE}}/images/...": this server, whatever its port.
+            const std::string marker = "{{BASE}}";
+            const std::string base = baseUrl();
+            for (auto at = body.find(marker); at != std::string::npos; at = body.find(marker, at + base.size()))
+                body.replace(at, marker.size(), base);
+        }
+        return Reply{200, type, std::move(body)};
     };
     if (auto stem = endpointStem(request.path)) {
         fs::path folder = fs::path(m_fixtures) / "api" / *stem;

@@ -9,6 +9,7 @@
 //   api/<endpoint>/_.json          reply for the endpoint without an action
 //   api/<endpoint>/_.html          an HTML page for the endpoint without an action
 //   images/<name>                  served as "/images/<name>"
+// In fixture texts "{{BASE}}" stands for the server's own address.
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -67,6 +68,10 @@ public:
     ~FakeApiServer();
     FakeApiServer(const FakeApiServer&) = delete;
     FakeApiServer& operator=(const FakeApiServer&) = delete;
+
+    // Keeps connections open between requests (off by default: stop() then waits up to a second
+    // for idle connections). Takes effect at the next start.
+    void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
     // Listens on 127.0.0.1; port 0 picks a free one. True when listening.
     bool start(int port = 0);
@@ -131,6 +136,7 @@ private:
     std::uint64_t m_releaseGeneration = 0;
     std::size_t m_held = 0;
     bool m_honourRanges = true;
+    bool m_keepAlive = false;
     std::map<std::pair<std::string, std::string>, Reply> m_replies;
     std::map<std::string, Reply> m_files;
     std::vector<FaultRule> m_faults;

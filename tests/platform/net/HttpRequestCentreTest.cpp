@@ -348,3 +348,25 @@ TEST(HttpUrlTest, ParsesAbsoluteHttpAddresses) {
         EXPECT_FALSE(pf::parseHttpUrl(bad)) << bad;
     }
 }
+
+TEST_F(HttpRequestCentreTest, FixturesAnswerByPathAndActionAndNameThisServer) {
+    Outcome goods = get(server.url("/goods.php?action=getgoodslist&previous=1&next=30"), 0);
+    ASSERT_FALSE(goods.error);
+    EXPECT_EQ(goods.response->statusCode, 200);
+    std::string body = text(goods.body);
+    EXPECT_NE(body.find(server.url("/images/goods1.png")), std::string::npos);
+    EXPECT_EQ(body.find("{{BASE}}"), std::string::npos);
+
+    Outcome page = get(server.url("/howtoplay.php"), 0);
+    ASSERT_FALSE(page.error);
+    EXPECT_NE(text(page.body).find("<html>"), std::string::npos);
+
+    // An action is only ever a plain file name.
+    for (const char* target : {"/user.php?action=../../../etc/passwd", "/user.php?action=nothing",
+                               "/images/..%2F..%2Fapi%2Fuser%2Flogin.json", "/nowhere.php?action=login"}) {
+        SCOPED_TRACE(target);
+        Outcome out = get(server.url(target), 0);
+        ASSERT_FALSE(out.error);
+        EXPECT_EQ(out.response->statusCode, 404);
+    }
+}

@@ -1,0 +1,109 @@
+// Sequential GETs to the fake API server on loopback: through the request centre (worker
+// thread, escaping, reply store, completion through the main queue) and through a bare
+// cpp-httplib client, in the same run. Each benchmark iteration is 1,000 requests.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "tests/support/FakeApiServer.h"
+
+namespace {
+
+constexpr int kRequests = 1000;
+
+struct Environment {
+    Environment() {
+        root = (std::filesystem::temp_directory_path() / "bench-net-XXXXXX").string();
+        if (!mkdtemp(root.data())) std::abort();
+        setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
+        pf::RunLoop::installMain(std::make_shared<pf::SystemClock>());
+        server.setReply("/user.php", "getself", R"({"nickname":"小明","score":1280,"star":6,"balance":"35.50"})");
+        server.setKeepAlive(true);
+        if (!server.start()) std::abort();
+        pf::HttpRequestCentre::Config config;
+        config.storeFolder = root + "/store";
+        centre = std::make_unique<pf::HttpRequestCentre>(config);
+    }
+    ~Environment() {
+        centre.reset();
+        server.stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::string root;
+    testsupport::FakeApiServer server;
+    std::unique_ptr<pf::HttpRequestCentre> centre;
+};
+
+Environment& env() {
+    static Environment e;
+    return e;
+}
+
+void runCentre(benchmark::State& state, int option, bool store) {
+    auto& e = env();
+    const std::string url = e.server.url("/user.php?action=getself&token=abc");
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            bool done = false;
+            e.centre->get(
+                url, option, [&](const pf::HttpResponse&, const pf::Bytes& body) {
+                    benchmark::DoNotOptimize(body.data());
+                    done = true;
+                },
+                [&](const pf::HttpResponse&, const pf::HttpError&) { std::abort(); }, store);
+            while (!done) {
+                pf::RunLoop::main().waitForPost(5.0);
+                pf::RunLoop::main().runOnce();
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+void BM_CentreGetStored(benchmark::State& state) { runCentre(state, 5, true); }
+void BM_CentreGetNotStored(benchmark::State& state) { runCentre(state, 0, false); }
+
+void BM_BareHttplibGet(benchmark::State& state) {
+    auto& e = env();
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            httplib::Client client("127.0.0.1", e.server.port());
+            auto res = client.Get("/user.php?action=getself&token=abc");
+            if (!res || res->status != 200) std::abort();
+            benchmark::DoNotOptimize(res->body.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+// The same with one kept-alive connection, for comparison with the centre's connection reuse.
+void BM_BareHttplibGetKeepAlive(benchmark::State& state) {
+    auto& e = env();
+    httplib::Client client("127.0.0.1", e.server.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            auto res = client.Get("/user.php?action=getself&token=abc");
+            if (!res || res->status != 200) std::abort();
+            benchmark::DoNotOptimize(res->body.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareHttplibGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareHttplibGet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CentreGetNotStored)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CentreGetStored)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();

@@ -1,0 +1,81 @@
+// fakeserver [--port N] [--fixtures DIR]
+//     Serves the sample data on 127.0.0.1 and prints its address; stops on Ctrl-C.
+// fakeserver push '<json payload>'
+//     Hands a push payload to the application running in the same sandbox (the desktop push
+//     client looks at its inbox every two seconds).
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Sandbox.h"
+#include "tests/support/FakeApiServer.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+void onSignal(int) { g_stop = true; }
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: fakeserver [--port N] [--fixtures DIR]\n"
+                 "       fakeserver push '<json payload>'\n");
+    return 2;
+}
+
+int push(const std::string& payload) {
+    pf::Value parsed = pf::json::parse(payload);
+    if (!parsed.isDict()) {
+        std::fprintf(stderr, "fakeserver: the payload must be a JSON object\n");
+        return 2;
+    }
+    std::string inbox = pf::FileUtil::join(pf::Sandbox::cachesPath(), "push-inbox");
+    if (!pf::Sandbox::ensureDirectory(inbox)) {
+        std::fprintf(stderr, "fakeserver: cannot create %s\n", inbox.c_str());
+        return 1;
+    }
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::string name = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) + ".json";
+    if (!pf::FileUtil::writeFileAtomically(pf::FileUtil::join(inbox, name), payload, 0600)) return 1;
+    std::printf("%s\n", pf::FileUtil::join(inbox, name).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 0;
+    std::string fixtures = testsupport::FakeApiServer::defaultFixturesDir();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "push" && i + 1 < argc) return push(argv[i + 1]);
+        if (arg == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            long value = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || value < 0 || value > 65535) return usage();
+            port = static_cast<int>(value);
+        } else if (arg == "--fixtures" && i + 1 < argc) {
+            fixtures = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    testsupport::FakeApiServer server(fixtures);
+    if (!server.start(port)) {
+        std::fprintf(stderr, "fakeserver: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("%s\n", server.baseUrl().c_str());
+    std::fflush(stdout);
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.stop();
+    return 0;
+}
