@@ -80,8 +80,9 @@ pf::UIImagePtr stretched(const pf::UIImagePtr& image);
 pf::UIImagePtr stretched(const pf::UIImagePtr& image, pf::UIEdgeInsets capInsets);
 
 // ----- rotation and orientation -----
-// Degrees; only 0, 90, 180 and 270 after reduction by 360 (sign kept) give a picture, turned
-// clockwise as seen by that angle... as the drawing rotation does; anything else gives null.
+// Turned clockwise by `degrees`, as seen; only 0, 90, 180 and 270 after reduction by 360 (the
+// sign kept, so -90 is not 270) give a picture, anything else gives null. The clockwise names
+// keep their historical pairing: rotateCW90 turns by 270, rotateCW270 by 90.
 pf::UIImagePtr rotate(const pf::UIImagePtr& image, double degrees);
 pf::UIImagePtr rotateCW90(const pf::UIImagePtr& image);   // rotate 270
 pf::UIImagePtr rotateCW180(const pf::UIImagePtr& image);  // rotate 180
