@@ -178,7 +178,7 @@ void UIView::moveToWindow(UIWindow* window) {
         for (auto it = v->m_subviews.rbegin(); it != v->m_subviews.rend(); ++it) stack.push_back(it->get());
     }
     // Keep the tree alive while subclasses and controllers react (a reaction may remove it).
-    auto keep = std::static_pointer_cast<UIView>(shared_from_this());
+    auto keep = weak_from_this().lock();
     for (UIView* v : all) {
         if (v->m_controller) v->m_controller->rootViewWillMoveToWindow(window != nullptr);
         v->willMoveToWindow(window);
@@ -229,7 +229,7 @@ void UIView::insertSubviewAbove(std::shared_ptr<UIView> view, const UIView* sibl
 void UIView::removeFromSuperview() {
     UIView* parent = m_superview;
     if (!parent) return;
-    auto keep = std::static_pointer_cast<UIView>(shared_from_this());
+    auto keep = weak_from_this().lock();
     parent->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
     moveToWindow(nullptr);
@@ -376,7 +376,7 @@ void UIView::layoutPass() {
     m_subtreeNeedsLayout = false;
     if (m_needsLayout) {
         m_needsLayout = false;
-        auto keep = std::static_pointer_cast<UIView>(shared_from_this());
+        auto keep = weak_from_this().lock();
         if (m_controller) m_controller->notifyLayout(true);
         layoutSubviews();
         if (m_controller) m_controller->notifyLayout(false);

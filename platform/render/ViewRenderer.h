@@ -1,0 +1,23 @@
+#pragma once
+// Paints a view tree as it is on screen now (animation values included): each view is placed by
+// its frame (centre, transform about the centre), offset by its bounds origin, clipped when it
+// clips (with its corner radius), faded by its alpha, then background, layer contents, its own
+// content, subviews back to front, and the border on top.
+#include <memory>
+#include <string>
+
+#include "platform/ui/CGContext.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIView.h"
+
+namespace pf::render {
+
+// A picture of the view and everything in it, its bounds size at `scale` pixels per point
+// (0: the main screen's scale).
+std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale = 0);
+// The same, written as a PNG file; false when the file cannot be written.
+bool writePng(UIView& view, const std::string& path, CGFloat scale = 0);
+// Paints the view's tree into a drawing context, the view's top left at the context's origin.
+void paintTree(UIView& view, CGContext& context);
+
+}  // namespace pf::render

@@ -1,0 +1,63 @@
+#pragma once
+// The progress overlay: covers a view (taking its touches) with a dark rounded box in the
+// middle holding a spinner (indeterminate), a progress ring (determinate) or only text (text
+// mode), and optional label texts. Shown and hidden with a fade; several may be shown on one
+// view, and hideAllForView takes every one of them away.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/UIControls.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIView.h"
+
+namespace pf {
+
+enum class ProgressOverlayMode { Indeterminate = 0, Determinate = 1, Text = 2 };
+
+class ProgressOverlay : public UIView {
+    PF_OBJECT(ProgressOverlay, UIView)
+public:
+    ProgressOverlay();
+    explicit ProgressOverlay(UIView* view);
+
+    // A new overlay on `view`, shown (fading in when animated).
+    static std::shared_ptr<ProgressOverlay> showAddedTo(UIView* view, bool animated);
+    // Hides every overlay on `view`; answers how many there were.
+    static int hideAllForView(UIView* view, bool animated);
+    // The top overlay on `view`, or null.
+    static std::shared_ptr<ProgressOverlay> overlayForView(UIView* view);
+
+    ProgressOverlayMode mode() const { return m_mode; }
+    void setMode(ProgressOverlayMode mode);
+    const std::string& labelText() const { return m_label->text(); }
+    void setLabelText(std::string text);
+    const std::string& detailsLabelText() const { return m_details->text(); }
+    void setDetailsLabelText(std::string text);
+    double progress() const { return m_progress; }
+    void setProgress(double progress);
+    bool removeFromSuperViewOnHide = true;
+    std::function<void()> completionBlock;
+    UIColorPtr color;  // the box; dark grey when unset
+
+    void show(bool animated);
+    void hide(bool animated);
+    void hide(bool animated, double afterDelay);
+    bool isShowing() const { return m_showing; }
+    static constexpr double kFadeDuration = 0.3;
+
+    void layoutSubviews() override;
+    void drawContent(CGContext& context) override;
+
+private:
+    void done();
+    ProgressOverlayMode m_mode = ProgressOverlayMode::Indeterminate;
+    double m_progress = 0;
+    bool m_showing = false;
+    CGRect m_box;
+    std::shared_ptr<UIActivityIndicatorView> m_spinner;
+    std::shared_ptr<UILabel> m_label, m_details;
+    std::shared_ptr<Timer> m_hideTimer;
+};
+
+}  // namespace pf

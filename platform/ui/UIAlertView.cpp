@@ -1,0 +1,240 @@
+#include "platform/ui/UIAlertView.h"
+
+#include "platform/ui/UIWindow.h"
+
+namespace pf {
+
+void UIAlertView::declareClass(ClassBuilder<UIAlertView>&) {}
+void UIActionSheet::declareClass(ClassBuilder<UIActionSheet>&) {}
+
+namespace {
+constexpr CGFloat kAlertWidth = 270;
+constexpr CGFloat kButtonHeight = 44;
+
+std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font) {
+    auto l = std::make_shared<UILabel>();
+    l->setText(text);
+    l->setFont(std::move(font));
+    l->setNumberOfLines(0);
+    l->setTextAlignment(NSTextAlignment::Center);
+    return l;
+}
+}  // namespace
+
+// ----- alert -----
+
+UIAlertView::UIAlertView() {
+    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    setOpaque(false);
+}
+
+UIAlertView::UIAlertView(std::string t, std::string m, std::weak_ptr<UIAlertViewDelegate> d, std::string cancel,
+                         std::vector<std::string> others)
+    : UIAlertView() {
+    title = std::move(t);
+    message = std::move(m);
+    delegate = std::move(d);
+    if (!cancel.empty()) {
+        m_cancelIndex = 0;
+        m_titles.push_back(std::move(cancel));
+    }
+    for (auto& o : others)
+        if (!o.empty()) m_titles.push_back(std::move(o));
+}
+
+NSInteger UIAlertView::addButtonWithTitle(std::string t) {
+    m_titles.push_back(std::move(t));
+    return static_cast<NSInteger>(m_titles.size()) - 1;
+}
+
+std::string UIAlertView::buttonTitleAtIndex(NSInteger i) const {
+    return i >= 0 && i < numberOfButtons() ? m_titles[static_cast<std::size_t>(i)] : std::string();
+}
+
+UITextField* UIAlertView::textFieldAtIndex(NSInteger index) {
+    if (alertViewStyle == UIAlertViewStyle::Default || index != 0) return nullptr;
+    if (!m_field) {
+        m_field = std::make_shared<UITextField>();
+        m_field->borderStyle = UITextBorderStyle::RoundedRect;
+        m_field->setFont(UIFont::systemFontOfSize(13));
+        m_field->setBackgroundColor(UIColor::whiteColor());
+    }
+    m_field->setSecureTextEntry(alertViewStyle == UIAlertViewStyle::SecureTextInput);
+    return m_field.get();
+}
+
+void UIAlertView::show() {
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window || superview()) return;
+    m_box = std::make_shared<UIView>();
+    m_box->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
+    m_box->layer()->setCornerRadius(12);
+    m_box->setClipsToBounds(true);
+    if (!title.empty()) m_box->addSubview(makeLabel(title, UIFont::boldSystemFontOfSize(17)));
+    if (!message.empty()) m_box->addSubview(makeLabel(message, UIFont::systemFontOfSize(13)));
+    if (textFieldAtIndex(0)) m_box->addSubview(m_field);
+    std::weak_ptr<UIAlertView> weak = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    for (std::size_t i = 0; i < m_titles.size(); ++i) {
+        auto b = UIButton::buttonWithType(UIButtonType::System);
+        b->setTitle(m_titles[i]);
+        b->titleLabel()->setFont(static_cast<NSInteger>(i) == m_cancelIndex ? UIFont::boldSystemFontOfSize(17)
+                                                                            : UIFont::systemFontOfSize(17));
+        b->setTag(static_cast<NSInteger>(i));
+        b->addHandler([weak, i](UIControl&) {
+            if (auto self = weak.lock()) self->dismissWithClickedButtonIndex(static_cast<NSInteger>(i), true);
+        }, UIControlEventTouchUpInside);
+        m_box->addSubview(b);
+    }
+    addSubview(m_box);
+    setFrame(window->bounds());
+    window->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+    layoutIfNeeded();
+    if (m_field) m_field->becomeFirstResponder();
+}
+
+void UIAlertView::layoutSubviews() {
+    if (!m_box) return;
+    const CGRect b = bounds();
+    CGFloat y = 20;
+    std::vector<UIButton*> buttons;
+    for (auto& sub : m_box->subviews()) {
+        if (auto* button = dynamic_cast<UIButton*>(sub.get())) {
+            buttons.push_back(button);
+        } else if (auto* label = dynamic_cast<UILabel*>(sub.get())) {
+            const CGSize s = label->sizeThatFits({kAlertWidth - 32, 0});
+            label->setFrame({16, y, kAlertWidth - 32, s.height});
+            y += s.height + 6;
+        } else if (sub == m_field) {
+            m_field->setFrame({16, y + 6, kAlertWidth - 32, 28});
+            y += 40;
+        }
+    }
+    y += 14;
+    // Two buttons sit side by side (cancel on the left); otherwise they stack.
+    if (buttons.size() == 2) {
+        buttons[0]->setFrame({0, y, kAlertWidth / 2, kButtonHeight});
+        buttons[1]->setFrame({kAlertWidth / 2, y, kAlertWidth / 2, kButtonHeight});
+        y += kButtonHeight;
+    } else {
+        std::vector<UIButton*> order;
+        for (auto* bt : buttons)
+            if (bt->tag() != m_cancelIndex) order.push_back(bt);
+        for (auto* bt : buttons)
+            if (bt->tag() == m_cancelIndex) order.push_back(bt);
+        for (auto* bt : order) {
+            bt->setFrame({0, y, kAlertWidth, kButtonHeight});
+            y += kButtonHeight;
+        }
+    }
+    m_box->setFrame({b.midX() - kAlertWidth / 2, b.midY() - y / 2, kAlertWidth, y});
+}
+
+void UIAlertView::dismissWithClickedButtonIndex(NSInteger index, bool) {
+    auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    auto d = delegate.lock();
+    if (d) d->alertViewClickedButtonAtIndex(*this, index);
+    if (handler) handler(*this, index);
+    if (d) d->alertViewWillDismissWithButtonIndex(*this, index);
+    if (m_field) m_field->resignFirstResponder();
+    removeFromSuperview();
+    if (d) d->alertViewDidDismissWithButtonIndex(*this, index);
+}
+
+std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlerts() {
+    std::vector<std::shared_ptr<UIAlertView>> out;
+    for (UIWindow* w : UIWindow::windows())
+        for (auto& sub : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<UIAlertView>(sub)) out.push_back(a);
+    return out;
+}
+
+// ----- action sheet -----
+
+UIActionSheet::UIActionSheet() {
+    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    setOpaque(false);
+}
+
+UIActionSheet::UIActionSheet(std::string t, std::weak_ptr<UIActionSheetDelegate> d, std::string cancel,
+                             std::string destructive, std::vector<std::string> others)
+    : UIActionSheet() {
+    title = std::move(t);
+    delegate = std::move(d);
+    if (!destructive.empty()) {
+        m_destructiveIndex = 0;
+        m_titles.push_back(std::move(destructive));
+    }
+    for (auto& o : others)
+        if (!o.empty()) m_titles.push_back(std::move(o));
+    if (!cancel.empty()) {
+        m_cancelIndex = static_cast<NSInteger>(m_titles.size());
+        m_titles.push_back(std::move(cancel));
+    }
+}
+
+NSInteger UIActionSheet::addButtonWithTitle(std::string t) {
+    m_titles.push_back(std::move(t));
+    return static_cast<NSInteger>(m_titles.size()) - 1;
+}
+
+std::string UIActionSheet::buttonTitleAtIndex(NSInteger i) const {
+    return i >= 0 && i < numberOfButtons() ? m_titles[static_cast<std::size_t>(i)] : std::string();
+}
+
+void UIActionSheet::showInView(UIView* view) {
+    UIView* host = view && view->window() ? static_cast<UIView*>(view->window()) : static_cast<UIView*>(UIWindow::keyWindow());
+    if (!host || superview()) return;
+    m_panel = std::make_shared<UIView>();
+    m_panel->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
+    if (!title.empty()) {
+        auto l = makeLabel(title, UIFont::systemFontOfSize(13));
+        l->setTextColor(UIColor::grayColor());
+        m_panel->addSubview(l);
+    }
+    std::weak_ptr<UIActionSheet> weak = std::static_pointer_cast<UIActionSheet>(shared_from_this());
+    for (std::size_t i = 0; i < m_titles.size(); ++i) {
+        auto b = UIButton::buttonWithType(UIButtonType::System);
+        b->setTitle(m_titles[i]);
+        if (static_cast<NSInteger>(i) == m_destructiveIndex) b->setTitleColor(UIColor::redColor());
+        b->titleLabel()->setFont(UIFont::systemFontOfSize(18));
+        b->setTag(static_cast<NSInteger>(i));
+        b->addHandler([weak, i](UIControl&) {
+            if (auto self = weak.lock()) self->dismissWithClickedButtonIndex(static_cast<NSInteger>(i), true);
+        }, UIControlEventTouchUpInside);
+        m_panel->addSubview(b);
+    }
+    addSubview(m_panel);
+    setFrame(host->bounds());
+    host->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+    layoutIfNeeded();
+}
+
+void UIActionSheet::layoutSubviews() {
+    if (!m_panel) return;
+    const CGRect b = bounds();
+    CGFloat y = 0;
+    for (auto& sub : m_panel->subviews()) {
+        if (auto* label = dynamic_cast<UILabel*>(sub.get())) {
+            label->setFrame({16, 0, b.width() - 32, 44});
+            y = 44;
+        }
+    }
+    for (auto& sub : m_panel->subviews())
+        if (auto* bt = dynamic_cast<UIButton*>(sub.get())) {
+            if (bt->tag() == m_cancelIndex) y += 8;
+            bt->setFrame({0, y, b.width(), 57});
+            y += 57;
+        }
+    m_panel->setFrame({0, b.height() - y, b.width(), y});
+}
+
+void UIActionSheet::dismissWithClickedButtonIndex(NSInteger index, bool) {
+    auto keep = std::static_pointer_cast<UIActionSheet>(shared_from_this());
+    auto d = delegate.lock();
+    if (d) d->actionSheetClickedButtonAtIndex(*this, index);
+    if (handler) handler(*this, index);
+    removeFromSuperview();
+    if (d) d->actionSheetDidDismissWithButtonIndex(*this, index);
+}
+
+}  // namespace pf

@@ -1,0 +1,104 @@
+#pragma once
+// Alerts and action sheets. Each shows as an overlay over the key window (an alert: a centred
+// box; an action sheet: a panel at the bottom of the view it is shown in) whose buttons are
+// real buttons. A tap on button i tells the delegate clickedButtonAtIndex(i), then the overlay
+// goes (will/did dismiss). Alert indices: the cancel button is 0 when there is one, the others
+// follow in order. Action-sheet indices: destructive first, then the others, cancel last.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIView.h"
+
+namespace pf {
+
+class UIAlertView;
+class UIActionSheet;
+
+class UIAlertViewDelegate {
+public:
+    virtual ~UIAlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(UIAlertView&, NSInteger index) { (void)index; }
+    virtual void alertViewWillDismissWithButtonIndex(UIAlertView&, NSInteger index) { (void)index; }
+    virtual void alertViewDidDismissWithButtonIndex(UIAlertView&, NSInteger index) { (void)index; }
+};
+
+enum class UIAlertViewStyle { Default = 0, SecureTextInput = 1, PlainTextInput = 2 };
+
+class UIAlertView : public UIView {
+    PF_OBJECT(UIAlertView, UIView)
+public:
+    UIAlertView();
+    UIAlertView(std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
+                std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles);
+
+    std::string title;
+    std::string message;
+    std::weak_ptr<UIAlertViewDelegate> delegate;
+    // Runs after the delegate's clickedButtonAtIndex.
+    std::function<void(UIAlertView&, NSInteger)> handler;
+    UIAlertViewStyle alertViewStyle = UIAlertViewStyle::Default;
+
+    NSInteger addButtonWithTitle(std::string title);
+    NSInteger cancelButtonIndex() const { return m_cancelIndex; }
+    NSInteger numberOfButtons() const { return static_cast<NSInteger>(m_titles.size()); }
+    std::string buttonTitleAtIndex(NSInteger index) const;
+    // The text field of a text-input style (null otherwise).
+    UITextField* textFieldAtIndex(NSInteger index);
+
+    void show();
+    void dismissWithClickedButtonIndex(NSInteger index, bool animated);
+    bool isVisible() const { return superview() != nullptr; }
+    // Alerts on screen now, oldest first.
+    static std::vector<std::shared_ptr<UIAlertView>> visibleAlerts();
+
+    void layoutSubviews() override;
+
+private:
+    std::vector<std::string> m_titles;
+    NSInteger m_cancelIndex = -1;
+    std::shared_ptr<UIView> m_box;
+    std::shared_ptr<UITextField> m_field;
+};
+
+class UIActionSheetDelegate {
+public:
+    virtual ~UIActionSheetDelegate() = default;
+    virtual void actionSheetClickedButtonAtIndex(UIActionSheet&, NSInteger index) { (void)index; }
+    virtual void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger index) { (void)index; }
+};
+
+class UIActionSheet : public UIView {
+    PF_OBJECT(UIActionSheet, UIView)
+public:
+    UIActionSheet();
+    UIActionSheet(std::string title, std::weak_ptr<UIActionSheetDelegate> delegate, std::string cancelButtonTitle,
+                  std::string destructiveButtonTitle, std::vector<std::string> otherButtonTitles);
+
+    std::string title;
+    std::weak_ptr<UIActionSheetDelegate> delegate;
+    std::function<void(UIActionSheet&, NSInteger)> handler;
+
+    NSInteger addButtonWithTitle(std::string title);
+    NSInteger cancelButtonIndex() const { return m_cancelIndex; }
+    NSInteger destructiveButtonIndex() const { return m_destructiveIndex; }
+    NSInteger numberOfButtons() const { return static_cast<NSInteger>(m_titles.size()); }
+    std::string buttonTitleAtIndex(NSInteger index) const;
+
+    void showInView(UIView* view);
+    void dismissWithClickedButtonIndex(NSInteger index, bool animated);
+    bool isVisible() const { return superview() != nullptr; }
+
+    void layoutSubviews() override;
+
+private:
+    std::vector<std::string> m_titles;
+    NSInteger m_cancelIndex = -1;
+    NSInteger m_destructiveIndex = -1;
+    std::shared_ptr<UIView> m_panel;
+};
+
+}  // namespace pf

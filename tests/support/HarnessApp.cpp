@@ -1,0 +1,45 @@
+#include "tests/support/HarnessApp.h"
+
+#include <cstdlib>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/ViewAnimator.h"
+
+namespace pf::test {
+
+UIHarness::UIHarness(const ScreenProfile& profile) {
+    // Tests never need a real display; the desktop-window test sets its own platform first.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    m_clock = std::make_shared<ManualClock>();
+    RunLoop::installMain(m_clock);
+    NotificationCenter::resetDefault();
+    UIApplication::resetUIState();
+    RunLoop::main().setCurrentMode(RunLoopMode::Default);
+    UIScreen::setMainProfile(profile);
+    registerUIClasses();
+    m_window = std::make_shared<UIWindow>();
+    m_window->setBackgroundColor(UIColor::whiteColor());
+    m_window->makeKeyAndVisible();
+    ViewAnimator::ensureFrameDriver();
+    m_driver = std::make_unique<TouchDriver>(*m_window);
+}
+
+UIHarness::~UIHarness() {
+    m_window->cancelAllTouches();
+    m_window->setRootViewController(nullptr);
+    for (auto sub : std::vector(m_window->subviews())) sub->removeFromSuperview();
+    m_driver.reset();
+    m_window.reset();
+    UIApplication::resetUIState();
+    NotificationCenter::resetDefault();
+}
+
+void UIHarness::setRoot(std::shared_ptr<UIViewController> controller) {
+    m_window->setRootViewController(std::move(controller));
+    m_window->layoutIfNeeded();
+    runUntilIdle();
+}
+
+}  // namespace pf::test
