@@ -147,7 +147,7 @@ bool UIGestureRecognizer::waitingOnOthers() const {
 
 void UIGestureRecognizer::setState(UIGestureRecognizerState s) {
     using S = UIGestureRecognizerState;
-    if (s == m_state && !m_pending) return;
+    if (s == m_state && s != S::Changed && !m_pending) return;
     if (m_state == S::Possible && (s == S::Began || s == S::Ended)) {
         if (shouldBegin && !shouldBegin(*this)) {
             commit(S::Failed);

@@ -107,6 +107,15 @@ void UIViewController::notifyLayout(bool before) {
 
 // ----- appearance -----
 
+std::vector<std::shared_ptr<UIViewController>> UIViewController::appearanceChildren() const {
+    // Children whose views are shown inside this controller's view follow its appearance.
+    std::vector<std::shared_ptr<UIViewController>> out;
+    if (!m_view) return out;
+    for (auto& c : m_children)
+        if (c->m_view && c->m_view->isDescendantOfView(m_view.get())) out.push_back(c);
+    return out;
+}
+
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
     m_explicitTransition = true;
     m_transitionAnimated = animated;
@@ -120,6 +129,8 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
         m_appearance = Appearance::Disappearing;
         viewWillDisappear(animated);
     }
+    m_forwardedTo = appearanceChildren();
+    for (auto& c : m_forwardedTo) c->beginAppearanceTransition(appearing, animated);
 }
 
 void UIViewController::endAppearanceTransition() {
@@ -131,6 +142,9 @@ void UIViewController::endAppearanceTransition() {
         m_appearance = Appearance::Disappeared;
         viewDidDisappear(m_transitionAnimated);
     }
+    auto forwarded = std::move(m_forwardedTo);
+    m_forwardedTo.clear();
+    for (auto& c : forwarded) c->endAppearanceTransition();
 }
 
 void UIViewController::rootViewWillMoveToWindow(bool entering) {

@@ -126,6 +126,8 @@ private:
     void rootViewDidMoveToWindow(bool entered);
     UIViewController* familyRoot();
     void finishPresentation(bool animated, const std::function<void()>& completion);
+    std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const;
+    std::vector<std::shared_ptr<UIViewController>> m_forwardedTo;
 
     std::shared_ptr<UIView> m_view;
     bool m_loadingView = false;

@@ -1,0 +1,232 @@
+// View controllers: lifecycle order on push, pop, present and dismiss; lifecycle dispatch
+// through the class record (exchanged implementations run once, also through overrides);
+// dealloc before destruction; dismissal from inside a presented stack.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "tests/support/HarnessApp.h"
+
+using namespace pf;
+
+namespace {
+
+std::vector<std::string>& journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+class Screen : public UIViewController {
+    PF_OBJECT(Screen, UIViewController)
+public:
+    std::string name;
+    void viewDidLoad() override {
+        UIViewController::viewDidLoad();
+        journal().push_back(name + ".load");
+    }
+    void viewWillAppear(bool a) override {
+        UIViewController::viewWillAppear(a);
+        journal().push_back(name + ".willAppear");
+    }
+    void viewDidAppear(bool a) override {
+        UIViewController::viewDidAppear(a);
+        journal().push_back(name + ".didAppear");
+    }
+    void viewWillDisappear(bool a) override {
+        UIViewController::viewWillDisappear(a);
+        journal().push_back(name + ".willDisappear");
+    }
+    void viewDidDisappear(bool a) override {
+        UIViewController::viewDidDisappear(a);
+        journal().push_back(name + ".didDisappear");
+    }
+    void dealloc() override {
+        journal().push_back(name + ".dealloc(" + std::to_string(marker) + ")");  // the subclass part still exists
+        UIViewController::dealloc();
+    }
+    int marker = 42;
+};
+void Screen::declareClass(ClassBuilder<Screen>&) {}
+
+// Overrides nothing: lifecycle events reach the record directly.
+class PlainScreen : public UIViewController {
+    PF_OBJECT(PlainScreen, UIViewController)
+};
+void PlainScreen::declareClass(ClassBuilder<PlainScreen>&) {}
+
+std::shared_ptr<Screen> screen(const std::string& name) {
+    auto s = make<Screen>();
+    s->name = name;
+    return s;
+}
+
+class ControllerTest : public test::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        journal().clear();
+    }
+};
+
+TEST_F(ControllerTest, AppearanceOrderOnPushPopPresentAndDismiss) {
+    auto a = screen("A");
+    auto nav = make<UINavigationController>(a);
+    ui().setRoot(nav);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"A.load", "A.willAppear", "A.didAppear"}));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> expected;
+    };
+    auto b = screen("B");
+    auto m = screen("M");
+    const Step steps[] = {
+        {"push", [&] { nav->pushViewController(b, true); },
+         {"B.load", "A.willDisappear", "B.willAppear", "A.didDisappear", "B.didAppear"}},
+        {"pop", [&] { nav->popViewControllerAnimated(true); },
+         {"B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear"}},
+        {"present", [&] { a->presentViewController(m, true); },
+         {"M.load", "A.willDisappear", "M.willAppear", "A.didDisappear", "M.didAppear"}},
+        {"dismiss", [&] { m->dismissViewControllerAnimated(true); },
+         {"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        journal().clear();
+        s.act();
+        advance(1);
+        // The navigation controller's own calls are not journaled; only the screens'.
+        EXPECT_EQ(journal(), s.expected);
+    }
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+}
+
+TEST_F(ControllerTest, DidCallsWaitForTheAnimationToEnd) {
+    auto a = screen("A");
+    auto nav = make<UINavigationController>(a);
+    ui().setRoot(nav);
+    journal().clear();
+    nav->pushViewController(screen("B"), true);
+    advance(UINavigationController::kTransitionDuration / 2);
+    EXPECT_EQ(journal().back(), "B.willAppear");
+    advance(UINavigationController::kTransitionDuration);
+    EXPECT_EQ(journal().back(), "B.didAppear");
+}
+
+TEST_F(ControllerTest, ExchangedLifecycleEntryRunsOncePerEventWithOrWithoutOverride) {
+    // A load-time installation: a replacement added to the record, then exchanged.
+    auto& record = UIViewController::staticClass();
+    int hooks = 0;
+    record.addMethod("test__viewDidLoad", [&hooks](Object& self, Args) -> Value {
+        ++hooks;
+        journal().push_back("hook");
+        return self.send("test__viewDidLoad");  // now the platform's own implementation
+    });
+    ASSERT_TRUE(record.exchangeImplementations("viewDidLoad", "test__viewDidLoad"));
+    auto withOverride = screen("S");
+    withOverride->view();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"hook", "S.load"})) << "the hook runs where the override calls its base";
+    auto plain = make<PlainScreen>();
+    plain->view();
+    EXPECT_EQ(hooks, 2);
+    ASSERT_TRUE(record.exchangeImplementations("viewDidLoad", "test__viewDidLoad"));  // put it back
+    record.replaceMethod("test__viewDidLoad", ImpRef());
+    make<PlainScreen>()->view();
+    EXPECT_EQ(hooks, 2);
+}
+
+TEST_F(ControllerTest, DeallocRunsBeforeTheControllerIsTakenApartAndDropsObservers) {
+    int delivered = 0;
+    {
+        auto s = screen("S");
+        NotificationCenter::defaultCenter().addObserver(s, "ping", nullptr, [&](const Notification&) { ++delivered; });
+        auto& record = UIViewController::staticClass();
+        ASSERT_TRUE(record.respondsTo("dealloc"));
+    }
+    EXPECT_EQ(journal(), std::vector<std::string>{"S.dealloc(42)"});
+    NotificationCenter::defaultCenter().post("ping");
+    EXPECT_EQ(delivered, 0);
+    // Created by name through the registry: the same teardown applies.
+    Class::registerClass(Screen::staticClass());
+    journal().clear();
+    {
+        auto byName = std::dynamic_pointer_cast<Screen>(Class::named("Screen")->create());
+        ASSERT_TRUE(byName);
+        byName->name = "N";
+    }
+    EXPECT_EQ(journal(), std::vector<std::string>{"N.dealloc(42)"});
+}
+
+TEST_F(ControllerTest, DismissAskedOfAScreenInsideAPresentedStackGoesToItsPresenter) {
+    auto root = screen("R");
+    ui().setRoot(root);
+    auto first = screen("F");
+    auto modalNav = make<UINavigationController>(first);
+    root->presentViewController(modalNav, false);
+    auto second = screen("S");
+    modalNav->pushViewController(second, false);
+    EXPECT_EQ(second->presentingViewController(), root.get());
+    // The back button's pattern: pop (animated), then ask the popped screen to dismiss.
+    modalNav->popViewControllerAnimated(true);
+    second->dismissViewControllerAnimated(true);
+    advance(1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(modalNav->viewIfLoaded()->window(), nullptr);
+    EXPECT_EQ(root->view()->window(), &window());
+}
+
+TEST_F(ControllerTest, PresentingTwiceIsRefusedAndCompletionsRun) {
+    auto root = screen("R");
+    ui().setRoot(root);
+    int completions = 0;
+    root->presentViewController(screen("M1"), true, [&] { ++completions; });
+    root->presentViewController(screen("M2"), true, [&] { ++completions; });
+    advance(1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<Screen>(root->presentedViewController())->name, "M1");
+    root->dismissViewControllerAnimated(false, [&] { ++completions; });
+    EXPECT_EQ(completions, 2);
+}
+
+TEST_F(ControllerTest, NavigationBarShowsTitleItemsAndABackButton) {
+    auto a = screen("A");
+    a->setTitle("首页");
+    auto nav = make<UINavigationController>(a);
+    ui().setRoot(nav);
+    EXPECT_TRUE(driver().findByText("首页"));
+    auto b = screen("B");
+    b->setTitle("Detail");
+    int refreshes = 0;
+    auto refresh = std::make_shared<UIBarButtonItem>("刷新", UIBarButtonItemStyle::Plain, std::weak_ptr<Object>(), "");
+    refresh->handler = [&](UIBarButtonItem&) { ++refreshes; };
+    b->navigationItem()->setRightBarButtonItem(refresh);
+    nav->pushViewController(b, true);
+    advance(1);
+    EXPECT_TRUE(driver().tapText("刷新"));
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_TRUE(driver().tapId("back"));
+    advance(1);
+    EXPECT_EQ(nav->topViewController(), a.get());
+    nav->setNavigationBarHidden(true);
+    EXPECT_FALSE(driver().findByText("首页"));
+}
+
+TEST_F(ControllerTest, MemoryWarningReachesEveryControllerOnScreen) {
+    struct Warned : UIViewController {
+        int warnings = 0;
+        void didReceiveMemoryWarning() override {
+            UIViewController::didReceiveMemoryWarning();
+            ++warnings;
+        }
+    };
+    auto top = make<Warned>();
+    auto nav = make<UINavigationController>(top);
+    ui().setRoot(nav);
+    UIApplication::sharedApplication()->simulateMemoryWarning();
+    EXPECT_EQ(top->warnings, 1);
+}
+
+}  // namespace

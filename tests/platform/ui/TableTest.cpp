@@ -1,0 +1,178 @@
+// Table and collection views: geometry, reuse, selection, and the refresh header and footer.
+#include <gtest/gtest.h>
+
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/UICollectionView.h"
+#include "platform/ui/UITableView.h"
+#include "tests/support/HarnessApp.h"
+
+using namespace pf;
+
+namespace {
+
+struct Rows : UITableViewDataSource, UITableViewDelegate {
+    std::vector<NSInteger> counts{10000};
+    std::vector<std::weak_ptr<UITableViewCell>> created;
+    std::vector<NSIndexPath> selected;
+    CGFloat tallRowHeight = -1;
+    NSInteger numberOfSectionsInTableView(UITableView&) override { return static_cast<NSInteger>(counts.size()); }
+    NSInteger numberOfRowsInSection(UITableView&, NSInteger s) override { return counts[static_cast<std::size_t>(s)]; }
+    std::string titleForHeaderInSection(UITableView&, NSInteger s) override { return "Section " + std::to_string(s); }
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+            created.push_back(cell);
+        }
+        cell->textLabel()->setText("Row " + std::to_string(p.section) + "." + std::to_string(p.row));
+        return cell;
+    }
+    CGFloat heightForRowAtIndexPath(UITableView&, NSIndexPath p) override {
+        return p.row == 0 && tallRowHeight > 0 ? tallRowHeight : -1;
+    }
+    void didSelectRowAtIndexPath(UITableView&, NSIndexPath p) override { selected.push_back(p); }
+    std::size_t alive() const {
+        return static_cast<std::size_t>(std::count_if(created.begin(), created.end(), [](auto& w) { return !w.expired(); }));
+    }
+};
+
+class TableTest : public test::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        rows = std::make_shared<Rows>();
+        table = std::make_shared<UITableView>(CGRect{0, 0, 375, 667}, UITableViewStyle::Plain);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window().addSubview(table);
+        table->layoutIfNeeded();
+    }
+    std::shared_ptr<Rows> rows;
+    std::shared_ptr<UITableView> table;
+};
+
+TEST_F(TableTest, TenThousandRowsKeepOnlyTheVisibleCellsAlive) {
+    const std::size_t onScreen = table->visibleCells().size();
+    EXPECT_EQ(onScreen, 15u);  // a 22-point header, then 44-point rows down to 667
+    for (int i = 0; i < 40; ++i) {
+        driver().drag({180, 600}, {180, 100}, 0.2, 3000);
+        advance(0.5);
+    }
+    EXPECT_GT(table->contentOffset().y, 20000);
+    EXPECT_LE(rows->alive(), onScreen + 3) << "cells are reused, never piled up";
+    EXPECT_LE(table->visibleCells().size(), onScreen + 1);
+    for (auto& cell : table->visibleCells()) {
+        NSIndexPath p;
+        ASSERT_TRUE(table->indexPathForCell(cell.get(), &p));
+        EXPECT_EQ(cell->textLabel()->text(), "Row 0." + std::to_string(p.row)) << "a reused cell shows its new row";
+    }
+}
+
+TEST_F(TableTest, SectionsHeadersAndRowHeightsPlaceRows) {
+    rows->counts = {2, 3};
+    rows->tallRowHeight = 100;
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForHeaderInSection(0), (CGRect{0, 0, 375, 22}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), (CGRect{0, 22, 375, 100}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), (CGRect{0, 122, 375, 44}));
+    EXPECT_EQ(table->rectForHeaderInSection(1), (CGRect{0, 166, 375, 22}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), (CGRect{0, 188, 375, 100}));
+    EXPECT_EQ(table->contentSize().height, 188 + 100 + 88);
+    EXPECT_TRUE(driver().findByText("Section 1"));
+    EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}), CGRect{}) << "rows past the end have no place";
+}
+
+TEST_F(TableTest, TappingARowSelectsItButDraggingDoesNot) {
+    ASSERT_TRUE(driver().tapText("Row 0.3"));
+    ASSERT_EQ(rows->selected.size(), 1u);
+    EXPECT_EQ(rows->selected[0], (NSIndexPath{0, 3}));
+    NSIndexPath sel;
+    EXPECT_TRUE(table->indexPathForSelectedRow(&sel));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 3})->isSelected());
+    driver().drag({180, 400}, {180, 300}, 0.3);
+    EXPECT_EQ(rows->selected.size(), 1u);
+    table->deselectRowAtIndexPath({0, 3}, true);
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})->isSelected());
+}
+
+TEST_F(TableTest, ReloadWithFewerRowsDropsCellsAndClampsNothingIntoView) {
+    rows->counts = {0};
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_TRUE(table->visibleCells().empty());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(TableTest, PullToRefreshRunsItsCallbackAndEndsBackAtTheTop) {
+    int refreshes = 0;
+    auto header = RefreshHeader::attach(*table, [&] { ++refreshes; });
+    driver().drag({180, 150}, {180, 450}, 0.6);  // pulls down by about 140 (half, rubber band)
+    EXPECT_TRUE(header->isRefreshing());
+    advance(0.5);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(table->contentOffset().y, -RefreshHeader::kHeight) << "the header stays in view while refreshing";
+    header->endRefreshing();
+    advance(0.5);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    driver().drag({180, 150}, {180, 200}, 0.3);  // a short pull does nothing
+    advance(0.5);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(TableTest, LoadMoreRunsWhenTheFooterComesIntoView) {
+    rows->counts = {20};
+    table->reloadData();
+    table->layoutIfNeeded();
+    int loads = 0;
+    auto footer = RefreshFooter::attach(*table, [&] { ++loads; });
+    driver().drag({180, 600}, {180, 100}, 0.3, 4000);
+    advance(2);
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(footer->isRefreshing());
+    footer->endRefreshingWithNoMoreData();
+    driver().drag({180, 600}, {180, 300}, 0.3, 4000);
+    advance(2);
+    EXPECT_EQ(loads, 1) << "no more data: the footer stays quiet";
+    footer->detach();
+    EXPECT_EQ(table->contentInset().bottom, 0);
+}
+
+struct Items : UICollectionViewDataSource, UICollectionViewDelegate {
+    NSInteger count = 7;
+    std::vector<NSIndexPath> selected;
+    NSInteger numberOfItemsInSection(UICollectionView&, NSInteger) override { return count; }
+    UICollectionViewCellPtr cellForItemAtIndexPath(UICollectionView& c, NSIndexPath p) override {
+        return c.dequeueReusableCellWithReuseIdentifier("cell", p);
+    }
+    void didSelectItemAtIndexPath(UICollectionView&, NSIndexPath p) override { selected.push_back(p); }
+};
+
+TEST_F(TableTest, FlowLayoutFillsLinesAndSpreadsFullOnes) {
+    table->removeFromSuperview();
+    auto layout = std::make_shared<UICollectionViewFlowLayout>();
+    layout->itemSize = {100, 80};
+    layout->minimumInteritemSpacing = 10;
+    layout->minimumLineSpacing = 5;
+    layout->sectionInset = {10, 10, 10, 10};
+    auto items = std::make_shared<Items>();
+    auto grid = std::make_shared<UICollectionView>(CGRect{0, 0, 340, 600}, layout);
+    grid->registerClass<UICollectionViewCell>("cell");
+    grid->setDataSource(items);
+    grid->setDelegate(items);
+    window().addSubview(grid);
+    grid->layoutIfNeeded();
+    // 320 wide inside the insets: three items per line, spread to the edges.
+    UICollectionViewLayoutAttributes a;
+    ASSERT_TRUE(layout->layoutAttributesForItemAtIndexPath({0, 2}, &a));
+    EXPECT_EQ(a.frame, (CGRect{230, 10, 100, 80}));
+    ASSERT_TRUE(layout->layoutAttributesForItemAtIndexPath({0, 3}, &a));
+    EXPECT_EQ(a.frame, (CGRect{10, 95, 100, 80}));
+    EXPECT_EQ(grid->contentSize(), (CGSize{340, 10 + 80 * 3 + 5 * 2 + 10}));
+    EXPECT_EQ(grid->visibleCells().size(), 7u);
+    driver().tap({60, 130});
+    ASSERT_EQ(items->selected.size(), 1u);
+    EXPECT_EQ(items->selected[0], (NSIndexPath{0, 3}));
+}
+
+}  // namespace
