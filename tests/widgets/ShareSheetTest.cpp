@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/HarnessApp.h"
+#include "widgets/HYActivityView.h"
+
+namespace {
+
+using vk::ButtonView;
+using vk::HYActivityView;
+
+class ShareSheetTest : public pf::test::UITest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone4(); }
+    void SetUp() override {
+        UITest::SetUp();
+        root = pf::make<pf::UIViewController>();
+        ui().setRoot(root);
+    }
+    std::shared_ptr<ButtonView> target(const std::string& text, int* taps, std::vector<std::string>* order = nullptr) {
+        auto icon = pf::UIImage::imageWithColor(pf::UIColor(0, 0.6, 0, 1), {50, 50});
+        return pf::make<ButtonView>(text, icon, [taps, order, text](ButtonView&) {
+            ++*taps;
+            if (order) order->push_back(text);
+        });
+    }
+    std::shared_ptr<pf::UIViewController> root;
+};
+
+TEST_F(ShareSheetTest, SpacingFollowsTheCoveredWidth) {
+    struct Case {
+        double width;
+        int perLine, working;
+        double gap;
+    };
+    for (const Case c : {Case{320, 2, 2, 60}, Case{375, 2, 2, 235.0 / 3}, Case{414, 2, 2, 274.0 / 3},
+                         Case{320, 4, 4, 8}, Case{320, 5, 4, 8}, Case{350, 5, 5, 0}}) {
+        auto covered = pf::make<pf::UIView>(pf::CGRect{0, 0, c.width, 500});
+        auto sheet = HYActivityView::create("分享到", covered);
+        sheet->setNumberOfButtonPerLine(c.perLine);
+        EXPECT_EQ(sheet->workingNumberOfButtonPerLine(), c.working) << c.width << " " << c.perLine;
+        EXPECT_NEAR(sheet->buttonSpace(), c.gap, 1e-9) << c.width << " " << c.perLine;
+    }
+    // A view too narrow for four cells gets what fits, never a negative gap.
+    auto narrow = HYActivityView::create("", pf::make<pf::UIView>(pf::CGRect{0, 0, 150, 300}));
+    EXPECT_EQ(narrow->workingNumberOfButtonPerLine(), 2);
+    EXPECT_GE(narrow->buttonSpace(), 0);
+}
+
+TEST_F(ShareSheetTest, GridRowsAndPanelHeight) {
+    auto view = root->view();
+    auto sheet = HYActivityView::create("分享到", view);
+    int taps = 0;
+    for (int i = 0; i < 5; ++i) sheet->addButtonView(target("t" + std::to_string(i), &taps));
+    sheet->show();
+    advance(0.3);
+    EXPECT_EQ(sheet->lines(), 2);
+    EXPECT_EQ(sheet->iconView()->frame().size.height, 164);
+    EXPECT_EQ(sheet->contentView()->frame().size.height, 256);
+    EXPECT_EQ(sheet->contentView()->frame().maxY(), view->bounds().size.height);  // on the bottom edge
+    EXPECT_EQ(sheet->closeButton()->frame().size.height, view->bounds().size.height - 256);
+    const auto& fifth = sheet->buttonArray()[4];
+    EXPECT_EQ(fifth->frame(), (pf::CGRect{8, 86, 70, 70}));  // row 1, column 0
+    EXPECT_EQ(sheet->buttonArray()[3]->frame().x(), 70 * 3 + 4 * 8);
+    EXPECT_EQ(fifth->activityView(), sheet);
+
+    auto empty = HYActivityView::create("", view);
+    empty->show();
+    advance(0.3);
+    EXPECT_EQ(empty->lines(), 0);
+    EXPECT_EQ(empty->iconView()->frame().size.height, 8);
+    EXPECT_EQ(empty->contentView()->frame().size.height, 100);
+}
+
+TEST_F(ShareSheetTest, TargetRunsItsBlockThenTheSheetCloses) {
+    auto sheet = HYActivityView::create("分享到", root->view());
+    sheet->setNumberOfButtonPerLine(2);
+    int taps = 0;
+    std::vector<std::string> order;
+    auto only = target("微信朋友圈", &taps, &order);
+    sheet->addButtonView(only);
+    sheet->show();
+    sheet->show();  // once
+    advance(0.3);
+    EXPECT_TRUE(sheet->isShowing());
+    EXPECT_EQ(only->frame().x(), 60);  // one gap in, the second cell stays empty
+    ASSERT_TRUE(driver().findByText("分享到"));
+    driver().tapView(only->imageButton());
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(sheet->isShowing());  // closing: still showing until the fade ends
+    sheet->show();                    // ignored while closing
+    advance(0.3);
+    EXPECT_FALSE(sheet->isShowing());
+    EXPECT_EQ(sheet->superview(), nullptr);
+    EXPECT_EQ(taps, 1);
+
+    // The same sheet shows again with its target.
+    sheet->show();
+    advance(0.3);
+    EXPECT_EQ(sheet->superview(), root->view().get());
+    EXPECT_EQ(sheet->buttonArray().size(), 1u);
+}
+
+TEST_F(ShareSheetTest, BackdropCancelAndSwipeClose) {
+    auto sheet = HYActivityView::create("分享到", root->view());
+    int taps = 0;
+    sheet->addButtonView(target("a", &taps));
+    auto showNow = [&] {
+        sheet->show();
+        advance(0.3);
+        ASSERT_TRUE(sheet->isShowing());
+    };
+    showNow();
+    driver().tap({160, 100});  // the dimmed area
+    advance(0.3);
+    EXPECT_FALSE(sheet->isShowing());
+
+    showNow();
+    ASSERT_TRUE(driver().tapText("取 消"));
+    advance(0.3);
+    EXPECT_FALSE(sheet->isShowing());
+
+    showNow();
+    driver().tapView(sheet->contentView());  // inside the panel, no button: nothing
+    advance(0.3);
+    EXPECT_TRUE(sheet->isShowing());
+    driver().swipe({160, 100}, {160, 300});
+    advance(0.3);
+    EXPECT_FALSE(sheet->isShowing());
+
+    sheet->setUseGesturer(false);
+    showNow();
+    driver().swipe({160, 100}, {160, 300});
+    advance(0.3);
+    EXPECT_TRUE(sheet->isShowing());
+    EXPECT_EQ(taps, 0);
+}
+
+TEST_F(ShareSheetTest, OrientationChangeRelaysTheGrid) {
+    auto covered = pf::make<pf::UIView>(pf::CGRect{0, 0, 320, 400});
+    root->view()->addSubview(covered);
+    auto sheet = HYActivityView::create("", covered);
+    int taps = 0;
+    for (int i = 0; i < 5; ++i) sheet->addButtonView(target("b" + std::to_string(i), &taps));
+    sheet->setNumberOfButtonPerLine(5);
+    EXPECT_EQ(sheet->workingNumberOfButtonPerLine(), 4);
+    covered->setFrame({0, 0, 480, 320});
+    pf::NotificationCenter::defaultCenter().post(HYActivityView::kOrientationNotification);
+    EXPECT_EQ(sheet->workingNumberOfButtonPerLine(), 5);
+    EXPECT_EQ(sheet->lines(), 1);
+}
+
+}  // namespace
