@@ -21,6 +21,8 @@
 #include "platform/runtime/Object.h"
 
 namespace pf {
+class ProgressOverlay;
+class UIImage;
 class UIViewController;
 }
 
@@ -109,6 +111,38 @@ public:
     // The key window's root controller followed through the controllers it presents, up to
     // the last one; null without a key window or root controller. Main thread.
     static std::shared_ptr<pf::UIViewController> topMostController();
+    // Hands the address (a text or an address value) to the platform to open.
+    static bool openURL(const pf::Value& address);
+    // A platform alert with one cancel button, no delegate.
+    static void showAlertViewTitle(std::string title, std::string message, std::string cancelButtonTitle);
+
+    // ----- the shared progress overlay (main thread; calls from elsewhere are carried over) --
+    // Shows the one overlay of the process on the controller's view: text mode with the title
+    // and message when either is given (else the mode it had), hidden after `delay` seconds
+    // when above 0. Null without a controller.
+    static std::shared_ptr<pf::ProgressOverlay> showProgressOverlayTitle(const std::string& title,
+                                                                        const std::string& msg,
+                                                                        const std::shared_ptr<pf::UIImage>& image,
+                                                                        bool dimBG, float delay,
+                                                                        const std::shared_ptr<pf::UIViewController>& vc);
+    // The same on the top-most controller.
+    static std::shared_ptr<pf::ProgressOverlay> showProgressOverlayTitle(const std::string& title,
+                                                                        const std::string& msg,
+                                                                        const std::shared_ptr<pf::UIImage>& image,
+                                                                        bool dimBG, float delay);
+    // Spinner mode with both texts, until hidden.
+    static std::shared_ptr<pf::ProgressOverlay> showProgressOverlayModeIndeterminateTitle(const std::string& title,
+                                                                                         const std::string& msg,
+                                                                                         bool dimBG);
+    // Shows the overlay while the work block runs on a background queue, then hides it and
+    // runs the finish block on the main thread. Neither block may be empty (null is answered).
+    static std::shared_ptr<pf::ProgressOverlay> showProgressOverlayTitle(
+        const std::string& title, const std::string& msg, bool dimBG,
+        std::function<void(const std::shared_ptr<pf::ProgressOverlay>&)> executeBlock,
+        std::function<void()> finishBlock);
+    static void hiddenProgressOverlay();
+    // The shared overlay; null until a shortcut made it.
+    static std::shared_ptr<pf::ProgressOverlay> progressOverlay();
 
     // ----- database -----
     // Adds to the table of the database file a TEXT column for every property of the record's
