@@ -110,6 +110,10 @@ bool WindowHost::displayAvailable() {
     return (display && *display) || (wayland && *wayland);
 }
 
+std::string WindowHost::platformName() {
+    return QGuiApplication::instance() ? QGuiApplication::platformName().toStdString() : std::string();
+}
+
 WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_unique<Impl>()) {
     qt::ensureGuiApplication();
     m_impl->window = std::move(window);
@@ -124,7 +128,7 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
         const auto generation = UIView::displayGeneration();
         if (generation != impl->paintedGeneration || ViewAnimator::shared().hasActiveAnimations()) {
             impl->paintedGeneration = generation;
-            impl->host->requestUpdate();
+            impl->host->update();  // marks the whole window dirty and asks for a paint
         }
     });
     // The main run loop runs inside the desktop loop: a timer wakes it when its next work is due.

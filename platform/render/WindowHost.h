@@ -4,6 +4,7 @@
 // keyboard (input-method text included) to the first responder, and repaints only when
 // something changed. It also drives the main run loop from the desktop event loop.
 #include <memory>
+#include <string>
 
 #include "platform/ui/UIWindow.h"
 
@@ -18,6 +19,8 @@ public:
 
     // Whether a desktop window can be opened here (a display and a windowing platform plugin).
     static bool displayAvailable();
+    // The windowing platform in use ("xcb", "offscreen", ...), or "" before any is chosen.
+    static std::string platformName();
 
     void show();
     bool isExposed() const;

@@ -1,0 +1,193 @@
+// The renderer, probed pixel by pixel: corner radius, clipping, alpha, transforms and a
+// Chinese label in the pinned font.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/UILabel.h"
+#include "tests/support/HarnessApp.h"
+
+using namespace pf;
+
+namespace {
+
+class RenderTest : public test::UITest {
+protected:
+    // The colour at a point (in points) of a picture rendered at scale 1.
+    static unsigned at(const UIImage& img, int x, int y) { return img.pixel(x, y); }
+    static int red(unsigned argb) { return (argb >> 16) & 0xFF; }
+    static int green(unsigned argb) { return (argb >> 8) & 0xFF; }
+    static int blue(unsigned argb) { return argb & 0xFF; }
+    std::shared_ptr<UIView> canvas() {
+        auto c = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+        c->setBackgroundColor(UIColor::whiteColor());
+        return c;
+    }
+};
+
+TEST_F(RenderTest, ProbesShapesClipsAlphaAndTransforms) {
+    struct Case {
+        const char* name;
+        std::function<void(UIView& canvas)> build;
+        CGPoint probe;
+        unsigned expected;  // 0xRRGGBB, opaque
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"square corner is filled", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->setBackgroundColor(UIColor::redColor());
+             c.addSubview(v);
+         }, {11, 11}, 0xFF0000, 0},
+        {"rounded corner leaves the corner", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->setBackgroundColor(UIColor::redColor());
+             v->layer()->setCornerRadius(20);
+             c.addSubview(v);
+         }, {12, 12}, 0xFFFFFF, 0},
+        {"rounded view is filled inside", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->setBackgroundColor(UIColor::redColor());
+             v->layer()->setCornerRadius(20);
+             c.addSubview(v);
+         }, {50, 12}, 0xFF0000, 0},
+        {"clipping hides a child outside", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 40, 40});
+             v->setClipsToBounds(true);
+             auto child = std::make_shared<UIView>(CGRect{20, 20, 60, 60});
+             child->setBackgroundColor(UIColor::blueColor());
+             v->addSubview(child);
+             c.addSubview(v);
+         }, {70, 70}, 0xFFFFFF, 0},
+        {"without clipping the child shows", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 40, 40});
+             auto child = std::make_shared<UIView>(CGRect{20, 20, 60, 60});
+             child->setBackgroundColor(UIColor::blueColor());
+             v->addSubview(child);
+             c.addSubview(v);
+         }, {70, 70}, 0x0000FF, 0},
+        {"half alpha blends with what is below", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+             v->setBackgroundColor(UIColor::blackColor());
+             v->setAlpha(0.5);
+             c.addSubview(v);
+         }, {50, 50}, 0x808080, 2},
+        {"alpha multiplies down the tree", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+             v->setAlpha(0.5);
+             auto child = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+             child->setBackgroundColor(UIColor::blackColor());
+             child->setAlpha(0.5);
+             v->addSubview(child);
+             c.addSubview(v);
+         }, {50, 50}, 0xBFBFBF, 2},
+        {"scale grows about the centre", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{40, 40, 20, 20});
+             v->setBackgroundColor(UIColor::redColor());
+             v->setTransform(CGAffineTransform::makeScale(2, 2));
+             c.addSubview(v);
+         }, {32, 50}, 0xFF0000, 0},
+        {"a quarter turn swaps width and height", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 45, 80, 10});
+             v->setBackgroundColor(UIColor::redColor());
+             v->setTransform(CGAffineTransform::makeRotation(kPi / 2));
+             c.addSubview(v);
+         }, {50, 15}, 0xFF0000, 0},
+        {"a turned bar leaves its old ends", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 45, 80, 10});
+             v->setBackgroundColor(UIColor::redColor());
+             v->setTransform(CGAffineTransform::makeRotation(kPi / 2));
+             c.addSubview(v);
+         }, {15, 50}, 0xFFFFFF, 0},
+        {"scroll offset moves content", [](UIView& c) {
+             auto s = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+             s->setBounds({0, 50, 100, 100});
+             auto child = std::make_shared<UIView>(CGRect{0, 50, 100, 10});
+             child->setBackgroundColor(UIColor::greenColor());
+             s->addSubview(child);
+             c.addSubview(s);
+         }, {50, 5}, 0x00FF00, 0},
+        {"border lies inside the bounds", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {12, 50}, 0x0000FF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = canvas();
+        c.build(*root);
+        auto img = render::renderView(*root, 1);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixelWidth(), 100);
+        const unsigned px = at(*img, static_cast<int>(c.probe.x), static_cast<int>(c.probe.y));
+        EXPECT_NEAR(red(px), (c.expected >> 16) & 0xFF, c.tolerance);
+        EXPECT_NEAR(green(px), (c.expected >> 8) & 0xFF, c.tolerance);
+        EXPECT_NEAR(blue(px), c.expected & 0xFF, c.tolerance);
+    }
+}
+
+TEST_F(RenderTest, ChineseLabelDrawsInkInsideItsTextRect) {
+    auto root = canvas();
+    root->setFrame({0, 0, 200, 60});
+    auto label = std::make_shared<UILabel>(CGRect{10, 10, 180, 40});
+    label->setText("红包被抢走了");
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setTextColor(UIColor::blackColor());
+    root->addSubview(label);
+    auto img = render::renderView(*root, 2);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 400);
+    const CGSize text = measureText("红包被抢走了", *label->font(), 0);
+    EXPECT_NEAR(text.width, 120, 2) << "six ideographs of one em each";
+    int dark = 0, darkOutside = 0;
+    for (int y = 0; y < img->pixelHeight(); ++y)
+        for (int x = 0; x < img->pixelWidth(); ++x) {
+            if (red(at(*img, x, y)) >= 128) continue;
+            const double px = x / 2.0, py = y / 2.0;
+            const bool inText = px >= 10 && px <= 10 + text.width + 1 && py >= 10 && py <= 50;
+            (inText ? dark : darkOutside)++;
+        }
+    EXPECT_GT(dark, 400) << "the glyphs are drawn (not empty boxes or nothing)";
+    EXPECT_EQ(darkOutside, 0);
+}
+
+TEST_F(RenderTest, SnapshotOfTheWindowIsAPngOfTheScreenSizeAtItsScale) {
+    auto v = std::make_shared<UIView>(CGRect{0, 0, 375, 100});
+    v->setBackgroundColor(UIColor::redColor());
+    window().addSubview(v);
+    const auto path = std::filesystem::temp_directory_path() / ("snap-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(driver().snapshot(path.string()));
+    auto img = UIImage::imageWithContentsOfFile(path.string());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 750);
+    EXPECT_EQ(img->pixelHeight(), 1334);
+    EXPECT_EQ(red(img->pixel(10, 10)), 255);
+    EXPECT_EQ(green(img->pixel(10, 300)), 255);
+    std::filesystem::remove(path);
+}
+
+TEST_F(RenderTest, AnimatedValuesArePaintedMidWay) {
+    auto root = canvas();
+    auto v = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
+    v->setBackgroundColor(UIColor::blackColor());
+    root->addSubview(v);
+    UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); });
+    advance(0.5);
+    const unsigned px = render::renderView(*root, 1)->pixel(50, 50);
+    EXPECT_NEAR(red(px), 128, 3);
+}
+
+TEST_F(RenderTest, UndecodablePicturesAreRefusedNotCrashed) {
+    EXPECT_FALSE(UIImage::imageWithData(Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}));
+    EXPECT_FALSE(UIImage::imageWithData(Bytes(5000, 0xFF)));
+    EXPECT_FALSE(UIImage::animatedImageWithData(Bytes{'G', 'I', 'F', '8', '9', 'a'}));
+    auto red = UIImage::imageWithColor(*UIColor::redColor(), {10, 5}, 2);
+    auto again = UIImage::imageWithData(red->pngData(), 2);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), (CGSize{10, 5}));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Alerts, action sheets, the progress overlay, text entry, labels and interface files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/InterfaceFile.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIControls.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
+#include "tests/support/HarnessApp.h"
+
+using namespace pf;
+
+namespace {
+
+class ControlsTest : public test::UITest {};
+
+struct AlertLog : UIAlertViewDelegate, UIActionSheetDelegate {
+    std::vector<std::string> events;
+    void alertViewClickedButtonAtIndex(UIAlertView&, NSInteger i) override { events.push_back("clicked " + std::to_string(i)); }
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, NSInteger i) override { events.push_back("dismissed " + std::to_string(i)); }
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, NSInteger i) override { events.push_back("sheet " + std::to_string(i)); }
+};
+
+TEST_F(ControlsTest, AlertDeliversTheTappedButtonIndexThenGoes) {
+    struct Case {
+        const char* tap;
+        NSInteger index;
+    };
+    for (const Case c : {Case{"取消", 0}, Case{"任性", 1}}) {
+        SCOPED_TRACE(c.tap);
+        auto log = std::make_shared<AlertLog>();
+        auto alert = std::make_shared<UIAlertView>("温馨提示", "今天免费机会已经用完，每在玩一次消费5个金币", log, "取消",
+                                                   std::vector<std::string>{"任性"});
+        alert->show();
+        EXPECT_TRUE(driver().findByText("温馨提示"));
+        ASSERT_TRUE(driver().tapText(c.tap));
+        EXPECT_EQ(log->events, (std::vector<std::string>{"clicked " + std::to_string(c.index),
+                                                         "dismissed " + std::to_string(c.index)}));
+        EXPECT_FALSE(driver().findByText("温馨提示"));
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    }
+}
+
+TEST_F(ControlsTest, AlertWithoutCancelCountsFromZeroAndShowsWithoutADelegate) {
+    auto alert = std::make_shared<UIAlertView>("t", "", std::weak_ptr<UIAlertViewDelegate>(), "",
+                                               std::vector<std::string>{"a", "b", "c"});
+    NSInteger got = -1;
+    alert->handler = [&](UIAlertView&, NSInteger i) { got = i; };
+    EXPECT_EQ(alert->cancelButtonIndex(), -1);
+    alert->show();
+    driver().tapText("c");
+    EXPECT_EQ(got, 2);
+}
+
+TEST_F(ControlsTest, ActionSheetIndicesPutDestructiveFirstAndCancelLast) {
+    auto log = std::make_shared<AlertLog>();
+    auto sheet = std::make_shared<UIActionSheet>("", log, "取消", "删除", std::vector<std::string>{"拍照", "相册"});
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    sheet->showInView(&window());
+    driver().tapText("相册");
+    EXPECT_EQ(log->events, std::vector<std::string>{"sheet 2"});
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(ControlsTest, ProgressOverlaysShowAndHideAllOnAView) {
+    auto host = std::make_shared<UIView>(CGRect{0, 0, 375, 667});
+    window().addSubview(host);
+    ProgressOverlay::showAddedTo(host.get(), true);
+    auto text = ProgressOverlay::showAddedTo(host.get(), false);
+    text->setMode(ProgressOverlayMode::Text);
+    text->setLabelText("请求异常");
+    EXPECT_TRUE(driver().findByText("请求异常"));
+    EXPECT_EQ(ProgressOverlay::overlayForView(host.get()), text);
+    bool done = false;
+    text->completionBlock = [&] { done = true; };
+    EXPECT_EQ(ProgressOverlay::hideAllForView(host.get(), true), 2);
+    EXPECT_EQ(ProgressOverlay::hideAllForView(host.get(), true), 0) << "already on their way out";
+    advance(ProgressOverlay::kFadeDuration + 0.05);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(host->subviews().empty());
+}
+
+TEST_F(ControlsTest, ProgressOverlayHidesAfterADelay) {
+    auto o = ProgressOverlay::showAddedTo(&window(), false);
+    o->hide(false, 1.0);
+    advance(0.9);
+    EXPECT_TRUE(o->superview());
+    advance(0.2);
+    EXPECT_FALSE(o->superview());
+}
+
+struct FieldLog : UITextFieldDelegate {
+    std::vector<std::string> events;
+    std::size_t maxLength = 11;
+    bool textFieldShouldChangeCharacters(UITextField& f, NSRange range, const std::string& s) override {
+        (void)range;
+        return utf16Length(f.text()) + utf16Length(s) <= maxLength;
+    }
+    void textFieldDidBeginEditing(UITextField&) override { events.push_back("begin"); }
+    void textFieldDidEndEditing(UITextField&) override { events.push_back("end"); }
+    bool textFieldShouldReturn(UITextField& f) override {
+        events.push_back("return");
+        f.resignFirstResponder();
+        return true;
+    }
+};
+
+TEST_F(ControlsTest, TextFieldTypingGoesThroughItsDelegateAndNotifications) {
+    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    field->setPlaceholder("请输入手机号");
+    field->keyboardType = UIKeyboardType::NumberPad;
+    window().addSubview(field);
+    auto log = std::make_shared<FieldLog>();
+    field->setDelegate(log);
+    int changes = 0, keyboardShows = 0;
+    auto observer = std::make_shared<Object>();
+    NotificationCenter::defaultCenter().addObserver(observer, UITextFieldTextDidChangeNotification, nullptr,
+                                                    [&](const Notification&) { ++changes; });
+    NotificationCenter::defaultCenter().addObserver(observer, UIKeyboardDidShowNotification, nullptr,
+                                                    [&](const Notification& n) {
+                                                        ++keyboardShows;
+                                                        EXPECT_EQ(n.userInfo[UIKeyboardFrameEndUserInfoKey].count(), 4u);
+                                                    });
+    EXPECT_FALSE(driver().typeText("1")) << "nothing edits before the field is tapped";
+    ASSERT_TRUE(driver().tapText("请输入手机号"));
+    EXPECT_TRUE(field->isFirstResponder());
+    driver().typeText("138001380001234");
+    EXPECT_EQ(field->text(), "13800138000") << "the delegate caps the length";
+    EXPECT_EQ(changes, 11);
+    EXPECT_EQ(keyboardShows, 1);
+    driver().deleteBackward();
+    EXPECT_EQ(field->text(), "1380013800");
+    driver().pressReturn();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(log->events, (std::vector<std::string>{"begin", "return", "end"}));
+    EXPECT_EQ(currentKeyboardFrame().height(), 0);
+}
+
+TEST_F(ControlsTest, SecureEntryDrawsBulletsAndDeleteRemovesWholeCharacters) {
+    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    field->setSecureTextEntry(true);
+    field->setText("密码ab");
+    EXPECT_EQ(field->displayText(), "\u2022\u2022\u2022\u2022");
+    window().addSubview(field);
+    field->becomeFirstResponder();
+    driver().deleteBackward();
+    driver().deleteBackward();
+    driver().deleteBackward();
+    EXPECT_EQ(field->text(), "密");
+}
+
+TEST_F(ControlsTest, TextMeasurementWrapsWithinAWidth) {
+    auto font = UIFont::systemFontOfSize(15);
+    const CGSize one = measureText("中", *font, 0);
+    EXPECT_NEAR(one.width, 15, 1.0) << "the pinned CJK font draws ideographs one em wide";
+    const CGSize line = measureText("红包被别人抢走了，再接再厉", *font, 0);
+    const CGSize wrapped = measureText("红包被别人抢走了，再接再厉", *font, 100);
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GE(wrapped.height, 2.5 * one.height);
+    EXPECT_EQ(measureText("红包被别人抢走了，再接再厉", *font, 100, 2).height, 2 * one.height);
+    EXPECT_GT(line.width, 150);
+    const CGSize words = measureText("alpha beta gamma", *font, measureText("alpha beta", *font, 0).width + 1);
+    EXPECT_NEAR(words.height, 2 * one.height, 0.5) << "breaks between words";
+}
+
+TEST_F(ControlsTest, SwitchAndPageControlSendValueChanged) {
+    auto sw = std::make_shared<UISwitch>(CGRect{10, 10, 0, 0});
+    window().addSubview(sw);
+    int changed = 0;
+    sw->addHandler([&](UIControl&) { ++changed; }, UIControlEventValueChanged);
+    driver().tapView(sw.get());
+    EXPECT_TRUE(sw->isOn());
+    auto dots = std::make_shared<UIPageControl>(CGRect{0, 100, 200, 37});
+    dots->setNumberOfPages(4);
+    window().addSubview(dots);
+    dots->addHandler([&](UIControl&) { ++changed; }, UIControlEventValueChanged);
+    driver().tap({150, 118});
+    EXPECT_EQ(dots->currentPage(), 1);
+    dots->setCurrentPage(9);
+    EXPECT_EQ(dots->currentPage(), 3);
+    EXPECT_EQ(changed, 2);
+}
+
+class Panel : public UIView {
+    PF_OBJECT(Panel, UIView)
+public:
+    std::weak_ptr<UILabel> titleLabel;
+    std::weak_ptr<UIButton> okButton;
+};
+void Panel::declareClass(ClassBuilder<Panel>& c) {
+    c.property("titleLabel", "UILabel", [](const Panel& p) { return Value(p.titleLabel.lock()); },
+               [](Panel& p, const Value& v) { p.titleLabel = v.as<UILabel>(); });
+    c.property("okButton", "UIButton", [](const Panel& p) { return Value(p.okButton.lock()); },
+               [](Panel& p, const Value& v) { p.okButton = v.as<UIButton>(); });
+}
+
+TEST_F(ControlsTest, InterfaceFileBuildsViewsByRegisteredClassAndConnectsOutlets) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ui-res-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "ui");
+    std::ofstream(dir / "ui" / "Panel.json") << R"({
+      "class": "Panel", "frame": [0, 0, 300, 200], "backgroundColor": "#f05e4b",
+      "subviews": [
+        {"class": "UILabel", "frame": [10, 10, 280, 30], "text": "人品大爆发", "font": {"name": "HelveticaNeue", "size": 18},
+         "textAlignment": "center", "outlet": "titleLabel"},
+        {"class": "UIButton", "frame": [10, 150, 100, 40], "title": "再玩一次", "outlet": "okButton", "tag": 5},
+        {"class": "SomethingUnregistered", "frame": [0, 0, 1, 1]}
+      ]})";
+    setResourceRoot(dir.string());
+    Class::registerClass(Panel::staticClass());
+    auto view = std::dynamic_pointer_cast<Panel>(loadInterfaceView("Panel", nullptr));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->frame(), (CGRect{0, 0, 300, 200}));
+    EXPECT_NEAR(view->backgroundColor()->red(), 0xf0 / 255.0, 1e-9);
+    // The view is its own owner here: outlets connect when the owner is passed.
+    auto again = std::dynamic_pointer_cast<Panel>(loadInterfaceView("Panel", nullptr));
+    auto owner = std::make_shared<Panel>();
+    auto built = loadInterfaceView("Panel", owner.get());
+    ASSERT_TRUE(owner->titleLabel.lock());
+    EXPECT_EQ(owner->titleLabel.lock()->text(), "人品大爆发");
+    EXPECT_EQ(owner->titleLabel.lock()->font()->fontName(), "HelveticaNeue");
+    EXPECT_EQ(owner->okButton.lock()->tag(), 5);
+    EXPECT_EQ(built->subviews().size(), 3u) << "an unknown class becomes a plain view";
+    EXPECT_FALSE(loadInterfaceView("../Panel", nullptr)) << "names cannot leave the interface folder";
+    EXPECT_FALSE(loadInterfaceView("Missing", nullptr));
+    setResourceRoot("");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
