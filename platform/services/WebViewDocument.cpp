@@ -13,6 +13,9 @@ namespace {
 // Beyond any screen; keeps a hostile size from turning into huge frames.
 constexpr double kMaxLength = 100000;
 constexpr double kParagraphMargin = 16;
+// Open formatting and block elements kept at most; deeper ones are read as plain content, so
+// a page of thousands of unclosed tags stays a linear read.
+constexpr std::size_t kMaxOpenElements = 256;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -73,8 +76,10 @@ std::string decodeEntities(std::string_view s) {
             ++i;
             continue;
         }
-        std::size_t semi = s.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) {
+        // Only a short window is searched, so a page full of "&" stays a linear read.
+        std::size_t semi = s.substr(i + 1, 12).find(';');
+        if (semi != std::string_view::npos) semi += i + 1;
+        if (semi == std::string_view::npos) {
             out += c;
             ++i;
             continue;
@@ -216,11 +221,20 @@ public:
     }
 
 private:
+    // Each frame holds the style in effect inside it (its own over its parent's).
     struct StyleFrame {
         std::string tag;
         bool bold = false;
         std::optional<std::uint32_t> color;
     };
+    void pushStyle(std::string tag, bool bold, std::optional<std::uint32_t> color) {
+        if (m_styles.size() >= kMaxOpenElements) return;
+        if (!m_styles.empty()) {
+            bold = bold || m_styles.back().bold;
+            if (!color) color = m_styles.back().color;
+        }
+        m_styles.push_back({std::move(tag), bold, color});
+    }
 
     void readMarkup() {
         std::string_view rest = std::string_view(m_s).substr(m_pos);
@@ -333,17 +347,17 @@ private:
             }
             startBlock(align, hasMargins(name) ? kParagraphMargin : 0);
             if (selfClosing) return;
-            m_blocks.push_back({name, align});
-            if (isHeading(name)) m_styles.push_back({name, true, std::nullopt});
+            if (m_blocks.size() < kMaxOpenElements) m_blocks.push_back({name, align});
+            if (isHeading(name)) pushStyle(name, true, std::nullopt);
             return;
         }
         if (selfClosing) return;
         if (name == "b" || name == "strong") {
-            m_styles.push_back({name, true, std::nullopt});
+            pushStyle(name, true, std::nullopt);
         } else if (name == "font") {
             std::optional<std::uint32_t> color;
             if (const std::string* c = findAttribute(attrs, "color")) color = parseColor(*c);
-            m_styles.push_back({name, false, color});
+            pushStyle(name, false, color);
         }
     }
 
@@ -393,12 +407,8 @@ private:
     }
 
     void addText(const std::string& text) {
-        bool bold = false;
-        std::optional<std::uint32_t> color;
-        for (const auto& f : m_styles) {
-            bold = bold || f.bold;
-            if (f.color) color = f.color;
-        }
+        const bool bold = !m_styles.empty() && m_styles.back().bold;
+        const std::optional<std::uint32_t> color = m_styles.empty() ? std::nullopt : m_styles.back().color;
         std::string collapsed;
         for (char c : text) {
             if (isSpace(c)) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/Reachability.h"
 #include "platform/services/UIWebView.h"
 #include "tests/platform/services/ServicesFixture.h"
 #include "tests/support/FakeApiServer.h"
@@ -43,7 +42,6 @@ class WebViewTest : public ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();
-        pf::Reachability::shared().setForced(std::nullopt);
         ASSERT_TRUE(server.start());
         view = pf::make<pf::UIWebView>(pf::CGRect{{0, 0}, {375, 667}});
         recorder = std::make_shared<Recorder>();
@@ -189,4 +187,34 @@ TEST_F(WebViewTest, AddressLoadsFailureAndReload) {
     ASSERT_TRUE(waitUntil([&] { return recorder->finished == 2; }));
     EXPECT_EQ(server.requestCount("/howtoplay.php"), 3u);
     EXPECT_EQ(eval("document.body.scrollHeight"), std::to_string(height));
+}
+
+// Whatever a page holds, it loads, lays out and answers; sizes stay bounded.
+TEST_F(WebViewTest, HostilePagesLoadWithoutHarm) {
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "<b><font color=\"#123\"><div>";
+    deep += "深";
+    const std::vector<std::string> pages = {
+        "",
+        "<",
+        "</",
+        "<<<>>>&&&;;;&#;&#x;&#99999999999;&#0;&#xD800;",
+        std::string("bad \xff\xfe utf-8 \xe4\xb8 end"),
+        "<img src=\"http://127.0.0.1:1/x.png\" width=\"1e308\" height=\"-5\" style=\"width:nan;height:99999999px\">",
+        "<img src='unterminated",
+        "<p align=center><!-- unterminated comment",
+        "<b><i><p>unclosed <center>tags <h1>and</h2></p></p></div></b></b>",
+        deep,
+    };
+    view->setDelegate(recorder);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        view->loadHTMLString(pages[i]);
+        ASSERT_TRUE(waitUntil([&] { return recorder->finished == static_cast<int>(i) + 1; })) << i;
+        const std::string height = eval("document.body.scrollHeight");
+        ASSERT_FALSE(height.empty()) << i;
+        EXPECT_GE(std::stoll(height), 16) << i;
+        EXPECT_LE(std::stoll(height), 1000000) << i;
+        EXPECT_EQ(eval(pointScript(1e300, -1e300)), "") << i;
+    }
+    EXPECT_EQ(texts(), std::vector<std::string>{"深"});
 }
