@@ -22,16 +22,11 @@ struct ScreensTest : ::testing::Test {
         pf::UIApplication::resetUIState();
     }
     void TearDown() override { pf::UIApplication::resetUIState(); }
-    bool makeWindow() {
-        try {
-            window = pf::make<pf::UIWindow>();
-        } catch (const std::bad_weak_ptr&) {
-            return false;
-        }
+    void makeWindow() {
+        window = pf::make<pf::UIWindow>();
         root = pf::make<pf::UIViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
-        return true;
     }
 };
 
@@ -50,7 +45,7 @@ TEST_F(ScreensTest, OpenURLGoesToThePlatform) {
 
 TEST_F(ScreensTest, OverlayNeedsAControllerAndIsShared) {
     EXPECT_EQ(VkCommon::showProgressOverlayTitle("t", "m", nullptr, false, 0), nullptr);
-    if (!makeWindow()) GTEST_SKIP() << "the platform cannot make a window yet";
+    makeWindow();
     auto overlay = VkCommon::showProgressOverlayTitle("Saving", "please wait", nullptr, true, 1.5f);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(VkCommon::progressOverlay(), overlay);
@@ -73,7 +68,7 @@ TEST_F(ScreensTest, OverlayNeedsAControllerAndIsShared) {
 }
 
 TEST_F(ScreensTest, CallsFromOtherThreadsReachTheMainThread) {
-    if (!makeWindow()) GTEST_SKIP() << "the platform cannot make a window yet";
+    makeWindow();
     std::thread([] {
         VkCommon::showProgressOverlayModeIndeterminateTitle("from", "worker", false);
         VkCommon::showAlertViewTitle("Title", "Message", "OK");
@@ -89,7 +84,7 @@ TEST_F(ScreensTest, CallsFromOtherThreadsReachTheMainThread) {
 }
 
 TEST_F(ScreensTest, WorkBlockRunsOffTheMainThreadThenFinishes) {
-    if (!makeWindow()) GTEST_SKIP() << "the platform cannot make a window yet";
+    makeWindow();
     bool workedOffMain = false, finished = false;
     auto overlay = VkCommon::showProgressOverlayTitle(
         "Working", "", false, [&](const std::shared_ptr<pf::ProgressOverlay>&) { workedOffMain = !pf::RunLoop::isMainThread(); },

@@ -211,12 +211,7 @@ TEST(VkSystemInfo, ScreenModeComesFromTheMainScreen) {
 TEST(VkCommonScreens, TopMostControllerFollowsPresentations) {
     pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
     EXPECT_EQ(vk::VkCommon::topMostController(), nullptr);
-    std::shared_ptr<pf::UIWindow> window;
-    try {
-        window = pf::make<pf::UIWindow>();
-    } catch (const std::bad_weak_ptr&) {
-        GTEST_SKIP() << "the platform cannot make a window yet";
-    }
+    auto window = pf::make<pf::UIWindow>();
     auto root = pf::make<pf::UIViewController>();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
