@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/HarnessApp.h"
+#include "widgets/DropDownListView.h"
+
+namespace {
+
+using vk::DropDownListView;
+
+// The mall's filters: three sections, the placeholder names while the lists are empty.
+struct Filters : vk::DropDownChooseDataSource, vk::DropDownChooseDelegate {
+    std::vector<std::vector<std::string>> lists{{}, {}, {}};
+    std::optional<pf::NSInteger> sections = 3;
+    std::vector<std::pair<pf::NSInteger, pf::NSInteger>> chosen;
+
+    std::optional<pf::NSInteger> numberOfSections() override { return sections; }
+    pf::NSInteger numberOfRowsInSection(pf::NSInteger s) override {
+        return static_cast<pf::NSInteger>(lists[static_cast<std::size_t>(s)].size());
+    }
+    std::optional<std::string> titleInSection(pf::NSInteger s, pf::NSInteger i) override {
+        static const char* placeholders[] = {"地区", "商家类型", "奖品类型"};
+        const auto& list = lists[static_cast<std::size_t>(s)];
+        if (list.empty()) return placeholders[s];
+        return list[static_cast<std::size_t>(i)];
+    }
+    pf::NSInteger defaultShowSection(pf::NSInteger) override { return 0; }
+    void chooseAtSection(pf::NSInteger s, pf::NSInteger i) override { chosen.emplace_back(s, i); }
+};
+
+struct NoCount : vk::DropDownChooseDataSource {
+    pf::NSInteger numberOfRowsInSection(pf::NSInteger) override { return 0; }
+    pf::NSInteger defaultShowSection(pf::NSInteger) override { return 0; }
+};
+
+class DropDownTest : public pf::test::UITest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone4(); }
+    void SetUp() override {
+        UITest::SetUp();
+        root = pf::make<pf::UIViewController>();
+        ui().setRoot(root);
+        filters = std::make_shared<Filters>();
+        bar = DropDownListView::create({0, 0, 320, 40}, filters, filters);
+        ASSERT_TRUE(bar);
+        bar->setMSuperView(root->view());
+        root->view()->addSubview(bar);
+    }
+    pf::UIButton* button(int s) { return dynamic_cast<pf::UIButton*>(bar->viewWithTag(1000 + s)); }
+    double arrowTurn(int s) { return bar->viewWithTag(3000 + s)->transform().rotation(); }
+    void tapSection(int s) {
+        driver().tapView(button(s));
+        advance(0.4);
+    }
+    std::shared_ptr<pf::UIViewController> root;
+    std::shared_ptr<Filters> filters;
+    std::shared_ptr<DropDownListView> bar;
+};
+
+TEST_F(DropDownTest, BarLayoutAndTitles) {
+    EXPECT_EQ(button(0)->titleForState(pf::UIControlStateNormal), "地区");
+    EXPECT_EQ(button(2)->titleForState(pf::UIControlStateNormal), "奖品类型");
+    EXPECT_NEAR(button(1)->frame().x(), 320.0 / 3, 1e-9);
+    EXPECT_EQ(button(1)->frame().y(), 1);
+    EXPECT_EQ(button(1)->frame().height(), 38);
+    EXPECT_NEAR(bar->viewWithTag(3002)->frame().x(), 640.0 / 3 + 320.0 / 3 - 16, 1e-9);
+    EXPECT_EQ(bar->mTableView(), nullptr);
+    EXPECT_FALSE(bar->isShow());
+
+    auto none = std::make_shared<Filters>();
+    none->sections = 0;
+    EXPECT_EQ(DropDownListView::create({0, 0, 320, 40}, none, none), nullptr);
+    auto noCount = std::make_shared<NoCount>();
+    EXPECT_EQ(DropDownListView::create({0, 0, 320, 40}, noCount, nullptr), nullptr);
+}
+
+TEST_F(DropDownTest, OpenSwitchAndChoose) {
+    filters->lists = {{"北京", "上海"}, {"个人", "企业"}, {"实物", "话费", "金币"}};
+    tapSection(0);
+    ASSERT_TRUE(bar->isShow());
+    auto* list = bar->mTableView();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->superview(), root->view().get());
+    EXPECT_EQ(list->frame(), (pf::CGRect{0, 40, 106, 240}));
+    EXPECT_EQ(bar->mTableBaseView()->frame(), (pf::CGRect{0, 40, 320, 528}));  // down to the host's bottom
+    EXPECT_NEAR(std::abs(arrowTurn(0)), pf::kPi, 1e-9);
+    EXPECT_TRUE(driver().findByText("上海"));
+
+    tapSection(2);  // switch without closing
+    EXPECT_EQ(bar->currentExtendSection(), 2);
+    EXPECT_EQ(list->frame(), (pf::CGRect{212, 40, 106, 240}));
+    EXPECT_NEAR(arrowTurn(0), 0, 1e-9);
+    EXPECT_NEAR(std::abs(arrowTurn(2)), pf::kPi, 1e-9);
+    EXPECT_EQ(list->numberOfRowsInSection(0), 3);
+    ASSERT_TRUE(driver().tapText("话费"));
+    advance(0.4);
+    EXPECT_EQ(button(2)->titleForState(pf::UIControlStateNormal), "话费");
+    EXPECT_EQ(filters->chosen, (std::vector<std::pair<pf::NSInteger, pf::NSInteger>>{{2, 1}}));
+    EXPECT_FALSE(bar->isShow());
+    EXPECT_NEAR(arrowTurn(2), 0, 1e-9);
+    EXPECT_EQ(list->superview(), nullptr);
+    EXPECT_EQ(bar->mTableBaseView()->superview(), nullptr);
+}
+
+TEST_F(DropDownTest, SameSectionOrBackdropCloses) {
+    filters->lists = {{"a"}, {"b"}, {"c"}};
+    tapSection(1);
+    tapSection(1);
+    EXPECT_FALSE(bar->isShow());
+    EXPECT_NEAR(arrowTurn(1), 0, 1e-9);
+    EXPECT_EQ(bar->mTableView()->superview(), nullptr);
+
+    tapSection(1);
+    driver().tap({160, 500});  // the dimmed backdrop
+    advance(0.4);
+    EXPECT_FALSE(bar->isShow());
+    EXPECT_NEAR(arrowTurn(1), 0, 1e-9);
+    EXPECT_TRUE(filters->chosen.empty());
+}
+
+TEST_F(DropDownTest, LongListsScrollAndReopeningDuringTheCloseStaysOpen) {
+    for (int i = 0; i < 10; ++i) filters->lists[0].push_back("row " + std::to_string(i));
+    tapSection(0);
+    auto* list = bar->mTableView();
+    EXPECT_EQ(list->frame().height(), 240);
+    EXPECT_EQ(list->contentSize().height, 400);
+
+    bar->hideExtendedChooseView();
+    advance(0.1);  // closing
+    tapSection(0);
+    advance(0.5);
+    EXPECT_TRUE(bar->isShow());
+    EXPECT_EQ(list->superview(), root->view().get());
+    EXPECT_EQ(list->frame().height(), 240);
+    EXPECT_EQ(list->alpha(), 1);
+}
+
+TEST_F(DropDownTest, WithoutADelegateAChoiceLeavesTheListOpen) {
+    auto quiet = std::make_shared<Filters>();
+    quiet->lists = {{"x", "y"}, {"z"}, {"w"}};
+    auto plain = DropDownListView::create({0, 0, 320, 40}, quiet, nullptr);
+    plain->setMSuperView(root->view());
+    root->view()->addSubview(plain);
+    driver().tapView(plain->viewWithTag(1000));
+    advance(0.4);
+    ASSERT_TRUE(driver().tapText("y"));
+    advance(0.4);
+    EXPECT_TRUE(plain->isShow());
+    EXPECT_EQ(dynamic_cast<pf::UIButton*>(plain->viewWithTag(1000))->titleForState(pf::UIControlStateNormal), "x");
+
+    // Held weakly: once the data source goes, the bar shows nothing more and never faults.
+    plain->hideExtendedChooseView();
+    advance(0.4);
+    quiet.reset();
+    driver().tapView(plain->viewWithTag(1001));
+    advance(0.4);
+    EXPECT_EQ(plain->dropDownDataSource(), nullptr);
+}
+
+}  // namespace
