@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
@@ -81,6 +82,11 @@ std::optional<CGPoint> elementFromPointArguments(std::string_view script) {
 }  // namespace
 
 void UIWebView::declareClass(ClassBuilder<UIWebView>&) {}
+
+void registerWebViewClass() {
+    static std::once_flag once;
+    std::call_once(once, [] { Class::registerClass(UIWebView::staticClass()); });
+}
 
 UIWebView::UIWebView() { setUp(); }
 

@@ -132,4 +132,8 @@ private:
 
 using UIWebViewPtr = std::shared_ptr<UIWebView>;
 
+// Makes the class known by its name "UIWebView", so interface files can hold web views (the
+// platform UI layer registers its own classes but cannot see this one). Safe to call often.
+void registerWebViewClass();
+
 }  // namespace pf

@@ -218,3 +218,10 @@ TEST_F(WebViewTest, HostilePagesLoadWithoutHarm) {
     }
     EXPECT_EQ(texts(), std::vector<std::string>{"深"});
 }
+
+TEST(WebViewClass, CreatedByNameOnceRegistered) {
+    pf::registerWebViewClass();
+    const pf::Class* cls = pf::Class::named("UIWebView");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<pf::UIWebView>(cls->create()));
+}
