@@ -1,0 +1,198 @@
+#include "app/ApiRequest.h"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "app/ToastView.h"
+#include "app/Utility.h"
+#include "kit/core/VkPerformance.h"
+#include "platform/foundation/Url.h"
+#include "platform/ui/ProgressOverlay.h"
+
+namespace app {
+
+namespace {
+
+pf::HttpRequestCentre* g_centre = nullptr;
+
+// The endpoints whose requests change something on the server.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kWritingRequests{{
+    {"/user.php", "register"},
+    {"/user.php", "resetpwd"},
+    {"/user.php", "modifypwd"},
+    {"/user.php", "modifyinfo"},
+    {"/user.php", "modifynickname"},
+    {"/user.php", "withdraw"},
+    {"/user.php", "setheadpic"},
+    {"/user.php", "doshare"},
+    {"/user.php", "playgame"},
+    {"/sms.php", "auth"},
+    {"/task.php", "ClaimTask"},
+    {"/task.php", "SubmitTask"},
+    {"/task.php", "SendChat"},
+    {"/task.php", "dotask"},
+    {"/lottery.php", "joinlottery"},
+    {"/goods.php", "exchange"},
+}};
+
+struct SplitPath {
+    std::string_view endpoint;
+    std::vector<std::pair<std::string_view, std::string_view>> query;  // raw, not decoded
+};
+
+SplitPath splitPath(std::string_view path) {
+    SplitPath out;
+    const auto q = path.find('?');
+    out.endpoint = path.substr(0, q);
+    if (q == std::string_view::npos) return out;
+    std::string_view rest = path.substr(q + 1);
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        const auto eq = pair.find('=');
+        out.query.emplace_back(pair.substr(0, eq), eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        rest = rest.substr(amp + 1);
+    }
+    return out;
+}
+
+std::string placeholderText(const pf::Value& value, char conversion) {
+    if (value.isNil()) return "(null)";
+    char buffer[64];
+    switch (conversion) {
+    case 'd':
+    case 'i':
+    case 'u':
+        if (value.isString() || value.isNumber()) {
+            std::snprintf(buffer, sizeof buffer, "%lld", value.integerValue());
+            return buffer;
+        }
+        return value.text();
+    case 'f':
+        std::snprintf(buffer, sizeof buffer, "%f", value.doubleValue());
+        return buffer;
+    default:
+        if (value.isNull()) return "<null>";
+        return value.text();
+    }
+}
+
+void hideOverlays(const std::weak_ptr<pf::UIView>& weakView) {
+    if (auto view = weakView.lock()) pf::ProgressOverlay::hideAllForView(view.get(), true);
+}
+
+}  // namespace
+
+ApiArg rawQuery(std::string fragment) {
+    ApiArg arg(std::move(fragment));
+    arg.raw = true;
+    return arg;
+}
+
+std::string apiQueryComponent(const pf::Value& value) { return pf::Url::escapeQueryComponent(placeholderText(value, '@')); }
+
+std::string formatApiPath(std::string_view format, const std::vector<ApiArg>& args) {
+    std::string out;
+    out.reserve(format.size() + 32);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // Length modifiers and widths before the conversion character.
+        std::size_t j = i + 1;
+        while (j < format.size() && std::string_view("lzhqjt0123456789.-+ #").find(format[j]) != std::string_view::npos) ++j;
+        if (j >= format.size()) {
+            out.append(format.substr(i));
+            break;
+        }
+        const char conversion = format[j];
+        const ApiArg arg = next < args.size() ? args[next] : ApiArg();
+        ++next;
+        if (arg.raw) out += arg.value.text();
+        else out += pf::Url::escapeQueryComponent(placeholderText(arg.value, conversion));
+        i = j;
+    }
+    return out;
+}
+
+std::string apiBaseAddress() { return vk::VkPerformance::getHttpUrl(); }
+
+std::string apiAddress(std::string_view path) { return apiBaseAddress() + std::string(path); }
+
+bool isWritingRequest(std::string_view path) {
+    const SplitPath split = splitPath(path);
+    for (const auto& [key, value] : split.query) {
+        if (key != "action") continue;
+        for (const auto& [endpoint, action] : kWritingRequests)
+            if (endpoint == split.endpoint && action == value) return true;
+        return false;
+    }
+    return false;
+}
+
+bool carriesPassword(std::string_view path) {
+    for (const auto& [key, value] : splitPath(path).query)
+        if (key == "pwd") return true;
+    return false;
+}
+
+void setApiRequestCentre(pf::HttpRequestCentre* centre) { g_centre = centre; }
+
+pf::HttpRequestCentre& apiRequestCentre() { return g_centre ? *g_centre : pf::HttpRequestCentre::shared(); }
+
+std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
+    const bool writing = isWritingRequest(call.path);
+    const int cacheOption = writing ? 0 : call.cacheOption;
+    const bool storeReply = !writing && !carriesPassword(call.path);
+    if (auto view = call.overlayView.lock()) pf::ProgressOverlay::showAddedTo(view.get(), true);
+
+    auto shared = std::make_shared<ApiCall>(std::move(call));
+    auto finished = [shared](const pf::HttpResponse& response, const pf::Bytes& body) {
+        hideOverlays(shared->overlayView);
+        if (shared->arrived) shared->arrived(response, body);
+        if (body.empty()) return;
+        if (response.statusCode >= 400) {
+            // An error page without the server's error text is a failure, never a success.
+            auto error = Utility::getYourSelfObject<ErrObject>(pf::Value::data(body));
+            const pf::Value text = error ? error->get("err_des") : pf::Value();
+            if (!text.isString() || text.textView().empty()) {
+                if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
+                if (shared->failed) shared->failed();
+                return;
+            }
+        }
+        if (shared->checkReply && !Utility::checkoutDataIsok(body)) return;
+        if (shared->succeeded) shared->succeeded(body);
+    };
+    auto failed = [shared](const pf::HttpResponse&, const pf::HttpError&) {
+        if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
+        hideOverlays(shared->overlayView);
+        if (shared->failed) shared->failed();
+    };
+    return apiRequestCentre().get(apiAddress(shared->path), cacheOption, std::move(finished), std::move(failed),
+                                  storeReply);
+}
+
+std::function<void(const pf::Bytes&)> expectUserRecord(
+    bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler) {
+    return [requireToken, handler = std::move(handler)](const pf::Bytes& reply) {
+        auto record = Utility::userRecordFromReply(reply, requireToken);
+        if (!record) {
+            ToastView::showMessage(kRequestFailedText);
+            return;
+        }
+        if (handler) handler(record);
+    };
+}
+
+}  // namespace app

@@ -1,0 +1,103 @@
+#pragma once
+// The request road: how every screen talks to the API server.
+//
+//   auto path = app::formatApiPath("/user.php?action=doshare&token=%@", {app::Utility::getToken()});
+//   app::ApiCall call;
+//   call.path = path;
+//   call.cacheOption = 0;
+//   call.overlayView = view();               // progress overlay on this view while it runs
+//   call.succeeded = [](const pf::Bytes& reply) { ... map and update the screen ... };
+//   app::sendApiRequest(std::move(call));
+//
+// 1. The path and query come from the endpoint's format string. Every value put in is
+//    percent-encoded as a query component, so "&", "=", "+" and Chinese text arrive as the
+//    text that was given; the whole address is not escaped a second time. A nil value (no
+//    token yet) gives the platform's text for an absent object, "(null)", which the server
+//    refuses as a token. A prepared query fragment goes in with `rawQuery`.
+// 2. The address is the API server's base address (one constant; APP_API_BASE_URL overrides
+//    it) followed by the path.
+// 3. A GET through the request centre with the call's cache option: 5 answers from the stored
+//    reply of the same address when the server cannot be reached, 0 always fetches. Requests
+//    that change something on the server always fetch and their replies are not stored, so a
+//    stored reply never stands in for them; replies to addresses that carry a password digest
+//    ("pwd") never reach the disk. Addresses are never logged.
+// 4. Finished, on the main queue: the overlays go; no data stops; an HTTP status of 400 or
+//    more without an `err_des` is a failure (below); the reply check runs (an `err_des` is
+//    shown as a toast and stops); then `succeeded` gets the reply.
+// 5. Failed (no connection, time-out): the toast "请求异常" (unless `silentFailure`), the
+//    overlays go, then `failed` runs.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "app/UserRecords.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "platform/ui/UIView.h"
+
+namespace app {
+
+// One value for a format string's placeholder.
+struct ApiArg {
+    pf::Value value;
+    bool raw = false;  // a prepared query fragment, put in unchanged
+
+    ApiArg() = default;
+    template <class T>
+        requires std::is_constructible_v<pf::Value, T&&>
+    ApiArg(T&& v) : value(std::forward<T>(v)) {}
+};
+
+// A prepared query fragment ("zone=1&type=2") that goes into the path as it is; build its
+// values with `apiQueryComponent`.
+ApiArg rawQuery(std::string fragment);
+// A value's text as a query component ("(null)" for nil).
+std::string apiQueryComponent(const pf::Value& value);
+// Fills the placeholders (%@, %d, %zd, %ld, %lu, %u, %f, %s; %% is a percent sign) in order.
+// A placeholder without a value gives "(null)"; values left over are ignored.
+std::string formatApiPath(std::string_view format, const std::vector<ApiArg>& args);
+
+// The API server's base address (scheme and host, no trailing "/").
+std::string apiBaseAddress();
+// Base address + path.
+std::string apiAddress(std::string_view path);
+// Whether the path's request changes something on the server (it then always fetches).
+bool isWritingRequest(std::string_view path);
+// Whether the path's query carries a password digest (its reply is then never stored).
+bool carriesPassword(std::string_view path);
+
+struct ApiCall {
+    std::string path;     // formatted path and query, "/user.php?action=..."
+    int cacheOption = 5;  // 5 or 0
+    // The view that shows the progress overlay while the request runs (none: no overlay). Held
+    // weakly: a screen that went away gets no overlay work.
+    std::weak_ptr<pf::UIView> overlayView;
+    // Runs first when a reply arrives, after the overlays went and before anything is tested
+    // (screens end a pull-to-refresh here).
+    std::function<void(const pf::HttpResponse&, const pf::Bytes&)> arrived;
+    // The reply passed the reply check (or `checkReply` is off).
+    std::function<void(const pf::Bytes&)> succeeded;
+    // The request failed: transport failure, or an HTTP error status without `err_des`.
+    std::function<void()> failed;
+    bool silentFailure = false;  // no "请求异常" toast on failure
+    bool checkReply = true;      // false: the handler tests `err_des` itself
+};
+
+// Sends the call along the road; the answer can be cancelled (then nothing runs).
+std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call);
+
+// A `succeeded` handler for replies that carry the user record: maps it and hands it on, or,
+// when no record maps (or, with `requireToken`, the record has no non-empty token), shows
+// "请求异常" and hands nothing on.
+std::function<void(const pf::Bytes&)> expectUserRecord(
+    bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler);
+
+// The centre the road sends through (tests may swap in their own; null: the shared one).
+void setApiRequestCentre(pf::HttpRequestCentre* centre);
+pf::HttpRequestCentre& apiRequestCentre();
+
+inline constexpr const char* kRequestFailedText = "请求异常";
+
+}  // namespace app

@@ -1,0 +1,111 @@
+#pragma once
+// The fixture of the application's tests: the UI harness (manual clock, window, touch driver),
+// a sandbox folder of its own, a fresh user-defaults store and keychain file, fake outside
+// services, the fake API server on loopback with the application pointed at it, and a request
+// centre whose reply store lives in the sandbox.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/AppClasses.h"
+#include "app/ApiRequest.h"
+#include "app/ToastView.h"
+#include "app/Utility.h"
+#include "kit/core/VkKeychain.h"
+#include "kit/core/VkKeychainBackend.h"
+#include "kit/core/VkPerformance.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Keychain.h"
+#include "platform/services/Services.h"
+#include "tests/support/FakeApiServer.h"
+#include "tests/support/HarnessApp.h"
+
+namespace apptest {
+
+class AppTest : public pf::test::UITest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "apptest-XXXXXX").string();
+        m_root = mkdtemp(pattern.data());
+        setenv(pf::Sandbox::kRootVariable, m_root.c_str(), 1);
+        pf::UserDefaults::resetStandard();
+        pf::test::UITest::SetUp();
+        app::registerAppClasses();
+        vk::VkKeychain::setBackend(std::make_shared<vk::VkPlatformKeychainBackend>(
+            std::make_shared<pf::FileKeychain>(m_root + "/keychain.json")));
+        pf::Reachability::shared().setForced(std::nullopt);
+        app::ToastView::reset();
+        app::Utility::setSaveUserInfo(nullptr);
+        app::Utility::setSaveTaskTypeList(pf::Value());
+
+        push = std::make_shared<pf::FakePushClient>();
+        analytics = std::make_shared<pf::FakeAnalyticsClient>();
+        messaging = std::make_shared<pf::FakeMessagingApp>();
+        pf::Services::setPush(push);
+        pf::Services::setAnalytics(analytics);
+        pf::Services::setMessaging(messaging);
+
+        ASSERT_TRUE(server.start());
+        setenv(vk::VkPerformance::kApiBaseVariable, server.baseUrl().c_str(), 1);
+        pf::HttpRequestCentre::Config config;
+        config.storeFolder = m_root + "/RequestStore";
+        centre = std::make_unique<pf::HttpRequestCentre>(config);
+        app::setApiRequestCentre(centre.get());
+    }
+
+    void TearDown() override {
+        app::setApiRequestCentre(nullptr);
+        centre.reset();
+        server.stop();
+        app::ToastView::reset();
+        app::Utility::setSaveUserInfo(nullptr);
+        pf::test::UITest::TearDown();
+        pf::Services::reset();
+        vk::VkKeychain::setBackend(nullptr);
+        unsetenv(vk::VkPerformance::kApiBaseVariable);
+        pf::UserDefaults::resetStandard();
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+    // Runs main-queue work that other threads post (network completions) until `done` holds,
+    // waiting at most `realSeconds` of real time. Timers do not move: the clock is manual.
+    template <class Pred>
+    bool waitUntil(Pred done, double realSeconds = 10) {
+        auto& loop = pf::RunLoop::main();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        loop.runUntilIdle();
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            loop.waitForPost(0.05);
+            loop.runUntilIdle();
+        }
+        return done();
+    }
+    // Waits until the centre has nothing in flight and every completion has run.
+    bool waitForRequests(double realSeconds = 10) {
+        return waitUntil([this] { return centre->pendingCount() == 0 && !pf::RunLoop::main().hasPendingPosts(); },
+                         realSeconds);
+    }
+
+    const std::string& sandboxRoot() const { return m_root; }
+
+    testsupport::FakeApiServer server;
+    std::unique_ptr<pf::HttpRequestCentre> centre;
+    std::shared_ptr<pf::FakePushClient> push;
+    std::shared_ptr<pf::FakeAnalyticsClient> analytics;
+    std::shared_ptr<pf::FakeMessagingApp> messaging;
+
+private:
+    std::string m_root;
+};
+
+inline pf::Bytes bytesOf(std::string_view text) { return pf::Bytes(text.begin(), text.end()); }
+
+}  // namespace apptest
