@@ -4,6 +4,8 @@
 // script engine. It answers exactly two questions asked as script text:
 //   "document.body.scrollHeight"              the laid-out height of the page in points, as
 //                                             whole-number text ("" before anything loaded);
+//                                             the page's own height, whatever the view's
+//                                             height, so a view can be sized from it;
 //   "document.elementFromPoint(x, y).src"     the address of the picture at that point of the
 //                                             page ("" off pictures); x and y are page
 //                                             coordinates: (0, 0) is the page's top-left
