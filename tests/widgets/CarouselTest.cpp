@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/HarnessApp.h"
+#include "widgets/Widgets.h"
 #include "widgets/ZWCarouselFigure.h"
 
 namespace {
@@ -169,6 +170,25 @@ TEST_F(CarouselTest, TouchDownReportsEvenAtTheStartOfASwipe) {
     advance(1.0);
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_EQ(taps[0], 0);
+}
+
+TEST_F(CarouselTest, FromAnInterfaceFileTheSlotsComeWithThePictures) {
+    vk::registerWidgetClasses();
+    const pf::Class* cls = pf::Class::named("ZWCarouselFigure");
+    ASSERT_TRUE(cls);
+    auto c = std::dynamic_pointer_cast<ZWCarouselFigure>(cls->create());
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->isADecoder());
+    EXPECT_EQ(c->leftImageView(), nullptr);
+    c->setFrame({0, 10, 320, 140});
+    root->view()->addSubview(c);
+    c->setImageArray(pf::Array{pictures[0], pictures[1], pictures[2]});
+    ASSERT_TRUE(c->centerImageView());
+    EXPECT_EQ(c->centerImageView()->frame(), (pf::CGRect{320, 0, 320, 140}));
+    EXPECT_EQ(c->centerImageView()->contentMode(), pf::UIViewContentMode::ScaleAspectFit);
+    EXPECT_EQ(c->pageControl()->frame().y(), 10 + 140);  // just below the bottom edge
+    move(*c, true);
+    EXPECT_EQ(c->imageArrayIndex(), 2);
 }
 
 }  // namespace
