@@ -73,7 +73,8 @@ void CALayer::setContents(UIImagePtr image) {
 
 void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key) {
     if (!animation) return;
-    std::string k = key.empty() ? "#" + std::to_string(++m_anonymous) : key;
+    std::string k = key;
+    if (k.empty()) k = std::string("#").append(std::to_string(++m_anonymous));
     // A new animation under a key replaces the old one, which stops unfinished.
     for (std::size_t i = 0; i < m_animations.size(); ++i)
         if (m_animations[i].key == k) {

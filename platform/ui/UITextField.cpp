@@ -132,11 +132,10 @@ void UITextField::insertText(const std::string& text) {
 void UITextField::deleteBackward() {
     if (m_text.empty() || !isEnabled()) return;
     const std::size_t n = lastCharLength(m_text);
-    const std::string removed = m_text.substr(m_text.size() - n);
-    const std::size_t removedUnits = utf16Length(removed);
+    const std::size_t removedUnits = utf16Length(std::string_view(m_text).substr(m_text.size() - n));
     auto d = delegate.lock();
     if (d && !d->textFieldShouldChangeCharacters(*this, {utf16Length(m_text) - removedUnits, removedUnits}, "")) return;
-    m_text.resize(m_text.size() - n);
+    m_text.erase(m_text.size() - n);
     setNeedsDisplay();
     auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
     sendActionsForControlEvents(UIControlEventEditingChanged);
@@ -246,7 +245,7 @@ void UITextView::replace(NSRange range, const std::string& replacement) {
     auto d = textDelegate.lock();
     if (d && !d->textViewShouldChangeText(*this, range, replacement)) return;
     auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
-    if (replacement.empty()) m_text.resize(m_text.size() - lastCharLength(m_text));
+    if (replacement.empty()) m_text.erase(m_text.size() - lastCharLength(m_text));
     else m_text += replacement;
     setNeedsDisplay();
     if (d) d->textViewDidChange(*this);
@@ -260,7 +259,7 @@ void UITextView::insertText(const std::string& text) {
 
 void UITextView::deleteBackward() {
     if (!editable || m_text.empty()) return;
-    const std::size_t units = utf16Length(m_text.substr(m_text.size() - lastCharLength(m_text)));
+    const std::size_t units = utf16Length(std::string_view(m_text).substr(m_text.size() - lastCharLength(m_text)));
     replace({utf16Length(m_text) - units, units}, "");
 }
 
