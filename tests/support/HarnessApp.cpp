@@ -43,3 +43,7 @@ void UIHarness::setRoot(std::shared_ptr<UIViewController> controller) {
 }
 
 }  // namespace pf::test
+
+// The font library keeps its configuration caches until process exit (the GUI application that
+// owns them lives for the whole process), which the leak checker would report at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
