@@ -18,6 +18,8 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UICollectionView.h"
 #include "platform/ui/UIControls.h"
+#include "platform/ui/RadioButton.h"
+#include "platform/ui/ProgressOverlay.h"
 
 namespace pf {
 
@@ -30,7 +32,8 @@ void registerUIClasses() {
               &UINavigationController::staticClass(), &UITabBarController::staticClass(), &UITextField::staticClass(),
               &UITextView::staticClass(), &UIScrollView::staticClass(), &UITableView::staticClass(),
               &UITableViewCell::staticClass(), &UICollectionView::staticClass(), &UICollectionViewCell::staticClass(),
-              &UISwitch::staticClass(), &UIPageControl::staticClass(), &UIActivityIndicatorView::staticClass()})
+              &UISwitch::staticClass(), &UIPageControl::staticClass(), &UIActivityIndicatorView::staticClass(),
+              &RadioButton::staticClass(), &ProgressOverlay::staticClass()})
             Class::registerClass(*c);
     });
 }

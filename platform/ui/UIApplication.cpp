@@ -1,6 +1,7 @@
 #include "platform/ui/UIApplication.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/RadioButton.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
@@ -47,6 +48,7 @@ void UIApplication::resetUIState() {
     UIGestureRecognizer::resetAll();
     UIResponder::resetFirstResponder();
     UIImage::clearNamedCache();
+    RadioButton::resetGroups();
     appSlot().reset();
     for (UIWindow* w : UIWindow::windows()) w->cancelAllTouches();
 }

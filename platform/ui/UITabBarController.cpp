@@ -1,5 +1,6 @@
 #include "platform/ui/UITabBarController.h"
 
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 
 namespace pf {
@@ -87,7 +88,11 @@ void UITabBarController::rebuildBar() {
     std::weak_ptr<UITabBarController> weak = std::static_pointer_cast<UITabBarController>(shared_from_this());
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
         auto b = UIButton::buttonWithType(UIButtonType::System);
-        b->setTitle(m_tabs[i]->title());
+        // A navigation stack without a title of its own shows its root screen's.
+        std::string title = m_tabs[i]->title();
+        if (auto* nav = dynamic_cast<UINavigationController*>(m_tabs[i].get()); nav && title.empty() && !nav->viewControllers().empty())
+            title = nav->viewControllers().front()->title();
+        b->setTitle(title);
         b->setTag(static_cast<NSInteger>(i));
         b->addHandler([weak, i](UIControl&) {
             if (auto t = weak.lock()) t->setSelectedIndex(i);

@@ -230,3 +230,28 @@ TEST_F(ControllerTest, MemoryWarningReachesEveryControllerOnScreen) {
 }
 
 }  // namespace
+
+#include "platform/ui/UITabBarController.h"
+
+namespace {
+
+TEST_F(ControllerTest, TabContainerShowsOneTabAtATimeAndSkipsBadIndices) {
+    auto home = screen("H");
+    home->setTitle("首页");
+    auto mall = screen("M");
+    mall->setTitle("商城");
+    auto tabs = make<UITabBarController>();
+    tabs->setViewControllers({make<UINavigationController>(home), make<UINavigationController>(mall)});
+    ui().setRoot(tabs);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"H.load", "H.willAppear", "H.didAppear"}));
+    journal().clear();
+    ASSERT_TRUE(driver().tapText("商城"));
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"H.willDisappear", "H.didDisappear", "M.load", "M.willAppear", "M.didAppear"}));
+    tabs->setSelectedIndex(4);
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    tabs->setTabBarHidden(true);
+    EXPECT_EQ(mall->navigationController()->view()->frame().height(), 667);
+}
+
+}  // namespace

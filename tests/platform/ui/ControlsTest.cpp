@@ -234,3 +234,31 @@ TEST_F(ControlsTest, InterfaceFileBuildsViewsByRegisteredClassAndConnectsOutlets
 }
 
 }  // namespace
+
+#include "platform/ui/RadioButton.h"
+
+namespace {
+
+TEST_F(ControlsTest, RadioGroupKeepsOneCheckedAndReportsTheIndex) {
+    auto row = std::make_shared<UIView>(CGRect{10, 100, 300, 40});
+    window().addSubview(row);
+    auto male = std::make_shared<RadioButton>("first group", 1);
+    male->setFrame({0, 10, 22, 22});
+    auto female = std::make_shared<RadioButton>("first group", 0);
+    female->setFrame({60, 10, 22, 22});
+    auto other = std::make_shared<RadioButton>("second group", 0);
+    row->addSubview(male);
+    row->addSubview(female);
+    row->addSubview(other);
+    std::vector<NSInteger> chosen;
+    RadioButton::addObserverForGroup("first group", [&](const std::string&, NSInteger i) { chosen.push_back(i); });
+    other->setChecked(true);
+    driver().tapView(male.get());
+    driver().tapView(female.get());
+    EXPECT_EQ(chosen, (std::vector<NSInteger>{1, 0}));
+    EXPECT_FALSE(male->isChecked());
+    EXPECT_TRUE(other->isChecked()) << "groups are independent";
+    EXPECT_EQ(RadioButton::checkedButtonInGroup("first group"), female);
+}
+
+}  // namespace
