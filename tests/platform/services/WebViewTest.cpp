@@ -26,7 +26,7 @@ struct Recorder : pf::UIWebViewDelegate {
 };
 
 std::string pointScript(double x, double y) {
-    char buf[96];
+    char buf[720];  // room for any two %f fields
     std::snprintf(buf, sizeof buf, "document.elementFromPoint(%f, %f).src", x, y);
     return buf;
 }
