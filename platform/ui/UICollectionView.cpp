@@ -152,6 +152,12 @@ UICollectionView::UICollectionView(const CGRect& frame, std::shared_ptr<UICollec
     setFrame(frame);
 }
 
+UICollectionView::~UICollectionView() {
+    for (auto& [p, c] : m_visible) c->m_collection = nullptr;
+    for (auto& [id, cells] : m_pool)
+        for (auto& c : cells) c->m_collection = nullptr;
+}
+
 void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout) {
     if (!layout) return;
     m_layout = std::move(layout);

@@ -124,6 +124,7 @@ class UICollectionView : public UIScrollView {
 public:
     UICollectionView();
     UICollectionView(const CGRect& frame, std::shared_ptr<UICollectionViewLayout> layout);
+    ~UICollectionView() override;
 
     const std::shared_ptr<UICollectionViewLayout>& collectionViewLayout() const { return m_layout; }
     void setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout);

@@ -159,6 +159,13 @@ UITableView::UITableView(const CGRect& frame, UITableViewStyle style) : UITableV
     setFrame(frame);
 }
 
+UITableView::~UITableView() {
+    // Cells kept elsewhere must not reach back into a table that is gone.
+    for (auto& [p, c] : m_visible) c->m_table = nullptr;
+    for (auto& [id, cells] : m_pool)
+        for (auto& c : cells) c->m_table = nullptr;
+}
+
 void UITableView::setDataSource(const std::shared_ptr<UITableViewDataSource>& d) {
     dataSource = d;
     m_needsReload = true;

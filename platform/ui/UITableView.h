@@ -114,6 +114,7 @@ class UITableView : public UIScrollView {
 public:
     UITableView();
     UITableView(const CGRect& frame, UITableViewStyle style);
+    ~UITableView() override;
 
     UITableViewStyle style() const { return m_style; }
     std::weak_ptr<UITableViewDataSource> dataSource;

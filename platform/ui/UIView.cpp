@@ -46,6 +46,7 @@ UIView::UIView(const CGRect& frame) : UIView() {
 
 UIView::~UIView() {
     if (m_runningAnimations > 0) ViewAnimator::shared().forget(*this);
+    for (auto& r : m_recognizers) r->attachToView(nullptr);
     for (auto& sub : m_subviews) sub->m_superview = nullptr;
     m_layer->m_view = nullptr;
 }
@@ -159,6 +160,11 @@ void UIView::setTintColor(UIColorPtr color) {
 UIWindow* UIView::window() const { return m_window; }
 
 void UIView::becomeRootWindow(UIWindow* window) { moveToWindow(window); }
+
+void UIView::forgetWindow(UIView& root) {
+    root.m_window = nullptr;
+    for (auto& sub : root.m_subviews) forgetWindow(*sub);
+}
 
 void UIView::setSuperviewInternal(UIView* superview) { m_superview = superview; }
 

@@ -256,6 +256,8 @@ private:
 protected:
     // Subclasses that are windows set themselves as the window of their tree.
     void becomeRootWindow(UIWindow* window);
+    // A window going away: views that outlive it must not keep pointing at it.
+    static void forgetWindow(UIView& root);
 };
 
 using UIViewPtr = std::shared_ptr<UIView>;

@@ -41,6 +41,7 @@ UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
 }
 
 UIWindow::~UIWindow() {
+    for (auto& sub : subviews()) forgetWindow(*sub);
     std::erase(allWindows(), this);
     if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
 }
