@@ -1,0 +1,76 @@
+#include "app/AccountForms.h"
+
+#include <mutex>
+
+#include "app/ChangePassWordVC.h"
+#include "app/LoginVC.h"
+#include "app/RegisteredVC.h"
+#include "kit/ui/UIColor+Vk.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+
+namespace app {
+
+void registerAccountScreens() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pf::Class::registerClass(LoginVC::staticClass());
+        pf::Class::registerClass(RegisteredVC::staticClass());
+        pf::Class::registerClass(ChangePassWordVC::staticClass());
+    });
+}
+
+namespace forms {
+
+std::size_t characterCount(std::string_view text) { return pf::utf16Length(text); }
+
+void styleField(pf::UITextField& field) {
+    field.layer()->setBorderWidth(1);
+    field.layer()->setBorderColor(vk::colorFromHex(0xDEDCDF));
+    if (!field.leftView) {
+        // Inner padding so the text does not touch the border.
+        auto pad = pf::make<pf::UIView>(pf::CGRect{0, 0, 12, field.bounds().height()});
+        pad->setUserInteractionEnabled(false);
+        field.leftView = pad;
+    }
+    if (!field.backgroundColor()) field.setBackgroundColor(pf::UIColor::whiteColor());
+}
+
+void styleButton(pf::UIButton& button) {
+    button.layer()->setCornerRadius(2);
+    button.setClipsToBounds(true);
+    // A disabled submit button reads as such: the same colour, paler.
+    if (const auto& color = button.backgroundColor()) {
+        const pf::CGSize one{1, 1};
+        button.setBackgroundImage(pf::UIImage::imageWithColor(*color, one), pf::UIControlStateNormal);
+        button.setBackgroundImage(pf::UIImage::imageWithColor(*color->colorWithAlphaComponent(0.45), one),
+                                  pf::UIControlStateDisabled);
+        button.setBackgroundColor(nullptr);
+    }
+}
+
+void whenTextsChange(const std::vector<pf::UITextField*>& fields, const std::function<void()>& recompute) {
+    for (pf::UITextField* field : fields)
+        if (field) field->addHandler([recompute](pf::UIControl&) { recompute(); }, pf::UIControlEventEditingChanged);
+    recompute();
+}
+
+void placeBelowBar(pf::UIViewController& controller, pf::UIView& content) {
+    pf::UINavigationController* nav = controller.navigationController();
+    pf::UIView* view = controller.viewIfLoaded();
+    if (!nav || !view || nav->isNavigationBarHidden()) return;
+    const pf::CGFloat barBottom = pf::UIScreen::mainScreen()->profile().statusBarHeight + pf::UINavigationBar::kHeight;
+    // Only a view that starts under the bar (a translucent bar) needs the shift.
+    const pf::CGFloat top = view->frame().y() < barBottom ? barBottom - view->frame().y() : 0;
+    pf::CGRect f = content.frame();
+    if (f.y() == top && f.height() == view->bounds().height() - top) return;
+    content.setFrame({f.x(), top, f.width(), view->bounds().height() - top});
+}
+
+void connectAction(pf::UIButton* button, pf::UIViewController& controller, const char* selector) {
+    if (button) button->addTarget(controller.weakSelf(), selector, pf::UIControlEventTouchUpInside);
+}
+
+}  // namespace forms
+
+}  // namespace app
