@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "kit/ui/VkDebug.h"
+#include "tests/support/HarnessApp.h"
+
+namespace {
+
+using vk::VkDebug;
+
+TEST(VkDebugTools, ViewTreeDumpIsDepthFirstWithIndents) {
+    auto parent = std::make_shared<pf::UIView>(pf::CGRect{0, 0, 320, 480});
+    auto first = std::make_shared<pf::UIView>(pf::CGRect{1, 2, 30, 40});
+    auto grandchild = std::make_shared<pf::UIView>(pf::CGRect{0.5, 0, 10, 10});
+    auto second = std::make_shared<pf::UIView>(pf::CGRect{5, 6, 7, 8});
+    first->setTag(3);
+    parent->addSubview(first);
+    first->addSubview(grandchild);
+    parent->addSubview(second);
+    EXPECT_EQ(VkDebug::displayViews(*parent),
+              "[ 0] UIView\n tag:0 frame:{{0, 0}, {320, 480}}\n"
+              "--[ 1] UIView\n tag:3 frame:{{1, 2}, {30, 40}}\n"
+              "----[ 2] UIView\n tag:0 frame:{{0.5, 0}, {10, 10}}\n"
+              "--[ 1] UIView\n tag:0 frame:{{5, 6}, {7, 8}}\n");
+    std::string into = "x";
+    VkDebug::dumpView(*second, -2, into);
+    EXPECT_EQ(into, "x[-2] UIView\n tag:0 frame:{{5, 6}, {7, 8}}\n");
+}
+
+TEST(VkDebugTools, CallStackDepths) {
+    EXPECT_TRUE(VkDebug::callstack(0).empty());
+    const auto deep = VkDebug::callstack(1000);
+    EXPECT_FALSE(deep.empty());
+    EXPECT_LE(deep.size(), 64u);
+    EXPECT_EQ(VkDebug::callstack(2).size(), 2u);
+    EXPECT_EQ(VkDebug::frameFromBacktraceLine("./app(_ZN2vk7VkDebug9callstackEj+0x2a) [0x55d0c0de1234]"),
+              "vk::VkDebug::callstack(unsigned int)");
+    EXPECT_EQ(VkDebug::frameFromBacktraceLine("/lib/libc.so.6(main+0x10) [0x7f00]"), "main");
+    EXPECT_EQ(VkDebug::frameFromBacktraceLine("./app(+0x1234) [0x55d0]"), "./app(+0x1234) [0x55d0]");
+    EXPECT_EQ(VkDebug::frameFromBacktraceLine("[0x55d0]"), "[0x55d0]");
+}
+
+TEST(VkDebugTools, WatcherLogsOnceWhenItsObjectGoes) {
+    auto object = pf::make<pf::Object>();
+    testing::internal::CaptureStderr();
+    VkDebug::hookObjectWhenDeallocLogString(*object, "first gone");
+    VkDebug::hookObjectWhenDeallocLogString(*object, "object gone");
+    object.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("first gone"), std::string::npos) << "the replaced watcher logs its own text";
+    const auto at = log.find("object gone");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find("object gone", at + 1), std::string::npos);
+}
+
+#ifdef VK_DEBUG_MEMORY_HOG
+TEST(VkDebugTools, MemoryHogCountsBlocks) {
+    auto& debug = VkDebug::sharedInstance();
+    debug.free50M();  // nothing held: nothing happens
+    debug.alloc50M();
+    debug.alloc50M();
+    debug.free50M();
+    EXPECT_EQ(debug.manualBlocks().size(), 1u);
+    EXPECT_EQ(debug.manualBytes(), 104857600);
+    debug.freeAll();
+    EXPECT_TRUE(debug.manualBlocks().empty());
+    EXPECT_EQ(debug.manualBytes(), 104857600);
+}
+#endif
+
+class TouchFlash : public pf::test::UITest {};
+
+TEST_F(TouchFlash, OutlinesTheTappedViewOnlyWhenAskedAndGoesAway) {
+    vk::hookSendEvent();
+    EXPECT_TRUE(vk::sendEventHookRan());
+    auto root = pf::make<pf::UIViewController>();
+    ui().setRoot(root);
+    auto target = std::make_shared<pf::UIView>(pf::CGRect{10, 100, 100, 100});
+    target->layer()->setCornerRadius(6);
+    root->view()->addSubview(target);
+    driver().tapView(target.get());
+    advance(0.1);
+    EXPECT_TRUE(target->subviews().empty()) << "nothing is installed";
+
+    vk::mySendEvent(window(), pf::UITouchPhase::Began, {{1, {50, 150}}});
+    ASSERT_EQ(target->subviews().size(), 1u);
+    auto* flash = dynamic_cast<vk::BorderView*>(target->subviews().front().get());
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->layer()->cornerRadius(), 6);
+    EXPECT_EQ(flash->layer()->borderWidth(), 2);
+    vk::mySendEvent(window(), pf::UITouchPhase::Ended, {{1, {50, 150}}});
+    advance(0.8);
+    EXPECT_TRUE(target->subviews().empty());
+}
+
+}  // namespace
