@@ -2,8 +2,15 @@
 
 #include <mutex>
 
+#include "app/AccountForms.h"
+#include "app/AppDelegate.h"
+#include "app/MoxTabBarController.h"
+#include "app/PersonVC.h"
+#include "app/PlaceholderScreens.h"
+#include "app/ScreenConventions.h"
 #include "app/UserRecords.h"
 #include "app/Utility.h"
+#include "app/WebVC.h"
 #include "kit/core/CoreKit.h"
 #include "kit/core/CoreKitIIClasses.h"
 #include "platform/ui/InterfaceFile.h"
@@ -16,10 +23,15 @@ void registerAppClasses() {
         pf::registerUIClasses();
         vk::registerCoreKitClasses();
         vk::registerCoreKitIIClasses();
-        for (const pf::Class* cls : {&Utility::staticClass(), &CreateguestMolde::staticClass(),
-                                     &PassbookModel::staticClass(), &ErrObject::staticClass(),
-                                     &GameADModel::staticClass()})
+        for (const pf::Class* cls :
+             {&Utility::staticClass(), &CreateguestMolde::staticClass(), &PassbookModel::staticClass(),
+              &ErrObject::staticClass(), &GameADModel::staticClass(), &AppDelegate::staticClass(),
+              &MoxTabBarController::staticClass(), &MoxTabBar::staticClass(), &MoxTabBarItem::staticClass(),
+              &WebVC::staticClass(), &EarnDetailVC::staticClass(), &PersonVC::staticClass()})
             pf::Class::registerClass(*cls);
+        registerAccountScreens();
+        placeholders::registerPlaceholderScreens();
+        installScreenConventions();
     });
 }
 

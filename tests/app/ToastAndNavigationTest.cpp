@@ -151,7 +151,7 @@ TEST_F(NavigationByNameTest, ParametersAreSetBeforeTheScreenLoads) {
 }
 
 TEST_F(NavigationByNameTest, ANameNobodyRegisteredOpensNothing) {
-    for (const char* name : {"NoSuchScreen", "", "UIView", "Utility", "LoginVC"}) {
+    for (const char* name : {"NoSuchScreen", "", "UIView", "Utility", "MoxTabBar"}) {
         EXPECT_EQ(nullptr, vk::pushVC(*root, name)) << name;
     }
     advance(0.5);

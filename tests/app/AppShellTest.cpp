@@ -1,0 +1,297 @@
+// The launched application: start-up, the tab bar with its guest gate and re-tap rule, and the
+// behaviour every screen inherits (back button, tab-bar hiding, lifecycle hooks).
+#include "app/PersonVC.h"
+#include "app/ScreenConventions.h"
+#include "app/WebVC.h"
+#include "kit/core/VkSystemInfo.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/CGContext.h"
+#include "tests/app/LaunchedApp.h"
+
+namespace apptest {
+namespace {
+
+using app::MoxTabBarController;
+
+// A screen that notes the hooks the installed behaviour sends it.
+class HookProbeVC : public pf::UIViewController {
+    PF_OBJECT(HookProbeVC, pf::UIViewController)
+public:
+    std::vector<std::string>* journal = nullptr;
+    void note(const char* what) {
+        if (journal) journal->push_back(what);
+    }
+};
+void HookProbeVC::declareClass(pf::ClassBuilder<HookProbeVC>& c) {
+    for (const char* hook : {"createFields", "createViews", "createEvents", "loadData", "destroyEvents", "destroyViews",
+                             "destroyFields", "cleanData", "enterVkBackground", "enterForeground"})
+        c.method(hook, [hook](HookProbeVC& vc) { vc.note(hook); });
+}
+
+using AppShellTest = LaunchedAppTest;
+
+TEST_F(AppShellTest, LaunchBuildsTheFourTabsAndSelectsTheFirst) {
+    EXPECT_EQ(delegate->viewController(), ui().window().rootViewController());
+    ASSERT_EQ(4u, tabs().viewControllers().size());
+    const char* classes[] = {"MainViewController", "TaskSuperVC", "MallViewController", "MineViewController"};
+    const char* titles[] = {"首页", "任务中心", "商城", "我的"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(1u, nav(i).viewControllers().size());
+        EXPECT_EQ(classes[i], nav(i).viewControllers()[0]->className());
+        EXPECT_EQ(titles[i], tabs().tabBar()->items()[i]->title());
+        EXPECT_TRUE(tabs().tabBar()->items()[i]->finishedSelectedImage()) << i;
+        EXPECT_TRUE(tabs().tabBar()->items()[i]->backgroundSelectedImage()) << i;
+    }
+    EXPECT_EQ(0u, tabs().selectedIndex());
+    EXPECT_EQ(tabs().tabBar()->items()[0].get(), tabs().tabBar()->selectedItem());
+    EXPECT_TRUE(nav(0).viewControllers()[0]->isViewLoaded());
+    EXPECT_FALSE(nav(1).viewControllers()[0]->isViewLoaded());
+    EXPECT_TRUE(driver().findById("placeholder.MainViewController"));
+    EXPECT_FALSE(tabs().isTabBarHidden());
+    // The navigation-bar look reached the first tab's bar.
+    EXPECT_TRUE(nav(0).navigationBar()->backgroundImageForBarMetrics());
+
+    // Outside services, in the order of start-up, with the keys from the settings.
+    EXPECT_TRUE(analytics->started);
+    EXPECT_EQ("0123456789abcdef01234567", analytics->config.appKey);
+    EXPECT_TRUE(analytics->config.logEnabled);
+    EXPECT_TRUE(push->started);
+    EXPECT_TRUE(push->registered);
+    EXPECT_TRUE(push->logEnabled);
+    EXPECT_EQ("wx0123456789abcdef", messaging->identifier());
+    EXPECT_EQ("Quillmere", messaging->appDescription());
+    EXPECT_EQ(0, pf::UIApplication::sharedApplication()->applicationIconBadgeNumber);
+}
+
+TEST_F(AppShellTest, WithoutKeysTheOutsideClientsStayOff) {
+    unsetenv(app::kServiceKeyVariable);
+    unsetenv(app::kAnalyticsSecretVariable);
+    unsetenv(app::kMessagingAppIdVariable);
+    analytics = std::make_shared<pf::FakeAnalyticsClient>();
+    push = std::make_shared<pf::FakePushClient>();
+    messaging = std::make_shared<pf::FakeMessagingApp>();
+    pf::Services::setAnalytics(analytics);
+    pf::Services::setPush(push);
+    pf::Services::setMessaging(messaging);
+    launch();
+    EXPECT_FALSE(analytics->started);
+    EXPECT_FALSE(push->started);
+    EXPECT_EQ("", messaging->identifier());
+    EXPECT_FALSE(delegate->handleOpenURL(messaging->shareResponseURL(0)));
+}
+
+TEST_F(AppShellTest, PermissionRequestFollowsTheSystemVersion) {
+    struct Case {
+        const char* version;
+        app::PermissionRequest expected;
+    };
+    for (const Case& c : {Case{"10.3", app::PermissionRequest::NotificationCentre},
+                          Case{"9.0", app::PermissionRequest::UserNotificationSettings},
+                          Case{"8.4", app::PermissionRequest::UserNotificationSettings},
+                          Case{"7.1", app::PermissionRequest::RemoteNotificationTypes}}) {
+        vk::VkSystemInfo::setDeviceProvider([&] {
+            vk::VkDeviceDescription d;
+            d.systemVersion = c.version;
+            return d;
+        });
+        launch();
+        EXPECT_EQ(c.expected, delegate->permissionRequest()) << c.version;
+    }
+    vk::VkSystemInfo::setDeviceProvider(nullptr);
+}
+
+TEST_F(AppShellTest, AGuestTappingMineGetsTheLoginScreenOnTheCurrentTab) {
+    registerLoginStandIn();
+    tapTab(1);
+    ASSERT_EQ(1u, tabs().selectedIndex());
+    tapTab(3);
+    EXPECT_EQ(1u, tabs().selectedIndex());
+    EXPECT_EQ(tabs().tabBar()->items()[1].get(), tabs().tabBar()->selectedItem());
+    ASSERT_EQ(2u, nav(1).viewControllers().size());
+    EXPECT_EQ("LoginVC", nav(1).topViewController()->className());
+    EXPECT_TRUE(tabs().isTabBarHidden());  // a pushed screen hides the bar...
+    tabs().setTabBarHidden(false);         // ...which a login screen may show again
+    advance(0.1);
+    tapTab(3);  // while the login screen is on top: no second one
+    EXPECT_EQ(2u, nav(1).viewControllers().size());
+}
+
+TEST_F(AppShellTest, ASignedInUserSelectsMine) {
+    app::Utility::saveUsername(pf::Value("13800138000"));
+    tapTab(3);
+    EXPECT_EQ(3u, tabs().selectedIndex());
+    EXPECT_TRUE(driver().findById("placeholder.MineViewController"));
+    EXPECT_EQ(tabs().tabBar()->items()[3].get(), tabs().tabBar()->selectedItem());
+}
+
+TEST_F(AppShellTest, PushedScreensGetBackAndHideTheBarRootScreensShowIt) {
+    auto root = nav(0).viewControllers()[0];
+    auto pushed = vk::pushVC(*root, "EarnDetailVC");
+    ASSERT_TRUE(pushed);
+    advance(0.5);
+    ASSERT_TRUE(pushed->navigationItem()->leftBarButtonItem());
+    EXPECT_EQ("返回", pushed->navigationItem()->leftBarButtonItem()->title);
+    EXPECT_FALSE(root->navigationItem()->leftBarButtonItem());
+    EXPECT_TRUE(tabs().isTabBarHidden());
+    EXPECT_TRUE(tabs().tabBar()->isHidden());
+    EXPECT_DOUBLE_EQ(667, tabs().contentView()->frame().height());
+    EXPECT_DOUBLE_EQ(667, nav(0).view()->frame().height());
+
+    ASSERT_TRUE(driver().tapText("返回"));
+    advance(0.5);
+    EXPECT_EQ(1u, nav(0).viewControllers().size());
+    EXPECT_FALSE(tabs().isTabBarHidden());
+    EXPECT_FALSE(tabs().tabBar()->isHidden());
+    EXPECT_DOUBLE_EQ(667 - 49, tabs().contentView()->frame().height());
+    EXPECT_EQ(pf::CGRect(0, 667 - 49, 375, 49), tabs().tabBar()->frame());
+}
+
+TEST_F(AppShellTest, RetappingTheSelectedTabPopsToItsRoot) {
+    auto root = nav(0).viewControllers()[0];
+    vk::pushVC(*root, "EarnDetailVC");
+    advance(0.5);
+    vk::pushVC(*nav(0).topViewController(), "WebVC", pf::Value("http://example.com/"));
+    advance(0.5);
+    ASSERT_EQ(3u, nav(0).viewControllers().size());
+    tabs().setTabBarHidden(false);  // the bar must be on screen to be tapped
+    advance(0.1);
+    tapTab(0);
+    EXPECT_EQ(1u, nav(0).viewControllers().size());
+    EXPECT_EQ(0u, tabs().selectedIndex());
+    tapTab(0);  // again at the root: nothing
+    EXPECT_EQ(1u, nav(0).viewControllers().size());
+    EXPECT_EQ(0u, tabs().selectedIndex());
+
+    tabs().setSelectedIndex(4);
+    EXPECT_EQ(0u, tabs().selectedIndex());
+}
+
+TEST_F(AppShellTest, ModallyPresentedScreensGetNoBackButtonAndLeaveTheBar) {
+    auto presented = vk::modalVC(*nav(0).viewControllers()[0], "EarnDetailVC", "");
+    ASSERT_TRUE(presented);
+    advance(0.6);
+    EXPECT_FALSE(presented->navigationItem()->leftBarButtonItem());
+    EXPECT_FALSE(tabs().isTabBarHidden());
+    vk::dismissModalVC(*presented);
+    advance(0.6);
+}
+
+TEST_F(AppShellTest, BackInAPresentedStackPopsAndDismissesTheStack) {
+    auto presentedNav = vk::modalVC(*nav(0).viewControllers()[0], "EarnDetailVC", "UINavigationController");
+    ASSERT_TRUE(presentedNav);
+    advance(0.6);
+    auto& stack = static_cast<pf::UINavigationController&>(*presentedNav);
+    auto second = vk::pushVC(*stack.topViewController(), "EarnDetailVC");
+    advance(0.6);
+    ASSERT_TRUE(second->navigationItem()->leftBarButtonItem());
+    ASSERT_TRUE(driver().tapText("返回"));
+    advance(1.0);
+    EXPECT_EQ(nullptr, nav(0).viewControllers()[0]->presentedViewController());
+    EXPECT_EQ(1u, stack.viewControllers().size());
+}
+
+TEST_F(AppShellTest, LifecycleHooksRunInTheirOrder) {
+    pf::Class::registerClass(HookProbeVC::staticClass());
+    std::vector<std::string> journal;
+    {
+        auto probe = pf::make<HookProbeVC>();
+        probe->journal = &journal;
+        probe->view();
+        EXPECT_EQ((std::vector<std::string>{"createFields", "createViews", "createEvents", "loadData"}), journal);
+        journal.clear();
+        pf::NotificationCenter::defaultCenter().post(pf::kDidEnterBackgroundNotification);
+        pf::NotificationCenter::defaultCenter().post(pf::kWillEnterForegroundNotification);
+        EXPECT_EQ((std::vector<std::string>{"enterVkBackground", "enterForeground"}), journal);
+        journal.clear();
+        probe->didReceiveMemoryWarning();  // its view is in no window
+        EXPECT_EQ((std::vector<std::string>{"cleanData"}), journal);
+        journal.clear();
+    }
+    EXPECT_EQ((std::vector<std::string>{"destroyEvents", "destroyViews", "destroyFields"}), journal);
+    journal.clear();
+    pf::NotificationCenter::defaultCenter().post(pf::kDidEnterBackgroundNotification);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(app::screenConventionsInstalled());
+}
+
+TEST_F(AppShellTest, WebPageTitlesAddressesAndItsBackButtonOnlyPops) {
+    auto root = nav(0).viewControllers()[0];
+    auto byText = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value("https://example.com/a?b=1")));
+    ASSERT_TRUE(byText);
+    advance(0.5);
+    EXPECT_EQ("活动详情", byText->title());
+    EXPECT_EQ("https://example.com/a?b=1", byText->loadedAddress());
+    EXPECT_TRUE(byText->webview.lock());
+    ASSERT_TRUE(byText->navigationItem()->rightBarButtonItem());
+    EXPECT_EQ("刷新", byText->navigationItem()->rightBarButtonItem()->title);
+    ASSERT_TRUE(driver().tapText("刷新"));
+    EXPECT_EQ(2, byText->loadCount());
+    // Something it presents stays: its back button only pops.
+    auto shown = vk::modalVC(*byText, "EarnDetailVC", "");
+    advance(0.6);
+    byText->send("bakcVC:");
+    advance(0.6);
+    EXPECT_EQ(1u, nav(0).viewControllers().size());
+    EXPECT_EQ(shown, tabs().presentedViewController());
+    vk::dismissModalVC(*shown);
+    advance(0.6);
+
+    auto byDict = std::dynamic_pointer_cast<app::WebVC>(
+        vk::pushVC(*root, "WebVC", pf::Value(pf::Dict{{"isGotoUrl", "http://example.com/prize"}})));
+    advance(0.5);
+    EXPECT_EQ("领取奖品", byDict->title());
+    EXPECT_EQ("http://example.com/prize", byDict->loadedAddress());
+    vk::popVC(*byDict);
+    advance(0.5);
+
+    auto noKey = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value(pf::Dict{{"x", 1}})));
+    advance(0.5);
+    EXPECT_EQ("", noKey->title());
+    EXPECT_EQ("", noKey->loadedAddress());
+    vk::popVC(*noKey);
+    advance(0.5);
+
+    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd", "ftp://example.com/", "example.com", ""}) {
+        auto page = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value(address)));
+        advance(0.5);
+        EXPECT_EQ("活动详情", page->title()) << address;
+        EXPECT_EQ("", page->loadedAddress()) << address;
+        vk::popVC(*page);
+        advance(0.5);
+    }
+}
+
+TEST_F(AppShellTest, PictureScalingKeepsTheAspectRatioByWidth) {
+    pf::UIGraphicsBeginImageContextWithOptions({1000, 500}, true, 1);
+    auto picture = pf::UIGraphicsGetImageFromCurrentImageContext();
+    pf::UIGraphicsEndImageContext();
+    auto screenshot = app::PersonVC::imageWithImageSimple(picture, {320, 480});
+    ASSERT_TRUE(screenshot);
+    EXPECT_EQ(pf::CGSize(320, 160), screenshot->size());
+    EXPECT_EQ(1, screenshot->scale());
+    auto avatar = app::PersonVC::imageWithImageSimple(picture, {100, 100});
+    EXPECT_EQ(pf::CGSize(100, 50), avatar->size());
+    EXPECT_FALSE(app::PersonVC::imageWithImageSimple(nullptr, {100, 100}));
+}
+
+class NarrowScreenTest : public LaunchedAppTest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone4(); }
+};
+
+TEST_F(NarrowScreenTest, FourItemsOnA320PointScreenAre80By49AndDrawAsOneBlock) {
+    const auto& items = tabs().tabBar()->items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(pf::CGRect(80.0 * i, 0, 80, 49), items[i]->frame()) << i;
+    // A 30 x 30 picture over the title "首页" in 12-point type, centred vertically as a block.
+    auto layout = items[0]->layoutForDrawing();
+    EXPECT_EQ(pf::CGSize(30, 30), layout.image.size);
+    EXPECT_DOUBLE_EQ(25, layout.image.x());
+    EXPECT_DOUBLE_EQ(layout.image.maxY(), layout.title.y());
+    const double block = layout.image.height() + layout.title.height();
+    EXPECT_NEAR((49 - block) / 2, layout.image.y(), 0.5);
+    EXPECT_NEAR(40, layout.title.midX(), 0.5);
+}
+
+}  // namespace
+}  // namespace apptest
