@@ -83,3 +83,16 @@ TEST_F(SmallCategories, ControllerAboveAViewSkipsItsOwnController) {
 }
 
 }  // namespace
+
+#include "kit/ui/UIControl+Vk.h"
+#include "kit/ui/UIKitIIClasses.h"
+#include "kit/ui/VkDebug.h"
+
+TEST(UIKitIIRegistration, ClassesByNameAndStartUpSteps) {
+    vk::registerUIKitIIClasses();
+    vk::registerUIKitIIClasses();
+    EXPECT_NE(pf::Class::named("VkTabBarController"), nullptr);
+    EXPECT_NE(pf::Class::named("VkViewControllerManager"), nullptr);
+    EXPECT_TRUE(pf::UIControl::staticClass().respondsTo("UIControlEventValueChanged"));
+    EXPECT_TRUE(vk::sendEventHookRan());
+}
