@@ -255,3 +255,36 @@ TEST_F(ControllerTest, TabContainerShowsOneTabAtATimeAndSkipsBadIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, PopToRootSkipsTheScreensBetweenAndReleasesThem) {
+    auto a = screen("A");
+    auto nav = make<UINavigationController>(a);
+    ui().setRoot(nav);
+    nav->pushViewController(screen("B"), false);
+    nav->pushViewController(screen("C"), false);
+    journal().clear();
+    {
+        const auto popped = nav->popToRootViewControllerAnimated(true);
+        ASSERT_EQ(popped.size(), 2u);
+        advance(1);
+        EXPECT_EQ(journal(), (std::vector<std::string>{"C.willDisappear", "A.willAppear", "C.didDisappear", "A.didAppear"}));
+        journal().clear();
+    }
+    std::sort(journal().begin(), journal().end());
+    EXPECT_EQ(journal(), (std::vector<std::string>{"B.dealloc(42)", "C.dealloc(42)"}));
+}
+
+TEST_F(ControllerTest, PoppedScreensAreReleasedOnceTheStackLetsGo) {
+    auto nav = make<UINavigationController>(screen("A"));
+    ui().setRoot(nav);
+    nav->pushViewController(screen("B"), true);
+    advance(1);
+    journal().clear();
+    nav->popViewControllerAnimated(true);
+    advance(1);
+    EXPECT_EQ(journal().back(), "B.dealloc(42)");
+}
+
+}  // namespace
