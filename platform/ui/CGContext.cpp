@@ -260,7 +260,6 @@ Stack& stack() {
 }  // namespace
 
 void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, CGFloat scale) {
-    qt::ensureGuiApplication();
     if (scale <= 0) scale = UIScreen::mainScreen()->scale();
     auto impl = std::make_unique<CGContext::Impl>();
     const int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));

@@ -62,15 +62,15 @@ std::shared_ptr<UIImage> decode(const QByteArray& bytes, CGFloat scale) {
 
 }  // namespace
 
+// Decoding needs no GUI application, so pictures may be decoded on any thread (the image
+// loader's queues do).
 std::shared_ptr<UIImage> UIImage::imageWithData(const Bytes& data, CGFloat scale) {
     if (data.empty()) return nullptr;
-    qt::ensureGuiApplication();
     return decode(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())), scale);
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
     if (path.empty()) return nullptr;
-    qt::ensureGuiApplication();
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     CGFloat scale = 1;
@@ -138,7 +138,6 @@ void UIImage::clearNamedCache() {
 
 std::shared_ptr<UIImage> UIImage::animatedImageWithData(const Bytes& data) {
     if (data.empty()) return nullptr;
-    qt::ensureGuiApplication();
     QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -169,7 +168,6 @@ std::shared_ptr<UIImage> UIImage::animatedImageWithImages(std::vector<std::share
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithColor(const UIColor& color, CGSize size, CGFloat scale) {
-    qt::ensureGuiApplication();
     if (scale <= 0) scale = 1;
     QImage bitmap = qt::newImage(static_cast<int>(std::lround(size.width * scale)),
                                  static_cast<int>(std::lround(size.height * scale)));
