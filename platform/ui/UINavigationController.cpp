@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWindow.h"
 
 namespace pf {
@@ -227,8 +228,31 @@ void UINavigationController::layoutStack() {
     if (m_transitions == 0)
         if (auto* top = topViewController(); top && top->isViewLoaded() && top->viewIfLoaded()->superview() == v)
             top->viewIfLoaded()->setFrame(contentFrame());
+    if (auto* top = topViewController()) adjustScrollInsets(*top);
     v->bringSubviewToFront(m_statusBackdrop.get());
     v->bringSubviewToFront(m_bar.get());
+}
+
+void UINavigationController::adjustScrollInsets(UIViewController& top) {
+    // Content that runs under a translucent bar starts below it: the controller's scroll view
+    // (its view, or the view's first subview) gets the bar's height as extra top inset.
+    static const char key = 0;
+    if (!top.automaticallyAdjustsScrollViewInsets || !top.isViewLoaded()) return;
+    UIView* root = top.viewIfLoaded();
+    auto* scroll = dynamic_cast<UIScrollView*>(root);
+    if (!scroll && !root->subviews().empty()) scroll = dynamic_cast<UIScrollView*>(root->subviews().front().get());
+    if (!scroll) return;
+    const CGFloat want = (!m_barHidden && m_bar && m_bar->isTranslucent())
+                             ? UIScreen::mainScreen()->profile().statusBarHeight + UINavigationBar::kHeight
+                             : 0;
+    const CGFloat had = scroll->associated(&key).doubleValue();
+    if (want == had) return;
+    UIEdgeInsets inset = scroll->contentInset();
+    const bool atTop = scroll->contentOffset().y == -inset.top;
+    inset.top += want - had;
+    scroll->setContentInset(inset);
+    if (atTop) scroll->setContentOffset({scroll->contentOffset().x, -inset.top});
+    scroll->setAssociated(&key, Value(want));
 }
 
 void UINavigationController::refreshBar() {

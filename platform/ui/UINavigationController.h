@@ -91,6 +91,7 @@ public:
     void refreshBar();
 
 private:
+    void adjustScrollInsets(UIViewController& top);
     void transition(UIViewController* from, UIViewController* to, bool push, bool animated,
                     std::vector<std::shared_ptr<UIViewController>> removed);
     std::vector<std::shared_ptr<UIViewController>> m_stack;

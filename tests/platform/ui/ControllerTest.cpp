@@ -288,3 +288,39 @@ TEST_F(ControllerTest, PoppedScreensAreReleasedOnceTheStackLetsGo) {
 }
 
 }  // namespace
+
+#include "platform/ui/UITableView.h"
+
+namespace {
+
+class ListScreen : public UIViewController {
+public:
+    std::shared_ptr<UITableView> table;
+    void viewDidLoad() override {
+        UIViewController::viewDidLoad();
+        table = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Plain);
+        view()->addSubview(table);
+    }
+};
+
+TEST_F(ControllerTest, ContentUnderATranslucentBarStartsBelowIt) {
+    struct Case {
+        bool translucent;
+        CGFloat topInset;
+    };
+    for (const Case c : {Case{true, 64}, Case{false, 0}}) {
+        SCOPED_TRACE(c.translucent);
+        auto list = make<ListScreen>();
+        auto nav = make<UINavigationController>(list);
+        nav->navigationBar()->setTranslucent(c.translucent);
+        ui().setRoot(nav);
+        advance(0.1);
+        EXPECT_EQ(list->table->contentInset().top, c.topInset);
+        EXPECT_EQ(list->table->contentOffset().y, -c.topInset);
+        EXPECT_EQ(list->view()->frame().y(), c.translucent ? 0 : 64);
+        nav->setNavigationBarHidden(true);
+        EXPECT_EQ(list->table->contentInset().top, 0);
+    }
+}
+
+}  // namespace
