@@ -170,4 +170,28 @@ void WindowHost::postMouseClick(CGPoint p) {
                                                                     Qt::NoButton, Qt::NoModifier));
 }
 
+void WindowHost::postWheel(CGPoint p, double deltaY) {
+    const QPointF local(p.x, p.y);
+    const QPointF global = m_impl->host->mapToGlobal(local);
+    QCoreApplication::postEvent(m_impl->host.get(),
+                                new QWheelEvent(local, global, QPoint(0, static_cast<int>(deltaY)),
+                                                QPoint(0, static_cast<int>(deltaY * 2)), Qt::NoButton, Qt::NoModifier,
+                                                Qt::NoScrollPhase, false));
+}
+
+void WindowHost::postText(const std::string& utf8, bool inputMethod) {
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (inputMethod) {
+        auto* e = new QInputMethodEvent();
+        e->setCommitString(text);
+        QCoreApplication::postEvent(m_impl->host.get(), e);
+    } else {
+        QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, text));
+    }
+}
+
+void WindowHost::postReturnKey() {
+    QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+}
+
 }  // namespace pf::render

@@ -29,8 +29,12 @@ public:
     void quit();
     // Processes pending desktop events and run-loop work for up to `seconds` of real time.
     void processEventsFor(double seconds);
-    // Sends a mouse click through the desktop window's own event path (tests).
+    // Input sent through the desktop window's own event path (tests).
     void postMouseClick(CGPoint windowPoint);
+    void postWheel(CGPoint windowPoint, double deltaY);
+    // Typed text as a key press; `inputMethod` sends it as committed input-method text instead.
+    void postText(const std::string& utf8, bool inputMethod = false);
+    void postReturnKey();
     // How many times the window has painted (tests check that idle frames paint nothing).
     int paintCount() const;
 

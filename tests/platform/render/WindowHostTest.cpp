@@ -14,6 +14,8 @@
 
 #include "platform/render/WindowHost.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
 
 using namespace pf;
@@ -125,6 +127,25 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     ui.advance(0.05);
     for (int i = 0; i < 50 && host.paintCount() == before; ++i) host.processEventsFor(0.02);
     EXPECT_GT(host.paintCount(), before);
+    // The keyboard (plain keys and input-method text) reaches the field being edited.
+    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    field->setPlaceholder("昵称");
+    root->view()->addSubview(field);
+    field->becomeFirstResponder();
+    host.postText("ab");
+    host.postText("中文", true);
+    host.postReturnKey();
+    for (int i = 0; i < 50 && field->text() != "ab中文"; ++i) host.processEventsFor(0.02);
+    EXPECT_EQ(field->text(), "ab中文");
+    // The wheel scrolls the scroll view under the pointer.
+    auto scroll = std::make_shared<UIScrollView>(CGRect{0, 400, 375, 200});
+    scroll->setContentSize({375, 2000});
+    root->view()->addSubview(scroll);
+    host.postWheel({187, 500}, -120);
+    for (int i = 0; i < 50 && scroll->contentOffset().y == 0; ++i) host.processEventsFor(0.02);
+    EXPECT_GT(scroll->contentOffset().y, 0);
+    ui.advance(0.05);
+
     // Nothing changes: frames pass without painting.
     host.processEventsFor(0.1);
     const int settled = host.paintCount();
