@@ -1,1 +1,205 @@
-int main() { return 0; }
+// reward-app: the application.
+//
+//   reward-app [--api URL] [--snapshot DIR] [--first-frame] [--no-tour] [--profile 3.5|4|4.7|5.5]
+//
+// With a display it opens a desktop window of the phone screen profile (375 x 667 points unless
+// --profile says otherwise). With no display, or with --snapshot DIR, it runs headless and
+// writes a PNG of each screen it shows to DIR ("snapshots" by default): the first tab, then a
+// short tour through the other tabs (unless --no-tour). --first-frame stops after the first
+// picture (cold-start measurements). --api sets the API server's address (the same as
+// APP_API_BASE_URL).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppClasses.h"
+#include "app/AppDelegate.h"
+#include "app/MoxTabBarController.h"
+#include "kit/core/VkPerformance.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/render/WindowHost.h"
+#include "platform/services/Services.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/ViewAnimator.h"
+
+namespace {
+
+struct Options {
+    std::string api;
+    std::string snapshotDir;
+    bool snapshot = false;
+    bool firstFrame = false;
+    bool tour = true;
+    pf::ScreenProfile profile = pf::ScreenProfile::phone47();
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: reward-app [--api URL] [--snapshot DIR] [--first-frame] [--no-tour] "
+                 "[--profile 3.5|4|4.7|5.5]\n");
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--api") {
+            if (!next(o.api)) return false;
+        } else if (arg == "--snapshot") {
+            if (!next(o.snapshotDir)) return false;
+            o.snapshot = true;
+        } else if (arg == "--first-frame") {
+            o.firstFrame = true;
+        } else if (arg == "--no-tour") {
+            o.tour = false;
+        } else if (arg == "--profile") {
+            std::string p;
+            if (!next(p)) return false;
+            if (p == "3.5") o.profile = pf::ScreenProfile::phone35();
+            else if (p == "4") o.profile = pf::ScreenProfile::phone4();
+            else if (p == "4.7") o.profile = pf::ScreenProfile::phone47();
+            else if (p == "5.5") o.profile = pf::ScreenProfile::phone55();
+            else return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The screen the user looks at: what is presented, else the selected tab's top screen.
+pf::UIViewController* visibleScreen(pf::UIWindow& window) {
+    pf::UIViewController* top = window.topmostViewController();
+    for (int depth = 0; top && depth < 8; ++depth) {
+        if (auto* tabs = dynamic_cast<app::MoxTabBarController*>(top)) top = tabs->selectedViewController();
+        else if (auto* nav = dynamic_cast<pf::UINavigationController*>(top)) top = nav->topViewController();
+        else break;
+    }
+    return top;
+}
+
+// Writes a picture each time another screen has settled on screen.
+class ScreenRecorder {
+public:
+    ScreenRecorder(std::shared_ptr<pf::UIWindow> window, std::string folder, bool stopAfterFirst)
+        : m_window(std::move(window)), m_folder(std::move(folder)), m_stopAfterFirst(stopAfterFirst) {}
+
+    void frame(double now) {
+        pf::UIWindow::layoutAllWindows();
+        pf::UIViewController* screen = visibleScreen(*m_window);
+        if (screen != m_pending) {
+            m_pending = screen;
+            m_since = now;
+            return;
+        }
+        // Written once the screen has stayed a few frames and nothing moves any more.
+        if (!screen || screen == m_written || now - m_since < 0.05 || animating(*m_window)) return;
+        m_written = screen;
+        char name[32];
+        std::snprintf(name, sizeof name, "%02d-", ++m_count);
+        const std::string path = (std::filesystem::path(m_folder) / (name + screen->className() + ".png")).string();
+        if (pf::render::writePng(*m_window, path)) std::printf("%s\n", path.c_str());
+        else std::fprintf(stderr, "reward-app: cannot write %s\n", path.c_str());
+        std::fflush(stdout);
+        if (m_stopAfterFirst) pf::RunLoop::main().stop();
+    }
+
+private:
+    static bool animating(pf::UIView& view) {
+        if (view.hasRunningAnimations()) return true;
+        for (const auto& sub : view.subviews())
+            if (animating(*sub)) return true;
+        return false;
+    }
+    std::shared_ptr<pf::UIWindow> m_window;
+    std::string m_folder;
+    bool m_stopAfterFirst;
+    pf::UIViewController* m_pending = nullptr;
+    pf::UIViewController* m_written = nullptr;
+    double m_since = 0;
+    int m_count = 0;
+};
+
+// On the desktop a share is confirmed or cancelled in an alert standing in for the messaging app.
+void installDesktopSharePresenter() {
+    auto* desktop = dynamic_cast<pf::DesktopMessagingApp*>(&pf::Services::messaging());
+    if (!desktop) return;
+    desktop->setPresenter([](const pf::WebPageMessage& message, std::function<void(bool)> done) {
+        auto alert = pf::make<pf::UIAlertView>("分享到朋友圈", message.title, std::weak_ptr<pf::UIAlertViewDelegate>(),
+                                               "取消", std::vector<std::string>{"分享"});
+        alert->handler = [done](pf::UIAlertView&, pf::NSInteger index) { done(index == 1); };
+        alert->show();
+    });
+}
+
+int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
+    const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "reward-app: cannot create %s\n", folder.c_str());
+        return 1;
+    }
+    auto& loop = pf::RunLoop::main();
+    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame);
+    loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
+    if (!o.firstFrame) {
+        double at = 0.8;
+        if (o.tour) {
+            // Each tab in turn, through the bar as a tap would go (the fourth passes the gate).
+            for (int tab = 1; tab < app::kTabCount; ++tab, at += 0.8) {
+                loop.performAfter(at, [delegate, tab] {
+                    auto tabs = delegate->viewController();
+                    if (tabs && static_cast<std::size_t>(tab) < tabs->tabBar()->items().size())
+                        tabs->tabBar()->items()[static_cast<std::size_t>(tab)]->sendActionsForControlEvents(
+                            pf::UIControlEventTouchDown);
+                });
+            }
+        }
+        loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
+    } else {
+        // Bound the run even if the first frame never settles.
+        loop.performAfter(10, [] { pf::RunLoop::main().stop(); });
+    }
+    loop.run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) return usage();
+    if (!options.api.empty()) setenv(vk::VkPerformance::kApiBaseVariable, options.api.c_str(), 1);
+    const bool headless = options.snapshot || options.firstFrame || !pf::render::WindowHost::displayAvailable();
+    if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    pf::UIScreen::setMainProfile(options.profile);
+    app::registerAppClasses();
+    pf::ViewAnimator::ensureFrameDriver();
+
+    // The platform's entry: the delegate is made from its class name.
+    const pf::Class* delegateClass = pf::Class::named("AppDelegate");
+    auto delegate = delegateClass ? std::dynamic_pointer_cast<app::AppDelegate>(delegateClass->create()) : nullptr;
+    if (!delegate) return 1;
+    pf::UIApplication::sharedApplication()->delegate = delegate;
+    installDesktopSharePresenter();
+    if (!delegate->didFinishLaunchingWithOptions(pf::Dict())) return 1;
+
+    if (headless) return runHeadless(delegate, options);
+    pf::render::WindowHost host(delegate->window);
+    host.show();
+    return host.exec();
+}

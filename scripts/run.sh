@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the application and runs it.
+#   scripts/run.sh                      against the fake API server's sample data on loopback
+#   scripts/run.sh --api http://HOST    against another API server
+#   scripts/run.sh --snapshot DIR       headless: a PNG of each screen it shows, written to DIR
+# Without a display the application runs headless and writes its pictures to build/snapshots/.
+# Any other option goes to the application (see app/program/main.cpp). APP_BUILD_DIR picks
+# another build folder than build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+api="${APP_API_BASE_URL:-}"
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --api) api="$2"; shift 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+
+build_dir="${APP_BUILD_DIR:-build}"
+scripts/setup.sh
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build_dir" --target reward-app fakeserver
+
+server_pid=""
+server_log=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$server_log" ]; then rm -f "$server_log"; fi
+}
+trap cleanup EXIT
+
+if [ -z "$api" ]; then
+  # The fake API server on a free loopback port; it prints its address once it listens.
+  server_log=$(mktemp)
+  "$build_dir/tests/support/fakeserver/fakeserver" --port 0 >"$server_log" &
+  server_pid=$!
+  for _ in $(seq 1 200); do
+    api=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$server_log" | head -n 1 || true)
+    if [ -n "$api" ]; then break; fi
+    if ! kill -0 "$server_pid" 2>/dev/null; then echo "run.sh: the fake API server did not start" >&2; exit 1; fi
+    sleep 0.05
+  done
+  if [ -z "$api" ]; then echo "run.sh: the fake API server did not answer" >&2; exit 1; fi
+  echo "Fake API server: $api"
+fi
+
+export APP_API_BASE_URL="$api"
+# Headless runs keep their pictures in the build folder unless a folder is given.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
+  case " ${args[*]:-} " in
+    *" --snapshot "*) ;;
+    *) args+=(--snapshot "$build_dir/snapshots") ;;
+  esac
+fi
+"$build_dir/app/program/reward-app" ${args[@]+"${args[@]}"}
