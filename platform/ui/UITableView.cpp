@@ -401,7 +401,12 @@ void UITableView::layoutVisible() {
         const SectionGeometry& g = m_sections[static_cast<std::size_t>(s)];
         if (g.headerHeight > 0)
             if (auto h = headerViewFor(s, false)) {
-                h->setFrame({0, g.top, width, g.headerHeight});
+                // Plain tables keep the header of the section at the top pinned to the top
+                // edge until the section's last row pushes it away.
+                CGFloat y = g.top;
+                if (m_style == UITableViewStyle::Plain)
+                    y = std::max(g.top, std::min(minY + contentInset().top, g.rowTops.back() - g.headerHeight));
+                h->setFrame({0, y, width, g.headerHeight});
                 for (auto& sub : h->subviews())
                     if (auto* l = dynamic_cast<UILabel*>(sub.get())) l->setFrame({15, 0, width - 30, g.headerHeight});
                 addSubview(h);

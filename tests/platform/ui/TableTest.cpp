@@ -83,6 +83,19 @@ TEST_F(TableTest, SectionsHeadersAndRowHeightsPlaceRows) {
     EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}), CGRect{}) << "rows past the end have no place";
 }
 
+TEST_F(TableTest, PlainHeadersStickToTheTopUntilTheirSectionEnds) {
+    rows->counts = {10, 10};
+    table->reloadData();
+    table->setContentOffset({0, 100});
+    table->layoutIfNeeded();
+    const UIView* first = driver().findByText("Section 0")->superview();
+    EXPECT_EQ(first->frame().y(), 100) << "pinned to the visible top";
+    table->setContentOffset({0, 22 + 440 - 10});  // section 1's header pushes section 0's away
+    table->layoutIfNeeded();
+    EXPECT_EQ(driver().findByText("Section 0")->superview()->frame().y(), 22 + 440 - 22);
+    EXPECT_EQ(driver().findByText("Section 1")->superview()->frame().y(), 462);
+}
+
 TEST_F(TableTest, TappingARowSelectsItButDraggingDoesNot) {
     ASSERT_TRUE(driver().tapText("Row 0.3"));
     ASSERT_EQ(rows->selected.size(), 1u);
