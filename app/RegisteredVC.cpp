@@ -52,6 +52,8 @@ void RegisteredVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(isResetMode() ? kResetTitle : kRegisterTitle);
     countdown = 60;
+    // The form is placed below the bar itself; offsets then start at (0, 0) as the form expects.
+    automaticallyAdjustsScrollViewInsets = false;
 
     auto phone = phoneText.lock();
     auto p1 = pass1.lock();

@@ -1,0 +1,43 @@
+#pragma once
+// The result panel of the game: the prize picture, a title, a detail text and three commands
+// (leave, share, play again) with a hint. A table cell used as a plain view, loaded from its
+// interface file; four layout constants (title, detail and the two button rows) follow the
+// screen kind.
+#include <memory>
+
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableView.h"
+
+namespace home {
+
+class GameOverView : public pf::UITableViewCell {
+    PF_OBJECT(GameOverView, pf::UITableViewCell)
+public:
+    // The panel from the interface file "GameOverView" (built in code when the file is missing).
+    static std::shared_ptr<GameOverView> loadFromXib();
+
+    // Outlets.
+    std::weak_ptr<pf::UIButton> outPlayButton;
+    std::weak_ptr<pf::UIImageView> IconImage;
+    std::weak_ptr<pf::UILabel> titileLable;
+    std::weak_ptr<pf::UILabel> detailLabel;
+    std::weak_ptr<pf::UIButton> ageButton;
+    std::weak_ptr<pf::UIButton> shareButton;
+    std::weak_ptr<pf::UILabel> tipsLabel;
+    // The card behind the texts (a part of the file's layout, not a named outlet of the panel).
+    std::weak_ptr<pf::UIView> card;
+
+    // Layout constants: offsets of the title, the detail and the two button rows.
+    double gongxiY = 0;
+    double detailY = 0;
+    double buttonY1 = 0;
+    double buttonY2 = 0;
+
+    void awakeFromNib() override;
+    void setSelected(bool selected, bool animated = false) override;
+    void layoutSubviews() override;
+};
+
+}  // namespace home
