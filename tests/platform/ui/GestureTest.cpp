@@ -169,3 +169,23 @@ TEST_F(GestureTest, ButtonSendsTouchUpInsideToItsTargetOnlyWhenReleasedInside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GestureTest, TwoFingerTapNeedsBothFingers) {
+    auto v = pad();
+    std::vector<UIGestureRecognizerState> one, two;
+    attach<UITapGestureRecognizer>(*v, one);
+    auto twoFinger = attach<UITapGestureRecognizer>(*v, two);
+    twoFinger->numberOfTouchesRequired = 2;
+    window().sendTouches(UITouchPhase::Began, {{1, {100, 150}}, {2, {140, 150}}});
+    advance(0.05);
+    window().sendTouches(UITouchPhase::Ended, {{1, {100, 150}}, {2, {140, 150}}});
+    EXPECT_EQ(two.size(), 1u);
+    EXPECT_TRUE(one.empty()) << "two fingers are no single-finger tap";
+    driver().tap({100, 150});
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_EQ(two.size(), 1u);
+}
+
+}  // namespace

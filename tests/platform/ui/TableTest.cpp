@@ -189,3 +189,49 @@ TEST_F(TableTest, FlowLayoutFillsLinesAndSpreadsFullOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Pages : UICollectionViewDataSource, UICollectionViewDelegate {
+    int ends = 0;
+    NSInteger numberOfItemsInSection(UICollectionView&, NSInteger) override { return 5; }
+    UICollectionViewCellPtr cellForItemAtIndexPath(UICollectionView& c, NSIndexPath p) override {
+        auto cell = c.dequeueReusableCellWithReuseIdentifier("cell", p);
+        cell->setTag(100 + p.item());
+        return cell;
+    }
+    void scrollViewDidEndDecelerating(UIScrollView&) override { ++ends; }
+};
+
+TEST_F(TableTest, HorizontalPagesOfAFlowLayoutPageOneAtATime) {
+    table->removeFromSuperview();
+    auto layout = std::make_shared<UICollectionViewFlowLayout>();
+    layout->scrollDirection = UICollectionViewScrollDirection::Horizontal;
+    layout->itemSize = {375, 500};
+    layout->minimumLineSpacing = 0;
+    layout->minimumInteritemSpacing = 0;
+    auto pages = std::make_shared<Pages>();
+    auto view = std::make_shared<UICollectionView>(CGRect{0, 100, 375, 500}, layout);
+    view->registerClass<UICollectionViewCell>("cell");
+    view->pagingEnabled = true;
+    view->bounces = false;
+    view->setDataSource(pages);
+    view->setDelegate(pages);
+    window().addSubview(view);
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->contentSize(), (CGSize{5 * 375, 500}));
+    UICollectionViewLayoutAttributes a;
+    ASSERT_TRUE(layout->layoutAttributesForItemAtIndexPath({0, 3}, &a));
+    EXPECT_EQ(a.frame, (CGRect{3 * 375, 0, 375, 500}));
+    EXPECT_EQ(view->visibleCells().size(), 1u);
+    driver().drag({300, 300}, {100, 300}, 0.2, 1500);
+    advance(1);
+    EXPECT_EQ(view->contentOffset().x, 375);
+    EXPECT_EQ(pages->ends, 1);
+    EXPECT_EQ(view->indexPathsForVisibleItems(), std::vector<NSIndexPath>{NSIndexPath::indexPathForItem(1, 0)});
+    view->scrollToItemAtIndexPath({0, 4}, UICollectionViewScrollPosition::Left, false);
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->contentOffset().x, 4 * 375);
+}
+
+}  // namespace
