@@ -75,6 +75,17 @@ TEST_F(RequestRoadTest, OptionFiveAnswersFromTheStoreWhenTheServerIsDown) {
     auto first = send(path, 5);
     ASSERT_TRUE(settle(first));
     ASSERT_TRUE(first->succeeded);
+    // The reply store is the owner's alone.
+    ASSERT_EQ(1u, storedFiles());
+    EXPECT_EQ(std::filesystem::perms::none,
+              std::filesystem::status(sandboxRoot() + "/RequestStore").permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
+    for (auto it = std::filesystem::recursive_directory_iterator(sandboxRoot() + "/RequestStore");
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const auto perms = it->status().permissions();
+        EXPECT_EQ(std::filesystem::perms::none, perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all))
+            << it->path();
+    }
     server.stop();
     auto second = send(path, 5);
     ASSERT_TRUE(settle(second));
