@@ -25,6 +25,10 @@ WqSegmentTitleEffects& titleEffects(WqSegmentController& controller) {
     return *effects;
 }
 
+WqSegmentTitleEffects* titleEffectsIfSetUp(const WqSegmentController& controller) {
+    return controller.associated(kEffectsKey).as<WqSegmentTitleEffects>().get();
+}
+
 void WqSegmentTitleEffects::setIsShowUnderLine(bool on) {
     if (m_showTitleScale) throw WqSegmentControllerException(kScaleWithUnderLine);
     m_showUnderLine = on;
@@ -35,39 +39,37 @@ void WqSegmentTitleEffects::setIsShowTitleScale(bool on) {
     m_showTitleScale = on;
 }
 
-pf::UIView* WqSegmentTitleEffects::underLine(pf::UIView& strip) {
-    auto line = m_underLine.lock();
-    if (!line) {
-        line = std::make_shared<pf::UIView>(pf::CGRect{});
+pf::UIView* WqSegmentTitleEffects::underLine(WqSegmentController& controller) {
+    pf::UIView* line = controller.underLineView();
+    if (m_underLine.lock().get() != line) {
+        // The colour is the one set when the underline is first asked for; later changes of
+        // the setting do not restyle it.
         line->setBackgroundColor(underLineColor ? underLineColor : pf::UIColor::redColor());
-        strip.addSubview(line);
-        m_underLine = line;
+        m_underLine = line->self<pf::UIView>();
     }
-    return m_showUnderLine ? line.get() : nullptr;
+    return m_showUnderLine ? line : nullptr;
 }
 
-pf::UIView* WqSegmentTitleEffects::coverView(pf::UIView& strip) {
+pf::UIView* WqSegmentTitleEffects::coverView(WqSegmentController& controller) {
     auto cover = m_cover.lock();
     if (!cover) {
         cover = std::make_shared<pf::UIView>(pf::CGRect{});
         cover->setBackgroundColor(coverColor ? coverColor : pf::UIColor::lightGrayColor());
         cover->layer()->setCornerRadius(coverCornerRadius);
-        strip.insertSubview(cover, 0);
+        controller.titleScrollView()->insertSubview(cover, 0);
         m_cover = cover;
     }
     return isShowTitleCover ? cover.get() : nullptr;
 }
 
-pf::UIColorPtr WqSegmentTitleEffects::norColor(WqSegmentController& controller) {
-    if (isShowTitleGradient && titleColorGradientStyle == 0)
-        controller.setNorColor(pf::UIColor::colorWithRGBA(startR, startG, startB, 1));
-    return controller.norColor();
+pf::UIColorPtr WqSegmentTitleEffects::gradientNorColor() const {
+    if (!isShowTitleGradient || titleColorGradientStyle != 0) return nullptr;
+    return pf::UIColor::colorWithRGBA(startR, startG, startB, 1);
 }
 
-pf::UIColorPtr WqSegmentTitleEffects::selColor(WqSegmentController& controller) {
-    if (isShowTitleGradient && titleColorGradientStyle == 0)
-        controller.setSelColor(pf::UIColor::colorWithRGBA(endR, endG, endB, 1));
-    return controller.selColor();
+pf::UIColorPtr WqSegmentTitleEffects::gradientSelColor() const {
+    if (!isShowTitleGradient || titleColorGradientStyle != 0) return nullptr;
+    return pf::UIColor::colorWithRGBA(endR, endG, endB, 1);
 }
 
 void WqSegmentTitleEffects::setUp() {
@@ -80,13 +82,13 @@ pf::CGFloat WqSegmentTitleEffects::textWidth(WqSegmentController& controller, co
     return pf::measureText(label->text(), *controller.titleFont(), 0).width;
 }
 
-void WqSegmentTitleEffects::didSelectTitle(WqSegmentController& controller, pf::UIView& strip, pf::UIView& chosen,
+void WqSegmentTitleEffects::didSelectTitle(WqSegmentController& controller, pf::UIView& chosen,
                                            const std::vector<std::shared_ptr<WqDisplayTitleLabel>>& labels) {
     auto* label = asLabel(&chosen);
     if (isShowTitleGradient && titleColorGradientStyle == 1) {
         for (const auto& other : labels) {
             if (other.get() == label) continue;
-            other->fillColor = norColor(controller);
+            other->fillColor = controller.norColor();
             other->setProgress(1);
         }
     }
@@ -98,7 +100,7 @@ void WqSegmentTitleEffects::didSelectTitle(WqSegmentController& controller, pf::
         label->setTransform(pf::CGAffineTransform::makeScale(scale, scale));
     }
 
-    if (pf::UIView* line = underLine(strip)) {
+    if (pf::UIView* line = underLine(controller)) {
         const pf::CGFloat h = underLineH == 0 ? 2 : underLineH;
         const pf::CGFloat w = controller.underLineW != 0 ? controller.underLineW : textWidth(controller, chosen);
         pf::CGRect f = line->frame();
@@ -117,7 +119,7 @@ void WqSegmentTitleEffects::didSelectTitle(WqSegmentController& controller, pf::
     }
 
     if (label)
-        if (pf::UIView* cover = coverView(strip)) {
+        if (pf::UIView* cover = coverView(controller)) {
             const pf::CGSize text = pf::measureText(label->text(), *controller.titleFont(), 0);
             pf::CGRect f = cover->frame();
             f.size.height = text.height + 10;
@@ -135,8 +137,8 @@ void WqSegmentTitleEffects::didSelectTitle(WqSegmentController& controller, pf::
         }
 }
 
-void WqSegmentTitleEffects::didScrollPages(WqSegmentController& controller, pf::UIView& strip, pf::CGFloat offset,
-                                           pf::CGFloat W, pf::UIView& left, pf::UIView* right, pf::CGFloat lastOffsetX,
+void WqSegmentTitleEffects::didScrollPages(WqSegmentController& controller, pf::CGFloat offset, pf::CGFloat W,
+                                           pf::UIView& left, pf::UIView* right, pf::CGFloat lastOffsetX,
                                            bool isClickTitle) {
     if (W <= 0) return;
     const pf::CGFloat delta = offset - lastOffsetX;
@@ -153,7 +155,7 @@ void WqSegmentTitleEffects::didScrollPages(WqSegmentController& controller, pf::
     // Underline and cover follow a swipe between two titles; past the last title there is no
     // second one to move towards, so they stay where the selection put them.
     if (right && !isDelayScroll && !isClickTitle)
-        if (pf::UIView* line = underLine(strip)) {
+        if (pf::UIView* line = underLine(controller)) {
             const pf::CGFloat cd = controller.titleWidth != 0 ? controller.titleWidth + controller.titleMargin
                                                                : right->frame().x() - left.frame().x();
             const pf::CGFloat wd = custom ? 0 : textWidth(controller, *right) - textWidth(controller, left);
@@ -165,7 +167,7 @@ void WqSegmentTitleEffects::didScrollPages(WqSegmentController& controller, pf::
         }
     if (custom) return;
     if (right && !isClickTitle)
-        if (pf::UIView* cover = coverView(strip)) {
+        if (pf::UIView* cover = coverView(controller)) {
             const pf::CGFloat cd = right->frame().x() - left.frame().x();
             const pf::CGFloat wd = textWidth(controller, *right) - textWidth(controller, left);
             pf::CGRect f = cover->frame();
@@ -183,30 +185,28 @@ void WqSegmentTitleEffects::didScrollPages(WqSegmentController& controller, pf::
         leftLabel->setTextColor(mix(1 - r));
     } else if (titleColorGradientStyle == 1 && delta != 0) {
         if (delta < 0) {
-            if (rightLabel) rightLabel->setTextColor(norColor(controller));
-            leftLabel->setTextColor(selColor(controller));
+            if (rightLabel) rightLabel->setTextColor(controller.norColor());
+            leftLabel->setTextColor(controller.selColor());
         }
         if (rightLabel) {
-            rightLabel->fillColor = selColor(controller);
+            rightLabel->fillColor = controller.selColor();
             rightLabel->setProgress(r);
         }
-        leftLabel->fillColor = norColor(controller);
+        leftLabel->fillColor = controller.norColor();
         leftLabel->setProgress(r);
     }
 }
 
 // ----- configurators -----
 
-void setUpTitleEffect(WqSegmentController& c,
-                      const std::function<void(pf::UIColorPtr&, pf::UIColorPtr&, pf::UIColorPtr&, pf::UIFontPtr&,
-                                               pf::CGFloat*, pf::CGFloat*)>& block) {
+void setUpTitleEffect(WqSegmentController& c, const WqTitleEffectBlock& block) {
     if (!block) return;
     pf::UIColorPtr strip, nor, sel;
     pf::UIFontPtr font;
     block(strip, nor, sel, font, &c.titleHeight, &c.titleWidth);
-    // Untouched slots bring the defaults back. The strip's colour slot is not taken over: the
-    // controller only offers a setter that also repaints the strip, which this must not do.
-    (void)strip;
+    // Untouched slots bring the defaults back. The strip colour is stored for the strip's
+    // creation only; the public setter would repaint a strip that exists already.
+    c.m_titleScrollViewColor = strip;
     c.setNorColor(nor);
     c.setSelColor(sel);
     c.setTitleFont(font);

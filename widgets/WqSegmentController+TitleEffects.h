@@ -4,8 +4,8 @@
 // custom title views in place of the text labels. All are off by default.
 //
 // The effects are kept with the controller (titleEffects) and do their work in three steps the
-// controller's title strip goes through: the first appearance (setUp), the selection of a title
-// (didSelectTitle) and each scroll of the pages (didScrollPages). Main thread.
+// controller runs: the first appearance (setUp), the selection of a title (didSelectTitle) and
+// each scroll of the pages (didScrollPages). Main thread.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,25 +43,31 @@ public:
     bool* showUnderLineSlot() { return &m_showUnderLine; }
     bool* showTitleScaleSlot() { return &m_showTitleScale; }
 
-    // ----- the views (made in the strip on first request; null while the effect is off) -----
-    pf::UIView* underLine(pf::UIView& strip);
-    pf::UIView* coverView(pf::UIView& strip);
+    // ----- the views (in the controller's strip; null while the effect is off) -----
+    // The controller's underline view, given its colour (underLineColor, else red) on the first
+    // request.
+    pf::UIView* underLine(WqSegmentController& controller);
+    // Made at the bottom of the strip on the first request (coverColor, else light grey, and
+    // the corner radius).
+    pf::UIView* coverView(WqSegmentController& controller);
 
     // ----- colours -----
-    // With the gradient on in style 0, the start and end colours stand for the controller's.
-    pf::UIColorPtr norColor(WqSegmentController& controller);
-    pf::UIColorPtr selColor(WqSegmentController& controller);
+    // With the gradient on in style 0, the start and end colours stand for the controller's
+    // unselected and selected colours; null otherwise.
+    pf::UIColorPtr gradientNorColor() const;
+    pf::UIColorPtr gradientSelColor() const;
 
     // ----- the steps -----
     // First appearance: a gradient of style 0 without an end colour ends in red.
     void setUp();
-    // A title was chosen: `chosen` is its label or custom view, `labels` every text label.
-    void didSelectTitle(WqSegmentController& controller, pf::UIView& strip, pf::UIView& chosen,
+    // A title was chosen and the strip centred on it: `chosen` is its label or custom view,
+    // `labels` every text label.
+    void didSelectTitle(WqSegmentController& controller, pf::UIView& chosen,
                         const std::vector<std::shared_ptr<WqDisplayTitleLabel>>& labels);
     // The pages scrolled to `offset` (page width W); `left` is the title of the page at the
     // left, `right` the next one (null past the last); `lastOffsetX` the previous offset.
-    void didScrollPages(WqSegmentController& controller, pf::UIView& strip, pf::CGFloat offset, pf::CGFloat W,
-                        pf::UIView& left, pf::UIView* right, pf::CGFloat lastOffsetX, bool isClickTitle);
+    void didScrollPages(WqSegmentController& controller, pf::CGFloat offset, pf::CGFloat W, pf::UIView& left,
+                        pf::UIView* right, pf::CGFloat lastOffsetX, bool isClickTitle);
 
     // The width of a title's text in the controller's font (0 for custom views).
     static pf::CGFloat textWidth(WqSegmentController& controller, const pf::UIView& title);
@@ -73,14 +79,16 @@ private:
     std::weak_ptr<pf::UIView> m_cover;
 };
 
-// The controller's effects, made on first request and kept with it.
+// The controller's effects, made on first request and kept with it. A controller whose effects
+// were never requested (no configurator, setter or custom views) runs without any.
 WqSegmentTitleEffects& titleEffects(WqSegmentController& controller);
+// The effects when they were requested; null otherwise.
+WqSegmentTitleEffects* titleEffectsIfSetUp(const WqSegmentController& controller);
 
 // ----- block configurators: each calls its block at once with the settings in place -----
-void setUpTitleEffect(WqSegmentController& controller,
-                      const std::function<void(pf::UIColorPtr& titleScrollViewColor, pf::UIColorPtr& norColor,
-                                               pf::UIColorPtr& selColor, pf::UIFontPtr& titleFont,
-                                               pf::CGFloat* titleHeight, pf::CGFloat* titleWidth)>& block);
+// The strip colour, title colours and font take the slots' values (an untouched slot brings the
+// default back); an existing strip keeps its background until it is set through the controller.
+void setUpTitleEffect(WqSegmentController& controller, const WqTitleEffectBlock& block);
 void setUpUnderLineEffect(WqSegmentController& controller,
                           const std::function<void(bool* isShowUnderLine, bool* isDelayScroll, pf::CGFloat* underLineH,
                                                    pf::CGFloat* underLineW, pf::UIColorPtr& underLineColor)>& block);

@@ -7,6 +7,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
+#include "widgets/WqSegmentController+TitleEffects.h"
 
 namespace vk {
 
@@ -66,11 +67,15 @@ pf::CGFloat WqSegmentController::screenHeight() { return pf::UIScreen::mainScree
 std::shared_ptr<WqSegmentController> WqSegmentController::strongSelf() { return self<WqSegmentController>(); }
 
 pf::UIColorPtr WqSegmentController::norColor() {
+    if (auto* effects = titleEffectsIfSetUp(*this))
+        if (auto start = effects->gradientNorColor()) m_norColor = std::move(start);
     if (!m_norColor) m_norColor = pf::UIColor::blackColor();
     return m_norColor;
 }
 
 pf::UIColorPtr WqSegmentController::selColor() {
+    if (auto* effects = titleEffectsIfSetUp(*this))
+        if (auto end = effects->gradientSelColor()) m_selColor = std::move(end);
     if (!m_selColor) m_selColor = pf::UIColor::redColor();
     return m_selColor;
 }
@@ -100,6 +105,11 @@ pf::UIScrollView* WqSegmentController::titleScrollView() {
     strip->addSubview(underLine);
     m_underLine = underLine;
     return strip.get();
+}
+
+pf::UIView* WqSegmentController::underLineView() {
+    titleScrollView();
+    return m_underLine.lock().get();
 }
 
 pf::UICollectionView* WqSegmentController::contentScrollView() {
@@ -137,6 +147,25 @@ void WqSegmentController::setSelectIndex(pf::NSInteger index) {
 void WqSegmentController::setUpContentViewFrame(const std::function<void(pf::UIView&)>& block) {
     if (!block) return;
     block(*contentView());
+}
+
+void WqSegmentController::setUp() {
+    if (auto* effects = titleEffectsIfSetUp(*this)) effects->setUp();
+}
+
+const std::vector<std::shared_ptr<pf::UIView>>* WqSegmentController::customTitleViews() {
+    auto* effects = titleEffectsIfSetUp(*this);
+    return effects && !effects->titleViews.empty() ? &effects->titleViews : nullptr;
+}
+
+std::size_t WqSegmentController::titleCount() {
+    if (const auto* views = customTitleViews()) return views->size();
+    return m_titleLabels.size();
+}
+
+pf::UIView* WqSegmentController::titleAt(std::size_t index) {
+    if (const auto* views = customTitleViews()) return index < views->size() ? (*views)[index].get() : nullptr;
+    return index < m_titleLabels.size() ? m_titleLabels[index].get() : nullptr;
 }
 
 void WqSegmentController::viewWillAppear(bool animated) {
@@ -182,9 +211,11 @@ void WqSegmentController::setUpTitleWidth() {
     const auto n = static_cast<pf::CGFloat>(children.size());
     m_titleWidths.clear();
     pf::CGFloat total = 0;
+    const bool custom = customTitleViews() != nullptr;
     for (const auto& child : children) {
-        // Titles are texts; a title the server left empty is measured as the empty text.
-        pf::CGFloat w = measureTitle(child->title());
+        // Custom title views all take the given width; text titles are measured. Titles are
+        // texts: a title the server left empty is measured as the empty text.
+        pf::CGFloat w = custom ? titleWidth : measureTitle(child->title());
         if (titleWidth != 0) w = titleWidth;
         m_titleWidths.push_back(w);
         total += w;
@@ -225,7 +256,26 @@ void WqSegmentController::setUpTitleWidth() {
     }
 }
 
+std::shared_ptr<pf::UIGestureRecognizer> WqSegmentController::attachTitleTap(pf::UIView& view) {
+    std::weak_ptr<WqSegmentController> weak = strongSelf();
+    auto tap = pf::make<pf::UITapGestureRecognizer>();
+    tap->addAction([weak](pf::UIGestureRecognizer& g) {
+        if (auto me = weak.lock()) me->titleViewClick(g);
+    });
+    view.addGestureRecognizer(tap);
+    return tap;
+}
+
 void WqSegmentController::setUpAllTitle() {
+    if (auto* effects = titleEffectsIfSetUp(*this)) {
+        // The effects' views come into being with the first build.
+        effects->underLine(*this);
+        effects->coverView(*this);
+    }
+    if (const auto* views = customTitleViews()) {
+        setUpAllTitleViews(*views);
+        return;
+    }
     auto* strip = titleScrollView();
     const auto& children = childViewControllers();
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -237,12 +287,7 @@ void WqSegmentController::setUpAllTitle() {
         const pf::CGFloat w = i < m_titleWidths.size() ? static_cast<float>(m_titleWidths[i]) : 0;
         const pf::CGFloat x = titleMargin + (m_titleLabels.empty() ? 0 : m_titleLabels.back()->frame().maxX());
         label->setFrame({x, 0, w, titleHeight});
-        std::weak_ptr<WqSegmentController> weak = strongSelf();
-        auto tap = pf::make<pf::UITapGestureRecognizer>();
-        tap->addAction([weak](pf::UIGestureRecognizer& g) {
-            if (auto me = weak.lock()) me->titleViewClick(g);
-        });
-        label->addGestureRecognizer(tap);
+        attachTitleTap(*label);
         m_titleLabels.push_back(label);
         if (auto underLine = m_underLine.lock()) strip->insertSubviewBelow(label, underLine.get());
         else strip->addSubview(label);
@@ -253,9 +298,35 @@ void WqSegmentController::setUpAllTitle() {
     contentScrollView()->setContentSize({static_cast<pf::CGFloat>(children.size()) * screenWidth(), 0});
 }
 
+void WqSegmentController::setUpAllTitleViews(const std::vector<std::shared_ptr<pf::UIView>>& views) {
+    auto* strip = titleScrollView();
+    // A rebuild keeps the same views: their old recognisers go, so one tap selects once.
+    for (const auto& weak : m_customTitleTaps)
+        if (auto tap = weak.lock())
+            if (pf::UIView* owner = tap->view()) owner->removeGestureRecognizer(tap.get());
+    m_customTitleTaps.clear();
+    // Children added after the views were given have no title view.
+    const std::size_t n = std::min(views.size(), childViewControllers().size());
+    for (std::size_t i = 0; i < n; ++i) {
+        pf::UIView& view = *views[i];
+        view.setTag(static_cast<pf::NSInteger>(i));
+        view.setFrame({titleMargin + static_cast<pf::CGFloat>(i) * (titleWidth + titleMargin), 0, titleWidth,
+                       titleHeight});
+        m_customTitleTaps.push_back(attachTitleTap(view));
+        strip->insertSubviewBelow(views[i], underLineView());
+        if (static_cast<pf::NSInteger>(i) == m_selectIndex) selectIndexByTap(static_cast<pf::NSInteger>(i));
+    }
+    if (n > 0) strip->setContentSize({views[n - 1]->frame().maxX(), 0});
+    strip->showsHorizontalScrollIndicator = false;
+    contentScrollView()->setContentSize(
+        {static_cast<pf::CGFloat>(childViewControllers().size()) * screenWidth(), 0});
+}
+
 void WqSegmentController::selectIndexByTap(pf::NSInteger index) {
-    auto& label = *m_titleLabels[static_cast<std::size_t>(index)];
-    // The tap handling runs with the last tap recogniser attached to the label.
+    pf::UIView* title = titleAt(static_cast<std::size_t>(index));
+    if (!title) return;
+    auto& label = *title;
+    // The tap handling runs with the last tap recogniser attached to the title.
     for (auto it = label.gestureRecognizers().rbegin(); it != label.gestureRecognizers().rend(); ++it)
         if ((*it)->isKindOf(pf::UITapGestureRecognizer::staticClass())) {
             titleViewClick(**it);
@@ -268,12 +339,11 @@ void WqSegmentController::titleViewClick(pf::UIGestureRecognizer& tap) {
     if (!tapped) return;
     const pf::NSInteger i = tapped->tag();
     const auto& children = childViewControllers();
-    if (i < 0 || i >= static_cast<pf::NSInteger>(m_titleLabels.size()) ||
-        i >= static_cast<pf::NSInteger>(children.size()))
+    if (i < 0 || i >= static_cast<pf::NSInteger>(titleCount()) || i >= static_cast<pf::NSInteger>(children.size()))
         return;
     auto keep = strongSelf();
     m_isClickTitle = true;
-    selectTitleView(*m_titleLabels[static_cast<std::size_t>(i)]);
+    selectTitleView(*titleAt(static_cast<std::size_t>(i)));
     const pf::CGFloat offset = static_cast<pf::CGFloat>(i) * screenWidth();
     contentScrollView()->setContentOffset({offset, 0}, scrollAnimation);
     m_lastOffsetX = offset;
@@ -287,11 +357,15 @@ void WqSegmentController::titleViewClick(pf::UIGestureRecognizer& tap) {
     m_isClickTitle = false;
 }
 
-void WqSegmentController::selectTitleView(WqDisplayTitleLabel& label) {
-    for (const auto& other : m_titleLabels)
-        if (other.get() != &label) other->setTextColor(norColor());
-    label.setTextColor(selColor());
-    setLabelTitleCenter(label);
+void WqSegmentController::selectTitleView(pf::UIView& title) {
+    // Custom title views keep their own look; only text labels are recoloured.
+    if (auto* label = customTitleViews() ? nullptr : dynamic_cast<WqDisplayTitleLabel*>(&title)) {
+        for (const auto& other : m_titleLabels)
+            if (other.get() != label) other->setTextColor(norColor());
+        label->setTextColor(selColor());
+    }
+    setLabelTitleCenter(title);
+    if (auto* effects = titleEffectsIfSetUp(*this)) effects->didSelectTitle(*this, title, m_titleLabels);
 }
 
 void WqSegmentController::setLabelTitleCenter(pf::UIView& view) {
@@ -324,9 +398,17 @@ pf::UICollectionViewCellPtr WqSegmentController::cellForItemAtIndexPath(pf::UICo
 }
 
 void WqSegmentController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
-    if (m_titleLabels.empty() || m_isAniming) return;
-    // The title effects would interpolate between the titles on either side here; they are off.
-    m_lastOffsetX = scrollView.contentOffset().x;
+    if (titleCount() == 0 || m_isAniming) return;
+    const pf::CGFloat offset = scrollView.contentOffset().x;
+    const pf::CGFloat W = screenWidth();
+    auto* effects = titleEffectsIfSetUp(*this);
+    if (effects && W > 0 && offset >= 0) {
+        // The effects interpolate between the title of the page at the left and the next one.
+        const auto leftIndex = static_cast<std::size_t>(offset / W);
+        if (pf::UIView* left = titleAt(leftIndex))
+            effects->didScrollPages(*this, offset, W, *left, titleAt(leftIndex + 1), m_lastOffsetX, m_isClickTitle);
+    }
+    m_lastOffsetX = offset;
 }
 
 void WqSegmentController::scrollViewDidEndDecelerating(pf::UIScrollView& scrollView) {
@@ -347,10 +429,10 @@ void WqSegmentController::scrollViewDidEndDecelerating(pf::UIScrollView& scrollV
     }
     const auto index = static_cast<pf::NSInteger>(target / W);
     const auto& children = childViewControllers();
-    if (index < 0 || index >= static_cast<pf::NSInteger>(m_titleLabels.size()) ||
+    if (index < 0 || index >= static_cast<pf::NSInteger>(titleCount()) ||
         index >= static_cast<pf::NSInteger>(children.size()))
         return;
-    selectTitleView(*m_titleLabels[static_cast<std::size_t>(index)]);
+    selectTitleView(*titleAt(static_cast<std::size_t>(index)));
     m_selIndex = index;
     pf::NotificationCenter::defaultCenter().post(kWqDisplayViewClickOrScrollDidFinshNote,
                                                  pf::Value(children[static_cast<std::size_t>(index)]));

@@ -24,6 +24,13 @@
 
 namespace vk {
 
+class WqSegmentController;
+
+// The block of the title-look configurator (see WqSegmentController+TitleEffects.h).
+using WqTitleEffectBlock = std::function<void(pf::UIColorPtr& titleScrollViewColor, pf::UIColorPtr& norColor,
+                                              pf::UIColorPtr& selColor, pf::UIFontPtr& titleFont,
+                                              pf::CGFloat* titleHeight, pf::CGFloat* titleWidth)>;
+
 inline constexpr const char* kWqDisplayViewClickOrScrollDidFinshNote = "WqDisplayViewClickOrScrollDidFinshNote";
 inline constexpr const char* kWqDisplayViewRepeatClickTitleNote = "WqDisplayViewRepeatClickTitleNote";
 
@@ -80,14 +87,16 @@ public:
     void setTitleScrollViewColor(pf::UIColorPtr color);
     pf::CGFloat titleHeight = 44;
     pf::CGFloat titleWidth = 0;
-    // Defaults (black, red, system font 15) are stored on first read of a nil value.
+    // Defaults (black, red, system font 15) are stored on first read of a nil value. With the
+    // title effects' colour gradient of style 0, the gradient's start and end colours are read
+    // (and stored) instead.
     pf::UIColorPtr norColor();
     void setNorColor(pf::UIColorPtr color) { m_norColor = std::move(color); }
     pf::UIColorPtr selColor();
     void setSelColor(pf::UIColorPtr color) { m_selColor = std::move(color); }
     pf::UIFontPtr titleFont();
     void setTitleFont(pf::UIFontPtr font) { m_titleFont = std::move(font); }
-    // The underline effect's width setting (the effect itself is off here).
+    // The underline effect's width setting (0: the selected title's text width).
     pf::CGFloat underLineW = 0;
 
     // ----- views (made on first access) -----
@@ -96,6 +105,9 @@ public:
     pf::UICollectionView* contentScrollView();
     const std::vector<std::shared_ptr<WqDisplayTitleLabel>>& titleLabels() const { return m_titleLabels; }
     const std::vector<pf::CGFloat>& titleWidths() const { return m_titleWidths; }
+    // The view the underline effect shows; it sits in the strip, above the titles, with a zero
+    // frame until the effect places it.
+    pf::UIView* underLineView();
 
     // ----- operations -----
     // After the children changed once the controller was shown: rebuilds titles and pages.
@@ -122,12 +134,21 @@ protected:
     virtual pf::CGFloat measureTitle(const std::string& title);
 
 private:
+    // Stores the strip colour without repainting a strip that exists already.
+    friend void setUpTitleEffect(WqSegmentController& controller, const WqTitleEffectBlock& block);
+
     static pf::CGFloat screenWidth();
     static pf::CGFloat screenHeight();
-    void setUp() {}
+    void setUp();
     void setUpTitleWidth();
     void setUpAllTitle();
-    void selectTitleView(WqDisplayTitleLabel& label);
+    void setUpAllTitleViews(const std::vector<std::shared_ptr<pf::UIView>>& views);
+    // The titles the strip shows: the custom title views when given, else the labels.
+    std::size_t titleCount();
+    pf::UIView* titleAt(std::size_t index);
+    const std::vector<std::shared_ptr<pf::UIView>>* customTitleViews();
+    std::shared_ptr<pf::UIGestureRecognizer> attachTitleTap(pf::UIView& view);
+    void selectTitleView(pf::UIView& title);
     void setLabelTitleCenter(pf::UIView& view);
     void selectIndexByTap(pf::NSInteger index);
     std::shared_ptr<WqSegmentController> strongSelf();
@@ -145,6 +166,8 @@ private:
     std::weak_ptr<pf::UIView> m_underLine;
     std::vector<std::shared_ptr<WqDisplayTitleLabel>> m_titleLabels;
     std::vector<pf::CGFloat> m_titleWidths;
+    // The tap recognisers put on custom title views, taken off again before a rebuild.
+    std::vector<std::weak_ptr<pf::UIGestureRecognizer>> m_customTitleTaps;
 
     pf::NSInteger m_selIndex = 0;
     pf::CGFloat m_lastOffsetX = 0;

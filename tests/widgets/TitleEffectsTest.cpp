@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         controller = pf::make<vk::WqSegmentController>();
-        strip = std::make_shared<pf::UIView>(pf::CGRect{0, 0, 320, 44});
+        strip = controller->titleScrollView();
         for (int i = 0; i < 3; ++i) {
             auto label = pf::make<vk::WqDisplayTitleLabel>();
             label->setText(i == 1 ? "a much longer title" : "short");
@@ -30,7 +30,7 @@ protected:
         EXPECT_NEAR(c->blue(), b, 1e-9);
     }
     std::shared_ptr<vk::WqSegmentController> controller;
-    std::shared_ptr<pf::UIView> strip;
+    pf::UIScrollView* strip = nullptr;
     std::vector<std::shared_ptr<vk::WqDisplayTitleLabel>> labels;
 };
 
@@ -63,25 +63,25 @@ TEST_F(TitleEffects, GradientStyleZeroAtAQuarterAndHalfway) {
     effects().setUp();
     EXPECT_EQ(effects().endR, 1) << "no end colour set: red";
     controller->setSelColor(pf::UIColor::greenColor());
-    expectColour(effects().selColor(*controller), 1, 0, 0);
-    expectColour(effects().norColor(*controller), 0, 0, 0);
+    expectColour(controller->selColor(), 1, 0, 0);
+    expectColour(controller->norColor(), 0, 0, 0);
 
     const double W = 320;
-    effects().didScrollPages(*controller, *strip, 80, W, *labels[0], labels[1].get(), 0, false);
+    effects().didScrollPages(*controller, 80, W, *labels[0], labels[1].get(), 0, false);
     expectColour(labels[1]->textColor(), 0.25, 0, 0);
     expectColour(labels[0]->textColor(), 0.75, 0, 0);
-    effects().didScrollPages(*controller, *strip, 160, W, *labels[0], labels[1].get(), 80, false);
+    effects().didScrollPages(*controller, 160, W, *labels[0], labels[1].get(), 80, false);
     expectColour(labels[1]->textColor(), 0.5, 0, 0);
     expectColour(labels[0]->textColor(), 0.5, 0, 0);
 }
 
 TEST_F(TitleEffects, ScaleTradesBetweenNeighboursAndSelectionEnlargesOnlyTheChosen) {
     effects().setIsShowTitleScale(true);
-    effects().didScrollPages(*controller, *strip, 80, 320, *labels[0], labels[1].get(), 0, false);
+    effects().didScrollPages(*controller, 80, 320, *labels[0], labels[1].get(), 0, false);
     EXPECT_NEAR(labels[0]->transform().a, 1 + 0.75 * 0.3, 1e-9);
     EXPECT_NEAR(labels[1]->transform().a, 1 + 0.25 * 0.3, 1e-9);
 
-    effects().didSelectTitle(*controller, *strip, *labels[2], labels);
+    effects().didSelectTitle(*controller, *labels[2], labels);
     EXPECT_NEAR(labels[2]->transform().a, 1.3, 1e-9);
     EXPECT_TRUE(labels[0]->transform().isIdentity());
     EXPECT_TRUE(labels[1]->transform().isIdentity());
@@ -89,8 +89,8 @@ TEST_F(TitleEffects, ScaleTradesBetweenNeighboursAndSelectionEnlargesOnlyTheChos
 
 TEST_F(TitleEffects, UnderlineFirstPlacedAtOnceThenMovesWithSwipesButNotPastTheLast) {
     effects().setIsShowUnderLine(true);
-    effects().didSelectTitle(*controller, *strip, *labels[0], labels);
-    pf::UIView* line = effects().underLine(*strip);
+    effects().didSelectTitle(*controller, *labels[0], labels);
+    pf::UIView* line = effects().underLine(*controller);
     ASSERT_NE(line, nullptr);
     const double w0 = WqSegmentTitleEffects::textWidth(*controller, *labels[0]);
     const double w1 = WqSegmentTitleEffects::textWidth(*controller, *labels[1]);
@@ -101,22 +101,22 @@ TEST_F(TitleEffects, UnderlineFirstPlacedAtOnceThenMovesWithSwipesButNotPastTheL
     EXPECT_TRUE(line->backgroundColor()->isEqualTo(*pf::UIColor::redColor()));
 
     // Halfway to the next page: half the distance and half the width change.
-    effects().didScrollPages(*controller, *strip, 160, 320, *labels[0], labels[1].get(), 0, false);
+    effects().didScrollPages(*controller, 160, 320, *labels[0], labels[1].get(), 0, false);
     EXPECT_NEAR(line->frame().midX(), labels[0]->center().x + 55, 1e-9);
     EXPECT_NEAR(line->frame().width(), w0 + (w1 - w0) / 2, 1e-9);
 
     const pf::CGRect before = line->frame();
-    effects().didScrollPages(*controller, *strip, 650, 320, *labels[2], nullptr, 640, false);
+    effects().didScrollPages(*controller, 650, 320, *labels[2], nullptr, 640, false);
     EXPECT_EQ(line->frame(), before) << "no title to the right: the underline stays";
     effects().isDelayScroll = true;
-    effects().didScrollPages(*controller, *strip, 200, 320, *labels[0], labels[1].get(), 160, false);
+    effects().didScrollPages(*controller, 200, 320, *labels[0], labels[1].get(), 160, false);
     EXPECT_EQ(line->frame(), before);
 }
 
 TEST_F(TitleEffects, CoverStartsFivePointsLeftOfTheLabel) {
     effects().isShowTitleCover = true;
-    effects().didSelectTitle(*controller, *strip, *labels[1], labels);
-    pf::UIView* cover = effects().coverView(*strip);
+    effects().didSelectTitle(*controller, *labels[1], labels);
+    pf::UIView* cover = effects().coverView(*controller);
     ASSERT_NE(cover, nullptr);
     EXPECT_DOUBLE_EQ(cover->frame().x(), labels[1]->frame().x() - 5);
     EXPECT_NEAR(cover->frame().width(), WqSegmentTitleEffects::textWidth(*controller, *labels[1]) + 10, 1e-9);
