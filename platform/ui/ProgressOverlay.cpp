@@ -1,6 +1,22 @@
 #include "platform/ui/ProgressOverlay.h"
 
+#include <algorithm>
+
 namespace pf {
+
+namespace {
+
+// The custom view's own size (what it would fit to when it has none yet), scaled down with its
+// proportions kept when it is larger than `room`; a degenerate room or size gives nothing.
+CGSize customViewSize(const UIView& view, CGSize room) {
+    CGSize s = view.bounds().size;
+    if (s.width <= 0 || s.height <= 0) s = view.sizeThatFits({0, 0});
+    if (!(s.width > 0 && s.height > 0) || room.width <= 0 || room.height <= 0) return {};
+    const CGFloat k = std::min({CGFloat(1), room.width / s.width, room.height / s.height});
+    return {s.width * k, s.height * k};
+}
+
+}  // namespace
 
 void ProgressOverlay::declareClass(ClassBuilder<ProgressOverlay>& c) {
     c.property("labelText", "NSString", [](const ProgressOverlay& o) { return Value(o.labelText()); },
@@ -70,6 +86,17 @@ void ProgressOverlay::setDetailsLabelText(std::string text) {
     m_details->setText(std::move(text));
     setNeedsLayout();
 }
+void ProgressOverlay::setCustomView(std::shared_ptr<UIView> view) {
+    if (view == m_customView) return;
+    if (m_customView && m_customView->superview() == this) m_customView->removeFromSuperview();
+    m_customView = std::move(view);
+    if (m_customView) insertSubview(m_customView, 0);  // under the labels
+    setNeedsLayout();
+}
+void ProgressOverlay::setDimBackground(bool dim) {
+    m_dimBackground = dim;
+    setNeedsDisplay();
+}
 void ProgressOverlay::setProgress(double progress) {
     m_progress = std::clamp(progress, 0.0, 1.0);
     setNeedsDisplay();
@@ -117,23 +144,33 @@ void ProgressOverlay::layoutSubviews() {
     const CGRect b = bounds();
     const bool spinner = m_mode == ProgressOverlayMode::Indeterminate;
     const bool ring = m_mode == ProgressOverlayMode::Determinate;
+    const bool custom = m_mode == ProgressOverlayMode::CustomView && m_customView;
     m_spinner->setHidden(!spinner || !m_showing);
+    if (m_customView) m_customView->setHidden(!custom);
     const CGSize ls = m_label->text().empty() ? CGSize{} : m_label->sizeThatFits({0, 0});
     const CGSize ds = m_details->text().empty() ? CGSize{} : m_details->sizeThatFits({b.width() - 80, 0});
-    const CGFloat indicator = (spinner || ring) ? 37 : 0;
-    CGFloat w = std::max({indicator, std::min(ls.width, b.width() - 80), ds.width}) + 40;
-    CGFloat h = indicator + (ls.height > 0 ? ls.height + (indicator > 0 ? 8 : 0) : 0) + (ds.height > 0 ? ds.height + 4 : 0) + 40;
+    CGSize indicator;
+    if (spinner || ring) indicator = {37, 37};
+    else if (custom) indicator = customViewSize(*m_customView, {b.width() - 80, b.height() - 80});
+    CGFloat w = std::max({indicator.width, std::min(ls.width, b.width() - 80), ds.width}) + 40;
+    CGFloat h = indicator.height + (ls.height > 0 ? ls.height + (indicator.height > 0 ? 8 : 0) : 0) +
+                (ds.height > 0 ? ds.height + 4 : 0) + 40;
     w = std::max<CGFloat>(w, m_mode == ProgressOverlayMode::Text ? 0 : h);
     m_box = {b.midX() - w / 2, b.midY() - h / 2, w, h};
     CGFloat y = m_box.minY() + 20;
     m_spinner->setCenter({b.midX(), y + 18.5});
-    if (indicator > 0) y += indicator + 8;
+    if (custom) m_customView->setFrame({b.midX() - indicator.width / 2, y, indicator.width, indicator.height});
+    if (indicator.height > 0) y += indicator.height + 8;
     m_label->setFrame({m_box.minX() + 20, y, w - 40, ls.height});
     y += ls.height + 4;
     m_details->setFrame({m_box.minX() + 20, y, w - 40, ds.height});
 }
 
 void ProgressOverlay::drawContent(CGContext& ctx) {
+    if (m_dimBackground) {
+        ctx.setFillColor(UIColor::colorWithWhite(0, kDimAlpha).get());
+        ctx.fillRect(bounds());
+    }
     const UIColorPtr box = color ? color : UIColor::colorWithWhite(0, 0.8);
     ctx.setFillColor(box.get());
     ctx.beginPath();

@@ -1,8 +1,9 @@
 #pragma once
 // The progress overlay: covers a view (taking its touches) with a dark rounded box in the
-// middle holding a spinner (indeterminate), a progress ring (determinate) or only text (text
-// mode), and optional label texts. Shown and hidden with a fade; several may be shown on one
-// view, and hideAllForView takes every one of them away.
+// middle holding a spinner (indeterminate), a progress ring (determinate), a view of the
+// caller's (custom view, an image view say) or only text (text mode), and optional label texts
+// below. The area around the box may be dimmed. Shown and hidden with a fade; several may be
+// shown on one view, and hideAllForView takes every one of them away.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace pf {
 
-enum class ProgressOverlayMode { Indeterminate = 0, Determinate = 1, Text = 2 };
+enum class ProgressOverlayMode { Indeterminate = 0, Determinate = 1, Text = 2, CustomView = 3 };
 
 class ProgressOverlay : public UIView {
     PF_OBJECT(ProgressOverlay, UIView)
@@ -40,6 +41,16 @@ public:
     std::function<void()> completionBlock;
     UIColorPtr color;  // the box; dark grey when unset
 
+    // Shown at the top of the box in CustomView mode, at its own size (scaled down, keeping
+    // its proportions, when it would not fit the overlay); the texts go below it. Kept, but
+    // hidden, in the other modes.
+    const std::shared_ptr<UIView>& customView() const { return m_customView; }
+    void setCustomView(std::shared_ptr<UIView> view);
+    // Darkens the whole overlay behind the box, and so the view it covers; fades with it.
+    bool dimBackground() const { return m_dimBackground; }
+    void setDimBackground(bool dim);
+    static constexpr double kDimAlpha = 0.5;
+
     void show(bool animated);
     void hide(bool animated);
     void hide(bool animated, double afterDelay);
@@ -54,7 +65,9 @@ private:
     ProgressOverlayMode m_mode = ProgressOverlayMode::Indeterminate;
     double m_progress = 0;
     bool m_showing = false;
+    bool m_dimBackground = false;
     CGRect m_box;
+    std::shared_ptr<UIView> m_customView;
     std::shared_ptr<UIActivityIndicatorView> m_spinner;
     std::shared_ptr<UILabel> m_label, m_details;
     std::shared_ptr<Timer> m_hideTimer;
