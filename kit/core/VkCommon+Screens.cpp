@@ -36,6 +36,9 @@ std::shared_ptr<pf::ProgressOverlay> overlayOn(const std::shared_ptr<pf::UIViewC
     auto& overlay = sharedOverlay();
     if (!overlay) overlay = std::make_shared<pf::ProgressOverlay>(view.get());
     if (overlay->superview() != view.get()) view->addSubview(overlay);
+    // One overlay serves every controller: it must cover the view it is on now, or the
+    // dimming and the touches it takes would stop at the size of the first one.
+    overlay->setFrame(view->bounds());
     return overlay;
 }
 
@@ -77,9 +80,13 @@ std::shared_ptr<pf::ProgressOverlay> VkCommon::showProgressOverlayTitle(const st
         overlay->setLabelText(title);
         overlay->setDetailsLabelText(msg);
     }
-    (void)image;  // see progressOverlayCustomView
+    // A picture wins over text-only mode; the texts stay, below it.
+    if (image) {
+        overlay->setCustomView(std::make_shared<pf::UIImageView>(image));
+        overlay->setMode(pf::ProgressOverlayMode::CustomView);
+    }
     overlay->removeFromSuperViewOnHide = true;
-    (void)dimBG;
+    overlay->setDimBackground(dimBG);
     overlay->show(true);
     if (delay > 0) overlay->hide(true, delay);
     return overlay;
@@ -109,6 +116,7 @@ std::shared_ptr<pf::ProgressOverlay> VkCommon::showProgressOverlayModeIndetermin
     overlay->setLabelText(title);
     overlay->setDetailsLabelText(msg);
     overlay->removeFromSuperViewOnHide = true;
+    overlay->setDimBackground(dimBG);
     overlay->show(true);
     return overlay;
 }
@@ -126,6 +134,7 @@ std::shared_ptr<pf::ProgressOverlay> VkCommon::showProgressOverlayTitle(
     overlay->setLabelText(title);
     overlay->setDetailsLabelText(msg);
     overlay->removeFromSuperViewOnHide = true;
+    overlay->setDimBackground(dimBG);
     overlay->show(true);
     // The work runs off the main thread; the overlay goes and the finish block runs back on it.
     overlayWorkQueue().async([overlay, executeBlock, finishBlock] {

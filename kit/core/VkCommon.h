@@ -117,9 +117,10 @@ public:
     static void showAlertViewTitle(std::string title, std::string message, std::string cancelButtonTitle);
 
     // ----- the shared progress overlay (main thread; calls from elsewhere are carried over) --
-    // Shows the one overlay of the process on the controller's view: text mode with the title
-    // and message when either is given (else the mode it had), hidden after `delay` seconds
-    // when above 0. Null without a controller.
+    // Shows the one overlay of the process on the controller's view, covering it (dimmed when
+    // `dimBG`): text mode with the title and message when either is given, custom-view mode
+    // with the image in an image view above the texts when an image is given (else the mode it
+    // had), hidden after `delay` seconds when above 0. Null without a controller.
     static std::shared_ptr<pf::ProgressOverlay> showProgressOverlayTitle(const std::string& title,
                                                                         const std::string& msg,
                                                                         const std::shared_ptr<pf::UIImage>& image,
@@ -130,7 +131,7 @@ public:
                                                                         const std::string& msg,
                                                                         const std::shared_ptr<pf::UIImage>& image,
                                                                         bool dimBG, float delay);
-    // Spinner mode with both texts, until hidden.
+    // Spinner mode with both texts, until hidden; dimmed when `dimBG`.
     static std::shared_ptr<pf::ProgressOverlay> showProgressOverlayModeIndeterminateTitle(const std::string& title,
                                                                                          const std::string& msg,
                                                                                          bool dimBG);
