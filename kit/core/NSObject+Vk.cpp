@@ -7,6 +7,8 @@
 #include "kit/core/NSObject+Properties.h"
 #include "kit/core/VkCommon.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
 
 namespace vk {
 
@@ -166,6 +168,20 @@ pf::Value deepCopy1(const pf::Value& value) {
     const auto archive = pf::KeyedArchiver::archive(value);
     if (!archive) return {};
     return pf::KeyedArchiver::unarchive(*archive);
+}
+
+std::shared_ptr<pf::UIAlertView> showMessage(bool show, std::string title, std::string message,
+                                             std::string cancelButtonTitle,
+                                             const std::vector<std::string>& otherButtonTitles) {
+    auto alert = std::make_shared<pf::UIAlertView>(std::move(title), std::move(message),
+                                                   std::weak_ptr<pf::UIAlertViewDelegate>(),
+                                                   std::move(cancelButtonTitle), std::vector<std::string>());
+    for (const auto& other : otherButtonTitles) alert->addButtonWithTitle(other);
+    if (show) {
+        if (pf::RunLoop::isMainThread()) alert->show();
+        else pf::MainQueue::async([alert] { alert->show(); });
+    }
+    return alert;
 }
 
 }  // namespace vk

@@ -1,12 +1,17 @@
 #pragma once
 // Conversions that every value answers, a temporary object and block passing kept with an
-// object, and a deep copy. Conversions never fault: they answer nil, 0 or NO.
+// object, a plain alert and a deep copy. Conversions never fault: they answer nil, 0 or NO.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/runtime/Object.h"
+
+namespace pf {
+class UIAlertView;
+}
 
 namespace vk {
 
@@ -55,6 +60,13 @@ void handlerEventWithBlock(pf::Object& object, VkEventBlock block, std::string_v
 VkEventBlock blockForEventWithIdentifier(const pf::Object& object, std::string_view identifier);
 void handlerDefaultEventWithBlock(pf::Object& object, VkEventBlock block);
 VkEventBlock blockForDefaultEvent(const pf::Object& object);
+
+// A platform alert with the title, the message, no delegate, the cancel button (none for an
+// empty title) and then each other button in order; shown when `show` is true (on the main
+// thread: a call from elsewhere shows it from there). Answers the alert either way.
+std::shared_ptr<pf::UIAlertView> showMessage(bool show, std::string title, std::string message,
+                                             std::string cancelButtonTitle,
+                                             const std::vector<std::string>& otherButtonTitles);
 
 // A deep copy made by keyed-archiving the value and reading the archive back; nil when the
 // value cannot be archived.
