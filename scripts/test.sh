@@ -15,7 +15,10 @@ if [ -n "${CI:-}" ]; then extra+=(-DAPP_WERROR=ON); fi
 
 scripts/setup.sh
 jobs=$(nproc)
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+# -O1 with line tables: optimised enough for the compiler's flow warnings and quick tests,
+# about a third cheaper to build than -O2 with full debug information.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${extra[@]}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
