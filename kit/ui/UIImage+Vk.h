@@ -37,9 +37,9 @@ pf::UIImagePtr imageFromString(std::string_view spec);
 // name. A name holding "/" or ".." never reaches the folder (it cannot leave it); it is then
 // looked up as a resource only.
 pf::UIImagePtr imageFromStringAtPath(std::string_view spec, std::string_view folder);
-// The picture of the spec made resizable with the cap insets; null without a picture.
+// The picture an image-spec text names, made resizable with the cap insets; null without a picture.
 pf::UIImagePtr imageFromStringStretched(std::string_view spec, pf::UIEdgeInsets capInsets);
-// The keywords the spec asks for (what imageFromString applies).
+// What an image-spec text asks for (what imageFromString applies).
 struct ImageSpec {
     std::string name;
     bool stretched = false;
