@@ -29,6 +29,8 @@ std::vector<std::string> words(std::string_view text);
 // The first user-perceived character (grapheme cluster) of the text; "" for "".
 std::string firstCharacter(std::string_view text);
 
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t cp);
 bool isWhitespaceOrNewline(char32_t c);
 bool isDecimalDigit(char32_t c);
 bool isLetter(char32_t c);
