@@ -243,6 +243,11 @@ void FakeApiServer::releaseHeld() {
     m_changed.notify_all();
 }
 
+void FakeApiServer::setRequestObserver(RequestObserver observer) {
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
+}
+
 std::size_t FakeApiServer::heldCount() const {
     std::lock_guard lock(m_mutex);
     return m_held;
@@ -321,8 +326,7 @@ std::optional<FakeApiServer::Reply> FakeApiServer::replyFor(const RecordedReques
     return std::nullopt;
 }
 
-std::optional<Fault> FakeApiServer::takeFault(const RecordedRequest& request) {
-    std::lock_guard lock(m_mutex);
+std::optional<Fault> FakeApiServer::takeFaultLocked(const RecordedRequest& request) {
     const std::string action = request.action();
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->path.empty() && it->path != request.path) continue;
@@ -343,18 +347,29 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
         rec.query = parseQuery(req.target);
         for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
         rec.body = req.body;
+        // The fault is chosen, and a hold counted, in the same step that records the request: a
+        // test that has seen the request recorded and calls releaseHeld() then always lets it go.
+        std::optional<Fault> fault;
+        std::uint64_t holdGeneration = 0;
+        RequestObserver observer;
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(rec);
+            fault = takeFaultLocked(rec);
+            if (fault && fault->kind == Fault::Kind::Hold) {
+                holdGeneration = m_releaseGeneration;
+                ++m_held;
+            }
+            observer = m_observer;
         }
         m_changed.notify_all();
+        if (observer) observer(rec);
 
         auto dropConnection = [&res] {
             res.set_content_provider(
                 64, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         };
 
-        auto fault = takeFault(rec);
         if (fault) {
             switch (fault->kind) {
                 case Fault::Kind::Delay: {
@@ -364,9 +379,7 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
                 }
                 case Fault::Kind::Hold: {
                     std::unique_lock lock(m_mutex);
-                    auto generation = m_releaseGeneration;
-                    ++m_held;
-                    m_changed.wait(lock, [&] { return m_stopping || m_releaseGeneration != generation; });
+                    m_changed.wait(lock, [&] { return m_stopping || m_releaseGeneration != holdGeneration; });
                     --m_held;
                     if (m_stopping) {
                         lock.unlock();

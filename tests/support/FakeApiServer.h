@@ -12,6 +12,7 @@
 // In fixture texts "{{BASE}}" stands for the server's own address.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,7 +100,9 @@ public:
     // path, "" for the path every request. `times` < 0: until cleared; else that many requests.
     void setFault(const std::string& path, const std::string& action, Fault fault, int times = -1);
     void clearFaults();
+    // Lets go every held request recorded before the call (none recorded later).
     void releaseHeld();
+    // Requests being held now (counted from the moment they are recorded).
     std::size_t heldCount() const;
 
     // ----- recording -----
@@ -109,6 +112,10 @@ public:
     void clearRequests();
     // Waits (real time, bounded) until at least `count` requests have been recorded.
     bool waitForRequestCount(std::size_t count, double timeoutSeconds) const;
+    // Called on the server's thread right after each request is recorded, before it is
+    // answered (and before a hold starts waiting). Null to stop.
+    using RequestObserver = std::function<void(const RecordedRequest&)>;
+    void setRequestObserver(RequestObserver observer);
 
 private:
     struct Reply {
@@ -124,7 +131,7 @@ private:
     };
     void installRoutes(httplib::Server& server);
     std::optional<Reply> replyFor(const RecordedRequest& request) const;
-    std::optional<Fault> takeFault(const RecordedRequest& request);
+    std::optional<Fault> takeFaultLocked(const RecordedRequest& request);  // m_mutex held
 
     std::string m_fixtures;
     mutable std::mutex m_mutex;
@@ -141,6 +148,7 @@ private:
     std::map<std::string, Reply> m_files;
     std::vector<FaultRule> m_faults;
     std::vector<RecordedRequest> m_requests;
+    RequestObserver m_observer;
 };
 
 }  // namespace testsupport

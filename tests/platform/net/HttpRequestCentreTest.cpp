@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -369,4 +370,44 @@ TEST_F(HttpRequestCentreTest, FixturesAnswerByPathAndActionAndNameThisServer) {
         ASSERT_FALSE(out.error);
         EXPECT_EQ(out.response->statusCode, 404);
     }
+}
+
+// The fake server's hold: a release that comes right after the request was recorded (before
+// the handler starts waiting) must not be lost. The observer runs in exactly that gap.
+TEST_F(HttpRequestCentreTest, HeldRequestReleasedRightAfterRecordingIsAnswered) {
+    server.setFault("/user.php", "getself", Fault::hold(), 1);
+    server.setRequestObserver([this](const testsupport::RecordedRequest&) { server.releaseHeld(); });
+    pf::HttpRequest request;
+    request.url = selfUrl();
+    request.timeout = 5;  // a lost release shows as a time-out, not as a hung test
+    Outcome out;
+    start(request, out);
+    ASSERT_TRUE(waitUntil([&] { return out.done; }, 10));
+    server.setRequestObserver(nullptr);
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(text(out.body), R"({"nickname":"小明","score":12})");
+    EXPECT_EQ(server.heldCount(), 0u);
+}
+
+// A held request counts as held from the moment it is recorded, and a release given before a
+// request arrives does not let that later request through.
+TEST_F(HttpRequestCentreTest, HoldCountsFromRecordingAndEarlierReleasesDoNotApply) {
+    server.releaseHeld();
+    server.setFault("/user.php", "getself", Fault::hold(), 1);
+    std::atomic<std::size_t> heldWhenRecorded{99};  // written on the server's thread
+    server.setRequestObserver(
+        [this, &heldWhenRecorded](const testsupport::RecordedRequest&) { heldWhenRecorded = server.heldCount(); });
+    pf::HttpRequest request;
+    request.url = selfUrl();
+    Outcome out;
+    start(request, out);
+    ASSERT_TRUE(server.waitForRequestCount(1, 10));
+    ASSERT_TRUE(waitUntil([&] { return heldWhenRecorded != 99; }));
+    server.setRequestObserver(nullptr);
+    EXPECT_EQ(heldWhenRecorded, 1u);
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(out.done);
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return out.done; }, 10));
+    EXPECT_FALSE(out.error);
 }
