@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -168,6 +169,22 @@ void UIView::forgetWindow(UIView& root) {
 
 void UIView::setSuperviewInternal(UIView* superview) { m_superview = superview; }
 
+namespace {
+// The views under `root` as they are now, parents before children, back to front; the
+// pointers keep them alive while reactions to a move change the tree.
+std::vector<std::shared_ptr<UIView>> descendantsOf(const UIView& root) {
+    std::vector<std::shared_ptr<UIView>> out;
+    std::vector<std::shared_ptr<UIView>> stack(root.subviews().rbegin(), root.subviews().rend());
+    while (!stack.empty()) {
+        std::shared_ptr<UIView> v = std::move(stack.back());
+        stack.pop_back();
+        for (auto it = v->subviews().rbegin(); it != v->subviews().rend(); ++it) stack.push_back(*it);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+}  // namespace
+
 void UIView::moveToWindow(UIWindow* window) {
     if (m_window == window) return;
     // Whatever is being edited inside a tree that leaves its window stops being edited.
@@ -175,24 +192,40 @@ void UIView::moveToWindow(UIWindow* window) {
         auto first = UIResponder::firstResponder();
         if (auto* v = dynamic_cast<UIView*>(first.get()); v && v->isDescendantOfView(this)) v->resignFirstResponder();
     }
-    std::vector<UIView*> all;
-    std::vector<UIView*> stack{this};
-    while (!stack.empty()) {
-        UIView* v = stack.back();
-        stack.pop_back();
-        all.push_back(v);
-        for (auto it = v->m_subviews.rbegin(); it != v->m_subviews.rend(); ++it) stack.push_back(it->get());
-    }
     // Keep the tree alive while subclasses and controllers react (a reaction may remove it).
     auto keep = weak_from_this().lock();
-    for (UIView* v : all) {
-        if (v->m_controller) v->m_controller->rootViewWillMoveToWindow(window != nullptr);
-        v->willMoveToWindow(window);
+    auto tell = [window](UIView& v) {
+        if (v.m_controller) v.m_controller->rootViewWillMoveToWindow(window != nullptr);
+        v.willMoveToWindow(window);
+    };
+    auto settle = [window](UIView& v) {
+        v.didMoveToWindow();
+        if (v.m_controller) v.m_controller->rootViewDidMoveToWindow(window != nullptr);
+    };
+    // Reactions change the tree while it moves: a controller about to appear builds its
+    // content, a view drops a child. What was added is told as well (until nothing new turns
+    // up); what was taken out is left where its removal put it. So the tree is walked afresh
+    // after every round of reactions rather than fixed before the first one.
+    tell(*this);
+    std::unordered_set<const UIView*> told;
+    std::vector<std::shared_ptr<UIView>> toldAlive;  // no address is reused while we compare
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& v : descendantsOf(*this)) {
+            if (!v->isDescendantOfView(this) || !told.insert(v.get()).second) continue;
+            more = true;
+            tell(*v);
+            toldAlive.push_back(std::move(v));
+        }
     }
-    for (UIView* v : all) v->m_window = window;
-    for (UIView* v : all) {
-        v->didMoveToWindow();
-        if (v->m_controller) v->m_controller->rootViewDidMoveToWindow(window != nullptr);
+    const std::vector<std::shared_ptr<UIView>> moved = descendantsOf(*this);
+    m_window = window;
+    for (const auto& v : moved) v->m_window = window;
+    settle(*this);
+    for (const auto& v : moved) {
+        // Taken out or moved elsewhere by an earlier reaction: its own move told it already.
+        if (v->m_window != window || !v->isDescendantOfView(this)) continue;
+        settle(*v);
     }
     markDisplayDirty();
 }

@@ -1,8 +1,14 @@
 // View geometry, hierarchy, coordinate conversion, hit testing and the layout pass.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIViewController.h"
 #include "tests/support/HarnessApp.h"
 
 using namespace pf;
@@ -142,6 +148,75 @@ TEST_F(ViewTest, ScreenProfilesSizeTheWindow) {
     EXPECT_EQ(window().bounds(), (CGRect{0, 0, 375, 667}));
     EXPECT_EQ(UIScreen::mainScreen()->scale(), 2);
     EXPECT_EQ(UIScreen::mainScreen()->currentModeSize(), (CGSize{750, 1334}));
+}
+
+// Records what a view hears about its window: "will+" / "will-" for a move into or out of a
+// window, "did+" / "did-" with whether window() is set when the move is done. `onWill` runs
+// inside willMoveToWindow, where screens build or drop content.
+class WindowRecorder : public UIView {
+public:
+    std::vector<std::string> events;
+    std::function<void(UIWindow*)> onWill;
+    void willMoveToWindow(UIWindow* w) override {
+        events.push_back(w ? "will+" : "will-");
+        if (auto f = std::exchange(onWill, nullptr)) f(w);
+    }
+    void didMoveToWindow() override { events.push_back(window() ? "did+" : "did-"); }
+};
+
+TEST_F(ViewTest, ViewsAddedWhileTheirTreeMovesIntoAWindowLearnTheWindow) {
+    auto container = std::make_shared<UIView>();
+    auto first = std::make_shared<WindowRecorder>();
+    auto builder = std::make_shared<WindowRecorder>();
+    auto doomed = std::make_shared<WindowRecorder>();
+    container->addSubview(first);
+    container->addSubview(builder);
+    container->addSubview(doomed);
+    auto own = std::make_shared<WindowRecorder>();     // added to the reacting view itself
+    auto nested = std::make_shared<WindowRecorder>();  // inside the added view
+    auto early = std::make_shared<WindowRecorder>();   // added to a view told before the reaction
+    own->addSubview(nested);
+    builder->onWill = [&](UIWindow*) {
+        builder->addSubview(own);
+        first->addSubview(early);
+        doomed->removeFromSuperview();
+    };
+    window().addSubview(container);
+
+    for (auto* v : {first.get(), builder.get(), own.get(), nested.get(), early.get()}) {
+        EXPECT_EQ(v->window(), &window());
+        EXPECT_EQ(static_cast<WindowRecorder*>(v)->events, (std::vector<std::string>{"will+", "did+"}));
+    }
+    // Taken out before its turn came: it hears nothing and never reaches the window.
+    EXPECT_EQ(doomed->window(), nullptr);
+    EXPECT_TRUE(doomed->events.empty());
+
+    // Leaving the window: what a reaction adds leaves with the tree.
+    auto latecomer = std::make_shared<WindowRecorder>();
+    builder->onWill = [&](UIWindow*) { container->addSubview(latecomer); };
+    container->removeFromSuperview();
+    EXPECT_EQ(builder->window(), nullptr);
+    EXPECT_EQ(latecomer->window(), nullptr);
+    EXPECT_EQ(latecomer->events.back(), "did-");
+    EXPECT_EQ(own->events.back(), "did-");
+}
+
+// The common case behind it: a controller whose view enters the window builds its content in
+// viewWillAppear.
+class BuildsOnAppear : public UIViewController {
+public:
+    std::shared_ptr<WindowRecorder> content = std::make_shared<WindowRecorder>();
+    void viewWillAppear(bool animated) override {
+        UIViewController::viewWillAppear(animated);
+        view()->addSubview(content);
+    }
+};
+
+TEST_F(ViewTest, ContentBuiltInViewWillAppearIsInTheWindow) {
+    auto vc = std::make_shared<BuildsOnAppear>();
+    window().addSubview(vc->view());
+    EXPECT_EQ(vc->content->window(), &window());
+    EXPECT_EQ(vc->content->events, (std::vector<std::string>{"will+", "did+"}));
 }
 
 class SmallScreenTest : public test::UITest {
