@@ -73,6 +73,10 @@ UIImagePtr UIButton::backgroundImageForState(UIControlState state) const { retur
 
 void UIButton::stateChanged() { refresh(); }
 
+void UIButton::tintColorDidChange() {
+    if (m_type == UIButtonType::System) refresh();
+}
+
 CGSize UIButton::sizeThatFits(CGSize) const {
     const CGSize t = m_titleLabel->isHidden() ? CGSize{} : m_titleLabel->sizeThatFits({0, 0});
     const UIImagePtr img = lookup(m_images, state());

@@ -49,6 +49,8 @@ public:
 
 protected:
     void stateChanged() override;
+    // A system button draws its title in the tint unless a title colour was set.
+    void tintColorDidChange() override;
 
 private:
     template <class T>

@@ -42,7 +42,7 @@ public:
 
     void layoutSubviews() override;
     void drawContent(CGContext& context) override;
-    void tintColorDidChange();
+    void tintColorDidChange() override;
 
     static constexpr CGFloat kHeight = 44;
 

@@ -153,7 +153,23 @@ const UIColorPtr& UIView::tintColor() const {
 
 void UIView::setTintColor(UIColorPtr color) {
     m_tintColor = std::move(color);
+    notifyTintChanged();
     markDisplayDirty();
+}
+
+void UIView::notifyTintChanged() {
+    std::vector<std::shared_ptr<UIView>> alive;  // a reaction may change the tree
+    std::vector<UIView*> stack{this};
+    while (!stack.empty()) {
+        UIView* v = stack.back();
+        stack.pop_back();
+        v->tintColorDidChange();
+        for (const auto& sub : v->m_subviews) {
+            if (sub->m_tintColor) continue;  // its own tint wins below it
+            alive.push_back(sub);
+            stack.push_back(sub.get());
+        }
+    }
 }
 
 // ----- hierarchy -----
@@ -244,11 +260,13 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
         return;
     }
     if (view->m_superview) view->removeFromSuperview();
+    const UIColor* inheritedBefore = view->m_tintColor ? nullptr : view->tintColor().get();
     view->willMoveToSuperview(this);
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_subviews.size())), view);
     view->m_superview = this;
     view->moveToWindow(m_window);
     view->didMoveToSuperview();
+    if (inheritedBefore && view->tintColor().get() != inheritedBefore) view->notifyTintChanged();
     didAddSubview(view.get());
     view->markSubtreeNeedsLayout();
     setNeedsLayout();
@@ -269,12 +287,14 @@ void UIView::removeFromSuperview() {
     UIView* parent = m_superview;
     if (!parent) return;
     auto keep = weak_from_this().lock();
+    const UIColor* inheritedBefore = m_tintColor ? nullptr : tintColor().get();
     parent->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
     moveToWindow(nullptr);
     std::erase_if(parent->m_subviews, [this](auto& s) { return s.get() == this; });
     m_superview = nullptr;
     didMoveToSuperview();
+    if (inheritedBefore && tintColor().get() != inheritedBefore) notifyTintChanged();
     parent->setNeedsLayout();
     markDisplayDirty();
 }

@@ -104,6 +104,10 @@ public:
     void setAutoresizesSubviews(bool on) { m_autoresizesSubviews = on; }
     const UIColorPtr& tintColor() const;  // inherited from the superview when not set
     void setTintColor(UIColorPtr color);
+    // The tint this view shows changed: its own, an ancestor's that it inherits, or what it
+    // inherits from a new superview. Views that resolve colours from the tint when they are
+    // set up (system buttons) resolve them again here.
+    virtual void tintColorDidChange() {}
 
     const std::string& accessibilityIdentifier() const { return m_accessibilityIdentifier; }
     void setAccessibilityIdentifier(std::string id) { m_accessibilityIdentifier = std::move(id); }
@@ -218,6 +222,8 @@ private:
     friend class CALayer;
     void setSuperviewInternal(UIView* superview);
     void moveToWindow(UIWindow* window);
+    // tintColorDidChange for this view and every descendant that inherits its tint.
+    void notifyTintChanged();
     void detachFromSuperviewQuietly();
     void markSubtreeNeedsLayout();
     void autoresizeSubviews(CGSize oldSize);

@@ -6,6 +6,7 @@
 #include "kit/core/VkSystemInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/UIButton.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -131,6 +132,13 @@ TEST_F(AppShellTest, PushedScreensGetBackAndHideTheBarRootScreensShowIt) {
     advance(0.5);
     ASSERT_TRUE(pushed->navigationItem()->leftBarButtonItem());
     EXPECT_EQ("返回", pushed->navigationItem()->leftBarButtonItem()->title);
+    {
+        // Drawn white, as its item is tinted.
+        pf::UIView* v = driver().findByText("返回");
+        while (v && !dynamic_cast<pf::UIButton*>(v)) v = v->superview();
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(static_cast<pf::UIButton*>(v)->titleLabel()->textColor()->isEqualTo(*pf::UIColor::whiteColor()));
+    }
     EXPECT_FALSE(root->navigationItem()->leftBarButtonItem());
     EXPECT_TRUE(tabs().isTabBarHidden());
     EXPECT_TRUE(tabs().tabBar()->isHidden());

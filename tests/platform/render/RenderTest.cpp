@@ -6,6 +6,7 @@
 
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "tests/support/HarnessApp.h"
 
 using namespace pf;
@@ -178,6 +179,34 @@ TEST_F(RenderTest, AnimatedValuesArePaintedMidWay) {
     advance(0.5);
     const unsigned px = render::renderView(*root, 1)->pixel(50, 50);
     EXPECT_NEAR(red(px), 128, 3);
+}
+
+// A bar button item tinted white draws a white title, not the system blue (the bar makes the
+// button before it gives it the item's tint).
+TEST_F(RenderTest, WhiteTintedBarButtonDrawsAWhiteTitle) {
+    auto root = std::make_shared<UIViewController>();
+    auto nav = make<UINavigationController>(root);
+    ui().setRoot(nav);
+    nav->navigationBar()->setBarTintColor(UIColor::blackColor());
+    nav->navigationBar()->setTranslucent(false);
+    auto item = std::make_shared<UIBarButtonItem>("返回", UIBarButtonItemStyle::Plain, std::weak_ptr<Object>(), "");
+    item->tintColor = UIColor::whiteColor();
+    root->navigationItem()->setLeftBarButtonItem(item);
+    advance(0.5);
+    UIView* label = driver().findByText("返回");
+    ASSERT_TRUE(label);
+    const CGRect area = label->convertRectToView(label->bounds(), nullptr);
+    auto img = render::renderView(window(), 1);
+    ASSERT_TRUE(img);
+    int white = 0, blueish = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            const unsigned px = at(*img, x, y);
+            if (red(px) > 200 && green(px) > 200 && blue(px) > 200) ++white;
+            if (blue(px) > red(px) + 60) ++blueish;
+        }
+    EXPECT_GT(white, 10) << "the title's glyphs are white";
+    EXPECT_EQ(blueish, 0) << "no system-blue ink";
 }
 
 TEST_F(RenderTest, UndecodablePicturesAreRefusedNotCrashed) {

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "tests/support/HarnessApp.h"
 
@@ -212,6 +213,41 @@ TEST_F(ControllerTest, NavigationBarShowsTitleItemsAndABackButton) {
     EXPECT_EQ(nav->topViewController(), a.get());
     nav->setNavigationBarHidden(true);
     EXPECT_FALSE(driver().findByText("首页"));
+}
+
+// A system button resolves its title colour from the tint; a tint given or inherited after
+// the title was set must recolour it (the bar sets an item's tint after making its button).
+TEST_F(ControllerTest, BarButtonTitlesTakeTheItemsTintOrTheBars) {
+    auto a = screen("A");
+    auto nav = make<UINavigationController>(a);
+    ui().setRoot(nav);
+    nav->navigationBar()->setTintColor(UIColor::redColor());
+    auto b = screen("B");
+    auto back = std::make_shared<UIBarButtonItem>("返回", UIBarButtonItemStyle::Plain, std::weak_ptr<Object>(), "");
+    back->tintColor = UIColor::whiteColor();
+    b->navigationItem()->setLeftBarButtonItem(back);
+    b->navigationItem()->setRightBarButtonItem(
+        std::make_shared<UIBarButtonItem>("刷新", UIBarButtonItemStyle::Plain, std::weak_ptr<Object>(), ""));
+    nav->pushViewController(b, false);
+    advance(0.5);
+    auto titleColour = [&](const char* text) -> UIColorPtr {
+        UIView* v = driver().findByText(text);  // the title label, or the button itself
+        while (v && !dynamic_cast<UIButton*>(v)) v = v->superview();
+        return v ? static_cast<UIButton*>(v)->titleLabel()->textColor() : nullptr;
+    };
+    ASSERT_TRUE(titleColour("返回"));
+    EXPECT_TRUE(titleColour("返回")->isEqualTo(*UIColor::whiteColor()));
+    EXPECT_TRUE(titleColour("刷新")->isEqualTo(*UIColor::redColor())) << "inherited from the bar";
+    nav->navigationBar()->setTintColor(UIColor::greenColor());
+    EXPECT_TRUE(titleColour("刷新")->isEqualTo(*UIColor::greenColor())) << "follows the bar's new tint";
+    EXPECT_TRUE(titleColour("返回")->isEqualTo(*UIColor::whiteColor())) << "its own tint wins";
+
+    // A title colour set for the state wins over any tint.
+    auto button = UIButton::buttonWithType(UIButtonType::System);
+    button->setTitle("x");
+    button->setTitleColor(UIColor::blackColor());
+    button->setTintColor(UIColor::whiteColor());
+    EXPECT_TRUE(button->titleLabel()->textColor()->isEqualTo(*UIColor::blackColor()));
 }
 
 TEST_F(ControllerTest, MemoryWarningReachesEveryControllerOnScreen) {
