@@ -13,6 +13,7 @@
 #include "app/WebVC.h"
 #include "kit/core/CoreKit.h"
 #include "kit/core/CoreKitIIClasses.h"
+#include "platform/services/UIWebView.h"
 #include "platform/ui/InterfaceFile.h"
 
 namespace app {
@@ -21,6 +22,7 @@ void registerAppClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         pf::registerUIClasses();
+        pf::registerWebViewClass();  // interface files hold web views ("WebVC")
         vk::registerCoreKitClasses();
         vk::registerCoreKitIIClasses();
         for (const pf::Class* cls :

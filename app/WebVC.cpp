@@ -2,13 +2,12 @@
 
 #include "app/UIViewController+Vk.h"
 #include "platform/net/HttpUrl.h"
-#include "platform/ui/UIFont.h"
 
 namespace app {
 
 void WebVC::declareClass(pf::ClassBuilder<WebVC>& c) {
-    c.property("webview", "UIView", [](const WebVC& vc) { return pf::Value(vc.webview.lock()); },
-               [](WebVC& vc, const pf::Value& v) { vc.webview = v.as<pf::UIView>(); })
+    c.property("webview", "UIWebView", [](const WebVC& vc) { return pf::Value(vc.webview.lock()); },
+               [](WebVC& vc, const pf::Value& v) { vc.webview = v.as<pf::UIWebView>(); })
         // Its back button only pops.
         .method("bakcVC:", [](WebVC& vc) {
             auto keep = vc.self();
@@ -28,7 +27,7 @@ void WebVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     if (!webview.lock()) {
         // No interface file: the page fills the view.
-        auto page = pf::make<pf::UIView>(view()->bounds());
+        auto page = pf::make<pf::UIWebView>(view()->bounds());
         page->setAutoresizingMask(pf::UIViewAutoresizingFlexibleWidth | pf::UIViewAutoresizingFlexibleHeight);
         view()->addSubview(page);
         webview = page;
@@ -44,31 +43,27 @@ void WebVC::viewDidLoad() {
         setTitle(kAddressTitle);
         load(params.text());
     }
-    scalesPageToFit = true;
+    if (auto page = webview.lock()) page->scalesPageToFit = true;
     auto refresh = pf::make<pf::UIBarButtonItem>("刷新", pf::UIBarButtonItemStyle::Plain, weakSelf(), "reload");
     navigationItem()->setRightBarButtonItem(refresh);
 }
 
 void WebVC::load(const std::string& address) {
+    // Only web addresses: never a local file or a script address from a server's text.
     if (!isLoadableAddress(address)) return;
-    m_loadedAddress = address;
-    ++m_loadCount;
     auto page = webview.lock();
     if (!page) return;
-    if (!m_addressLabel) {
-        m_addressLabel = pf::make<pf::UILabel>(page->bounds().insetBy(16, 16));
-        m_addressLabel->setAutoresizingMask(pf::UIViewAutoresizingFlexibleWidth | pf::UIViewAutoresizingFlexibleHeight);
-        m_addressLabel->setNumberOfLines(0);
-        m_addressLabel->setFont(pf::UIFont::systemFontOfSize(14));
-        m_addressLabel->setTextColor(pf::UIColor::darkGrayColor());
-        m_addressLabel->setTextAlignment(pf::NSTextAlignment::Center);
-        page->addSubview(m_addressLabel);
-    }
-    m_addressLabel->setText(address);
+    m_loadedAddress = address;
+    ++m_loadCount;
+    page->loadRequest(address);
 }
 
 void WebVC::reload() {
-    if (!m_loadedAddress.empty()) load(m_loadedAddress);
+    // The web view reloads what it was given; with nothing loaded there is nothing to reload.
+    auto page = webview.lock();
+    if (!page || m_loadedAddress.empty()) return;
+    ++m_loadCount;
+    page->reload();
 }
 
 }  // namespace app

@@ -3,12 +3,12 @@
 // whose "isGotoUrl" holds the address ("领取奖品"). Only http and https addresses load. A
 // "刷新" button reloads the page; the back button only pops.
 //
-// The view comes from the interface file "WebVC" with the outlet `webview`. Until the
-// platform's web view is there, the outlet is a plain view that shows the address it holds.
+// The view comes from the interface file "WebVC" with the outlet `webview`, a web view that
+// scales pages to fit.
 #include <memory>
 #include <string>
 
-#include "platform/ui/UILabel.h"
+#include "platform/services/UIWebView.h"
 #include "platform/ui/UIViewController.h"
 
 namespace app {
@@ -18,11 +18,11 @@ class WebVC : public pf::UIViewController {
 public:
     void viewDidLoad() override;
 
-    std::weak_ptr<pf::UIView> webview;  // outlet
-    // The address being shown ("" when nothing loaded) and how many times it was loaded.
+    std::weak_ptr<pf::UIWebView> webview;  // outlet
+    // The address handed to the web view ("" when nothing was loaded) and how many times it
+    // was asked to load it (the first load and each reload).
     const std::string& loadedAddress() const { return m_loadedAddress; }
     int loadCount() const { return m_loadCount; }
-    bool scalesPageToFit = false;
 
     // Whether the text is an http or https address (nothing else is loaded).
     static bool isLoadableAddress(const std::string& address);
@@ -35,7 +35,6 @@ private:
     void load(const std::string& address);
     std::string m_loadedAddress;
     int m_loadCount = 0;
-    std::shared_ptr<pf::UILabel> m_addressLabel;
 };
 
 // An empty screen; reachable only by name.

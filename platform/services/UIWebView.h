@@ -74,6 +74,7 @@ public:
     // The page's scroll view; the screens turn its scrolling off and size the view from the
     // page's height.
     UIScrollView* scrollView() const { return m_scrollView.get(); }
+    UIScrollView* contentScrollView() override { return m_scrollView.get(); }
     // Pictures wider than the view are scaled down to its width, keeping their aspect ratio.
     bool scalesPageToFit = false;
 

@@ -234,13 +234,14 @@ void UINavigationController::layoutStack() {
 }
 
 void UINavigationController::adjustScrollInsets(UIViewController& top) {
-    // Content that runs under a translucent bar starts below it: the controller's scroll view
-    // (its view, or the view's first subview) gets the bar's height as extra top inset.
+    // Content that runs under a translucent bar starts below it: the scroll view showing the
+    // controller's content (its view's, or its view's first subview's, such as a web view's
+    // page) gets the bar's height as extra top inset.
     static const char key = 0;
     if (!top.automaticallyAdjustsScrollViewInsets || !top.isViewLoaded()) return;
     UIView* root = top.viewIfLoaded();
-    auto* scroll = dynamic_cast<UIScrollView*>(root);
-    if (!scroll && !root->subviews().empty()) scroll = dynamic_cast<UIScrollView*>(root->subviews().front().get());
+    UIScrollView* scroll = root->contentScrollView();
+    if (!scroll && !root->subviews().empty()) scroll = root->subviews().front()->contentScrollView();
     if (!scroll) return;
     const CGFloat want = (!m_barHidden && m_bar && m_bar->isTranslucent())
                              ? UIScreen::mainScreen()->profile().statusBarHeight + UINavigationBar::kHeight

@@ -35,6 +35,7 @@ public:
 class UIScrollView : public UIView {
     PF_OBJECT(UIScrollView, UIView)
 public:
+    UIScrollView* contentScrollView() override { return this; }
     UIScrollView();
     explicit UIScrollView(const CGRect& frame);
     ~UIScrollView() override;

@@ -22,6 +22,7 @@ namespace pf {
 class UIWindow;
 class UIViewController;
 class UIGestureRecognizer;
+class UIScrollView;
 
 enum class UIViewContentMode {
     ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4, Top = 5, Bottom = 6,
@@ -108,6 +109,9 @@ public:
     // inherits from a new superview. Views that resolve colours from the tint when they are
     // set up (system buttons) resolve them again here.
     virtual void tintColorDidChange() {}
+    // The scroll view that shows this view's content, for containers that keep content clear
+    // of a translucent bar: a scroll view is its own, a web view's is its page's; else none.
+    virtual UIScrollView* contentScrollView() { return nullptr; }
 
     const std::string& accessibilityIdentifier() const { return m_accessibilityIdentifier; }
     void setAccessibilityIdentifier(std::string id) { m_accessibilityIdentifier = std::move(id); }

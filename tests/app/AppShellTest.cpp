@@ -7,6 +7,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -158,7 +160,7 @@ TEST_F(AppShellTest, RetappingTheSelectedTabPopsToItsRoot) {
     auto root = nav(0).viewControllers()[0];
     vk::pushVC(*root, "EarnDetailVC");
     advance(0.5);
-    vk::pushVC(*nav(0).topViewController(), "WebVC", pf::Value("http://example.com/"));
+    vk::pushVC(*nav(0).topViewController(), "WebVC", pf::Value(server.url("/howtoplay.php")));
     advance(0.5);
     ASSERT_EQ(3u, nav(0).viewControllers().size());
     tabs().setTabBarHidden(false);  // the bar must be on screen to be tapped
@@ -224,16 +226,17 @@ TEST_F(AppShellTest, LifecycleHooksRunInTheirOrder) {
 
 TEST_F(AppShellTest, WebPageTitlesAddressesAndItsBackButtonOnlyPops) {
     auto root = nav(0).viewControllers()[0];
-    auto byText = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value("https://example.com/a?b=1")));
+    const std::string address = server.url("/howtoplay.php?b=1");
+    auto byText = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value(address)));
     ASSERT_TRUE(byText);
     advance(0.5);
     EXPECT_EQ("活动详情", byText->title());
-    EXPECT_EQ("https://example.com/a?b=1", byText->loadedAddress());
-    EXPECT_TRUE(byText->webview.lock());
+    EXPECT_EQ(address, byText->loadedAddress());
+    ASSERT_TRUE(byText->webview.lock());
+    EXPECT_EQ(address, byText->webview.lock()->currentURL()) << "the address goes to the web view unchanged";
     ASSERT_TRUE(byText->navigationItem()->rightBarButtonItem());
     EXPECT_EQ("刷新", byText->navigationItem()->rightBarButtonItem()->title);
-    ASSERT_TRUE(driver().tapText("刷新"));
-    EXPECT_EQ(2, byText->loadCount());
+    ASSERT_TRUE(waitUntil([&] { return !byText->webview.lock()->isLoading(); }));
     // Something it presents stays: its back button only pops.
     auto shown = vk::modalVC(*byText, "EarnDetailVC", "");
     advance(0.6);
@@ -244,11 +247,13 @@ TEST_F(AppShellTest, WebPageTitlesAddressesAndItsBackButtonOnlyPops) {
     vk::dismissModalVC(*shown);
     advance(0.6);
 
+    const std::string prize = server.url("/howtoplay.php?prize=1");
     auto byDict = std::dynamic_pointer_cast<app::WebVC>(
-        vk::pushVC(*root, "WebVC", pf::Value(pf::Dict{{"isGotoUrl", "http://example.com/prize"}})));
+        vk::pushVC(*root, "WebVC", pf::Value(pf::Dict{{"isGotoUrl", prize}})));
     advance(0.5);
     EXPECT_EQ("领取奖品", byDict->title());
-    EXPECT_EQ("http://example.com/prize", byDict->loadedAddress());
+    EXPECT_EQ(prize, byDict->loadedAddress());
+    ASSERT_TRUE(waitUntil([&] { return !byDict->webview.lock()->isLoading(); }));
     vk::popVC(*byDict);
     advance(0.5);
 
@@ -259,14 +264,70 @@ TEST_F(AppShellTest, WebPageTitlesAddressesAndItsBackButtonOnlyPops) {
     vk::popVC(*noKey);
     advance(0.5);
 
-    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd", "ftp://example.com/", "example.com", ""}) {
-        auto page = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value(address)));
+    const std::size_t before = server.requestCount();
+    for (const char* other : {"javascript:alert(1)", "file:///etc/passwd", "ftp://example.com/", "example.com", ""}) {
+        auto page = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value(other)));
         advance(0.5);
-        EXPECT_EQ("活动详情", page->title()) << address;
-        EXPECT_EQ("", page->loadedAddress()) << address;
+        EXPECT_EQ("活动详情", page->title()) << other;
+        EXPECT_EQ("", page->loadedAddress()) << other;
+        EXPECT_EQ("", page->webview.lock()->currentURL()) << other;
+        EXPECT_FALSE(page->webview.lock()->isLoading()) << other;
+        ASSERT_TRUE(driver().tapText("刷新"));  // nothing loaded, nothing to reload
+        EXPECT_EQ(0, page->loadCount()) << other;
         vk::popVC(*page);
         advance(0.5);
     }
+    EXPECT_EQ(before, server.requestCount());
+}
+
+namespace {
+std::vector<std::string> labelTexts(const pf::UIView& view) {
+    std::vector<std::string> out;
+    if (auto* label = dynamic_cast<const pf::UILabel*>(&view); label && !label->text().empty())
+        out.push_back(label->text());
+    for (const auto& sub : view.subviews())
+        for (auto& t : labelTexts(*sub)) out.push_back(std::move(t));
+    return out;
+}
+bool shows(const pf::UIView& view, const std::string& text) {
+    for (const auto& t : labelTexts(view))
+        if (t.find(text) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+// The page comes from the server through the platform's web view, sits below the translucent
+// bar, and "刷新" fetches it again.
+TEST_F(AppShellTest, WebPageLoadsFromTheServerAndRefreshFetchesItAgain) {
+    server.setReply("/page.html", "", "<html><body><p><b>第一版</b></p><p>活动规则</p></body></html>", 200,
+                    "text/html; charset=utf-8");
+    auto root = nav(0).viewControllers()[0];
+    auto page = std::dynamic_pointer_cast<app::WebVC>(vk::pushVC(*root, "WebVC", pf::Value(server.url("/page.html"))));
+    ASSERT_TRUE(page);
+    advance(0.5);
+    auto web = page->webview.lock();
+    ASSERT_TRUE(web);
+    EXPECT_EQ("WebVC.webview", web->accessibilityIdentifier()) << "the web view comes from the interface file";
+    EXPECT_TRUE(web->scalesPageToFit);
+    ASSERT_TRUE(waitUntil([&] { return !web->isLoading() && shows(*web, "第一版"); }));
+    EXPECT_EQ(1u, server.requestCount("/page.html"));
+    EXPECT_TRUE(shows(*web, "活动规则"));
+    advance(0.1);
+    const pf::CGFloat barBottom = pf::UIScreen::mainScreen()->profile().statusBarHeight + pf::UINavigationBar::kHeight;
+    EXPECT_DOUBLE_EQ(barBottom, web->scrollView()->contentInset().top) << "the page starts below the bar";
+
+    server.setReply("/page.html", "", "<html><body><p>第二版</p></body></html>", 200, "text/html; charset=utf-8");
+    ASSERT_TRUE(driver().tapText("刷新"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/page.html") == 2 && !web->isLoading() && shows(*web, "第二版"); }));
+    EXPECT_FALSE(shows(*web, "第一版"));
+    EXPECT_EQ(2, page->loadCount());
+    EXPECT_EQ(page->loadedAddress(), web->currentURL());
+
+    // A page that cannot be fetched leaves the screen as it is: no crash, no toast of its own.
+    server.stop();
+    ASSERT_TRUE(driver().tapText("刷新"));
+    ASSERT_TRUE(waitUntil([&] { return !web->isLoading(); }));
+    EXPECT_EQ("活动详情", page->title());
 }
 
 TEST_F(AppShellTest, PictureScalingKeepsTheAspectRatioByWidth) {
