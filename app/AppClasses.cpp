@@ -13,8 +13,11 @@
 #include "app/WebVC.h"
 #include "kit/core/CoreKit.h"
 #include "kit/core/CoreKitIIClasses.h"
+#include "kit/ui/UIKitIIClasses.h"
 #include "platform/services/UIWebView.h"
 #include "platform/ui/InterfaceFile.h"
+#include "widgets/Widgets.h"
+#include "widgets/WidgetsIIClasses.h"
 
 namespace app {
 
@@ -25,6 +28,9 @@ void registerAppClasses() {
         pf::registerWebViewClass();  // interface files hold web views ("WebVC")
         vk::registerCoreKitClasses();
         vk::registerCoreKitIIClasses();
+        vk::registerUIKitIIClasses();
+        vk::registerWidgetClasses();
+        vk::registerWidgetsIIClasses();
         for (const pf::Class* cls :
              {&Utility::staticClass(), &CreateguestMolde::staticClass(), &PassbookModel::staticClass(),
               &ErrObject::staticClass(), &GameADModel::staticClass(), &AppDelegate::staticClass(),

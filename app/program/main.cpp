@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
+#include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     pf::UIScreen::setMainProfile(options.profile);
-    app::registerAppClasses();
+    program::registerAllClasses();
     pf::ViewAnimator::ensureFrameDriver();
 
     // The platform's entry: the delegate is made from its class name.

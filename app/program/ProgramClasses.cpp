@@ -1,0 +1,19 @@
+#include "app/program/ProgramClasses.h"
+
+#include "app/AppClasses.h"
+#if REWARD_APP_WITH_HOME
+#include "home/HomeClasses.h"
+#endif
+
+namespace program {
+
+void registerAllClasses() {
+    app::registerAppClasses();
+    // Later modules come after app: a feature's registration replaces the placeholder screens
+    // that app registered under free names.
+#if REWARD_APP_WITH_HOME
+    home::registerGameClasses();
+#endif
+}
+
+}  // namespace program
