@@ -28,6 +28,8 @@ void changeBarColor(pf::UINavigationBar& bar) {
     bar.setBarTintColor(pf::UIColor::colorWithRGBA(42 / 255.0, 104 / 255.0, 175 / 255.0, 1));
     pf::TextAttributes attributes;
     attributes.foregroundColor = pf::UIColor::whiteColor();
+    attributes.shadowColor = pf::UIColor::colorWithRGBA(0, 0.7, 0.8, 1);
+    attributes.shadowOffset = {0, 0};
     // Size 0 asks for the system's default title size.
     attributes.font = pf::UIFont::fontWithName("Arial-Bold", 0);
     bar.setTitleTextAttributes(attributes);

@@ -22,6 +22,10 @@ struct TextAttributes {
     UIColorPtr foregroundColor;
     UIColorPtr backgroundColor;
     bool underline = false;
+    // A hard shadow drawn under the text at the offset (no blur). Labels and the navigation
+    // bar's title honour it; runs of an attributed string do not.
+    UIColorPtr shadowColor;
+    CGSize shadowOffset{0, 0};
 };
 
 class NSAttributedString : public Object {

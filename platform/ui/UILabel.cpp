@@ -77,6 +77,21 @@ void UILabel::drawContent(CGContext& ctx) {
     if (m_text.empty()) return;
     const CGRect r = textRectForBounds(bounds());
     const UIColor* color = m_highlighted && m_highlightedTextColor ? m_highlightedTextColor.get() : m_textColor.get();
+    if (shadowColor) {
+        // The shadow is the same text in one colour: attribute runs keep their fonts but not
+        // their colours.
+        const CGRect s{r.x() + shadowOffset.width, r.y() + shadowOffset.height, r.width(), r.height()};
+        if (m_attributed) {
+            auto plain = std::make_shared<NSAttributedString>();
+            plain->append(*m_attributed);
+            TextAttributes shade;
+            shade.foregroundColor = shadowColor;
+            plain->addAttributes(shade, {0, plain->length()});
+            ctx.drawAttributedText(*plain, s, *m_font, shadowColor.get(), m_alignment, m_lines);
+        } else {
+            ctx.drawText(m_text, s, *m_font, shadowColor.get(), m_alignment, m_lines);
+        }
+    }
     if (m_attributed) ctx.drawAttributedText(*m_attributed, r, *m_font, color, m_alignment, m_lines);
     else ctx.drawText(m_text, r, *m_font, color, m_alignment, m_lines);
 }

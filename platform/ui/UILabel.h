@@ -35,6 +35,9 @@ public:
     NSLineBreakMode lineBreakMode = NSLineBreakMode::TruncateTail;
     bool adjustsFontSizeToFitWidth = false;
     CGFloat preferredMaxLayoutWidth = 0;
+    // A hard shadow of the text, drawn first at the offset; none while the colour is null.
+    UIColorPtr shadowColor;
+    CGSize shadowOffset{0, -1};
 
     CGSize sizeThatFits(CGSize size) const override;
     void drawContent(CGContext& context) override;

@@ -80,6 +80,11 @@ TEST_F(SmallCategories, ControllerAboveAViewSkipsItsOwnController) {
     vk::changeBarColor(bar);
     EXPECT_TRUE(bar.barTintColor()->isEqualTo(pf::UIColor(42 / 255.0, 104 / 255.0, 175 / 255.0, 1)));
     EXPECT_EQ(bar.titleTextAttributes().font->fontName(), "Arial-Bold");
+    ASSERT_TRUE(bar.titleTextAttributes().shadowColor);
+    EXPECT_TRUE(bar.titleTextAttributes().shadowColor->isEqualTo(pf::UIColor(0, 0.7, 0.8, 1)));
+    EXPECT_EQ(bar.titleTextAttributes().shadowOffset, (pf::CGSize{0, 0}));
+    bar.layoutSubviews();
+    EXPECT_EQ(bar.titleLabel()->shadowColor, bar.titleTextAttributes().shadowColor);
 }
 
 }  // namespace

@@ -209,6 +209,38 @@ TEST_F(RenderTest, WhiteTintedBarButtonDrawsAWhiteTitle) {
     EXPECT_EQ(blueish, 0) << "no system-blue ink";
 }
 
+// The title's shadow is painted under the title at its offset: on a black bar, white text with a
+// red shadow 2 points down and right leaves red ink; without the shadow there is none.
+TEST_F(RenderTest, NavigationTitleShadowIsPaintedAtItsOffset) {
+    auto root = std::make_shared<UIViewController>();
+    root->setTitle("标题 Title");
+    auto nav = make<UINavigationController>(root);
+    ui().setRoot(nav);
+    UINavigationBar& bar = *nav->navigationBar();
+    bar.setBarTintColor(UIColor::blackColor());
+    bar.setTranslucent(false);
+    auto redInk = [&] {
+        advance(0.5);
+        const CGRect area = bar.titleLabel()->convertRectToView(bar.titleLabel()->bounds(), nullptr);
+        auto img = render::renderView(window(), 1);
+        int count = 0;
+        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()) + 2; ++y)
+            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()) + 2; ++x) {
+                const unsigned px = at(*img, x, y);
+                if (red(px) > 150 && green(px) < 80 && blue(px) < 80) ++count;
+            }
+        return count;
+    };
+    TextAttributes attributes;
+    attributes.foregroundColor = UIColor::whiteColor();
+    bar.setTitleTextAttributes(attributes);
+    EXPECT_EQ(redInk(), 0);
+    attributes.shadowColor = UIColor::redColor();
+    attributes.shadowOffset = {2, 2};
+    bar.setTitleTextAttributes(attributes);
+    EXPECT_GT(redInk(), 10);
+}
+
 TEST_F(RenderTest, UndecodablePicturesAreRefusedNotCrashed) {
     EXPECT_FALSE(UIImage::imageWithData(Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}));
     EXPECT_FALSE(UIImage::imageWithData(Bytes(5000, 0xFF)));
