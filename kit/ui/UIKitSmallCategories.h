@@ -1,14 +1,15 @@
 #pragma once
 // Small conveniences on platform views, each standing on its own: row heights, an animated
-// table reload, text measuring, label sizing, finding a button's table row, bar colours, the
-// controller above a view, a stretchable picture, a view that fills its new superview and an
+// table reload, text measuring, label sizing, finding a button's table row, bar colours, a frame
+// builder, the controller above a view, a stretchable picture, a view that fills its new superview and an
 // empty controller. (The categories `UITableViewCell(Vk)`, `UITableView(Vk)`,
-// `NSString(Extension)`, `UINavigationBar(PCChangeBarColor)`, `UIView(Extend)`, `UIButton(Vk)`,
+// `NSString(Extension)`, `UINavigationBar(PCChangeBarColor)`, `UIView(Vk_frameBuilder)`, `UIView(Extend)`, `UIButton(Vk)`,
 // `UILabel(Vk)` and `UIImage(Extension)`.) Main thread.
 #include <optional>
 #include <string_view>
 
 #include "platform/runtime/Value.h"
+#include "platform/ui/FrameBuilder.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
@@ -35,6 +36,10 @@ pf::CGSize sizeWithFont(std::string_view text, const pf::UIFont& font, pf::CGSiz
 // ----- UINavigationBar(PCChangeBarColor) -----
 // Bar tint (42, 104, 175) and white titles in "Arial-Bold".
 void changeBarColor(pf::UINavigationBar& bar);
+
+// ----- UIView(Vk_frameBuilder) -----
+// A frame-layout builder for the view.
+inline pf::FrameBuilder frameBuilder(pf::UIView& view) { return pf::FrameBuilder(view); }
 
 // ----- UIView(Extend) -----
 // From the superview up, the first view whose next responder is a controller gives it; null at

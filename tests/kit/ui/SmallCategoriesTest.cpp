@@ -76,6 +76,8 @@ TEST_F(SmallCategories, ControllerAboveAViewSkipsItsOwnController) {
     EXPECT_EQ(vk::viewController(*leaf), inner.get());
     EXPECT_EQ(vk::viewController(*inner->view()), outer.get());
     EXPECT_EQ(vk::resizableImage("no-such-picture"), nullptr);
+    vk::frameBuilder(*leaf).setSize({40, 20}).alignRightInSuperview(5);
+    EXPECT_EQ(leaf->frame(), (pf::CGRect{inner->view()->bounds().width() - 45, 0, 40, 20}));
     pf::UINavigationBar bar;
     vk::changeBarColor(bar);
     EXPECT_TRUE(bar.barTintColor()->isEqualTo(pf::UIColor(42 / 255.0, 104 / 255.0, 175 / 255.0, 1)));
