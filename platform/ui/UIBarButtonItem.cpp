@@ -15,6 +15,13 @@ UIBarButtonItem::UIBarButtonItem(std::string t, UIBarButtonItemStyle s, std::wea
 UIBarButtonItem::UIBarButtonItem(UIImagePtr img, UIBarButtonItemStyle s, std::weak_ptr<Object> tg, std::string a)
     : image(std::move(img)), style(s), target(std::move(tg)), action(std::move(a)) {}
 UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> view) : customView(std::move(view)) {}
+UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem item, std::weak_ptr<Object> tg, std::string a)
+    : target(std::move(tg)), action(std::move(a)), systemItem(item) {
+    if (item == UIBarButtonSystemItem::Done) {
+        title = "Done";
+        style = UIBarButtonItemStyle::Done;
+    }
+}
 
 void UIBarButtonItem::performAction() {
     if (!enabled) return;

@@ -2,6 +2,7 @@
 // Bar button items and the navigation item a controller shows in its navigation bar.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace pf {
 class UIView;
 
 enum class UIBarButtonItemStyle { Plain = 0, Bordered = 1, Done = 2 };
+// The system items toolbars use: a Done button, and spaces that take the room left over
+// (flexible) or `width` points (fixed).
+enum class UIBarButtonSystemItem { Done = 0, FlexibleSpace = 5, FixedSpace = 6 };
 
 class UIBarButtonItem : public Object {
     PF_OBJECT(UIBarButtonItem, Object)
@@ -22,6 +26,7 @@ public:
     UIBarButtonItem(std::string title, UIBarButtonItemStyle style, std::weak_ptr<Object> target, std::string action);
     UIBarButtonItem(UIImagePtr image, UIBarButtonItemStyle style, std::weak_ptr<Object> target, std::string action);
     explicit UIBarButtonItem(std::shared_ptr<UIView> customView);
+    UIBarButtonItem(UIBarButtonSystemItem systemItem, std::weak_ptr<Object> target, std::string action);
 
     std::string title;
     UIImagePtr image;
@@ -32,6 +37,10 @@ public:
     UIColorPtr tintColor;
     bool enabled = true;
     NSInteger tag = 0;
+    // The system item the item was made as, if any.
+    std::optional<UIBarButtonSystemItem> systemItem;
+    // Width of a fixed space.
+    double width = 0;
     // A C++ action, run after the target's.
     std::function<void(UIBarButtonItem&)> handler;
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 
 namespace pf {
 
@@ -9,14 +10,51 @@ namespace {
 bool g_keyboardShown = false;
 constexpr CGFloat kKeyboardHeight = 216;
 
+// The accessory view on top of the keyboard now, if any.
+std::weak_ptr<UIView> g_shownAccessory;
+
+std::shared_ptr<UIView> editingAccessory() {
+    const auto responder = UIResponder::firstResponder();
+    UIResponder* r = responder.get();
+    if (auto* field = dynamic_cast<UITextField*>(r)) return field->inputAccessoryView();
+    if (auto* view = dynamic_cast<UITextView*>(r)) return view->inputAccessoryView();
+    return nullptr;
+}
+
+// The keyboard with the editor's accessory view on top.
+CGFloat keyboardHeight() {
+    auto accessory = editingAccessory();
+    return kKeyboardHeight + (accessory ? accessory->frame().height() : 0);
+}
+
 CGRect keyboardFrame() {
     const CGRect s = UIScreen::mainScreen()->bounds();
-    return {0, s.height() - kKeyboardHeight, s.width(), kKeyboardHeight};
+    const CGFloat h = keyboardHeight();
+    return {0, s.height() - h, s.width(), h};
+}
+
+// Puts `accessory` on top of the keyboard in the editor's window, in place of any other.
+void showAccessory(const UIView& editor, const std::shared_ptr<UIView>& accessory) {
+    if (auto old = g_shownAccessory.lock(); old && old != accessory) old->removeFromSuperview();
+    g_shownAccessory.reset();
+    UIWindow* window = editor.window();
+    if (!accessory || !window) return;
+    const CGRect s = UIScreen::mainScreen()->bounds();
+    const CGFloat h = accessory->frame().height();
+    accessory->setFrame({0, s.height() - kKeyboardHeight - h, s.width(), h});
+    window->addSubview(accessory);
+    g_shownAccessory = accessory;
+}
+
+void hideAccessory(const std::shared_ptr<UIView>& accessory) {
+    if (!accessory || g_shownAccessory.lock() != accessory) return;
+    accessory->removeFromSuperview();
+    g_shownAccessory.reset();
 }
 
 Dict keyboardInfo(bool showing) {
     const CGRect f = showing ? keyboardFrame() : CGRect{0, UIScreen::mainScreen()->bounds().height(),
-                                                        UIScreen::mainScreen()->bounds().width(), kKeyboardHeight};
+                                                        UIScreen::mainScreen()->bounds().width(), keyboardHeight()};
     Dict info;
     info.set(UIKeyboardFrameEndUserInfoKey, Array{f.x(), f.y(), f.width(), f.height()});
     info.set(UIKeyboardAnimationDurationUserInfoKey, 0.25);
@@ -83,6 +121,16 @@ void UITextField::setTextColor(UIColorPtr color) {
     m_textColor = color ? std::move(color) : UIColor::blackColor();
     setNeedsDisplay();
 }
+void UITextField::setInputAccessoryView(std::shared_ptr<UIView> view) {
+    if (isFirstResponder()) hideAccessory(m_accessory);
+    m_accessory = std::move(view);
+    if (isFirstResponder()) showAccessory(*this, m_accessory);
+}
+void UITextView::setInputAccessoryView(std::shared_ptr<UIView> view) {
+    if (isFirstResponder()) hideAccessory(m_accessory);
+    m_accessory = std::move(view);
+    if (isFirstResponder()) showAccessory(*this, m_accessory);
+}
 void UITextField::setSecureTextEntry(bool secure) {
     m_secure = secure;
     setNeedsDisplay();
@@ -98,6 +146,7 @@ bool UITextField::becomeFirstResponder() {
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     if (d) d->textFieldDidBeginEditing(*this);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidBeginEditingNotification, Value(keep));
+    showAccessory(*this, m_accessory);
     showKeyboard();
     setNeedsDisplay();
     return true;
@@ -113,6 +162,7 @@ bool UITextField::resignFirstResponder() {
     if (d) d->textFieldDidEndEditing(*this);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidEndEditingNotification, Value(keep));
     hideKeyboardIfNobodyEdits();
+    hideAccessory(m_accessory);
     setNeedsDisplay();
     return true;
 }
@@ -225,6 +275,7 @@ bool UITextView::becomeFirstResponder() {
     auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
     if (d) d->textViewDidBeginEditing(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidBeginEditingNotification, Value(keep));
+    showAccessory(*this, m_accessory);
     showKeyboard();
     return true;
 }
@@ -238,6 +289,7 @@ bool UITextView::resignFirstResponder() {
     if (d) d->textViewDidEndEditing(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidEndEditingNotification, Value(keep));
     hideKeyboardIfNobodyEdits();
+    hideAccessory(m_accessory);
     return true;
 }
 

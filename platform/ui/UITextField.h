@@ -3,7 +3,8 @@
 // keyboard "shows": keyboard notifications are posted), typed text goes through the delegate's
 // shouldChangeCharacters test, each change sends EditingChanged and the text-did-change
 // notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
-// Secure entry draws bullets. A text view edits several lines inside a scroll view.
+// Secure entry draws bullets. A text view edits several lines inside a scroll view. An input
+// accessory view rides on top of the keyboard, in the editor's window, while its editor edits.
 #include <memory>
 #include <string>
 
@@ -75,6 +76,9 @@ public:
     std::shared_ptr<UIView> leftView;
     std::shared_ptr<UIView> rightView;
     std::weak_ptr<UITextFieldDelegate> delegate;
+    // Shown above the keyboard while this field edits (a toolbar, say).
+    const std::shared_ptr<UIView>& inputAccessoryView() const { return m_accessory; }
+    void setInputAccessoryView(std::shared_ptr<UIView> view);
     void setDelegate(const std::shared_ptr<UITextFieldDelegate>& d) { delegate = d; }
     bool isEditing() const { return isFirstResponder(); }
 
@@ -97,6 +101,7 @@ private:
     UIFontPtr m_font;
     UIColorPtr m_textColor;
     bool m_secure = false;
+    std::shared_ptr<UIView> m_accessory;
 };
 
 class UITextViewDelegate {
@@ -130,6 +135,9 @@ public:
     UIKeyboardType keyboardType = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
     std::weak_ptr<UITextViewDelegate> textDelegate;
+    // Shown above the keyboard while this view edits.
+    const std::shared_ptr<UIView>& inputAccessoryView() const { return m_accessory; }
+    void setInputAccessoryView(std::shared_ptr<UIView> view);
     void setTextDelegate(const std::shared_ptr<UITextViewDelegate>& d) { textDelegate = d; }
 
     bool canBecomeFirstResponder() const override { return editable; }
@@ -146,9 +154,11 @@ private:
     std::string m_text;
     UIFontPtr m_font;
     UIColorPtr m_textColor;
+    std::shared_ptr<UIView> m_accessory;
 };
 
-// The keyboard's frame while it shows (screen coordinates); zero height when hidden.
+// The keyboard's frame while it shows (screen coordinates); zero height when hidden. Like the
+// platform's, it takes in the accessory view of the field being edited, which sits on top of it.
 CGRect currentKeyboardFrame();
 
 }  // namespace pf
