@@ -214,7 +214,9 @@ void WqSegmentController::setUpTitleWidth() {
     const bool custom = customTitleViews() != nullptr;
     for (const auto& child : children) {
         // Custom title views all take the given width; text titles are measured. Titles are
-        // texts: a title the server left empty is measured as the empty text.
+        // texts: a title the server left empty is measured as the empty text. A child nobody
+        // gave a title is the caller's mistake and is refused at once.
+        if (!custom && !child->hasTitle()) throw WqSegmentControllerException(WqSegmentControllerException::kUntitledChild);
         pf::CGFloat w = custom ? titleWidth : measureTitle(child->title());
         if (titleWidth != 0) w = titleWidth;
         m_titleWidths.push_back(w);

@@ -38,6 +38,8 @@ inline constexpr const char* kWqDisplayViewRepeatClickTitleNote = "WqDisplayView
 class WqSegmentControllerException : public std::logic_error {
 public:
     static constexpr const char* kName = "QeDisplayViewControllerException";
+    // A child reached the width pass without ever being given a title.
+    static constexpr const char* kUntitledChild = "没有设置Controller.title属性，应该把子标题保存到对应子控制器中";
     explicit WqSegmentControllerException(const std::string& reason) : std::logic_error(reason) {}
     const char* name() const { return kName; }
 };

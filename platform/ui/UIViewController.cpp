@@ -173,6 +173,7 @@ void UIViewController::rootViewDidMoveToWindow(bool entered) {
 
 void UIViewController::setTitle(std::string title) {
     m_title = std::move(title);
+    m_hasTitle = true;
     navigationItem()->setTitle(m_title);
 }
 

@@ -79,6 +79,9 @@ public:
     // ----- identity and items -----
     const std::string& title() const { return m_title; }
     virtual void setTitle(std::string title);
+    // Whether a title was ever given, the empty text included: containers that show their
+    // children's titles tell a child nobody titled from one titled with nothing.
+    bool hasTitle() const { return m_hasTitle; }
     UINavigationItem* navigationItem();
     bool hidesBottomBarWhenPushed = false;
     bool automaticallyAdjustsScrollViewInsets = true;
@@ -133,6 +136,7 @@ private:
     bool m_loadingView = false;
     bool m_deallocSent = false;
     std::string m_title;
+    bool m_hasTitle = false;
     std::shared_ptr<UINavigationItem> m_navigationItem;
     UIViewController* m_parent = nullptr;
     std::vector<std::shared_ptr<UIViewController>> m_children;

@@ -196,4 +196,26 @@ TEST_F(SegmentTest, ContentFrameBlockAndFullScreen) {
     EXPECT_TRUE(seg->norColor()->isEqualTo(*pf::UIColor::blackColor()));
 }
 
+TEST_F(SegmentTest, AnUntitledChildIsMisuseWhileAnEmptyTitleIsAText) {
+    // A title the server left null arrives as the empty text: shown as an empty title.
+    auto seg = make({{"a", 60}});
+    auto fromServer = pf::make<pf::UIViewController>();
+    fromServer->setTitle(pf::Value().text());
+    seg->addChildViewController(fromServer);
+    ui().setRoot(seg);
+    ASSERT_EQ(seg->titleLabels().size(), 2u);
+    EXPECT_EQ(seg->titleLabels()[1]->text(), "");
+
+    // A child nobody titled is the caller's mistake: the width pass refuses it at once.
+    seg->addChildViewController(pf::make<pf::UIViewController>());
+    try {
+        seg->refreshDisplay();
+        FAIL() << "no exception";
+    } catch (const vk::WqSegmentControllerException& e) {
+        EXPECT_STREQ(e.name(), "QeDisplayViewControllerException");
+        EXPECT_STREQ(e.what(), "没有设置Controller.title属性，应该把子标题保存到对应子控制器中");
+    }
+    EXPECT_EQ(2u, seg->titleWidths().size());  // the pass stopped at the untitled child
+}
+
 }  // namespace
