@@ -420,6 +420,7 @@ void PalyGameVC::goshareWeixin() {
     message.description = kShareDescription;
     if (auto thumb = pf::UIImage::imageNamed("IconShare.png")) message.thumbData = thumb->pngData();
     message.webpageUrl = sharedata ? sharedata->get("link").text() : std::string();
+    message.mediaTagName = kShareMediaTag;
     message.scene = static_cast<pf::MessagingScene>(_scene);
     pf::Services::messaging().sendWebPage(message);
 }

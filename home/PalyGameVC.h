@@ -76,6 +76,7 @@ public:
     static constexpr int kCatchTaps = 10;
     static constexpr const char* kInstruction = "3秒内连续点击红包10次以上，否则红包会被别人抢走！";
     static constexpr const char* kShareDescription = "下载QuillmereAPP，天天Quillmere，日日有大奖！";
+    static constexpr const char* kShareMediaTag = "Quillmere";
     static constexpr const char* kShareSheetTitle = "分享到";
     static constexpr const char* kShareTargetTitle = "微信朋友圈";
     static constexpr const char* kShareOkNotification = "SHARE_OK";

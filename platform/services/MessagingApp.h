@@ -26,6 +26,8 @@ struct WebPageMessage {
     std::string description;
     std::string webpageUrl;
     Bytes thumbData;
+    // Tag the messaging app keeps with the message for its statistics; shown nowhere.
+    std::string mediaTagName;
     MessagingScene scene = MessagingScene::Timeline;
 };
 

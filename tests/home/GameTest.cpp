@@ -328,6 +328,7 @@ TEST_F(GameTest, AConfirmedShareIsCreditedAndDisablesTheShareButton) {
     EXPECT_EQ("我刚抢到10枚金币，快来一起抢红包！", message.title);
     EXPECT_EQ("http://127.0.0.1/share/10086", message.webpageUrl);
     EXPECT_EQ(PalyGameVC::kShareDescription, message.description);
+    EXPECT_EQ("Quillmere", message.mediaTagName);
     EXPECT_EQ(pf::MessagingScene::Timeline, message.scene);
     EXPECT_FALSE(message.thumbData.empty());
 
