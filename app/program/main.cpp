@@ -17,13 +17,13 @@
 
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
+#include "app/program/DesktopServices.h"
 #include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
-#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
@@ -132,18 +132,6 @@ private:
     int m_count = 0;
 };
 
-// On the desktop a share is confirmed or cancelled in an alert standing in for the messaging app.
-void installDesktopSharePresenter() {
-    auto* desktop = dynamic_cast<pf::DesktopMessagingApp*>(&pf::Services::messaging());
-    if (!desktop) return;
-    desktop->setPresenter([](const pf::WebPageMessage& message, std::function<void(bool)> done) {
-        auto alert = pf::make<pf::UIAlertView>("分享到朋友圈", message.title, std::weak_ptr<pf::UIAlertViewDelegate>(),
-                                               "取消", std::vector<std::string>{"分享"});
-        alert->handler = [done](pf::UIAlertView&, pf::NSInteger index) { done(index == 1); };
-        alert->show();
-    });
-}
-
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
     std::error_code ec;
@@ -195,7 +183,7 @@ int main(int argc, char** argv) {
     auto delegate = delegateClass ? std::dynamic_pointer_cast<app::AppDelegate>(delegateClass->create()) : nullptr;
     if (!delegate) return 1;
     pf::UIApplication::sharedApplication()->delegate = delegate;
-    installDesktopSharePresenter();
+    program::installDesktopServices();
     if (!delegate->didFinishLaunchingWithOptions(pf::Dict())) return 1;
 
     if (headless) return runHeadless(delegate, options);
