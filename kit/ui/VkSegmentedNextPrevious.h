@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "kit/ui/UITextField+ToolbarOnKeyboard.h"
+#include "platform/ui/UISegmentedControl.h"
 
 namespace vk {
 
-class VkSegmentedNextPrevious : public UISegmentedControl {
-    PF_OBJECT(VkSegmentedNextPrevious, UISegmentedControl)
+class VkSegmentedNextPrevious : public pf::UISegmentedControl {
+    PF_OBJECT(VkSegmentedNextPrevious, pf::UISegmentedControl)
 public:
     VkSegmentedNextPrevious() = default;
     VkSegmentedNextPrevious(std::weak_ptr<pf::Object> target, std::string previousSelector, std::string nextSelector);
@@ -19,7 +19,7 @@ public:
     std::string previousSelector;
     std::string nextSelector;
 
-    void segmentedControlHandler(UISegmentedControl& control);
+    void segmentedControlHandler(pf::UISegmentedControl& control);
 };
 
 }  // namespace vk

@@ -20,6 +20,8 @@
 #include "platform/ui/UIControls.h"
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UIToolbar.h"
 
 namespace pf {
 
@@ -33,7 +35,8 @@ void registerUIClasses() {
               &UITextView::staticClass(), &UIScrollView::staticClass(), &UITableView::staticClass(),
               &UITableViewCell::staticClass(), &UICollectionView::staticClass(), &UICollectionViewCell::staticClass(),
               &UISwitch::staticClass(), &UIPageControl::staticClass(), &UIActivityIndicatorView::staticClass(),
-              &RadioButton::staticClass(), &ProgressOverlay::staticClass()})
+              &RadioButton::staticClass(), &ProgressOverlay::staticClass(), &UIToolbar::staticClass(),
+              &UISegmentedControl::staticClass()})
             Class::registerClass(*c);
     });
 }

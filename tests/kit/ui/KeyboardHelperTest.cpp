@@ -121,14 +121,14 @@ TEST_F(KeyboardHelper, PreviousNextDoneToolbar) {
     auto target = pf::make<FormTarget>();
     auto f = field(100);
     vk::addPreviousNextDoneOnKeyboardWithTarget(*f, target, "prevField", "", "done");
-    auto bar = std::dynamic_pointer_cast<vk::UIToolbar>(vk::inputAccessoryView(*f));
+    auto bar = std::dynamic_pointer_cast<pf::UIToolbar>(f->inputAccessoryView());
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->barStyle, 2);
-    ASSERT_EQ(bar->items.size(), 3u);
-    EXPECT_EQ(vk::systemItemOf(*bar->items[1]), 5);
-    EXPECT_EQ(vk::systemItemOf(*bar->items[2]), 0);
-    EXPECT_EQ(bar->items[2]->action, "done");
-    auto segments = std::dynamic_pointer_cast<vk::VkSegmentedNextPrevious>(bar->items[0]->customView);
+    EXPECT_EQ(bar->barStyle(), pf::UIBarStyle::BlackTranslucent);
+    ASSERT_EQ(bar->items().size(), 3u);
+    EXPECT_EQ(bar->items()[1]->systemItem, pf::UIBarButtonSystemItem::FlexibleSpace);
+    EXPECT_EQ(bar->items()[2]->systemItem, pf::UIBarButtonSystemItem::Done);
+    EXPECT_EQ(bar->items()[2]->action, "done");
+    auto segments = std::dynamic_pointer_cast<vk::VkSegmentedNextPrevious>(bar->items()[0]->customView);
     ASSERT_TRUE(segments);
     EXPECT_EQ(segments->titleForSegmentAtIndex(0), "Previous");
     EXPECT_TRUE(segments->isEnabledForSegmentAtIndex(0));
@@ -146,13 +146,13 @@ TEST_F(KeyboardHelper, PreviousNextDoneToolbar) {
 
     auto both = field(150);
     vk::addPreviousNextDoneOnKeyboardWithTarget(*both, target, "prevField", "nextField", "done");
-    auto s2 = std::dynamic_pointer_cast<vk::UIToolbar>(vk::inputAccessoryView(*both))->items[0]->customView;
-    EXPECT_TRUE(std::static_pointer_cast<vk::UISegmentedControl>(s2)->isEnabledForSegmentAtIndex(1));
+    auto s2 = std::dynamic_pointer_cast<pf::UIToolbar>(both->inputAccessoryView())->items()[0]->customView;
+    EXPECT_TRUE(std::static_pointer_cast<pf::UISegmentedControl>(s2)->isEnabledForSegmentAtIndex(1));
 
     auto done = field(200);
     vk::addDoneOnKeyboardWithTarget(*done, target, "done");
     vk::setEnablePrevious(*done, false, false);  // no segments: nothing
-    EXPECT_EQ(std::dynamic_pointer_cast<vk::UIToolbar>(vk::inputAccessoryView(*done))->items.size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<pf::UIToolbar>(done->inputAccessoryView())->items().size(), 2u);
 }
 
 }  // namespace
