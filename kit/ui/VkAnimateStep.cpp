@@ -59,13 +59,20 @@ std::vector<VkAnimateStep::StepPtr> VkAnimateStep::animateStepArray() { return {
 VkAnimateStep::Block VkAnimateStep::animationStep(bool) { return step; }
 
 void VkAnimateStep::runAnimated(bool animated) {
-    if (!m_consumableSteps) m_consumableSteps = animateStepArray();
+    if (!m_consumableSteps) {
+        // The queue of a plain step or a parallel group names the step itself. Keep that entry
+        // empty instead of holding ourselves, or a run that never finishes would keep the step
+        // alive for ever; the run's own callbacks hold it while it goes on.
+        m_consumableSteps = animateStepArray();
+        for (auto& entry : *m_consumableSteps)
+            if (entry.get() == this) entry.reset();
+    }
     if (m_consumableSteps->empty()) {
         m_consumableSteps.reset();
         return;
     }
-    const StepPtr current = m_consumableSteps->back();
     auto self = this->self<VkAnimateStep>();
+    const StepPtr current = m_consumableSteps->back() ? m_consumableSteps->back() : self;
     auto followOn = [self, animated] {
         if (self->m_consumableSteps && !self->m_consumableSteps->empty()) self->m_consumableSteps->pop_back();
         self->runAnimated(animated);
