@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/UIImageView+RemoteImage.h"
+#include "tests/support/FakeApiServer.h"
 #include "tests/support/HarnessApp.h"
 #include "widgets/JZAlbumViewController.h"
 
@@ -93,10 +94,15 @@ TEST_F(PhotoPagerTest, EmptyListShowsTheCounterAndClosesOnATap) {
 }
 
 TEST_F(PhotoPagerTest, RemotePicturesShowProgressUnlessCached) {
+    // The missing picture's request is held on the server, so the overlay is seen while it
+    // loads however fast the machine is; released, it answers 404.
+    testsupport::FakeApiServer server;
+    ASSERT_TRUE(server.start());
+    server.setFault("/missing.png", "", testsupport::Fault::hold(), 1);
     const std::string cachedUrl = "http://127.0.0.1:1/cached.png";
     auto& loader = pf::viewImageLoader();
     loader.store(cachedUrl, picture(0, 0, 1), {}, false);
-    auto pager = present(pf::Array{pf::Value(cachedUrl), pf::Value("http://127.0.0.1:1/missing.png")}, 0);
+    auto pager = present(pf::Array{pf::Value(cachedUrl), pf::Value(server.url("/missing.png"))}, 0);
     auto cached = pager->pageAt(0);
     auto missing = pager->pageAt(1);
     ASSERT_TRUE(cached && missing);
@@ -104,7 +110,15 @@ TEST_F(PhotoPagerTest, RemotePicturesShowProgressUnlessCached) {
     EXPECT_EQ(cached->imageView()->image()->pixel(5, 5), 0xFF0000FFu);
     ASSERT_TRUE(missing->hud());
     EXPECT_EQ(missing->hud()->superview(), missing.get());
-    // The download fails (nothing listens on port 1): the placeholder stays, the overlay goes.
+    // The download fails: the placeholder stays, the overlay goes.
+    // The loader reaches the network through the main queue, so keep the loop turning.
+    for (int i = 0; i < 200 && server.requestCount() < 1; ++i) {
+        ui().loop().waitForPost(0.05);
+        advance(0.02);
+    }
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(missing->hud()->superview(), missing.get()) << "still loading while the request is held";
+    server.releaseHeld();
     for (int i = 0; i < 200 && loader.downloadCount() > 0; ++i) {
         ui().loop().waitForPost(0.05);
         advance(0.02);
@@ -112,6 +126,7 @@ TEST_F(PhotoPagerTest, RemotePicturesShowProgressUnlessCached) {
     advance(0.5);
     EXPECT_EQ(missing->hud()->superview(), nullptr);
     loader.removeImage(cachedUrl);
+    server.stop();
 }
 
 }  // namespace
