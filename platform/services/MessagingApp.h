@@ -26,9 +26,9 @@ struct WebPageMessage {
     std::string description;
     std::string webpageUrl;
     Bytes thumbData;
+    MessagingScene scene = MessagingScene::Timeline;
     // Tag the messaging app keeps with the message for its statistics; shown nowhere.
     std::string mediaTagName;
-    MessagingScene scene = MessagingScene::Timeline;
 };
 
 // Error codes as the messaging app reports them: 0 success, others failures.
