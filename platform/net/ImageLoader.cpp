@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 
@@ -77,12 +79,19 @@ ImageLoader::ImageLoader(Config config)
         m_config.decoder = defaultDecoderSlot() ? defaultDecoderSlot() : ImageDecoder(&WebImage::decode);
     }
     if (m_config.diskFolder.empty()) m_config.diskFolder = FileUtil::join(Sandbox::cachesPath(), "ImageCache");
-    m_memoryWarningObserver = std::make_shared<Object>();
+    m_notificationObserver = std::make_shared<Object>();
     std::weak_ptr<bool> alive = m_alive;
-    NotificationCenter::defaultCenter().addObserver(m_memoryWarningObserver, kDidReceiveMemoryWarningNotification,
-                                                    nullptr, [this, alive](const Notification&) {
-                                                        if (alive.lock()) clearMemory();
-                                                    });
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(m_notificationObserver, kDidReceiveMemoryWarningNotification, nullptr,
+                       [this, alive](const Notification&) {
+                           if (alive.lock()) clearMemory();
+                       });
+    // Leaving the foreground is the moment to trim the disk: nothing is being shown.
+    for (const char* name : {kDidEnterBackgroundNotification, kWillTerminateNotification}) {
+        center.addObserver(m_notificationObserver, name, nullptr, [this, alive](const Notification&) {
+            if (alive.lock()) cleanDisk();
+        });
+    }
 }
 
 ImageLoader::~ImageLoader() {
@@ -90,7 +99,7 @@ ImageLoader::~ImageLoader() {
     for (auto& [key, pending] : m_pending)
         if (pending.task) pending.task->cancel();
     m_pending.clear();
-    NotificationCenter::defaultCenter().removeObserver(m_memoryWarningObserver.get());
+    NotificationCenter::defaultCenter().removeObserver(m_notificationObserver.get());
 }
 
 std::string ImageLoader::cacheKey(const std::string& url) { return HttpRequestCentre::storeKey(url); }
@@ -174,6 +183,53 @@ void ImageLoader::clearDisk() {
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
             std::filesystem::remove(entry.path(), ec);
     });
+}
+
+void ImageLoader::cleanDisk(std::function<void()> completion) {
+    const double now = RunLoop::main().clock().wallTime();
+    m_io.async([folder = m_config.diskFolder, now, maxAge = m_config.maxDiskAgeSeconds,
+                maxBytes = m_config.maxDiskBytes, completion = std::move(completion)]() mutable {
+        trimDiskFolder(folder, now, maxAge, maxBytes);
+        if (completion) MainQueue::async(std::move(completion));
+    });
+}
+
+void ImageLoader::trimDiskFolder(const std::string& folder, double nowWallSeconds, double maxAgeSeconds,
+                                 std::uint64_t maxBytes) {
+    struct File {
+        std::filesystem::path path;
+        double modified;  // seconds since 1970
+        std::uint64_t size;
+    };
+    std::vector<File> kept;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code fileEc;
+        if (!entry.is_regular_file(fileEc)) continue;
+        auto written = entry.last_write_time(fileEc);
+        if (fileEc) continue;
+        auto size = entry.file_size(fileEc);
+        if (fileEc) continue;
+        const double modified =
+            std::chrono::duration<double>(std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+        if (maxAgeSeconds > 0 && nowWallSeconds - modified > maxAgeSeconds) {
+            std::filesystem::remove(entry.path(), fileEc);
+            continue;
+        }
+        kept.push_back(File{entry.path(), modified, size});
+        total += size;
+    }
+    if (maxBytes == 0 || total <= maxBytes) return;
+    // Over the bound: the oldest go until half is left, so the next few writes do not set off
+    // another trim at once.
+    std::sort(kept.begin(), kept.end(), [](const File& a, const File& b) { return a.modified < b.modified; });
+    const std::uint64_t target = maxBytes / 2;
+    for (const auto& file : kept) {
+        if (total < target) break;
+        std::error_code fileEc;
+        if (std::filesystem::remove(file.path, fileEc)) total -= file.size;
+    }
 }
 
 std::size_t ImageLoader::memoryCount() const {

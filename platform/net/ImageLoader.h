@@ -4,6 +4,8 @@
 // requesters ask for it. Pictures are fetched through the request centre (never its reply
 // store), decoded and written to disk off the main thread; every completion and progress report
 // runs on the main thread. A failed load hands back no picture, so a view keeps its placeholder.
+// The disk cache is bounded by age and size; it is trimmed off the main thread when the
+// application goes to the background or terminates, and on demand (cleanDisk).
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -90,6 +92,10 @@ public:
         std::size_t memoryLimitBytes = 64u << 20;
         double timeout = 15.0;
         ImageDecoder decoder;  // empty: the default decoder
+        // Disk files older than this go at the next clean (0: no age bound).
+        double maxDiskAgeSeconds = 7 * 24 * 3600.0;
+        // Above this total, the oldest files go until the cache is under half of it (0: no bound).
+        std::uint64_t maxDiskBytes = 100u << 20;
     };
 
     // The decoder of loaders created without one from now on (the shared loader included,
@@ -131,6 +137,13 @@ public:
     void removeImage(const std::string& url);
     void clearMemory();
     void clearDisk();
+    // Main thread. Trims the disk cache to its age and size bounds off the main thread, then
+    // calls `completion` (may be empty) on the main queue. Ages count from the main run loop's
+    // wall time at the call.
+    void cleanDisk(std::function<void()> completion = {});
+    // The trimming itself, blocking (worker threads). `nowWallSeconds` is seconds since 1970.
+    static void trimDiskFolder(const std::string& folder, double nowWallSeconds, double maxAgeSeconds,
+                               std::uint64_t maxBytes);
     std::size_t memoryCount() const;
     // Downloads in flight (tests, diagnostics). Main thread.
     std::size_t downloadCount() const { return m_pending.size(); }
@@ -170,7 +183,7 @@ private:
     std::unordered_map<std::string, std::list<MemoryEntry>::iterator> m_memoryIndex;
     std::size_t m_memoryCost = 0;
 
-    std::shared_ptr<Object> m_memoryWarningObserver;
+    std::shared_ptr<Object> m_notificationObserver;  // memory warning, background, termination
     std::shared_ptr<bool> m_alive;
     WorkQueue m_io{"image-loader-io"};
 };

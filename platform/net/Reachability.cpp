@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/net/HttpUrl.h"
@@ -21,8 +22,30 @@ Reachability& Reachability::shared() {
 }
 
 void Reachability::setForced(std::optional<bool> reachable) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_forced = reachable;
+    }
+    if (reachable) learn(*reachable, false);
+}
+
+std::optional<bool> Reachability::lastKnown() const {
     std::lock_guard lock(m_mutex);
-    m_forced = reachable;
+    return m_lastKnown;
+}
+
+void Reachability::learn(bool reachable, bool fromProbe) const {
+    std::lock_guard lock(m_mutex);
+    // A probe that was already under way when the switch was set says nothing any more.
+    if (fromProbe && m_forced) return;
+    if (m_lastKnown == reachable) return;
+    m_lastKnown = reachable;
+    // Observers update screens, so they hear of it on the main queue; queuing under the lock
+    // keeps the posts in the order the changes were learnt, whichever thread learnt them.
+    MainQueue::async([reachable] {
+        NotificationCenter::defaultCenter().post(kReachabilityChangedNotification, Value(),
+                                                 Dict{{kReachabilityReachableKey, Value(reachable)}});
+    });
 }
 
 std::optional<bool> Reachability::forced() const {
@@ -43,8 +66,10 @@ std::string Reachability::apiAddress() const {
 bool Reachability::isReachable(const std::string& url, double timeoutSeconds) const {
     if (auto f = forced()) return *f;
     auto parsed = parseHttpUrl(url);
-    if (!parsed) return false;
-    return probeTcp(parsed->host, parsed->port, timeoutSeconds);
+    if (!parsed) return false;  // a bad address says nothing about the network
+    bool reached = probeTcp(parsed->host, parsed->port, timeoutSeconds);
+    learn(reached, true);
+    return reached;
 }
 
 bool Reachability::isApiHostReachable(double timeoutSeconds) const {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HttpRequestCentre.h"
 #include "platform/net/ImageLoader.h"
 #include "tests/platform/net/NetFixture.h"
@@ -166,4 +169,84 @@ TEST_F(ImageLoaderTest, ReportsProgressOnTheMainThread) {
     EXPECT_TRUE(onMain);
     EXPECT_GT(lastReceived, 0u);
     EXPECT_EQ(lastReceived, lastExpected);
+}
+
+// ----- the disk cache's bounds -----
+
+class ImageDiskBoundsTest : public ImageLoaderTest {
+protected:
+    static constexpr double kDay = 24 * 3600.0;
+
+    // A cache file of `size` bytes last written `ageDays` before the manual clock's wall time.
+    std::string putFile(const std::string& name, std::size_t size, double ageDays) {
+        std::filesystem::create_directories(folder());
+        std::string path = folder() + "/" + name;
+        EXPECT_TRUE(pf::FileUtil::writeFileAtomically(path, pf::Bytes(size, 'x'), 0600));
+        auto wall = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(clock->wallTime() - ageDays * kDay));
+        std::filesystem::last_write_time(
+            path, std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(wall)));
+        return path;
+    }
+    std::string folder() const { return root + "/Library/Caches/ImageCache"; }
+    std::unique_ptr<pf::ImageLoader> makeBoundedLoader(std::uint64_t maxBytes) {
+        pf::ImageLoader::Config c;
+        c.diskFolder = folder();
+        c.centre = centre.get();
+        c.maxDiskBytes = maxBytes;
+        return std::make_unique<pf::ImageLoader>(c);
+    }
+};
+
+TEST_F(ImageDiskBoundsTest, CleanDiskDropsExpiredFilesThenTheOldestUntilUnderHalf) {
+    pf::ImageLoader::Config defaults;
+    EXPECT_EQ(defaults.maxDiskAgeSeconds, 7 * kDay);
+    EXPECT_EQ(defaults.maxDiskBytes, 100u << 20);
+
+    loader = makeBoundedLoader(1000);
+    struct Case {
+        const char* name;
+        std::size_t size;
+        double ageDays;
+        bool kept;
+    };
+    // After the expired file goes, 1,200 bytes remain over a 1,000-byte bound: the oldest go
+    // until less than 500 are left.
+    const Case cases[] = {
+        {"expired", 100, 7.5, false},
+        {"oldest", 400, 6.5, false},
+        {"older", 400, 2, false},
+        {"newest", 400, 1, true},
+    };
+    for (const auto& c : cases) putFile(c.name, c.size, c.ageDays);
+
+    bool done = false, onMain = false;
+    loader->cleanDisk([&] {
+        done = true;
+        onMain = pf::RunLoop::isMainThread();
+    });
+    EXPECT_FALSE(done);  // the work runs off the main thread
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(onMain);
+    for (const auto& c : cases) EXPECT_EQ(pf::FileUtil::exists(folder() + "/" + c.name), c.kept) << c.name;
+
+    // Under the size bound only age counts; time moving on makes a kept file expire.
+    clock->advance(6.5 * kDay);
+    std::string young = putFile("young", 10, 0);
+    done = false;
+    loader->cleanDisk([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(pf::FileUtil::exists(folder() + "/newest"));
+    EXPECT_TRUE(pf::FileUtil::exists(young));
+}
+
+TEST_F(ImageDiskBoundsTest, LeavingTheForegroundCleansTheDisk) {
+    for (const char* name : {pf::kDidEnterBackgroundNotification, pf::kWillTerminateNotification}) {
+        SCOPED_TRACE(name);
+        std::string expired = putFile("expired", 10, 8);
+        std::string fresh = putFile("fresh", 10, 1);
+        pf::NotificationCenter::defaultCenter().post(name);
+        ASSERT_TRUE(waitUntil([&] { return !pf::FileUtil::exists(expired); }));
+        EXPECT_TRUE(pf::FileUtil::exists(fresh));
+    }
 }
