@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppClasses.h"
@@ -26,15 +27,15 @@
 #include "platform/services/Services.h"
 #include "tests/support/FakeApiServer.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/TestSandbox.h"
 
 namespace apptest {
 
 class AppTest : public pf::test::UITest {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "apptest-XXXXXX").string();
-        m_root = mkdtemp(pattern.data());
-        setenv(pf::Sandbox::kRootVariable, m_root.c_str(), 1);
+        m_sandbox.emplace("apptest");
+        m_root = m_sandbox->path();
         pf::UserDefaults::resetStandard();
         pf::test::UITest::SetUp();
         app::registerAppClasses();
@@ -71,22 +72,14 @@ protected:
         vk::VkKeychain::setBackend(nullptr);
         unsetenv(vk::VkPerformance::kApiBaseVariable);
         pf::UserDefaults::resetStandard();
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        m_sandbox.reset();
     }
 
     // Runs main-queue work that other threads post (network completions) until `done` holds,
     // waiting at most `realSeconds` of real time. Timers do not move: the clock is manual.
     template <class Pred>
     bool waitUntil(Pred done, double realSeconds = 10) {
-        auto& loop = pf::RunLoop::main();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        loop.runUntilIdle();
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            loop.waitForPost(0.05);
-            loop.runUntilIdle();
-        }
-        return done();
+        return testsupport::runLoopUntil(done, realSeconds);
     }
     // Waits until the centre has nothing in flight and every completion has run.
     bool waitForRequests(double realSeconds = 10) {
@@ -103,6 +96,7 @@ protected:
     std::shared_ptr<pf::FakeMessagingApp> messaging;
 
 private:
+    std::optional<testsupport::TempSandbox> m_sandbox;
     std::string m_root;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/core/CoreKit.h"
@@ -15,17 +16,18 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSandbox.h"
 
 namespace kittest {
 
 struct SandboxedTest : ::testing::Test {
     std::shared_ptr<pf::ManualClock> clock = std::make_shared<pf::ManualClock>();
+    std::optional<testsupport::TempSandbox> sandbox;
     std::string root;
 
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kit1-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        setenv(pf::Sandbox::kRootVariable, root.c_str(), 1);
+        sandbox.emplace("kit1");
+        root = sandbox->path();
         pf::RunLoop::installMain(clock);
         pf::NotificationCenter::resetDefault();
         pf::UserDefaults::resetStandard();
@@ -33,8 +35,7 @@ struct SandboxedTest : ::testing::Test {
     }
     void TearDown() override {
         pf::UserDefaults::resetStandard();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        sandbox.reset();
     }
     pf::RunLoop& loop() { return pf::RunLoop::main(); }
     // Runs main-queue work posted by other threads until `done` holds or a real-time bound

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestSandbox.h"
 
 class FoundationTest : public ::testing::Test {
 protected:
@@ -19,21 +21,18 @@ protected:
         clock = std::make_shared<pf::ManualClock>();
         pf::RunLoop::installMain(clock);
         pf::NotificationCenter::resetDefault();
-        std::string pattern = (std::filesystem::temp_directory_path() / "pf-found-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
+        sandbox.emplace("pf-found");
+        root = sandbox->path();
         pf::UserDefaults::resetStandard();
     }
     void TearDown() override {
         pf::UserDefaults::resetStandard();
-        unsetenv("APP_SANDBOX_ROOT");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        sandbox.reset();
     }
 
     pf::RunLoop& loop() { return pf::RunLoop::main(); }
 
     std::shared_ptr<pf::ManualClock> clock;
+    std::optional<testsupport::TempSandbox> sandbox;
     std::string root;
 };
