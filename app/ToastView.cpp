@@ -76,9 +76,9 @@ std::shared_ptr<pf::UIView> ToastView::viewForMessage(const pf::Value& message, 
         bottom = kMargin + kImageSide;
     }
     const pf::CGFloat textWidth = std::max<pf::CGFloat>(maxWidth - (x - kMargin), 1);
-    if (!title.isNil()) {
-        auto font = pf::UIFont::boldSystemFontOfSize(16);
-        const pf::CGSize size = pf::measureText(title.text(), *font, textWidth, 0, maxHeight);
+    // White, centred, wrapped text at (x, y), at least minWidth wide; answers the label.
+    auto addText = [&](const std::string& text, pf::UIFontPtr font) {
+        const pf::CGSize size = pf::measureText(text, *font, textWidth, 0, maxHeight);
         auto label = pf::make<pf::UILabel>(pf::CGRect{x, y, std::max(size.width, minWidth), size.height});
         label->setFont(font);
         label->setTextColor(pf::UIColor::whiteColor());
@@ -86,28 +86,15 @@ std::shared_ptr<pf::UIView> ToastView::viewForMessage(const pf::Value& message, 
         label->setTextAlignment(pf::NSTextAlignment::Center);
         label->setNumberOfLines(0);
         label->lineBreakMode = pf::NSLineBreakMode::WordWrap;
-        label->setText(title.text());
-        box->addSubview(label);
-        y += size.height;
-        right = std::max(right, label->frame().maxX());
-        bottom = std::max(bottom, y);
-    }
-    if (!message.isNil()) {
-        auto font = pf::UIFont::systemFontOfSize(16);
-        const pf::CGSize size = pf::measureText(message.text(), *font, textWidth, 0, maxHeight);
-        auto label = pf::make<pf::UILabel>(pf::CGRect{x, y, std::max(size.width, minWidth), size.height});
-        label->setFont(font);
-        label->setTextColor(pf::UIColor::whiteColor());
-        label->setBackgroundColor(pf::UIColor::clearColor());
-        label->setTextAlignment(pf::NSTextAlignment::Center);
-        label->setNumberOfLines(0);
-        label->lineBreakMode = pf::NSLineBreakMode::WordWrap;
-        label->setText(message.text());
-        label->setAccessibilityIdentifier("toast.message");
+        label->setText(text);
         box->addSubview(label);
         right = std::max(right, label->frame().maxX());
         bottom = std::max(bottom, label->frame().maxY());
-    }
+        return label;
+    };
+    if (!title.isNil()) y += addText(title.text(), pf::UIFont::boldSystemFontOfSize(16))->frame().height();
+    if (!message.isNil())
+        addText(message.text(), pf::UIFont::systemFontOfSize(16))->setAccessibilityIdentifier("toast.message");
     // The box is 10 points larger than its content on the right and the bottom, and at least
     // 20 high (an empty text still shows a small dark box).
     box->setFrame({0, 0, right + kMargin, std::max<pf::CGFloat>(bottom + kMargin, 2 * kMargin)});
