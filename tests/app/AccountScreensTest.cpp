@@ -112,6 +112,8 @@ TEST_F(AccountScreensTest, LoginFailuresKeepTheFormAndStoreNothing) {
         {"reply without a token", [&] { server.setReply("/user.php", "login", R"({"nickname":"x","allowcount":1})"); },
          "请求异常"},
         {"not a JSON object", [&] { server.setReply("/user.php", "login", "<html>oops</html>"); }, "请求异常"},
+        {"an empty reply", [&] { server.setReply("/user.php", "login", ""); }, "请求异常"},
+        {"an empty error reply", [&] { server.setReply("/user.php", "login", "", 500); }, "请求异常"},
         {"server stopped", [&] { server.stop(); }, "请求异常"},
     };
     for (const Case& c : cases) {
