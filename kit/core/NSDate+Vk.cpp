@@ -1,6 +1,8 @@
 #include "kit/core/NSDate+Vk.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <memory>
 
@@ -37,7 +39,19 @@ std::string format(const char* pattern, int n) {
     return buf;
 }
 
-int floorInt(double x) { return static_cast<int>(std::floor(x)); }
+// Whole counts of a time span; a date from outside (a damaged archive, a server) may be any
+// double, and an unclamped conversion of it to an integer is undefined.
+int floorInt(double x) {
+    if (!(x > std::numeric_limits<int>::min())) return x != x ? 0 : std::numeric_limits<int>::min();
+    if (x >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(std::floor(x));
+}
+
+std::int64_t truncInt64(double x) {
+    constexpr double kLimit = 9.2e18;  // just inside the 64-bit range
+    if (x != x) return 0;
+    return static_cast<std::int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
+}
 
 }  // namespace
 
@@ -46,10 +60,12 @@ int floorInt(double x) { return static_cast<int>(std::floor(x)); }
 Calendar Calendar::current() { return Calendar(pf::DateFormatter::deviceTimeZone()); }
 
 DateComponents Calendar::components(pf::Date date) const {
-    const double local = date.secondsSince1970 + pf::DateFormatter::secondsFromGMT(m_timeZone, date);
-    const double days = std::floor(local / kDay);
-    const auto dayNumber = static_cast<std::int64_t>(days);
-    auto secondOfDay = static_cast<std::int64_t>(std::floor(local - days * kDay));
+    // Out-of-range dates read as the nearest calendar bound, a NaN as the epoch.
+    const pf::Date local{date.secondsSince1970 + pf::DateFormatter::secondsFromGMT(m_timeZone, date)};
+    const std::int64_t seconds = local.calendarSeconds().value_or(0);
+    const std::int64_t days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    const std::int64_t dayNumber = days;
+    const std::int64_t secondOfDay = seconds - days * 86400;
     DateComponents c;
     civilFromDays(dayNumber, c.year, c.month, c.day);
     c.hour = secondOfDay / 3600;
@@ -70,7 +86,7 @@ pf::Date Calendar::dateByAddingDays(pf::Date date, std::int64_t days) const {
 std::int64_t Calendar::daysBetween(pf::Date from, pf::Date to) const {
     const double a = from.secondsSince1970 + pf::DateFormatter::secondsFromGMT(m_timeZone, from);
     const double b = to.secondsSince1970 + pf::DateFormatter::secondsFromGMT(m_timeZone, to);
-    return static_cast<std::int64_t>(std::trunc((b - a) / kDay));
+    return truncInt64((b - a) / kDay);
 }
 
 // ===== NSDate(Vk) =====

@@ -1,7 +1,7 @@
 #pragma once
 // A file cache: one file per key in a folder of the caches folder, named by the key as given.
-// A key that would leave the folder ("/", "..", "." or empty) is refused: nothing is read or
-// written for it. Files expire after `maxCacheAge` seconds; cleaning runs on the kit's
+// A key that would leave the folder ("/", "..", "." or empty) or is longer than a file name may
+// be (255 bytes) is refused: nothing is read or written for it, and it is never present. Files expire after `maxCacheAge` seconds; cleaning runs on the kit's
 // backIOFileQueue when the application goes to the background or terminates, with
 // completions on the main queue.
 #include <cstdint>

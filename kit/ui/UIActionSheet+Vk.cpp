@@ -40,7 +40,11 @@ class SheetDelegate : public pf::Object, public pf::UIActionSheetDelegate {
 public:
     void actionSheetClickedButtonAtIndex(pf::UIActionSheet& sheet, pf::NSInteger index) override {
         runIndexed(sheet, kClicked, index);
-        // The platform removes the sheet right after the tap is reported.
+    }
+    void actionSheetCancel(pf::UIActionSheet& sheet) override { runPlain(sheet, kCancel); }
+    void willPresentActionSheet(pf::UIActionSheet& sheet) override { runPlain(sheet, kWillPresent); }
+    void didPresentActionSheet(pf::UIActionSheet& sheet) override { runPlain(sheet, kDidPresent); }
+    void actionSheetWillDismissWithButtonIndex(pf::UIActionSheet& sheet, pf::NSInteger index) override {
         runIndexed(sheet, kWillDismiss, index);
     }
     void actionSheetDidDismissWithButtonIndex(pf::UIActionSheet& sheet, pf::NSInteger index) override {
@@ -74,11 +78,7 @@ void handlerDidPresent(pf::UIActionSheet& s, ActionSheetBlock b) { keep(s, kDidP
 void handlerWillDismiss(pf::UIActionSheet& s, ActionSheetIndexBlock b) { keep(s, kWillDismiss, {}, std::move(b)); }
 void handlerDidDismiss(pf::UIActionSheet& s, ActionSheetIndexBlock b) { keep(s, kDidDismiss, {}, std::move(b)); }
 
-void showInView(pf::UIActionSheet& sheet, pf::UIView* view) {
-    willPresentActionSheet(sheet);
-    sheet.showInView(view);
-    if (sheet.isVisible()) didPresentActionSheet(sheet);
-}
+void showInView(pf::UIActionSheet& sheet, pf::UIView* view) { sheet.showInView(view); }
 
 void actionSheetCancel(pf::UIActionSheet& sheet) { runPlain(sheet, kCancel); }
 void willPresentActionSheet(pf::UIActionSheet& sheet) { runPlain(sheet, kWillPresent); }

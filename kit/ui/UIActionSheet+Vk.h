@@ -1,8 +1,8 @@
 #pragma once
 // Action-sheet callbacks as blocks. Each setter makes the sheet its own delegate (replacing any
 // delegate set before) and keeps the block on the sheet, replacing an earlier one for the same
-// callback. The platform's sheet reports a tap (clicked, then will- and did-dismiss); the
-// present callbacks run when the sheet is shown through showInView below.
+// callback. The platform's sheet sends every callback (present, clicked, cancel, dismiss)
+// however it is shown.
 #include <cstdint>
 #include <functional>
 
@@ -20,7 +20,7 @@ void handlerDidPresent(pf::UIActionSheet& sheet, ActionSheetBlock block);
 void handlerWillDismiss(pf::UIActionSheet& sheet, ActionSheetIndexBlock block);
 void handlerDidDismiss(pf::UIActionSheet& sheet, ActionSheetIndexBlock block);
 
-// Shows the sheet in the view with the will- and did-present callbacks around it.
+// The platform's showInView.
 void showInView(pf::UIActionSheet& sheet, pf::UIView* view);
 // The delegate callbacks: each runs the kept block, when there is one.
 void actionSheetCancel(pf::UIActionSheet& sheet);

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/UIButton.h"
 
 namespace vk {
 
@@ -62,6 +61,12 @@ public:
         cancelTimer(alert);
         runIndexed(alert, kDidDismiss, index);
     }
+    void alertViewCancel(pf::UIAlertView& alert) override { runPlain(alert, kCancel); }
+    void willPresentAlertView(pf::UIAlertView& alert) override { runPlain(alert, kWillPresent); }
+    void didPresentAlertView(pf::UIAlertView& alert) override { runPlain(alert, kDidPresent); }
+    bool alertViewShouldEnableFirstOtherButton(pf::UIAlertView& alert) override {
+        return vk::alertViewShouldEnableFirstOtherButton(alert);
+    }
 };
 
 void becomeOwnDelegate(pf::UIAlertView& alert) {
@@ -89,21 +94,6 @@ std::shared_ptr<AlertBlocks> indexBox(AlertIndexBlock b) {
     return box;
 }
 
-// The first button that is not the cancel button, among the alert's buttons (tagged by index).
-pf::UIButton* firstOtherButton(pf::UIAlertView& alert) {
-    pf::NSInteger wanted = -1;
-    for (pf::NSInteger i = 0; i < alert.numberOfButtons(); ++i)
-        if (i != alert.cancelButtonIndex()) {
-            wanted = i;
-            break;
-        }
-    if (wanted < 0) return nullptr;
-    for (const auto& box : alert.subviews())
-        for (const auto& sub : box->subviews())
-            if (auto* button = dynamic_cast<pf::UIButton*>(sub.get()); button && button->tag() == wanted) return button;
-    return nullptr;
-}
-
 }  // namespace
 
 void handlerClickedButton(pf::UIAlertView& a, AlertIndexBlock b) { keep(a, kClicked, indexBox(std::move(b))); }
@@ -118,13 +108,7 @@ void handlerShouldEnableFirstOtherButton(pf::UIAlertView& a, AlertTestBlock b) {
     keep(a, kShouldEnable, std::move(box));
 }
 
-void show(pf::UIAlertView& alert) {
-    willPresentAlertView(alert);
-    alert.show();
-    if (!alert.isVisible()) return;
-    if (pf::UIButton* other = firstOtherButton(alert)) other->setEnabled(alertViewShouldEnableFirstOtherButton(alert));
-    didPresentAlertView(alert);
-}
+void show(pf::UIAlertView& alert) { alert.show(); }
 
 void showWithDuration(pf::UIAlertView& alert, double seconds) {
     cancelTimer(alert);

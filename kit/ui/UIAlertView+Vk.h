@@ -1,9 +1,8 @@
 #pragma once
 // Alert callbacks as blocks, and an alert that dismisses itself after a while. Each setter makes
 // the alert its own delegate (replacing any delegate set before) and keeps the block on the
-// alert, replacing an earlier one for the same callback. The platform's alert reports a tap
-// (clicked, will- and did-dismiss); the present callbacks and the test for the first other
-// button run when the alert is shown through show or showWithDuration below.
+// alert, replacing an earlier one for the same callback. The platform's alert sends every
+// callback (present, first-other-button test, clicked, cancel, dismiss) however it is shown.
 #include <cstdint>
 #include <functional>
 
@@ -23,8 +22,7 @@ void handlerWillDismiss(pf::UIAlertView& alert, AlertIndexBlock block);
 void handlerDidDismiss(pf::UIAlertView& alert, AlertIndexBlock block);
 void handlerShouldEnableFirstOtherButton(pf::UIAlertView& alert, AlertTestBlock block);
 
-// Shows the alert: will-present, the platform's show, the first other button enabled as the
-// kept test answers, did-present.
+// The platform's show.
 void show(pf::UIAlertView& alert);
 // Shows the alert and dismisses it with button 0 (animated) after `seconds` on the main run
 // loop. A dismissal by the user first cancels that timer.
@@ -32,7 +30,7 @@ void showWithDuration(pf::UIAlertView& alert, double seconds);
 // Dismisses as if button 0 were tapped, animated.
 void vkDismiss(pf::UIAlertView& alert);
 
-// The delegate callbacks the platform does not send itself.
+// The delegate callbacks: each runs the kept block, when there is one.
 void alertViewCancel(pf::UIAlertView& alert);
 void willPresentAlertView(pf::UIAlertView& alert);
 void didPresentAlertView(pf::UIAlertView& alert);

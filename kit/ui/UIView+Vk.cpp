@@ -184,9 +184,12 @@ pf::UIView& roundedRectWith(pf::UIView& view, double radius) {
 }
 
 pf::UIView& roundedRectWith(pf::UIView& view, double radius, unsigned corners) {
-    // The layer rounds only the chosen corners; there are no mask layers here.
+    // The rounded shape of the chosen corners is the view's mask: content, contents picture and
+    // subviews are all cut to it. This platform has no mask layers; a layer that masks to its
+    // bounds clips to exactly that rounded shape.
     view.layer()->setMaskedCorners(corners & 15u);
     view.layer()->setCornerRadius(radius);
+    view.setClipsToBounds(true);
     return view;
 }
 

@@ -213,11 +213,13 @@ void VkTabBarController::setupItem(pf::UIButton& button, std::int64_t index) {
     if (m_tabBar) m_tabBar->setupItem(button, index);
 }
 
+bool VkTabBarController::selectionLookApplied = false;
+
 void VkTabBarController::resetAnimatedView(pf::UIView& view, std::int64_t index) {
-    // Styled once per container: each container's selection view gets the look the first
-    // time it moves.
-    if (!m_animatedViewStyled) {
-        m_animatedViewStyled = true;
+    // Styled once per process: the first selection view to move, in whichever container, gets
+    // the orange, half-transparent look; every later one keeps its own.
+    if (!selectionLookApplied) {
+        selectionLookApplied = true;
         view.setBackgroundColor(pf::UIColor::orangeColor());
         view.setAlpha(0.5);
     }

@@ -99,7 +99,8 @@ public:
     // navigation controller.
     void displayViewAtIndex(std::uint64_t index);
     void setupItem(pf::UIButton& button, std::int64_t index);
-    // Styles the selection view (once per container), then moves it onto the button.
+    // Styles the selection view (once per process, see selectionLookApplied), then moves it
+    // onto the button.
     void resetAnimatedView(pf::UIView& view, std::int64_t index);
 
     // The bar's delegate.
@@ -110,14 +111,14 @@ public:
     void handleUISignal(VkUISignal& signal);
     bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 1; }
 
-    bool selectionViewStyled() const { return m_animatedViewStyled; }
+    // Set once the first selection view of the process got its look; main thread only.
+    static bool selectionLookApplied;
 
 private:
     bool validIndex(std::uint64_t index) const { return index < viewControllers.size(); }
     std::shared_ptr<pf::UIView> m_contentView;
     std::shared_ptr<VkTabBar> m_tabBar;
     std::uint64_t m_selectedIndex = 0;
-    bool m_animatedViewStyled = false;
 };
 
 // The nearest VkTabBarController among the controller's ancestors (not the controller itself).

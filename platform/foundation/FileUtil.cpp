@@ -78,8 +78,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, unsign
     const std::string folder = parentOf(path);
     if (!Sandbox::ensureDirectory(folder)) return false;
     // The temporary file lies in the same folder, so the rename never crosses file systems.
+    // Its name is cut so that it fits the file system whenever the final name does.
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    std::string temp = join(folder, "." + name + ".XXXXXX");
+    constexpr std::string_view kTempAffixes = "..XXXXXX";
+    std::string temp = join(folder, "." + name.substr(0, kMaxFileNameBytes - kTempAffixes.size()) + ".XXXXXX");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && writeAll(fd, bytes.data(), bytes.size()) &&
@@ -121,7 +123,7 @@ std::string join(std::string_view folder, std::string_view name) {
 }
 
 bool isSafeFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxFileNameBytes) return false;
     return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 

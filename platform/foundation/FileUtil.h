@@ -20,8 +20,10 @@ bool exists(const std::string& path);
 bool removeFile(const std::string& path);  // true when the file is gone afterwards
 // Joins with exactly one "/" between the parts.
 std::string join(std::string_view folder, std::string_view name);
-// True for a single path component that stays inside its folder: not empty, no "/", not "."
-// or "..", no NUL.
+// Longest file name, in bytes, the file systems we run on accept.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+// True for a single path component that stays inside its folder and fits the file system: not
+// empty, no "/", not "." or "..", no NUL, at most kMaxFileNameBytes bytes.
 bool isSafeFileName(std::string_view name);
 
 }  // namespace pf::FileUtil

@@ -288,6 +288,10 @@ Value parseOnce(std::string_view text, simdjson::error_code* errorOut) {
 }  // namespace
 
 Value parse(std::string_view text) {
+    // Servers whose script files were saved with a byte-order mark send it before every reply;
+    // one leading mark is skipped, as the phone platform's reader does.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     if (onlyWhitespace(text)) return {};
     simdjson::error_code error;
     Value result = parseOnce(text, &error);

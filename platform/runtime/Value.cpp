@@ -153,9 +153,13 @@ void describe(const Value& v, std::string& out, int indent) {
         break;
     }
     case Value::Kind::Date: {
+        const auto whole = v.date().calendarSeconds();
+        if (!whole) {
+            out += "(invalid date)";
+            break;
+        }
         char buf[64];
-        const double t = v.date().secondsSince1970;
-        const std::time_t secs = static_cast<std::time_t>(std::floor(t));
+        const std::time_t secs = static_cast<std::time_t>(*whole);
         std::tm tm{};
         gmtime_r(&secs, &tm);
         std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);

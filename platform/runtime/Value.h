@@ -28,6 +28,22 @@ struct DictStorage;
 struct Date {
     double secondsSince1970 = 0;
     friend bool operator==(Date, Date) = default;
+
+    // The instants calendar conversions accept: 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC.
+    // A date read back from a damaged archive may hold any double; converting that to time_t or
+    // calendar fields unclamped is undefined.
+    static constexpr double kEarliestCalendarSeconds = -62135596800.0;
+    static constexpr double kLatestCalendarSeconds = 253402300799.0;
+
+    // Whole seconds (floored) clamped to the calendar range; nothing for a NaN.
+    std::optional<std::int64_t> calendarSeconds() const {
+        const double t = secondsSince1970;
+        if (t != t) return std::nullopt;
+        if (t <= kEarliestCalendarSeconds) return static_cast<std::int64_t>(kEarliestCalendarSeconds);
+        if (t >= kLatestCalendarSeconds) return static_cast<std::int64_t>(kLatestCalendarSeconds);
+        const auto whole = static_cast<std::int64_t>(t);  // in range here, so the cast is defined
+        return static_cast<double>(whole) > t ? whole - 1 : whole;
+    }
 };
 
 using Bytes = std::vector<std::uint8_t>;

@@ -1,5 +1,6 @@
 #include "platform/ui/UIAlertView.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIWindow.h"
 
 namespace pf {
@@ -10,6 +11,16 @@ void UIActionSheet::declareClass(ClassBuilder<UIActionSheet>&) {}
 namespace {
 constexpr CGFloat kAlertWidth = 270;
 constexpr CGFloat kButtonHeight = 44;
+
+// The system cancels what is on screen when the application goes to the background.
+template <class Overlay>
+void cancelWhenBackgrounded(Overlay& overlay) {
+    std::weak_ptr<Overlay> weak = std::static_pointer_cast<Overlay>(overlay.shared_from_this());
+    NotificationCenter::defaultCenter().addObserver(overlay.shared_from_this(), kDidEnterBackgroundNotification, nullptr,
+                                                    [weak](const Notification&) {
+                                                        if (auto self = weak.lock()) self->cancel();
+                                                    });
+}
 
 std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font) {
     auto l = std::make_shared<UILabel>();
@@ -22,6 +33,10 @@ std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font) {
 }  // namespace
 
 // ----- alert -----
+
+void UIAlertViewDelegate::alertViewCancel(UIAlertView& alert) {
+    alert.dismissWithClickedButtonIndex(alert.cancelButtonIndex(), false);
+}
 
 UIAlertView::UIAlertView() {
     setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
@@ -66,6 +81,9 @@ UITextField* UIAlertView::textFieldAtIndex(NSInteger index) {
 void UIAlertView::show() {
     UIWindow* window = UIWindow::keyWindow();
     if (!window || superview()) return;
+    auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    if (auto d = delegate.lock()) d->willPresentAlertView(*this);
+    if (superview()) return;  // the delegate showed it already
     m_box = std::make_shared<UIView>();
     m_box->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     m_box->layer()->setCornerRadius(12);
@@ -89,7 +107,33 @@ void UIAlertView::show() {
     setFrame(window->bounds());
     window->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
     layoutIfNeeded();
-    if (m_field) m_field->becomeFirstResponder();
+    if (m_field) {
+        m_field->addHandler([weak](UIControl&) {
+            if (auto self = weak.lock()) self->askFirstOtherButton();
+        }, UIControlEventEditingChanged);
+        m_field->becomeFirstResponder();
+    }
+    cancelWhenBackgrounded(*this);
+    askFirstOtherButton();
+    if (auto d = delegate.lock(); d && isVisible()) d->didPresentAlertView(*this);
+}
+
+UIButton* UIAlertView::firstOtherButton() const {
+    if (!m_box || !isVisible()) return nullptr;
+    for (NSInteger i = 0; i < numberOfButtons(); ++i) {
+        if (i == m_cancelIndex) continue;
+        for (const auto& sub : m_box->subviews())
+            if (auto* button = dynamic_cast<UIButton*>(sub.get()); button && button->tag() == i) return button;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void UIAlertView::askFirstOtherButton() {
+    UIButton* other = firstOtherButton();
+    if (!other) return;
+    auto d = delegate.lock();
+    other->setEnabled(!d || d->alertViewShouldEnableFirstOtherButton(*this));
 }
 
 void UIAlertView::layoutSubviews() {
@@ -131,9 +175,22 @@ void UIAlertView::layoutSubviews() {
 
 void UIAlertView::dismissWithClickedButtonIndex(NSInteger index, bool) {
     auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
-    auto d = delegate.lock();
-    if (d) d->alertViewClickedButtonAtIndex(*this, index);
+    if (auto d = delegate.lock()) d->alertViewClickedButtonAtIndex(*this, index);
     if (handler) handler(*this, index);
+    removeOverlay(index);
+}
+
+void UIAlertView::cancel() {
+    if (!isVisible()) return;
+    auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    if (auto d = delegate.lock()) d->alertViewCancel(*this);
+    else dismissWithClickedButtonIndex(m_cancelIndex, false);
+    if (isVisible()) removeOverlay(m_cancelIndex);
+}
+
+void UIAlertView::removeOverlay(NSInteger index) {
+    NotificationCenter::defaultCenter().removeObserver(this, kDidEnterBackgroundNotification);
+    auto d = delegate.lock();
     if (d) d->alertViewWillDismissWithButtonIndex(*this, index);
     if (m_field) m_field->resignFirstResponder();
     removeFromSuperview();
@@ -149,6 +206,10 @@ std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlerts() {
 }
 
 // ----- action sheet -----
+
+void UIActionSheetDelegate::actionSheetCancel(UIActionSheet& sheet) {
+    sheet.dismissWithClickedButtonIndex(sheet.cancelButtonIndex(), false);
+}
 
 UIActionSheet::UIActionSheet() {
     setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
@@ -184,6 +245,9 @@ std::string UIActionSheet::buttonTitleAtIndex(NSInteger i) const {
 void UIActionSheet::showInView(UIView* view) {
     UIView* host = view && view->window() ? static_cast<UIView*>(view->window()) : static_cast<UIView*>(UIWindow::keyWindow());
     if (!host || superview()) return;
+    auto keep = std::static_pointer_cast<UIActionSheet>(shared_from_this());
+    if (auto d = delegate.lock()) d->willPresentActionSheet(*this);
+    if (superview()) return;  // the delegate showed it already
     m_panel = std::make_shared<UIView>();
     m_panel->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     if (!title.empty()) {
@@ -207,6 +271,8 @@ void UIActionSheet::showInView(UIView* view) {
     setFrame(host->bounds());
     host->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
     layoutIfNeeded();
+    cancelWhenBackgrounded(*this);
+    if (auto d = delegate.lock(); d && isVisible()) d->didPresentActionSheet(*this);
 }
 
 void UIActionSheet::layoutSubviews() {
@@ -230,9 +296,23 @@ void UIActionSheet::layoutSubviews() {
 
 void UIActionSheet::dismissWithClickedButtonIndex(NSInteger index, bool) {
     auto keep = std::static_pointer_cast<UIActionSheet>(shared_from_this());
-    auto d = delegate.lock();
-    if (d) d->actionSheetClickedButtonAtIndex(*this, index);
+    if (auto d = delegate.lock()) d->actionSheetClickedButtonAtIndex(*this, index);
     if (handler) handler(*this, index);
+    removeOverlay(index);
+}
+
+void UIActionSheet::cancel() {
+    if (!isVisible()) return;
+    auto keep = std::static_pointer_cast<UIActionSheet>(shared_from_this());
+    if (auto d = delegate.lock()) d->actionSheetCancel(*this);
+    else dismissWithClickedButtonIndex(m_cancelIndex, false);
+    if (isVisible()) removeOverlay(m_cancelIndex);
+}
+
+void UIActionSheet::removeOverlay(NSInteger index) {
+    NotificationCenter::defaultCenter().removeObserver(this, kDidEnterBackgroundNotification);
+    auto d = delegate.lock();
+    if (d) d->actionSheetWillDismissWithButtonIndex(*this, index);
     removeFromSuperview();
     if (d) d->actionSheetDidDismissWithButtonIndex(*this, index);
 }

@@ -4,6 +4,13 @@
 // real buttons. A tap on button i tells the delegate clickedButtonAtIndex(i), then the overlay
 // goes (will/did dismiss). Alert indices: the cancel button is 0 when there is one, the others
 // follow in order. Action-sheet indices: destructive first, then the others, cancel last.
+//
+// Showing sends will-present before the overlay appears and did-present once it is on screen;
+// an alert also asks its delegate whether to enable its first other button, when shown and
+// whenever the text of its text field changes. The system takes a shown alert or sheet away
+// without a tap (`cancel`, and when the application goes to the background): the delegate gets
+// its cancel callback, whose default simulates a tap on the cancel button; the overlay then goes
+// with will/did dismiss for the cancel button, unless the delegate already dismissed it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +29,13 @@ class UIAlertViewDelegate {
 public:
     virtual ~UIAlertViewDelegate() = default;
     virtual void alertViewClickedButtonAtIndex(UIAlertView&, NSInteger index) { (void)index; }
+    // The system cancels the alert. Without an override: a tap on the cancel button.
+    virtual void alertViewCancel(UIAlertView& alert);
+    virtual void willPresentAlertView(UIAlertView&) {}
+    virtual void didPresentAlertView(UIAlertView&) {}
     virtual void alertViewWillDismissWithButtonIndex(UIAlertView&, NSInteger index) { (void)index; }
     virtual void alertViewDidDismissWithButtonIndex(UIAlertView&, NSInteger index) { (void)index; }
+    virtual bool alertViewShouldEnableFirstOtherButton(UIAlertView&) { return true; }
 };
 
 enum class UIAlertViewStyle { Default = 0, SecureTextInput = 1, PlainTextInput = 2 };
@@ -51,13 +63,19 @@ public:
 
     void show();
     void dismissWithClickedButtonIndex(NSInteger index, bool animated);
+    // The system takes the shown alert away without a tap (see above); nothing when not shown.
+    void cancel();
     bool isVisible() const { return superview() != nullptr; }
     // Alerts on screen now, oldest first.
     static std::vector<std::shared_ptr<UIAlertView>> visibleAlerts();
+    // The first button that is not the cancel button (null when there is none or not shown).
+    UIButton* firstOtherButton() const;
 
     void layoutSubviews() override;
 
 private:
+    void askFirstOtherButton();
+    void removeOverlay(NSInteger index);
     std::vector<std::string> m_titles;
     NSInteger m_cancelIndex = -1;
     std::shared_ptr<UIView> m_box;
@@ -68,6 +86,11 @@ class UIActionSheetDelegate {
 public:
     virtual ~UIActionSheetDelegate() = default;
     virtual void actionSheetClickedButtonAtIndex(UIActionSheet&, NSInteger index) { (void)index; }
+    // The system cancels the sheet. Without an override: a tap on the cancel button.
+    virtual void actionSheetCancel(UIActionSheet& sheet);
+    virtual void willPresentActionSheet(UIActionSheet&) {}
+    virtual void didPresentActionSheet(UIActionSheet&) {}
+    virtual void actionSheetWillDismissWithButtonIndex(UIActionSheet&, NSInteger index) { (void)index; }
     virtual void actionSheetDidDismissWithButtonIndex(UIActionSheet&, NSInteger index) { (void)index; }
 };
 
@@ -90,11 +113,14 @@ public:
 
     void showInView(UIView* view);
     void dismissWithClickedButtonIndex(NSInteger index, bool animated);
+    // The system takes the shown sheet away without a tap (see above); nothing when not shown.
+    void cancel();
     bool isVisible() const { return superview() != nullptr; }
 
     void layoutSubviews() override;
 
 private:
+    void removeOverlay(NSInteger index);
     std::vector<std::string> m_titles;
     NSInteger m_cancelIndex = -1;
     NSInteger m_destructiveIndex = -1;

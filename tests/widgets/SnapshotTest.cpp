@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "kit/ui/UIColor+Vk.h"
@@ -27,23 +28,43 @@ protected:
         root->view()->setBackgroundColor(pf::UIColor::whiteColor());
         ui().setRoot(root);
     }
-    // Writes the window and checks the picture is the window's size and not one flat colour.
+    // Writes the window, checks the picture is the window's size and keeps it for the pixel
+    // checks of each widget.
     void shoot(const std::string& name) {
         advance(0.6);
         const auto path = (folder / (name + ".png")).string();
         ASSERT_TRUE(driver().snapshot(path, nullptr, 1));
-        auto picture = pf::UIImage::imageWithContentsOfFile(path);
+        picture = pf::UIImage::imageWithContentsOfFile(path);
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->pixelWidth(), 375);
         EXPECT_EQ(picture->pixelHeight(), 667);
-        const unsigned corner = picture->pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < 667 && !varied; y += 7)
-            for (int x = 0; x < 375 && !varied; x += 7) varied = picture->pixel(x, y) != corner;
-        EXPECT_TRUE(varied) << name;
     }
+
+    // A colour as 0xRRGGBB, compared with a little room for rounding.
+    static bool near(unsigned argb, unsigned rgb, int room = 3) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((argb >> shift) & 255) - static_cast<int>((rgb >> shift) & 255)) > room) return false;
+        return true;
+    }
+    static bool dark(unsigned argb) { return near(argb, 0x000000, 90); }
+    static bool light(unsigned argb) { return near(argb, 0xFFFFFF, 20); }
+
+    void expectColour(int x, int y, unsigned rgb) {
+        const unsigned got = picture->pixel(x, y);
+        EXPECT_TRUE(near(got, rgb)) << "at " << x << "," << y << ": " << std::hex << got << " wanted " << rgb;
+    }
+    // True when some pixel of the box (a title's place) passes the test.
+    template <class Test>
+    bool anyIn(int x0, int y0, int x1, int y1, Test test) const {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (test(picture->pixel(x, y))) return true;
+        return false;
+    }
+
     fs::path folder;
     std::shared_ptr<pf::UIViewController> root;
+    pf::UIImagePtr picture;
 };
 
 struct Tabs : vk::WqSegmentController {};
@@ -61,6 +82,16 @@ TEST_F(WidgetSnapshots, SegmentedPageController) {
     }
     ui().setRoot(seg);
     shoot("segment_controller");
+    // The title bar lies under the status bar, in its colour, the pages below it.
+    expectColour(5, 10, 0xFFFFFF);
+    expectColour(5, 24, 0xF05E4B);
+    expectColour(5, 60, 0xF05E4B);
+    expectColour(200, 300, 0xF2F2F2);
+    // The first title is selected (white), the second is not (black), each in its own fifth.
+    EXPECT_TRUE(anyIn(20, 32, 56, 50, light));
+    EXPECT_FALSE(anyIn(20, 32, 56, 50, dark));
+    EXPECT_TRUE(anyIn(88, 32, 138, 50, dark));
+    EXPECT_FALSE(anyIn(88, 32, 138, 50, light));
 }
 
 TEST_F(WidgetSnapshots, ShareSheet) {
@@ -70,6 +101,15 @@ TEST_F(WidgetSnapshots, ShareSheet) {
         "微信朋友圈", pf::UIImage::imageWithColor(pf::UIColor(0.2, 0.7, 0.3, 1), {50, 50}), nullptr));
     sheet->show();
     shoot("share_sheet");
+    // The page is dimmed above a light panel at the bottom: title, one button of two per line
+    // (in the left half), cancel last.
+    EXPECT_FALSE(light(picture->pixel(100, 100)));
+    EXPECT_TRUE(light(picture->pixel(5, 500)));
+    EXPECT_TRUE(anyIn(160, 500, 215, 522, dark));
+    expectColour(112, 567, 0x33B34D);
+    EXPECT_TRUE(light(picture->pixel(262, 567)));
+    EXPECT_TRUE(anyIn(80, 595, 145, 610, dark));
+    EXPECT_TRUE(anyIn(168, 635, 206, 652, [](unsigned p) { return near(p, 0xFF8000, 60); }));
 }
 
 TEST_F(WidgetSnapshots, PhotoPager) {
@@ -79,6 +119,12 @@ TEST_F(WidgetSnapshots, PhotoPager) {
                                pf::UIImage::imageWithColor(pf::UIColor(0.2, 0.5, 0.9, 1), {300, 200})});
     root->presentViewController(pager, false);
     shoot("photo_pager");
+    // The first picture, fitted to the width and centred on black, with "1/2" below it.
+    expectColour(187, 100, 0x000000);
+    expectColour(187, 333, 0xE68033);
+    expectColour(187, 215, 0xE68033);
+    expectColour(187, 560, 0x000000);
+    EXPECT_TRUE(anyIn(38, 560, 68, 578, light));
 }
 
 TEST_F(WidgetSnapshots, Carousel) {
@@ -91,6 +137,17 @@ TEST_F(WidgetSnapshots, Carousel) {
     placeholder->setSd_URLArray(pf::Array{pf::Value("http://127.0.0.1:1/a.png"), pf::Value("http://127.0.0.1:1/b.png")});
     root->view()->addSubview(placeholder);
     shoot("carousel");
+    // The first picture fills its banner, whose first page dot is the lit one; the banner
+    // without pictures shows its placeholder.
+    expectColour(10, 50, 0xFFFFFF);
+    expectColour(10, 70, 0xF25E4A);
+    expectColour(10, 200, 0xF25E4A);
+    expectColour(10, 220, 0xFFFFFF);
+    EXPECT_TRUE(anyIn(325, 190, 333, 198, light));
+    EXPECT_FALSE(anyIn(341, 190, 349, 198, light));
+    expectColour(10, 250, 0xEDEDF0);
+    EXPECT_TRUE(anyIn(150, 290, 225, 330, [](unsigned p) { return !near(p, 0xEDEDF0, 10); }));  // its picture, centred
+    EXPECT_FALSE(anyIn(20, 290, 100, 330, [](unsigned p) { return !near(p, 0xEDEDF0, 10); }));
 }
 
 struct MallFilters : vk::DropDownChooseDataSource, vk::DropDownChooseDelegate {
@@ -113,6 +170,15 @@ TEST_F(WidgetSnapshots, DropDownFilterBar) {
     root->view()->addSubview(bar);
     driver().tapView(bar->viewWithTag(1001));
     shoot("drop_down_filter_bar");
+    // Three headers side by side; the tapped middle one opens its list under itself, over a
+    // dimmed page.
+    EXPECT_TRUE(anyIn(45, 32, 80, 48, dark));
+    EXPECT_TRUE(anyIn(158, 32, 218, 48, dark));
+    EXPECT_TRUE(anyIn(283, 32, 343, 48, dark));
+    EXPECT_TRUE(light(picture->pixel(200, 250)));
+    EXPECT_TRUE(anyIn(138, 112, 172, 128, dark));  // "个人"
+    EXPECT_FALSE(light(picture->pixel(50, 250)));
+    EXPECT_FALSE(light(picture->pixel(320, 250)));
 }
 
 }  // namespace

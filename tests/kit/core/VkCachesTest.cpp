@@ -120,6 +120,33 @@ TEST_F(Caches, FileCacheRefusesKeysThatLeaveItsFolder) {
     EXPECT_EQ(cache->getDiskCount(), 0u);
 }
 
+// A key is a file name: one the file system can hold is stored whole, right up to its limit
+// (the atomic write's temporary name must fit too); a longer one is refused for reading and
+// writing alike, so it is never reported present and never leaves a stray file.
+TEST_F(Caches, FileCacheKeysUpToTheFileNameLimit) {
+    auto cache = vk::VkFileCache::create("unit");
+    std::string wide;
+    for (int i = 0; i < 85; ++i) wide += "商";  // 255 bytes
+    const struct {
+        std::string key;
+        bool stored;
+    } cases[] = {
+        {std::string(247, 'k'), true}, {std::string(255, 'k'), true}, {wide, true},
+        {std::string(256, 'k'), false}, {wide + "x", false}, {std::string(4096, 'k'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.size());
+        cache->setObject("data", c.key);
+        EXPECT_EQ(cache->fileNameForKey(c.key).has_value(), c.stored);
+        EXPECT_EQ(cache->hasObjectForKey(c.key), c.stored);
+        const pf::Value read = cache->objectForKey(c.key);
+        EXPECT_EQ(std::string(read.bytes().begin(), read.bytes().end()), c.stored ? "data" : "");
+        cache->setObject(pf::Value(ad("长")), c.key);
+        EXPECT_EQ(cache->objectForKey(c.key, &GameAd::staticClass()).isNil(), !c.stored);
+    }
+    EXPECT_EQ(cache->getDiskCount(), 3u);  // no temporary file left behind
+}
+
 TEST_F(Caches, FileCacheStoresDataTextAndRecords) {
     auto cache = vk::VkFileCache::create("unit");
     EXPECT_EQ(cache->diskCachePath(), pf::FileUtil::join(pf::Sandbox::cachesPath(), "unit"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "CoreKitIFixture.h"
@@ -236,6 +237,30 @@ TEST_F(Dates, TimeAgo) {
         {70 * 86400, "2个月前"}, {400 * 86400, "1年前"}, {800 * 86400, "2年前"}, {-500, "刚刚"},
     };
     for (const auto& c : cases) EXPECT_EQ(vk::timeAgo(pf::Date{now - c.ago}), c.text) << c.ago;
+}
+
+// Dates from outside (a damaged archive, a server's number) may hold any double: the calendar
+// fields, day distances and "time ago" texts clamp them instead of converting them unchecked.
+TEST_F(Dates, OutOfRangeDatesClampToTheCalendar) {
+    const double huge[] = {1e300, HUGE_VAL, -1e300, -HUGE_VAL, std::nan("")};
+    for (const double seconds : huge) {
+        SCOPED_TRACE(seconds);
+        const pf::Date date{seconds};
+        const std::int64_t year = vk::year(date);
+        EXPECT_TRUE(year == 1 || year == 9999 || year == 1970) << year;
+        EXPECT_GE(vk::month(date), 1);
+        EXPECT_LE(vk::month(date), 12);
+        EXPECT_GE(vk::weekday(date), 1);
+        EXPECT_LE(vk::weekday(date), 7);
+        EXPECT_FALSE(vk::stringWeekday(date).empty());
+        EXPECT_FALSE(vk::timeAgo(date).empty());
+        (void)vk::distanceInDaysToDate(pf::Date{0}, date);
+        (void)vk::stringWithDateFormat(date, "yyyy-MM-dd");
+    }
+    EXPECT_EQ(vk::year(pf::Date{1e300}), 9999);
+    EXPECT_EQ(vk::year(pf::Date{-1e300}), 1);
+    EXPECT_TRUE(vk::timeAgo(pf::Date{-1e300}).ends_with("年前"));
+    EXPECT_EQ(vk::distanceInDaysToDate(pf::Date{0}, pf::Date{HUGE_VAL}), vk::distanceInDaysToDate(pf::Date{0}, pf::Date{1e300}));
 }
 
 TEST_F(Dates, FieldsFormattingAndDayArithmetic) {

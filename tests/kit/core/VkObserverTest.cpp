@@ -93,6 +93,36 @@ TEST(VkObserver, BlocksGetNewAndOldAndRemovalByObjectIsByIdentity) {
     EXPECT_FALSE(b->hasKeyObservers());
 }
 
+// "title.count" observes the source's title and the count of whatever object the title holds
+// now: a change of either step reports the path's old and new value, a replaced object is left
+// alone, and ending the observation leaves no step observed.
+TEST(VkObserver, DottedPathObservesEveryStep) {
+    auto root = std::make_shared<Source>();
+    auto first = std::make_shared<Source>();
+    auto second = std::make_shared<Source>();
+    first->count = pf::Value(1);
+    second->count = pf::Value(5);
+    root->setValueForKey("title", pf::Value(first));
+    auto owner = std::make_shared<Owner>();
+    std::vector<std::string> seen;
+    vk::observeWithObjectKeyPath(*owner, *root, "title.count", [&](const pf::Value& n, const pf::Value& o) {
+        seen.push_back(o.text() + "->" + n.text());
+    });
+    first->setValueForKey("count", 2);                  // the last step
+    root->setValueForKey("title", pf::Value(second));   // the first step: the path now reads 5
+    first->setValueForKey("count", 9);                  // no longer on the path
+    EXPECT_FALSE(first->hasKeyObservers());
+    second->setValueForKey("count", 6);
+    root->setValueForKey("title", "plain text");        // nothing to read further
+    EXPECT_FALSE(second->hasKeyObservers());
+    root->setValueForKey("title", pf::Value(first));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1->2", "2->5", "5->6", "6->", "->9"}));
+
+    vk::removeAllObserver(*owner);
+    EXPECT_FALSE(root->hasKeyObservers());
+    EXPECT_FALSE(first->hasKeyObservers());
+}
+
 TEST(VkObserver, DestroyedOwnerEndsItsObservations) {
     auto source = std::make_shared<Source>();
     int calls = 0;

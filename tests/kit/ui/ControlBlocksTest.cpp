@@ -3,6 +3,7 @@
 #include "kit/ui/UIActionSheet+Vk.h"
 #include "kit/ui/UIAlertView+Vk.h"
 #include "kit/ui/UIControl+Vk.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIButton.h"
 #include "tests/support/HarnessApp.h"
 
@@ -118,6 +119,69 @@ TEST_F(ControlBlocks, FirstOtherButtonFollowsTheEnableTest) {
     alert->dismissWithClickedButtonIndex(0, false);
 }
 
+// The blocks ride on the platform's own callbacks: an alert shown the ordinary way runs every
+// one of them, and the system's cancel (the application going to the background) runs the
+// cancel block, then the dismissal blocks for the cancel button.
+TEST_F(ControlBlocks, AlertShownTheOrdinaryWayRunsEveryBlock) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled by the system" : "tapped");
+        auto alert = std::make_shared<pf::UIAlertView>("t", "m", std::weak_ptr<pf::UIAlertViewDelegate>(), "Cancel",
+                                                       std::vector<std::string>{"Go"});
+        std::vector<std::string> calls;
+        auto indexed = [&](const char* name) {
+            return [&calls, name](pf::UIAlertView&, std::int64_t i) { calls.push_back(name + std::to_string(i)); };
+        };
+        vk::handlerWillPresent(*alert, [&](pf::UIAlertView& a) { calls.push_back(a.isVisible() ? "willPresent on screen" : "willPresent"); });
+        vk::handlerDidPresent(*alert, [&](pf::UIAlertView& a) { calls.push_back(a.isVisible() ? "didPresent" : "didPresent off screen"); });
+        vk::handlerShouldEnableFirstOtherButton(*alert, [&](pf::UIAlertView&) {
+            calls.push_back("shouldEnable");
+            return true;
+        });
+        vk::handlerCancel(*alert, [&](pf::UIAlertView&) { calls.push_back("cancel"); });
+        vk::handlerClickedButton(*alert, indexed("clicked"));
+        vk::handlerWillDismiss(*alert, indexed("will"));
+        vk::handlerDidDismiss(*alert, indexed("did"));
+        alert->show();
+        if (cancelled) pf::NotificationCenter::defaultCenter().post(pf::kDidEnterBackgroundNotification);
+        else ASSERT_TRUE(driver().tapText("Go"));
+        EXPECT_FALSE(alert->isVisible());
+        const std::vector<std::string> tail = cancelled ? std::vector<std::string>{"cancel", "will0", "did0"}
+                                                        : std::vector<std::string>{"clicked1", "will1", "did1"};
+        std::vector<std::string> expected{"willPresent", "shouldEnable", "didPresent"};
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+// The test for the first other button is asked again as the alert's text changes.
+TEST_F(ControlBlocks, FirstOtherButtonFollowsTheAlertsText) {
+    auto alert = std::make_shared<pf::UIAlertView>("t", "m", std::weak_ptr<pf::UIAlertViewDelegate>(), "Cancel",
+                                                   std::vector<std::string>{"Go"});
+    alert->alertViewStyle = pf::UIAlertViewStyle::PlainTextInput;
+    vk::handlerShouldEnableFirstOtherButton(*alert, [](pf::UIAlertView& a) { return !a.textFieldAtIndex(0)->text().empty(); });
+    alert->show();
+    ASSERT_NE(alert->firstOtherButton(), nullptr);
+    EXPECT_FALSE(alert->firstOtherButton()->isEnabled());
+    ASSERT_TRUE(driver().typeText("8"));
+    EXPECT_TRUE(alert->firstOtherButton()->isEnabled());
+    alert->dismissWithClickedButtonIndex(0, false);
+}
+
+TEST_F(ControlBlocks, ActionSheetCancelledBySystemRunsTheCancelBlock) {
+    auto sheet = std::make_shared<pf::UIActionSheet>("t", std::weak_ptr<pf::UIActionSheetDelegate>(), "Cancel", "",
+                                                     std::vector<std::string>{"One"});
+    std::vector<std::string> calls;
+    vk::handlerCancel(*sheet, [&](pf::UIActionSheet&) { calls.push_back("cancel"); });
+    vk::handlerClickedButton(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("clicked" + std::to_string(i)); });
+    vk::handlerDidDismiss(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("did" + std::to_string(i)); });
+    sheet->showInView(root->view().get());
+    pf::NotificationCenter::defaultCenter().post(pf::kDidEnterBackgroundNotification);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(calls, (std::vector<std::string>{"cancel", "did1"}));
+    pf::NotificationCenter::defaultCenter().post(pf::kDidEnterBackgroundNotification);  // gone: nothing more
+    EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(ControlBlocks, ActionSheetBlocksFollowTheTap) {
     auto sheet = std::make_shared<pf::UIActionSheet>("t", std::weak_ptr<pf::UIActionSheetDelegate>(), "Cancel", "",
                                                      std::vector<std::string>{"One"});
@@ -127,7 +191,7 @@ TEST_F(ControlBlocks, ActionSheetBlocksFollowTheTap) {
     vk::handlerClickedButton(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("clicked" + std::to_string(i)); });
     vk::handlerWillDismiss(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("will" + std::to_string(i)); });
     vk::handlerDidDismiss(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("did" + std::to_string(i)); });
-    vk::showInView(*sheet, root->view().get());
+    sheet->showInView(root->view().get());  // the ordinary way, not the kit's
     driver().tapText("One");
     advance(0.1);
     EXPECT_EQ(calls, (std::vector<std::string>{"willPresent", "didPresent", "clicked0", "will0", "did0"}));

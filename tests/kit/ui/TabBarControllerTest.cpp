@@ -141,14 +141,20 @@ TEST_F(KitTabBar, RetappingAShownNavigationTabPopsToItsRoot) {
     EXPECT_EQ(selection.frame(), tabs->tabBar()->items[0]->frame()) << "the selection view moves again";
 }
 
-TEST_F(KitTabBar, EveryContainerStylesItsOwnSelectionView) {
+// The selection look is applied once per process: only the first container to move its
+// selection view gets orange at half alpha; a second one keeps yellow and opaque.
+TEST_F(KitTabBar, OnlyTheProcessesFirstSelectionViewIsStyled) {
+    vk::VkTabBarController::selectionLookApplied = false;  // as in a fresh process
     auto first = make(plain(2));
     auto second = make(plain(2));
-    for (auto* tabs : {first.get(), second.get()}) {
-        auto& v = *tabs->tabBar()->animatedView();
-        EXPECT_DOUBLE_EQ(v.alpha(), 0.5);
-        EXPECT_TRUE(v.backgroundColor()->isEqualTo(*pf::UIColor::orangeColor()));
-    }
+    const auto& styled = *first->tabBar()->animatedView();
+    EXPECT_DOUBLE_EQ(styled.alpha(), 0.5);
+    EXPECT_TRUE(styled.backgroundColor()->isEqualTo(*pf::UIColor::orangeColor()));
+    const auto& plainLook = *second->tabBar()->animatedView();
+    EXPECT_DOUBLE_EQ(plainLook.alpha(), 1);
+    EXPECT_TRUE(plainLook.backgroundColor()->isEqualTo(*pf::UIColor::yellowColor()));
+    second->setSelectedIndex(1);
+    EXPECT_DOUBLE_EQ(plainLook.alpha(), 1);
 }
 
 TEST_F(KitTabBar, IndexesOutsideTheChildrenDoNothing) {

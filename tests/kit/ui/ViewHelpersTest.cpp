@@ -146,6 +146,25 @@ TEST_F(ViewHelpers, LookRemovalAndLookup) {
     EXPECT_EQ(vk::currentViewController(*v), root.get());
 }
 
+// Rounding some corners masks the view: a subview covering it is cut at the rounded corners
+// only, so the picture shows no square corner there.
+TEST_F(ViewHelpers, RoundingSomeCornersCutsContentAndSubviews) {
+    auto v = pf::make<pf::UIView>(pf::CGRect{0, 0, 40, 40});
+    host->addSubview(v);
+    auto cover = pf::make<pf::UIView>(pf::CGRect{0, 0, 40, 40});
+    cover->setBackgroundColor(pf::UIColor::redColor());
+    v->addSubview(cover);
+    vk::roundedRectWith(*v, 12, 1 | 8);  // top left and bottom right
+    const auto shot = vk::snapshot(*v);
+    ASSERT_TRUE(shot);
+    const unsigned red = 0xFFFF0000u;
+    EXPECT_NE(shot->pixel(0, 0), red);    // rounded: cut away
+    EXPECT_NE(shot->pixel(39, 39), red);  // rounded: cut away
+    EXPECT_EQ(shot->pixel(39, 0), red);   // square corners stay
+    EXPECT_EQ(shot->pixel(0, 39), red);
+    EXPECT_EQ(shot->pixel(20, 20), red);
+}
+
 TEST_F(ViewHelpers, TransitionCompletionRunsAfterTheDuration) {
     int done = 0;
     vk::animationCrossfadeWithDuration(*host, 0.25, [&] { ++done; });

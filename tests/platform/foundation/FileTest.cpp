@@ -72,6 +72,8 @@ TEST(FileNameTest, SafeNamesAndJoins) {
         {"900150983CD24FB0D6963F7D28E17F72", true}, {"a.png", true}, {"..a", true}, {"", false}, {".", false},
         {"..", false}, {"a/b", false}, {"/etc", false},
     };
+    EXPECT_TRUE(pf::FileUtil::isSafeFileName(std::string(255, 'n')));
+    EXPECT_FALSE(pf::FileUtil::isSafeFileName(std::string(256, 'n')));  // longer than a file system allows
     for (const auto& [name, safe] : names) EXPECT_EQ(pf::FileUtil::isSafeFileName(name), safe) << name;
     EXPECT_FALSE(pf::FileUtil::isSafeFileName(std::string_view("a\0b", 3)));
     EXPECT_EQ(pf::FileUtil::join("/a/", "/b"), "/a/b");

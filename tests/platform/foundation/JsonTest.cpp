@@ -71,6 +71,25 @@ TEST(JsonTest, InvalidInputAnswersNil) {
     }
 }
 
+TEST(JsonTest, OneLeadingByteOrderMarkIsSkipped) {
+    const Value reply = json::parse("\xEF\xBB\xBF{\"err_code\":0,\"name\":\"\xE5\x95\x86\"}");
+    ASSERT_TRUE(reply.isDict());
+    EXPECT_EQ(reply["name"].text(), "商");
+    EXPECT_EQ(json::parse(pf::Bytes{0xEF, 0xBB, 0xBF, '[', '1', ']'}).at(0).integerValue(), 1);
+
+    const char* refused[] = {
+        "\xEF\xBB\xBF",                       // a mark and nothing else
+        "\xEF\xBB\xBF\xEF\xBB\xBF[1]",         // only one mark is skipped
+        "[1]\xEF\xBB\xBF",                    // a mark elsewhere is trailing garbage
+        " \xEF\xBB\xBF[1]",                   // the mark must come first
+        "\xEF\xBB[1]",                       // half a mark
+    };
+    for (const char* c : refused) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(json::parse(c).isNil());
+    }
+}
+
 TEST(JsonTest, DeepNestingIsRefusedWithoutCrashing) {
     for (std::size_t depth : {std::size_t(10000), json::kMaxDepth + 10}) {
         SCOPED_TRACE(depth);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/runtime/Value.h"
 
 using pf::Value;
@@ -25,6 +27,28 @@ TEST(ValueTest, NothingAnswersEveryReadingAsEmpty) {
         EXPECT_TRUE(v.valueForKeyPath("a.b").isNil());
         EXPECT_TRUE(v.bytes().empty());
         EXPECT_EQ(v.object(), nullptr);
+    }
+}
+
+// A date read back from a damaged archive may hold any double: describing it must neither
+// convert an out-of-range real to time_t nor print garbage.
+TEST(ValueTest, DatesOutsideTheCalendarDescribeAsTheirBound) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01 00:00:00 +0000"},
+        {-0.5, "1969-12-31 23:59:59 +0000"},
+        {253402300799.9, "9999-12-31 23:59:59 +0000"},
+        {1e300, "9999-12-31 23:59:59 +0000"},
+        {HUGE_VAL, "9999-12-31 23:59:59 +0000"},
+        {-1e19, "1-01-01 00:00:00 +0000"},
+        {-HUGE_VAL, "1-01-01 00:00:00 +0000"},
+        {std::nan(""), "(invalid date)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(Value(pf::Date{c.seconds}).description(), c.text);
     }
 }
 

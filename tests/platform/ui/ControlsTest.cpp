@@ -47,6 +47,19 @@ TEST_F(ControlsTest, AlertDeliversTheTappedButtonIndexThenGoes) {
     }
 }
 
+// A delegate that does not handle the system's cancel sees a tap on the cancel button.
+TEST_F(ControlsTest, SystemCancelWithoutACancelCallbackTapsTheCancelButton) {
+    auto log = std::make_shared<AlertLog>();
+    auto alert = std::make_shared<UIAlertView>("温馨提示", "", log, "取消", std::vector<std::string>{"任性"});
+    auto sheet = std::make_shared<UIActionSheet>("", log, "取消", "", std::vector<std::string>{"相册"});
+    alert->show();
+    sheet->showInView(&window());
+    NotificationCenter::defaultCenter().post(kDidEnterBackgroundNotification);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(log->events, (std::vector<std::string>{"clicked 0", "dismissed 0", "sheet 1"}));
+}
+
 TEST_F(ControlsTest, AlertWithoutCancelCountsFromZeroAndShowsWithoutADelegate) {
     auto alert = std::make_shared<UIAlertView>("t", "", std::weak_ptr<UIAlertViewDelegate>(), "",
                                                std::vector<std::string>{"a", "b", "c"});
