@@ -21,6 +21,7 @@
 #include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
@@ -30,6 +31,9 @@
 #include "platform/ui/ViewAnimator.h"
 
 namespace {
+
+// The name the user knows the application by (the window's title).
+constexpr const char* kApplicationName = "Quillmere";
 
 struct Options {
     std::string api;
@@ -188,6 +192,8 @@ int main(int argc, char** argv) {
 
     if (headless) return runHeadless(delegate, options);
     pf::render::WindowHost host(delegate->window);
+    host.setTitle(kApplicationName);
+    host.placeApartFromOtherInstances(pf::Sandbox::kApplicationName);
     host.show();
     return host.exec();
 }
