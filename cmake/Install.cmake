@@ -14,3 +14,11 @@ if(TARGET fakeserver)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION share/reward-app/resources)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/support/fixtures/ DESTINATION share/reward-app/fixtures)
+
+# CTest: an install into a temporary prefix runs from another folder and shows its screens on
+# the smallest and the largest screen profile.
+if(TARGET reward-app AND TARGET fakeserver)
+  add_test(NAME desktop.installedCopyShowsItsScreens
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(desktop.installedCopyShowsItsScreens PROPERTIES LABELS desktop TIMEOUT 120)
+endif()
