@@ -481,10 +481,22 @@ void UITextView::drawContent(CGContext& ctx) {
     const std::string_view text = m_text;
     const std::size_t lineStart = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
     const CGSize all = measureText(text, *m_font, width);
-    const CGFloat lastWidth =
-        measureText(text.substr(lineStart), *m_font, width).height > lineHeight * 1.5
-            ? 0  // the last paragraph wraps: no cheap way to know its last line's width
-            : measureText(text.substr(lineStart), *m_font, 0).width;
+    std::string_view last = text.substr(lineStart);
+    const CGFloat paragraphHeight = measureText(last, *m_font, width).height;
+    if (paragraphHeight > lineHeight * 1.5) {
+        // The last paragraph wraps: find where its last line starts (the shortest start of the
+        // paragraph that already takes all its lines), by bisection over character starts.
+        std::size_t lo = 0, hi = last.size();
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            while (mid > lo && (static_cast<unsigned char>(last[mid]) & 0xC0) == 0x80) --mid;
+            std::size_t end = mid + charLength(static_cast<unsigned char>(last[mid]));
+            if (measureText(last.substr(0, end), *m_font, width).height >= paragraphHeight - 0.5) hi = mid;
+            else lo = end;
+        }
+        last = last.substr(lo);
+    }
+    const CGFloat lastWidth = measureText(last, *m_font, 0).width;
     const CGFloat top = b.y() + 8 + std::max<CGFloat>(0, (text.empty() ? lineHeight : all.height) - lineHeight);
     drawCaret(ctx, b.x() + 5 + std::min(lastWidth, width), top, lineHeight);
 }

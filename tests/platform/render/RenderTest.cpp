@@ -285,6 +285,21 @@ TEST_F(RenderTest, EditingFieldShowsAFocusBorderAndACaretAfterItsText) {
     field->resignFirstResponder();
     auto after = render::renderView(*root, 1);
     EXPECT_EQ(0, countBlue(*after, 0, 375, 0, 100));
+
+    // A text view whose last paragraph wraps: the caret stands after the last line's text.
+    auto view = std::make_shared<UITextView>(CGRect{0, 0, 210, 100});
+    view->setFont(UIFont::systemFontOfSize(20));
+    view->setText("一二三四五六七八九十甲乙");  // ten ideographs to a 200-point line, then two
+    root->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    auto wrapped = render::renderView(*root, 1);
+    ASSERT_TRUE(wrapped);
+    const int lineHeight = static_cast<int>(view->font()->lineHeight());
+    const int secondLine = 8 + lineHeight;
+    const int afterTwo = 5 + static_cast<int>(measureText("甲乙", *view->font(), 0).width);
+    EXPECT_GT(countBlue(*wrapped, afterTwo - 1, afterTwo + 3, secondLine + 2, secondLine + lineHeight - 2), 10)
+        << "caret after the two ideographs of the second line";
+    EXPECT_EQ(0, countBlue(*wrapped, afterTwo + 10, 200, secondLine + 2, secondLine + lineHeight - 2));
 }
 
 }  // namespace
