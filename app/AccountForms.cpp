@@ -1,5 +1,6 @@
 #include "app/AccountForms.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/ChangePassWordVC.h"
@@ -65,6 +66,15 @@ void placeBelowBar(pf::UIViewController& controller, pf::UIView& content) {
     pf::CGRect f = content.frame();
     if (f.y() == top && f.height() == view->bounds().height() - top) return;
     content.setFrame({f.x(), top, f.width(), view->bounds().height() - top});
+}
+
+void fitContentToSubviews(pf::UIScrollView& form) {
+    constexpr pf::CGFloat kBottomMargin = 16;
+    pf::CGFloat bottom = 0;
+    for (const auto& sub : form.subviews())
+        if (!sub->isHidden()) bottom = std::max(bottom, sub->frame().maxY());
+    const pf::CGSize size{form.bounds().width(), bottom + kBottomMargin};
+    if (size.width != form.contentSize().width || size.height != form.contentSize().height) form.setContentSize(size);
 }
 
 void connectAction(pf::UIButton* button, pf::UIViewController& controller, const char* selector) {

@@ -37,6 +37,10 @@ void whenTextsChange(const std::vector<pf::UITextField*>& fields, const std::fun
 // when the controller's view lies under the bar.
 void placeBelowBar(pf::UIViewController& controller, pf::UIView& content);
 
+// A form that scrolls: its content size reaches just past its lowest view, so on a short screen
+// everything can be scrolled into sight, and on a tall one it does not scroll.
+void fitContentToSubviews(pf::UIScrollView& form);
+
 // Connects a button's touch-up-inside to the controller's selector (the actions that the
 // interface files name).
 void connectAction(pf::UIButton* button, pf::UIViewController& controller, const char* selector);

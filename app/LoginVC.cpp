@@ -22,6 +22,8 @@ void LoginVC::declareClass(pf::ClassBuilder<LoginVC>& c) {
 void LoginVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    // The form is placed below the bar itself; its offsets start at (0, 0).
+    automaticallyAdjustsScrollViewInsets = false;
     auto phone = phoneName.lock();
     auto pass = passWd.lock();
     auto button = loginButton.lock();
@@ -46,8 +48,12 @@ void LoginVC::viewDidLoad() {
 
 void LoginVC::viewDidLayoutSubviews() {
     pf::UIViewController::viewDidLayoutSubviews();
-    if (auto* content = viewIfLoaded(); content && !content->subviews().empty())
-        forms::placeBelowBar(*this, *content->subviews().front());
+    auto* content = viewIfLoaded();
+    if (!content || content->subviews().empty()) return;
+    // The form scrolls where the screen is too short for it.
+    pf::UIView& form = *content->subviews().front();
+    forms::placeBelowBar(*this, form);
+    if (auto* scroll = dynamic_cast<pf::UIScrollView*>(&form)) forms::fitContentToSubviews(*scroll);
 }
 
 void LoginVC::updateLoginButton() {

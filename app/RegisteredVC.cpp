@@ -114,7 +114,10 @@ void RegisteredVC::viewDidLoad() {
 
 void RegisteredVC::viewDidLayoutSubviews() {
     pf::UIViewController::viewDidLayoutSubviews();
-    if (auto scroll = bgScroll.lock()) forms::placeBelowBar(*this, *scroll);
+    if (auto scroll = bgScroll.lock()) {
+        forms::placeBelowBar(*this, *scroll);
+        forms::fitContentToSubviews(*scroll);
+    }
 }
 
 void RegisteredVC::updateCodeButton() {

@@ -138,6 +138,12 @@ void PalyGameVC::CreateSpitView() {
     instructionLabel->setTextColor(pf::UIColor::whiteColor());
     instructionLabel->setFont(pf::UIFont::systemFontOfSize(18));
     instructionLabel->setNumberOfLines(0);
+    // On a narrow screen (320 points) the text needs a third line: the label grows upwards from
+    // the same bottom edge instead of running off the screen.
+    const pf::CGRect given = instructionLabel->frame();
+    const pf::CGFloat needed = pf::measureText(kInstruction, *instructionLabel->font(), given.width()).height;
+    if (needed > given.height())
+        instructionLabel->setFrame({given.x(), given.maxY() - needed, given.width(), needed});
     root.addSubview(instructionLabel);
 
     footerView = GameOverView::loadFromXib();

@@ -104,8 +104,11 @@ def save(name, width, height, layers, background=(0, 0, 0, 0)):
     write_png(os.path.join(OUT, name), width, height, render(width, height, layers, background))
 
 
-def main():
+def main(only=None):
     os.makedirs(OUT, exist_ok=True)
+    if only == "cloud":
+        game_cloud()
+        return
     red, gold, grey, white = hexcolor("#E8463C"), hexcolor("#F7C548"), hexcolor("#8A8A8A"), hexcolor("#FFFFFF")
     icon = 60  # 30 x 30 points at scale 2
     # Home: a red envelope with a gold seal.
@@ -137,5 +140,32 @@ def main():
     # Navigation bar: the brand red with a lighter line at the bottom.
     save("导航条背景@2x.png", 8, 128, [(rounded_rect(-1, 0.97, 2, 2, 0), hexcolor("#F06A61"))], red)
 
+    game_cloud()
+
+
+def game_cloud():
+    """The cloud band at the foot of the game (750 x 140, 375 x 70 points at scale 2).
+
+    The game's white instruction text runs over it, so the cloud is a deep crimson, dark enough
+    for white text, with a lighter rim that still reads as a cloud against the red background.
+    """
+    rim, body = hexcolor("#B0303A"), hexcolor("#6E0F1C")
+    w, h = 750, 140
+    bumps = [(0.06, 0.62, 0.09), (0.18, 0.48, 0.12), (0.33, 0.55, 0.1), (0.47, 0.42, 0.13), (0.62, 0.52, 0.11),
+             (0.76, 0.45, 0.12), (0.9, 0.56, 0.1), (1.0, 0.6, 0.08)]
+    aspect = w / h  # bumps are circles in points, not in the unit square
+
+    def bump_shape(cx, cy, r, grow):
+        return lambda x, y: math.hypot((x - cx) * aspect, y - cy) - (r * aspect + grow)
+
+    def union(shapes):
+        return lambda x, y: min(f(x, y) for f in shapes)
+
+    outer = union([bump_shape(cx, cy, r, 0.0) for cx, cy, r in bumps] + [rounded_rect(-1, 0.62, 2, 2, 0)])
+    inner = union([bump_shape(cx, cy, r, -0.07) for cx, cy, r in bumps] + [rounded_rect(-1, 0.7, 2, 2, 0)])
+    save("云@2x.png", w, h, [(outer, rim), (inner, body)])
+
+
 if __name__ == "__main__":
-    main()
+    import sys
+    main(sys.argv[1] if len(sys.argv) > 1 else None)

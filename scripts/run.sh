@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the application and runs it.
-#   scripts/run.sh                      against the fake API server's sample data on loopback
-#   scripts/run.sh --api http://HOST    against another API server
-#   scripts/run.sh --snapshot DIR       headless: a PNG of each screen it shows, written to DIR
-# Without a display the application runs headless and writes its pictures to build/snapshots/.
-# Any other option goes to the application (see app/program/main.cpp). APP_BUILD_DIR picks
-# another build folder than build/.
+# Sets up the machine, builds the application and runs it. See usage() below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'TEXT'
+usage: scripts/run.sh [options]
+
+Builds the application (the first time takes a few minutes) and runs it against the fake API
+server's sample data on a loopback port, in a desktop window of a phone's screen.
+
+  --api URL          use the API server at URL instead (also APP_API_BASE_URL)
+  --snapshot DIR     run headless and write a PNG of each screen it shows to DIR
+  --profile P        screen profile: 3.5 (320 x 480), 4 (320 x 568), 4.7 (375 x 667, the
+                     default) or 5.5 (414 x 736)
+  --no-tour          headless: only the first screen, no tour through the others
+  -h, --help         this text
+
+Without a display the application runs headless and writes its pictures to build/snapshots/.
+APP_BUILD_DIR picks another build folder than build/.
+TEXT
+}
 
 api="${APP_API_BASE_URL:-}"
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --api) api="$2"; shift 2 ;;
-    *) args+=("$1"); shift ;;
+    -h|--help) usage; exit 0 ;;
+    --api|--snapshot|--profile)
+      if [ $# -lt 2 ]; then echo "run.sh: $1 needs a value" >&2; usage >&2; exit 2; fi
+      if [ "$1" = --api ]; then api="$2"; else args+=("$1" "$2"); fi
+      shift 2 ;;
+    --no-tour) args+=("$1"); shift ;;
+    *) echo "run.sh: unknown option: $1" >&2; usage >&2; exit 2 ;;
   esac
 done
 
 build_dir="${APP_BUILD_DIR:-build}"
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  echo "run.sh: first run: setting up and building the application in $build_dir/; this takes a few minutes." >&2
+fi
 scripts/setup.sh
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -18,9 +18,11 @@
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
 #include "app/program/DesktopServices.h"
+#include "app/UIViewController+Vk.h"
 #include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
@@ -30,6 +32,9 @@
 #include "platform/ui/ViewAnimator.h"
 
 namespace {
+
+// The name the user knows the application by (the window's title).
+constexpr const char* kApplicationName = "Quillmere";
 
 struct Options {
     std::string api;
@@ -132,6 +137,33 @@ private:
     int m_count = 0;
 };
 
+// The account screens, the web page and the game, each opened the way the application opens
+// it, one after the other from `at` on; answers when the last one has settled.
+double scheduleAccountAndGameTour(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
+    auto& loop = pf::RunLoop::main();
+    auto pushOnVisible = [delegate](const char* name, pf::Value parameter) {
+        return [delegate, name, parameter] {
+            if (auto* screen = visibleScreen(*delegate->window)) vk::pushVC(*screen, name, parameter);
+        };
+    };
+    constexpr double kStep = 0.8;
+    const char* base = std::getenv(vk::VkPerformance::kApiBaseVariable);
+    const std::string page = std::string(base ? base : "") + "/howtoplay.php";
+    for (auto step : {pushOnVisible("RegisteredVC", pf::Value("0")), pushOnVisible("RegisteredVC", pf::Value("1")),
+                      pushOnVisible("ChangePassWordVC", pf::Value()), pushOnVisible("WebVC", pf::Value(page))}) {
+        loop.performAfter(at, step);
+        at += kStep;
+    }
+    // The game, presented over the tabs as the home tab presents it; its intro, round and
+    // result take about six seconds.
+    loop.performAfter(at, [delegate] {
+        const pf::Class* gameClass = pf::Class::named("PalyGameVC");
+        auto game = gameClass ? std::dynamic_pointer_cast<pf::UIViewController>(gameClass->create()) : nullptr;
+        if (auto tabs = delegate->viewController(); game && tabs) tabs->presentViewController(game, true);
+    });
+    return at + 6.5;
+}
+
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
     std::error_code ec;
@@ -155,6 +187,7 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
                             pf::UIControlEventTouchDown);
                 });
             }
+            at = scheduleAccountAndGameTour(delegate, at);
         }
         loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
     } else {
@@ -188,6 +221,8 @@ int main(int argc, char** argv) {
 
     if (headless) return runHeadless(delegate, options);
     pf::render::WindowHost host(delegate->window);
+    host.setTitle(kApplicationName);
+    host.placeApartFromOtherInstances(pf::Sandbox::kApplicationName);
     host.show();
     return host.exec();
 }

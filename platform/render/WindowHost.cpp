@@ -7,7 +7,13 @@
 #include <QRasterWindow>
 #include <QTimer>
 #include <QWheelEvent>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/foundation/RunLoop.h"
@@ -15,11 +21,32 @@
 #include "platform/ui/QtSupport.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/ViewAnimator.h"
 
 namespace pf::render {
 
+CGPoint Letterbox::toScreen(CGPoint p) const { return {(p.x - origin.x) / scale, (p.y - origin.y) / scale}; }
+CGPoint Letterbox::toWindow(CGPoint p) const { return {origin.x + p.x * scale, origin.y + p.y * scale}; }
+bool Letterbox::containsWindowPoint(CGPoint p, CGSize screen) const {
+    const CGPoint s = toScreen(p);
+    return s.x >= 0 && s.y >= 0 && s.x < screen.width && s.y < screen.height;
+}
+
+Letterbox letterboxFor(CGSize window, CGSize screen) {
+    Letterbox lb;
+    if (screen.width <= 0 || screen.height <= 0 || window.width <= 0 || window.height <= 0) return lb;
+    lb.scale = std::min(window.width / screen.width, window.height / screen.height);
+    // Whole window pixels for the margins, so a whole scale puts every point on whole pixels.
+    lb.origin = {std::floor((window.width - screen.width * lb.scale) / 2),
+                 std::floor((window.height - screen.height * lb.scale) / 2)};
+    return lb;
+}
+
 namespace {
+
+// A wheel notch (120 eighths of a degree) scrolls this many points, whatever the window's scale.
+constexpr double kPointsPerWheelNotch = 60;
 
 class HostWindow : public QRasterWindow {
 public:
@@ -27,48 +54,72 @@ public:
     int paints = 0;
     bool pressed = false;
 
+    Letterbox placement() const {
+        auto w = window.lock();
+        if (!w) return {};
+        return letterboxFor({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, w->bounds().size);
+    }
+    CGPoint toScreen(const QPointF& p) const { return placement().toScreen({p.x(), p.y()}); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         auto w = window.lock();
         if (!w) return;
         ++paints;
-        const qreal dpr = devicePixelRatio();
-        auto image = renderView(*w, dpr);
+        const Letterbox lb = placement();
+        const CGSize screen = w->bounds().size;
         QPainter p(this);
-        if (image) p.drawImage(QRectF(0, 0, width(), height()), qt::bitmapOf(*image));
+        p.fillRect(QRectF(0, 0, width(), height()), QColor(0x20, 0x20, 0x20));
+        // Painted at the window's own resolution, not stretched from a phone-sized picture.
+        auto image = renderView(*w, devicePixelRatio() * lb.scale);
+        if (image)
+            p.drawImage(QRectF(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale),
+                        qt::bitmapOf(*image));
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (auto w = window.lock(); w && e->button() == Qt::LeftButton) {
-            pressed = true;
-            w->sendTouch(UITouchPhase::Began, {e->position().x(), e->position().y()});
-        }
+        auto w = window.lock();
+        if (!w || e->button() != Qt::LeftButton) return;
+        // A press in a margin touches nothing.
+        if (!placement().containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
+        pressed = true;
+        w->sendTouch(UITouchPhase::Began, toScreen(e->position()));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (auto w = window.lock(); w && pressed) w->sendTouch(UITouchPhase::Moved, {e->position().x(), e->position().y()});
+        if (auto w = window.lock(); w && pressed) w->sendTouch(UITouchPhase::Moved, toScreen(e->position()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (auto w = window.lock(); w && e->button() == Qt::LeftButton && pressed) {
             pressed = false;
-            w->sendTouch(UITouchPhase::Ended, {e->position().x(), e->position().y()});
+            w->sendTouch(UITouchPhase::Ended, toScreen(e->position()));
         }
     }
     void wheelEvent(QWheelEvent* e) override {
         auto w = window.lock();
         if (!w) return;
-        UIView* hit = w->hitTest({e->position().x(), e->position().y()}, nullptr);
+        const Letterbox lb = placement();
+        if (!lb.containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
+        UIView* hit = w->hitTest(toScreen(e->position()), nullptr);
         for (UIView* v = hit; v; v = v->superview()) {
             auto* s = dynamic_cast<UIScrollView*>(v);
             if (!s || !s->scrollEnabled) continue;
-            const QPoint delta = e->pixelDelta().isNull() ? e->angleDelta() / 2 : e->pixelDelta();
+            // Touchpads report pixels (the content follows the fingers); wheels report notches.
+            const bool pixels = !e->pixelDelta().isNull();
+            const double dx = pixels ? e->pixelDelta().x() / lb.scale : e->angleDelta().x() / 120.0 * kPointsPerWheelNotch;
+            const double dy = pixels ? e->pixelDelta().y() / lb.scale : e->angleDelta().y() / 120.0 * kPointsPerWheelNotch;
             CGPoint o = s->contentOffset();
-            o.x -= delta.x();
-            o.y -= delta.y();
+            o.x -= dx;
+            o.y -= dy;
             const CGPoint lo = s->minimumContentOffset(), hi = s->maximumContentOffset();
             s->setContentOffset({std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)});
             break;
         }
     }
     void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+            const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+            if (auto w = window.lock()) moveEditingToNextField(*w, back);
+            return;
+        }
         auto r = UIResponder::firstResponder();
         if (!r) return;
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) r->insertReturn();
@@ -100,7 +151,29 @@ struct WindowHost::Impl {
     std::unique_ptr<QTimer> timer;
     std::uint64_t displayToken = 0;
     std::uint64_t paintedGeneration = 0;
+    int instanceLock = -1;  // held while the window lives; the system drops it when we exit
 };
+
+namespace {
+// The lowest free slot among running programs of this name (0 for the first), held by a lock
+// on a per-user file until this process ends.
+int takeInstanceSlot(const std::string& programName, int& lockFd) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime && *runtime ? runtime : "/tmp";
+    for (int slot = 0; slot < 32; ++slot) {
+        const std::string path =
+            dir + "/" + programName + "-" + std::to_string(getuid()) + "-window-" + std::to_string(slot) + ".lock";
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockFd = fd;
+            return slot;
+        }
+        close(fd);
+    }
+    return 0;
+}
+}  // namespace
 
 bool WindowHost::displayAvailable() {
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
@@ -121,7 +194,7 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
     m_impl->host->window = m_impl->window;
     const auto& profile = UIScreen::mainScreen()->profile();
     m_impl->host->resize(static_cast<int>(profile.width), static_cast<int>(profile.height));
-    m_impl->host->setTitle(QStringLiteral("App"));
+    m_impl->host->setMinimumSize(QSize(static_cast<int>(profile.width / 2), static_cast<int>(profile.height / 2)));
     // Repaint only when the tree changed since the last paint or something is animating.
     Impl* impl = m_impl.get();
     m_impl->displayToken = ViewAnimator::addDisplayObserver([impl](double) {
@@ -145,7 +218,29 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
 WindowHost::~WindowHost() {
     ViewAnimator::removeDisplayObserver(m_impl->displayToken);
     if (m_impl->timer) m_impl->timer->stop();
+    if (m_impl->instanceLock >= 0) close(m_impl->instanceLock);
 }
+
+void WindowHost::setTitle(const std::string& title) {
+    m_impl->host->setTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+std::string WindowHost::title() const { return m_impl->host->title().toStdString(); }
+
+void WindowHost::placeApartFromOtherInstances(const std::string& programName) {
+    if (m_impl->instanceLock >= 0) return;
+    const int slot = takeInstanceSlot(programName, m_impl->instanceLock);
+    if (slot == 0) return;  // the first one goes where the desktop puts it
+    constexpr int kStep = 40;
+    m_impl->host->setPosition(kStep * slot, kStep * slot);
+}
+
+void WindowHost::resize(int width, int height) { m_impl->host->resize(width, height); }
+CGSize WindowHost::size() const { return {static_cast<CGFloat>(m_impl->host->width()), static_cast<CGFloat>(m_impl->host->height())}; }
+CGPoint WindowHost::position() const {
+    const QPoint p = m_impl->host->position();
+    return {static_cast<CGFloat>(p.x()), static_cast<CGFloat>(p.y())};
+}
+Letterbox WindowHost::letterbox() const { return m_impl->host->placement(); }
 
 void WindowHost::show() { m_impl->host->show(); }
 bool WindowHost::isExposed() const { return m_impl->host->isExposed(); }
@@ -170,6 +265,21 @@ void WindowHost::postMouseClick(CGPoint p) {
                                                                     Qt::NoButton, Qt::NoModifier));
 }
 
+void WindowHost::postMouseDrag(CGPoint from, CGPoint to, int steps) {
+    auto post = [this](QEvent::Type type, CGPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local(p.x, p.y);
+        QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(type, local, m_impl->host->mapToGlobal(local), button,
+                                                                        buttons, Qt::NoModifier));
+    };
+    post(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        post(QEvent::MouseMove, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, Qt::NoButton, Qt::LeftButton);
+    }
+    post(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 void WindowHost::postWheel(CGPoint p, double deltaY) {
     const QPointF local(p.x, p.y);
     const QPointF global = m_impl->host->mapToGlobal(local);
@@ -192,6 +302,11 @@ void WindowHost::postText(const std::string& utf8, bool inputMethod) {
 
 void WindowHost::postReturnKey() {
     QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+}
+
+void WindowHost::postTabKey(bool shift) {
+    QCoreApplication::postEvent(m_impl->host.get(), shift ? new QKeyEvent(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier)
+                                                          : new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
 }
 
 }  // namespace pf::render

@@ -1,14 +1,32 @@
 #pragma once
-// The desktop window: a window the size of the screen profile that shows a UIWindow's tree,
-// maps the mouse to touches, the wheel to scrolling of the scroll view under the pointer and the
-// keyboard (input-method text included) to the first responder, and repaints only when
-// something changed. It also drives the main run loop from the desktop event loop.
+// The desktop window: shows a UIWindow's tree at the phone's aspect ratio, as large as the
+// window allows and centred (letterboxed), painted at the window's own resolution so it stays
+// sharp; the mouse becomes touches, the wheel scrolls the scroll view under the pointer and the
+// keyboard (input-method text included) goes to the first responder, all through the same
+// mapping as the picture. Tab and Shift-Tab move between the text fields of the screen. It
+// repaints only when something changed and drives the main run loop from the desktop loop.
 #include <memory>
 #include <string>
 
 #include "platform/ui/UIWindow.h"
 
 namespace pf::render {
+
+// Where the phone's screen sits in a desktop window: points are scaled by `scale` and moved
+// by `origin` (window pixels, device independent).
+struct Letterbox {
+    double scale = 1;
+    CGPoint origin;
+
+    // The screen point under a window point (outside the screen when the point is in a margin).
+    CGPoint toScreen(CGPoint windowPoint) const;
+    // The window point that shows a screen point.
+    CGPoint toWindow(CGPoint screenPoint) const;
+    bool containsWindowPoint(CGPoint windowPoint, CGSize screen) const;
+};
+
+// The largest placement of `screen` in `window` that keeps its aspect ratio, centred.
+Letterbox letterboxFor(CGSize window, CGSize screen);
 
 class WindowHost {
 public:
@@ -22,19 +40,31 @@ public:
     // The windowing platform in use ("xcb", "offscreen", ...), or "" before any is chosen.
     static std::string platformName();
 
+    void setTitle(const std::string& title);
+    std::string title() const;
+    // Another running program with a window of this name opens its window a step down and to
+    // the right, so two of them never lie exactly on top of each other.
+    void placeApartFromOtherInstances(const std::string& programName);
     void show();
     bool isExposed() const;
+    void resize(int width, int height);
+    CGSize size() const;
+    CGPoint position() const;
+    // The placement of the screen in the window now.
+    Letterbox letterbox() const;
     // Runs the desktop event loop with the main run loop inside it until `quit`.
     int exec();
     void quit();
     // Processes pending desktop events and run-loop work for up to `seconds` of real time.
     void processEventsFor(double seconds);
-    // Input sent through the desktop window's own event path (tests).
+    // Input sent through the desktop window's own event path (tests); points are window points.
     void postMouseClick(CGPoint windowPoint);
+    void postMouseDrag(CGPoint from, CGPoint to, int steps);
     void postWheel(CGPoint windowPoint, double deltaY);
     // Typed text as a key press; `inputMethod` sends it as committed input-method text instead.
     void postText(const std::string& utf8, bool inputMethod = false);
     void postReturnKey();
+    void postTabKey(bool shift = false);
     // How many times the window has painted (tests check that idle frames paint nothing).
     int paintCount() const;
 

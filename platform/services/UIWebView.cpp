@@ -197,7 +197,8 @@ void UIWebView::show(web::Document document, const std::string& base) {
     m_rows.clear();
     m_pictures.clear();
     m_document = std::move(document);
-    m_scrollView->setContentOffset({0, 0});
+    // A new page starts at its top, below any inset (a translucent bar's) the scroll view has.
+    m_scrollView->setContentOffset({-m_scrollView->contentInset().left, -m_scrollView->contentInset().top});
 
     for (const auto& block : m_document->blocks) {
         for (const auto& row : block.rows) {

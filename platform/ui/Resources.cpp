@@ -17,16 +17,30 @@ std::string g_found;
 std::string lookUp() {
     if (const char* env = std::getenv("APP_RESOURCES_DIR"); env && *env) return env;
     std::error_code ec;
-    fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    for (int i = 0; i < 8 && !dir.empty(); ++i) {
-        const fs::path candidate = dir / "resources";
-        if (fs::is_directory(candidate, ec)) return candidate.string();
-        if (dir == dir.parent_path()) break;
-        dir = dir.parent_path();
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::string installed = installedResourceRoot(exe.string());
+        if (fs::is_directory(installed, ec)) return installed;
     }
+    const std::string configured = configuredResourceRoot();
+    if (!configured.empty() && fs::is_directory(configured, ec)) return configured;
     return {};
 }
 }  // namespace
+
+std::string configuredResourceRoot() {
+#ifdef APP_CONFIGURED_RESOURCES_DIR
+    return APP_CONFIGURED_RESOURCES_DIR;
+#else
+    return {};
+#endif
+}
+
+std::string installedResourceRoot(std::string_view executable) {
+    // "<prefix>/bin/program" -> "<prefix>/share/reward-app/resources"
+    const fs::path prefix = fs::path(std::string(executable)).parent_path().parent_path();
+    return (prefix / "share" / "reward-app" / "resources").string();
+}
 
 std::string resourceRoot() {
     std::lock_guard lock(g_mutex);

@@ -1,7 +1,12 @@
 #include "platform/ui/UITextField.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
 namespace pf {
@@ -87,7 +92,136 @@ std::size_t lastCharLength(const std::string& s) {
     while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
     return n;
 }
+// Byte length of the UTF-8 character that starts with `lead`.
+std::size_t charLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;  // a stray continuation byte counts alone
+}
+
+// The editing marks: a focus border inside the field's own border, and the caret.
+UIColorPtr editingColor() { return UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 1); }
+constexpr CGFloat kFocusBorderWidth = 2;
+constexpr CGFloat kCaretWidth = 2;
+
+void drawFocusBorder(CGContext& ctx, const CGRect& bounds, CGFloat radius) {
+    ctx.setStrokeColor(editingColor().get());
+    ctx.setLineWidth(kFocusBorderWidth);
+    ctx.beginPath();
+    // Inside a 1-point layer border, which is painted over the content.
+    ctx.addRoundedRect(bounds.insetBy(1 + kFocusBorderWidth / 2, 1 + kFocusBorderWidth / 2), radius);
+    ctx.strokePath();
+}
+
+void drawCaret(CGContext& ctx, CGFloat x, CGFloat y, CGFloat height) {
+    ctx.setFillColor(editingColor().get());
+    ctx.fillRect({std::round(x), y, kCaretWidth, height});
+}
+
+bool visibleForEditing(const UIView& v) {
+    for (const UIView* p = &v; p; p = p->superview())
+        if (p->isHidden() || p->alpha() <= 0.01 || !p->isUserInteractionEnabled()) return false;
+    return true;
+}
+
+void collectEditors(UIView& v, std::vector<UIView*>& out) {
+    if (v.isHidden() || v.alpha() <= 0.01 || !v.isUserInteractionEnabled()) return;
+    if (auto* f = dynamic_cast<UITextField*>(&v)) {
+        if (f->canBecomeFirstResponder()) out.push_back(f);
+        return;
+    }
+    if (auto* t = dynamic_cast<UITextView*>(&v)) {
+        if (t->canBecomeFirstResponder()) out.push_back(t);
+        return;
+    }
+    for (const auto& sub : v.subviews()) collectEditors(*sub, out);
+}
+
+// The root view of the screen that holds `v` (the nearest view a controller owns).
+UIView* screenViewOf(UIView* v) {
+    UIView* found = nullptr;
+    for (UIView* p = v; p; p = p->superview())
+        if (p->viewController()) return p;
+        else found = p;
+    return found;
+}
 }  // namespace
+
+std::string keyboardAcceptedText(UIKeyboardType type, std::string_view text) {
+    const char* extra = nullptr;
+    switch (type) {
+        case UIKeyboardType::NumberPad: extra = ""; break;
+        case UIKeyboardType::PhonePad: extra = "+*#"; break;
+        case UIKeyboardType::DecimalPad: extra = "."; break;
+        default: return std::string(text);
+    }
+    std::string out;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || (c != 0 && std::string_view(extra).find(c) != std::string_view::npos)) out += c;
+    return out;
+}
+
+std::string clipToLength(std::string_view text, std::size_t currentLength, std::size_t maxLength) {
+    if (maxLength == 0) return std::string(text);
+    if (currentLength >= maxLength) return {};
+    std::size_t room = maxLength - currentLength, end = 0;
+    while (end < text.size()) {
+        const std::size_t n = std::min(charLength(static_cast<unsigned char>(text[end])), text.size() - end);
+        const std::size_t units = n == 4 ? 2 : 1;
+        if (units > room) break;
+        room -= units;
+        end += n;
+    }
+    return std::string(text.substr(0, end));
+}
+
+bool moveEditingToNextField(UIWindow& window, bool backwards) {
+    auto current = std::dynamic_pointer_cast<UIView>(UIResponder::firstResponder());
+    UIView* scope = nullptr;
+    if (current && current->window() == &window) scope = screenViewOf(current.get());
+    if (!scope) {
+        UIViewController* top = window.topmostViewController();
+        scope = top && top->viewIfLoaded() && top->viewIfLoaded()->window() == &window ? top->viewIfLoaded() : &window;
+    }
+    std::vector<UIView*> editors;
+    collectEditors(*scope, editors);
+    if (editors.empty()) return false;
+    // Reading order on screen: rows top to bottom (fields less than half a line apart share a
+    // row), then left to right.
+    struct Placed {
+        UIView* view;
+        CGPoint origin;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(editors.size());
+    for (UIView* e : editors) placed.push_back({e, e->convertPointToView({0, 0}, nullptr)});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (std::abs(a.origin.y - b.origin.y) >= 8) return a.origin.y < b.origin.y;
+        return a.origin.x < b.origin.x;
+    });
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(placed.size());
+    std::ptrdiff_t at = -1;
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        if (placed[static_cast<std::size_t>(i)].view == current.get()) at = i;
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        std::ptrdiff_t i = at < 0 ? (backwards ? count - step : step - 1) : at + (backwards ? -step : step);
+        i = ((i % count) + count) % count;
+        UIView* next = placed[static_cast<std::size_t>(i)].view;
+        if (next == current.get()) return false;
+        if (!visibleForEditing(*next)) continue;
+        if (current && !current->resignFirstResponder()) return false;
+        if (!next->becomeFirstResponder()) continue;
+        for (UIView* p = next->superview(); p; p = p->superview())
+            if (auto* scroll = dynamic_cast<UIScrollView*>(p); scroll && scroll->scrollEnabled) {
+                scroll->scrollRectToVisible(next->convertRectToView(next->bounds(), scroll), true);
+                break;
+            }
+        return true;
+    }
+    return false;
+}
 
 CGRect currentKeyboardFrame() { return g_keyboardShown ? keyboardFrame() : CGRect{}; }
 
@@ -167,10 +301,12 @@ bool UITextField::resignFirstResponder() {
     return true;
 }
 
-void UITextField::insertText(const std::string& text) {
-    if (text.empty() || !isEnabled()) return;
-    auto d = delegate.lock();
+void UITextField::insertText(const std::string& typed) {
+    if (typed.empty() || !isEnabled()) return;
     const std::size_t len = utf16Length(m_text);
+    const std::string text = clipToLength(keyboardAcceptedText(keyboardType, typed), len, maxLength);
+    if (text.empty()) return;
+    auto d = delegate.lock();
     if (d && !d->textFieldShouldChangeCharacters(*this, {len, 0}, text)) return;
     m_text += text;
     setNeedsDisplay();
@@ -239,11 +375,18 @@ void UITextField::drawContent(CGContext& ctx) {
     const CGFloat right = (rightView ? rightView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
     const bool showPlaceholder = m_text.empty();
     const std::string shown = showPlaceholder ? m_placeholder : displayText();
-    if (shown.empty()) return;
     const CGFloat h = m_font->lineHeight();
     const CGRect r{b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
     const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
-    ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
+    if (!shown.empty()) ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
+    if (!isFirstResponder()) return;
+    drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
+    // The caret follows the typed text (the placeholder gives way to it).
+    const CGFloat typedWidth = showPlaceholder ? 0 : std::min(measureText(shown, *m_font, 0).width, r.width());
+    CGFloat x = r.x() + typedWidth;
+    if (textAlignment == NSTextAlignment::Center) x = r.x() + (r.width() + typedWidth) / 2;
+    else if (textAlignment == NSTextAlignment::Right) x = r.maxX() - kCaretWidth;
+    drawCaret(ctx, std::min(x, r.maxX() - kCaretWidth), r.y(), h);
 }
 
 // ----- text view -----
@@ -277,6 +420,7 @@ bool UITextView::becomeFirstResponder() {
     NotificationCenter::defaultCenter().post(UITextViewTextDidBeginEditingNotification, Value(keep));
     showAccessory(*this, m_accessory);
     showKeyboard();
+    setNeedsDisplay();
     return true;
 }
 
@@ -290,6 +434,7 @@ bool UITextView::resignFirstResponder() {
     NotificationCenter::defaultCenter().post(UITextViewTextDidEndEditingNotification, Value(keep));
     hideKeyboardIfNobodyEdits();
     hideAccessory(m_accessory);
+    setNeedsDisplay();
     return true;
 }
 
@@ -304,9 +449,14 @@ void UITextView::replace(NSRange range, const std::string& replacement) {
     NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, Value(keep));
 }
 
-void UITextView::insertText(const std::string& text) {
-    if (!editable || text.empty()) return;
-    replace({utf16Length(m_text), 0}, text);
+void UITextView::insertText(const std::string& typed) {
+    if (!editable || typed.empty()) return;
+    const std::size_t len = utf16Length(m_text);
+    // A text view's return key types a new line, also on the pads.
+    const std::string text =
+        clipToLength(typed == "\n" ? typed : keyboardAcceptedText(keyboardType, typed), len, maxLength);
+    if (text.empty()) return;
+    replace({len, 0}, text);
 }
 
 void UITextView::deleteBackward() {
@@ -321,8 +471,34 @@ void UITextView::touchesEnded(const UITouchList&, UIEvent*) {
 
 void UITextView::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    ctx.drawText(m_text, {b.x() + 5, b.y() + 8, std::max<CGFloat>(0, b.width() - 10), 1e6}, *m_font, m_textColor.get(),
-                 textAlignment, 0);
+    const CGFloat width = std::max<CGFloat>(0, b.width() - 10);
+    ctx.drawText(m_text, {b.x() + 5, b.y() + 8, width, 1e6}, *m_font, m_textColor.get(), textAlignment, 0);
+    if (!isFirstResponder()) return;
+    // The bounds move with the scroll offset; the border stays on the visible frame.
+    drawFocusBorder(ctx, b, layer()->cornerRadius());
+    // The caret at the end of the last line.
+    const CGFloat lineHeight = m_font->lineHeight();
+    const std::string_view text = m_text;
+    const std::size_t lineStart = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
+    const CGSize all = measureText(text, *m_font, width);
+    std::string_view last = text.substr(lineStart);
+    const CGFloat paragraphHeight = measureText(last, *m_font, width).height;
+    if (paragraphHeight > lineHeight * 1.5) {
+        // The last paragraph wraps: find where its last line starts (the shortest start of the
+        // paragraph that already takes all its lines), by bisection over character starts.
+        std::size_t lo = 0, hi = last.size();
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            while (mid > lo && (static_cast<unsigned char>(last[mid]) & 0xC0) == 0x80) --mid;
+            std::size_t end = mid + charLength(static_cast<unsigned char>(last[mid]));
+            if (measureText(last.substr(0, end), *m_font, width).height >= paragraphHeight - 0.5) hi = mid;
+            else lo = end;
+        }
+        last = last.substr(lo);
+    }
+    const CGFloat lastWidth = measureText(last, *m_font, 0).width;
+    const CGFloat top = b.y() + 8 + std::max<CGFloat>(0, (text.empty() ? lineHeight : all.height) - lineHeight);
+    drawCaret(ctx, b.x() + 5 + std::min(lastWidth, width), top, lineHeight);
 }
 
 }  // namespace pf

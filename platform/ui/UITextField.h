@@ -5,8 +5,12 @@
 // notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
 // Secure entry draws bullets. A text view edits several lines inside a scroll view. An input
 // accessory view rides on top of the keyboard, in the editor's window, while its editor edits.
+// What the phone's keyboards guarantee holds for typed text too: the number pad types digits
+// only (the phone pad adds "+*#", the decimal pad "."), and a field with a length limit takes
+// nothing past it. The editor being typed into shows a focus border and a caret at the end.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/NSAttributedString.h"
 #include "platform/ui/UIControl.h"
@@ -16,6 +20,7 @@ namespace pf {
 
 class UITextField;
 class UITextView;
+class UIWindow;
 
 enum class UIKeyboardType { Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4, PhonePad = 5, EmailAddress = 7, DecimalPad = 8 };
 enum class UIReturnKeyType { Default = 0, Go = 1, Next = 4, Search = 6, Send = 7, Done = 9 };
@@ -73,6 +78,8 @@ public:
     UIKeyboardType keyboardType = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
     UITextBorderStyle borderStyle = UITextBorderStyle::None;
+    // At most this many characters (UTF-16 units, as the platform counts); 0: no limit.
+    std::size_t maxLength = 0;
     std::shared_ptr<UIView> leftView;
     std::shared_ptr<UIView> rightView;
     std::weak_ptr<UITextFieldDelegate> delegate;
@@ -134,6 +141,8 @@ public:
     NSTextAlignment textAlignment = NSTextAlignment::Left;
     UIKeyboardType keyboardType = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
+    // At most this many characters (UTF-16 units); 0: no limit.
+    std::size_t maxLength = 0;
     std::weak_ptr<UITextViewDelegate> textDelegate;
     // Shown above the keyboard while this view edits.
     const std::shared_ptr<UIView>& inputAccessoryView() const { return m_accessory; }
@@ -156,6 +165,20 @@ private:
     UIColorPtr m_textColor;
     std::shared_ptr<UIView> m_accessory;
 };
+
+// What a keyboard of the type can type out of `text`: the whole text for letter keyboards, only
+// its allowed characters for the number, phone and decimal pads.
+std::string keyboardAcceptedText(UIKeyboardType type, std::string_view text);
+// `text` cut so that a text of `currentLength` characters grows to at most `maxLength`
+// (0: no limit); never splits a character.
+std::string clipToLength(std::string_view text, std::size_t currentLength, std::size_t maxLength);
+
+// Tab and Shift-Tab: moves editing to the next (or previous) text field or text view of the
+// screen being edited, in reading order (top to bottom, then left to right), wrapping around.
+// Without an editor it starts at the first (or last) one of the window's topmost screen.
+// Hidden and disabled editors are skipped; one inside a scroll view is scrolled into sight.
+// Answers whether an editor took over.
+bool moveEditingToNextField(UIWindow& window, bool backwards);
 
 // The keyboard's frame while it shows (screen coordinates); zero height when hidden. Like the
 // platform's, it takes in the accessory view of the field being edited, which sits on top of it.

@@ -175,11 +175,17 @@ TEST_F(AccountScreensTest, RegistrationEnablingRules) {
         const char* phone;
         bool codeEnabled;
     };
-    for (const Case& c : {Case{"1380013800", false}, Case{"138001380001", false}, Case{"13800138000", true},
-                          Case{"abcdefghijk", true}}) {
+    for (const Case& c : {Case{"1380013800", false}, Case{"138001380001", false}, Case{"13800138000", true}}) {
         type("register.phone", c.phone);
         EXPECT_EQ(c.codeEnabled, code->isEnabled()) << c.phone;
     }
+    // The number field's keyboard is the number pad: letters are not typed, yet 11 characters of
+    // any kind that reach it otherwise (set by code, as a paste would) enable the code button.
+    type("register.phone", "abc");
+    EXPECT_EQ("", field("register.phone")->text());
+    field("register.phone")->setText("abcdefghijk");
+    field("register.phone")->sendActionsForControlEvents(pf::UIControlEventEditingChanged);
+    EXPECT_TRUE(code->isEnabled());
     type("register.code", "6666");
     type("register.pass1", "abcde");
     type("register.pass2", "abcde");

@@ -149,7 +149,7 @@ Fault Fault::cut(std::size_t bytes) {
 
 std::string FakeApiServer::defaultFixturesDir() {
     if (const char* env = std::getenv("FAKE_API_FIXTURES"); env && *env) return env;
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures").string();
+    return (std::filesystem::path(APP_SOURCE_DIR) / "tests" / "support" / "fixtures").string();
 }
 
 FakeApiServer::FakeApiServer(std::string fixturesDir) : m_fixtures(std::move(fixturesDir)) {}

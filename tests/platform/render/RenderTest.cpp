@@ -7,6 +7,7 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
 
 using namespace pf;
@@ -249,6 +250,56 @@ TEST_F(RenderTest, UndecodablePicturesAreRefusedNotCrashed) {
     auto again = UIImage::imageWithData(red->pngData(), 2);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), (CGSize{10, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+// The field being typed into shows a blue focus border inside its own and a caret right after
+// its text; once editing ends both are gone.
+TEST_F(RenderTest, EditingFieldShowsAFocusBorderAndACaretAfterItsText) {
+    auto root = std::make_shared<UIView>(CGRect{0, 0, 375, 100});
+    root->setBackgroundColor(UIColor::whiteColor());
+    window().addSubview(root);
+    auto field = std::make_shared<UITextField>(CGRect{10, 20, 300, 44});
+    field->setText("1380");
+    field->setFont(UIFont::systemFontOfSize(16));
+    root->addSubview(field);
+    auto bluish = [](unsigned px) { return blue(px) > 180 && red(px) < 100; };
+    auto countBlue = [&](const UIImage& img, int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += bluish(at(img, x, y));
+        return n;
+    };
+    const int caretX = 10 + static_cast<int>(measureText("1380", *field->font(), 0).width);
+    auto idle = render::renderView(*root, 1);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto editing = render::renderView(*root, 1);
+    ASSERT_TRUE(idle && editing);
+    EXPECT_EQ(0, countBlue(*idle, 0, 375, 0, 100));
+    EXPECT_GT(countBlue(*editing, 11, 14, 30, 54), 20) << "focus border on the left edge";
+    EXPECT_GT(countBlue(*editing, caretX - 1, caretX + 3, 32, 52), 15) << "caret after the text";
+    EXPECT_EQ(0, countBlue(*editing, caretX + 20, 300, 30, 54)) << "nothing blue in the empty part";
+    field->resignFirstResponder();
+    auto after = render::renderView(*root, 1);
+    EXPECT_EQ(0, countBlue(*after, 0, 375, 0, 100));
+
+    // A text view whose last paragraph wraps: the caret stands after the last line's text.
+    auto view = std::make_shared<UITextView>(CGRect{0, 0, 210, 100});
+    view->setFont(UIFont::systemFontOfSize(20));
+    view->setText("一二三四五六七八九十甲乙");  // ten ideographs to a 200-point line, then two
+    root->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    auto wrapped = render::renderView(*root, 1);
+    ASSERT_TRUE(wrapped);
+    const int lineHeight = static_cast<int>(view->font()->lineHeight());
+    const int secondLine = 8 + lineHeight;
+    const int afterTwo = 5 + static_cast<int>(measureText("甲乙", *view->font(), 0).width);
+    EXPECT_GT(countBlue(*wrapped, afterTwo - 1, afterTwo + 3, secondLine + 2, secondLine + lineHeight - 2), 10)
+        << "caret after the two ideographs of the second line";
+    EXPECT_EQ(0, countBlue(*wrapped, afterTwo + 10, 200, secondLine + 2, secondLine + lineHeight - 2));
 }
 
 }  // namespace

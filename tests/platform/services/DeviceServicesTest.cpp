@@ -72,8 +72,7 @@ TEST_F(ServicesTest, QrDecodingOfAGeneratedPicture) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], text);
 
-    auto plain = pf::FileUtil::readFile(std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) +
-                                        "/tests/support/fixtures/images/goods1.png");
+    auto plain = pf::FileUtil::readFile(std::string(APP_SOURCE_DIR) + "/tests/support/fixtures/images/goods1.png");
     ASSERT_TRUE(plain);
     EXPECT_TRUE(pf::QrDecoder::decode(*plain).empty());
     EXPECT_TRUE(pf::QrDecoder::decode(pf::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}).empty());

@@ -140,8 +140,7 @@ TEST_F(ServicesTest, ImagePickersReportTheCameraHonestlyAndHandBackPictures) {
     ASSERT_TRUE(waitUntil([&] { return cancelled; }));
 
     // The desktop album reads the chosen file and refuses one that is not a picture.
-    std::string fixture = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) +
-                          "/tests/support/fixtures/images/sample.png";
+    std::string fixture = std::string(APP_SOURCE_DIR) + "/tests/support/fixtures/images/sample.png";
     std::string chosen = fixture;
     desktop.setChooser([&](std::function<void(const std::optional<std::string>&)> done) { done(chosen); });
     std::optional<pf::PickedImage> picked;
@@ -153,7 +152,7 @@ TEST_F(ServicesTest, ImagePickersReportTheCameraHonestlyAndHandBackPictures) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->edited, picked->original);
-    chosen = __FILE__;
+    chosen = std::string(APP_SOURCE_DIR) + "/tests/platform/services/OutsideServicesTest.cpp";
     done = false;
     desktop.present(pf::ImagePickerSource::SavedPhotosAlbum, true, [&](const std::optional<pf::PickedImage>& p) {
         picked = p;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -47,11 +48,25 @@ int push(const std::string& payload) {
     return 0;
 }
 
+// The sample data: FAKE_API_FIXTURES, else an installed copy under the program's prefix
+// ("<prefix>/bin/reward-app-fakeserver" -> "<prefix>/share/reward-app/fixtures"), else the
+// source tree's.
+std::string sampleData() {
+    if (const char* env = std::getenv("FAKE_API_FIXTURES"); env && *env) return env;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = exe.parent_path().parent_path() / "share" / "reward-app" / "fixtures";
+        if (std::filesystem::is_directory(installed, ec)) return installed.string();
+    }
+    return testsupport::FakeApiServer::defaultFixturesDir();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
-    std::string fixtures = testsupport::FakeApiServer::defaultFixturesDir();
+    std::string fixtures = sampleData();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "push" && i + 1 < argc) return push(argv[i + 1]);

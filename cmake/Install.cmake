@@ -1,0 +1,24 @@
+# `cmake --install BUILD [--prefix DIR]` puts the program, the fake API server and their data in
+# the usual places under the prefix:
+#   bin/reward-app                       the application
+#   bin/reward-app-fakeserver            the fake API server with its sample data
+#   share/reward-app/resources           pictures and interface files
+#   share/reward-app/fixtures            the fake server's sample replies and pictures
+# Both programs find their data relative to their own folder, so the prefix can be anywhere and
+# the installed programs run from any working folder.
+if(TARGET reward-app)
+  install(TARGETS reward-app RUNTIME DESTINATION bin)
+endif()
+if(TARGET fakeserver)
+  install(PROGRAMS $<TARGET_FILE:fakeserver> DESTINATION bin RENAME reward-app-fakeserver)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION share/reward-app/resources)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/support/fixtures/ DESTINATION share/reward-app/fixtures)
+
+# CTest: an install into a temporary prefix runs from another folder and shows its screens on
+# the smallest and the largest screen profile.
+if(TARGET reward-app AND TARGET fakeserver)
+  add_test(NAME desktop.installedCopyShowsItsScreens
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${PROJECT_BINARY_DIR})
+  set_tests_properties(desktop.installedCopyShowsItsScreens PROPERTIES LABELS desktop TIMEOUT 120)
+endif()

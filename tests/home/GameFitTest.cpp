@@ -1,0 +1,83 @@
+// The game's instruction on every screen profile: where its two lines fit, the label keeps its
+// place under the envelope; on a narrow screen it needs three and grows upwards instead of off
+// the screen. White on the cloud, which is drawn dark enough for white text.
+#include "home/HomeClasses.h"
+#include "home/PalyGameVC.h"
+#include "home/PlayGate.h"
+#include <cmath>
+
+#include "platform/ui/UIFont.h"
+#include "tests/app/LaunchedApp.h"
+
+namespace home {
+namespace {
+
+struct Profile {
+    const char* name;
+    pf::ScreenProfile (*make)();
+};
+
+class GameFitTest : public apptest::LaunchedAppTest, public ::testing::WithParamInterface<Profile> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+    void SetUp() override {
+        registerGameClasses();
+        LaunchedAppTest::SetUp();
+    }
+};
+
+TEST_P(GameFitTest, TheInstructionKeepsItsPlaceWhereItFitsAndGrowsUpwardsWhereItDoesNot) {
+    auto presenter = nav(0).viewControllers().front();
+    auto gate = PlayGate::create(presenter);
+    gate->playGame(false);
+    ui().runUntilIdle();
+    auto game = gate->presentedGame();
+    ASSERT_TRUE(game);
+    advance(0.2);
+    const pf::CGRect screen = window().bounds();
+    const pf::CGRect sprite = game->spirt->frame();
+    const pf::CGRect label = game->instructionLabel->frame();
+    const pf::CGFloat needed =
+        pf::measureText(PalyGameVC::kInstruction, *game->instructionLabel->font(), label.width()).height;
+    EXPECT_LE(needed, label.height()) << "every line of the text inside the label";
+    EXPECT_LE(label.maxY(), screen.maxY());
+    EXPECT_EQ(sprite.maxY() - 15 + 50, label.maxY()) << "the bottom edge stays where it is placed";
+    if (screen.width() >= 375) {
+        const pf::CGRect placed{50, sprite.maxY() - 15, screen.width() - 100, 50};
+        EXPECT_EQ(placed, label);
+    }
+    ASSERT_TRUE(gate->presentedGame());
+    game->dismissViewControllerAnimated(false, nullptr);
+    advance(0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProfile, GameFitTest,
+                         ::testing::Values(Profile{"phone35", &pf::ScreenProfile::phone35},
+                                           Profile{"phone47", &pf::ScreenProfile::phone47},
+                                           Profile{"phone55", &pf::ScreenProfile::phone55}),
+                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+
+// The cloud under the text is dark: white text on it has a contrast of at least 4.5 : 1.
+TEST(GameCloudPicture, IsDarkEnoughForWhiteText) {
+    auto cloud = pf::UIImage::imageNamed("云.png");
+    ASSERT_TRUE(cloud);
+    auto luminance = [](unsigned argb) {
+        auto lin = [](double c) {
+            c /= 255;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin((argb >> 16) & 0xFF) + 0.7152 * lin((argb >> 8) & 0xFF) + 0.0722 * lin(argb & 0xFF);
+    };
+    // The band the text's lower lines cross: the lower half of the picture, across its width.
+    const int w = cloud->pixelWidth(), h = cloud->pixelHeight();
+    for (int y = h / 2; y < h; y += 7)
+        for (int x = w / 8; x < w * 7 / 8; x += 11) {
+            const unsigned px = cloud->pixel(x, y);
+            if ((px >> 24) < 200) continue;
+            const double contrast = 1.05 / (luminance(px) + 0.05);
+            ASSERT_GE(contrast, 4.5) << "at (" << x << ", " << y << ")";
+        }
+}
+
+}  // namespace
+}  // namespace home

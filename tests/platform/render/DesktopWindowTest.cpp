@@ -1,0 +1,198 @@
+// The desktop window as a user meets it: the picture keeps the phone's aspect when the window
+// is resized, and clicks, the wheel and drags land where the picture shows things; the keyboard
+// moves between fields with Tab and types only what the field's keyboard could.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/render/WindowHost.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITextField.h"
+#include "tests/platform/render/VirtualDisplay.h"
+#include "tests/support/HarnessApp.h"
+#include "tests/support/TestSandbox.h"
+
+using namespace pf;
+
+namespace {
+
+TEST(LetterboxTest, KeepsTheAspectCentredAndMapsBothWays) {
+    struct Case {
+        const char* what;
+        CGSize window;
+        double scale;
+        CGPoint origin;
+    };
+    const CGSize phone{375, 667};
+    for (const Case& c : {Case{"same size", {375, 667}, 1, {0, 0}},
+                          Case{"twice, a whole scale", {750, 1334}, 2, {0, 0}},
+                          Case{"wider: margins left and right", {850, 1334}, 2, {50, 0}},
+                          Case{"taller: margins above and below", {375, 867}, 1, {0, 100}},
+                          Case{"smaller", {300, 1000}, 0.8, {0, 233}}}) {
+        SCOPED_TRACE(c.what);
+        const render::Letterbox lb = render::letterboxFor(c.window, phone);
+        EXPECT_DOUBLE_EQ(c.scale, lb.scale);
+        EXPECT_DOUBLE_EQ(c.origin.x, lb.origin.x);
+        EXPECT_DOUBLE_EQ(c.origin.y, lb.origin.y);
+        const CGPoint there = lb.toWindow({100, 200});
+        const CGPoint back = lb.toScreen(there);
+        EXPECT_NEAR(100, back.x, 1e-9);
+        EXPECT_NEAR(200, back.y, 1e-9);
+        // The margins are outside the phone's screen.
+        EXPECT_FALSE(lb.containsWindowPoint({lb.origin.x - 1, lb.origin.y + 10}, phone));
+        EXPECT_TRUE(lb.containsWindowPoint(lb.toWindow({1, 1}), phone));
+    }
+}
+
+// Starts a virtual display for the process, or says why the case cannot run.
+std::string startDisplay(test::VirtualDisplay& xvfb) {
+    if (!test::onPath("Xvfb")) return "Xvfb is not installed";
+    const std::string already = render::WindowHost::platformName();
+    if (!already.empty() && already != "xcb")
+        return "this process already draws with \"" + already + "\"; run the case on its own (ctest does)";
+    if (!xvfb.start()) return "no virtual display could be started";
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return {};
+}
+
+// Lets the desktop loop run until `done` holds (bounded).
+template <class Pred>
+bool pump(render::WindowHost& host, Pred done) {
+    for (int i = 0; i < 150 && !done(); ++i) host.processEventsFor(0.02);
+    return done();
+}
+
+CGPoint centreOnScreen(UIView& v) {
+    const CGRect r = v.convertRectToView(v.bounds(), nullptr);
+    return {r.x() + r.width() / 2, r.y() + r.height() / 2};
+}
+
+struct DesktopScene {
+    std::shared_ptr<UITabBarController> tabs = make<UITabBarController>();
+    std::shared_ptr<UIViewController> formTab = make<UIViewController>();
+    std::shared_ptr<UIViewController> listTab = make<UIViewController>();
+    std::shared_ptr<UITextField> phone = std::make_shared<UITextField>(CGRect{20, 120, 335, 44});
+    std::shared_ptr<UITextField> nickname = std::make_shared<UITextField>(CGRect{20, 180, 335, 44});
+    std::shared_ptr<UITextField> code = std::make_shared<UITextField>(CGRect{20, 240, 335, 44});
+    std::shared_ptr<UIScrollView> list = std::make_shared<UIScrollView>(CGRect{0, 100, 375, 400});
+
+    DesktopScene() {
+        formTab->setTitle("表单");
+        listTab->setTitle("列表");
+        formTab->view()->setBackgroundColor(UIColor::whiteColor());
+        listTab->view()->setBackgroundColor(UIColor::whiteColor());
+        phone->keyboardType = UIKeyboardType::NumberPad;
+        code->maxLength = 4;
+        for (const auto& f : {phone, nickname, code}) {
+            f->borderStyle = UITextBorderStyle::Line;
+            formTab->view()->addSubview(f);
+        }
+        list->setContentSize({375, 3000});
+        listTab->view()->addSubview(list);
+        tabs->setViewControllers({formTab, listTab});
+    }
+};
+
+TEST(DesktopWindowTest, AfterAResizeClicksWheelDragsAndKeysLandWhereThePictureShowsThem) {
+    test::VirtualDisplay xvfb("1280x1400x24");
+    if (const std::string why = startDisplay(xvfb); !why.empty()) GTEST_SKIP() << why;
+    testsupport::TempSandbox sandbox("desktop");
+    setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+
+    test::UIHarness ui;
+    DesktopScene scene;
+    ui.setRoot(scene.tabs);
+    render::WindowHost host(ui.windowPtr());
+    host.setTitle("Quillmere");
+    EXPECT_EQ("Quillmere", host.title());
+    host.show();
+    ASSERT_TRUE(pump(host, [&] { return host.isExposed() && host.paintCount() > 0; }));
+
+    // Twice as tall and wider still: the picture doubles and sits centred between margins.
+    const render::Letterbox before = host.letterbox();
+    UIView* listButton = scene.tabs->tabBar()->subviews().at(1).get();
+    const CGPoint oldPlace = before.toWindow(centreOnScreen(*listButton));
+    host.resize(850, 1334);
+    ASSERT_TRUE(pump(host, [&] { return host.size().width == 850 && host.letterbox().scale == 2; }));
+    const render::Letterbox after = host.letterbox();
+    EXPECT_EQ(50, after.origin.x);
+
+    // Where the tab used to be is now the middle of the form: nothing switches.
+    host.postMouseClick(oldPlace);
+    host.processEventsFor(0.1);
+    EXPECT_EQ(0u, scene.tabs->selectedIndex());
+    // A click in a margin touches nothing either.
+    host.postMouseClick({10, 1300});
+    host.processEventsFor(0.1);
+    EXPECT_EQ(0u, scene.tabs->selectedIndex());
+
+    // Type into two fields with Tab between them; the number pad refuses letters, and a field
+    // with a length limit stops at it.
+    host.postMouseClick(after.toWindow(centreOnScreen(*scene.phone)));
+    ASSERT_TRUE(pump(host, [&] { return scene.phone->isFirstResponder(); }));
+    host.postText("13a8b0");
+    ASSERT_TRUE(pump(host, [&] { return scene.phone->text().size() >= 4; }));
+    host.postTabKey();
+    ASSERT_TRUE(pump(host, [&] { return scene.nickname->isFirstResponder(); }));
+    host.postText("Li Lei");
+    host.postTabKey();
+    ASSERT_TRUE(pump(host, [&] { return scene.code->isFirstResponder(); }));
+    host.postText("123456");
+    host.postTabKey(true);
+    ASSERT_TRUE(pump(host, [&] { return scene.nickname->isFirstResponder(); }));
+    host.postTabKey(true);
+    ASSERT_TRUE(pump(host, [&] { return scene.phone->isFirstResponder(); }));
+    host.postText("x0");
+    host.processEventsFor(0.1);
+    EXPECT_EQ("13800", scene.phone->text());
+    EXPECT_EQ("Li Lei", scene.nickname->text());
+    EXPECT_EQ("1234", scene.code->text());
+    // Tab from the last field wraps to the first.
+    host.postTabKey(true);
+    ASSERT_TRUE(pump(host, [&] { return scene.code->isFirstResponder(); }));
+    host.postTabKey();
+    ASSERT_TRUE(pump(host, [&] { return scene.phone->isFirstResponder(); }));
+
+    // The tab at its new place switches.
+    host.postMouseClick(after.toWindow(centreOnScreen(*listButton)));
+    ASSERT_TRUE(pump(host, [&] { return scene.tabs->selectedIndex() == 1; }));
+
+    // The wheel at the list's new place scrolls it; over a margin it scrolls nothing.
+    const CGPoint overList = after.toWindow(centreOnScreen(*scene.list));
+    host.postWheel({5, overList.y}, -120);
+    host.processEventsFor(0.1);
+    EXPECT_EQ(0, scene.list->contentOffset().y);
+    host.postWheel(overList, -120);
+    ASSERT_TRUE(pump(host, [&] { return scene.list->contentOffset().y > 0; }));
+    // Wheel pixels are window pixels: at twice the size they move the content half as far.
+    EXPECT_DOUBLE_EQ(60, scene.list->contentOffset().y);
+
+    // A drag with the button held scrolls too, by the distance on the phone's screen.
+    const double start = scene.list->contentOffset().y;
+    host.postMouseDrag(overList, {overList.x, overList.y - 200}, 10);
+    ASSERT_TRUE(pump(host, [&] { return scene.list->contentOffset().y > start + 50; }));
+    ui.advance(2);
+}
+
+TEST(DesktopWindowTest, ASecondWindowOpensApartFromTheFirst) {
+    test::VirtualDisplay xvfb;
+    if (const std::string why = startDisplay(xvfb); !why.empty()) GTEST_SKIP() << why;
+    testsupport::TempSandbox sandbox("desktop");
+    setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+
+    test::UIHarness ui;
+    ui.setRoot(make<UIViewController>());
+    render::WindowHost first(ui.windowPtr());
+    first.placeApartFromOtherInstances("reward-app-test");
+    first.show();
+    render::WindowHost second(ui.windowPtr());
+    second.placeApartFromOtherInstances("reward-app-test");
+    second.show();
+    ASSERT_TRUE(pump(first, [&] { return first.isExposed() && second.isExposed(); }));
+    const CGPoint a = first.position(), b = second.position();
+    EXPECT_TRUE(a.x != b.x || a.y != b.y) << "both at (" << a.x << ", " << a.y << ")";
+}
+
+}  // namespace
