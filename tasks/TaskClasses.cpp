@@ -4,6 +4,7 @@
 
 #include "platform/services/UIWebView.h"
 #include "tasks/DetailPage.h"
+#include "tasks/TaskCollectionViewCell.h"
 #include "tasks/TaskRecords.h"
 
 namespace tasks {
@@ -13,7 +14,7 @@ void registerTaskClasses() {
     std::call_once(once, [] {
         pf::registerWebViewClass();
         for (const pf::Class* cls : {&TaskTypeModel::staticClass(), &TaskDetailModel::staticClass(),
-                                     &DetailPage::staticClass()})
+                                     &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass()})
             pf::Class::registerClass(*cls);
     });
 }
