@@ -5,7 +5,11 @@
 #include "platform/services/UIWebView.h"
 #include "tasks/DetailPage.h"
 #include "tasks/TaskCollectionViewCell.h"
+#include "tasks/TaskCell1.h"
+#include "tasks/TaskDetailVC.h"
 #include "tasks/TaskRecords.h"
+#include "tasks/TaskSuperVC.h"
+#include "tasks/TaskViewController.h"
 
 namespace tasks {
 
@@ -14,7 +18,9 @@ void registerTaskClasses() {
     std::call_once(once, [] {
         pf::registerWebViewClass();
         for (const pf::Class* cls : {&TaskTypeModel::staticClass(), &TaskDetailModel::staticClass(),
-                                     &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass()})
+                                     &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass(),
+                                     &TaskSuperVC::staticClass(), &TaskViewController::staticClass(),
+                                     &TaskDetailVC::staticClass(), &TaskCell1::staticClass(), &TaskView::staticClass()})
             pf::Class::registerClass(*cls);
     });
 }

@@ -7,20 +7,10 @@
 #include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/ui/CALayer.h"
 #include "tasks/InterfaceCache.h"
+#include "tasks/TaskRecords.h"
 #include "tasks/TaskStyle.h"
 
 namespace tasks {
-
-namespace {
-
-std::string shown(const pf::Value& v) {
-    // "%@" of a record field: texts and numbers alike; nothing for an absent value.
-    if (v.isNil()) return "(null)";
-    if (v.isNull()) return "<null>";
-    return v.isString() ? v.text() : v.description();
-}
-
-}  // namespace
 
 void TaskCollectionViewCell::declareClass(pf::ClassBuilder<TaskCollectionViewCell>& c) {
     app::declareOutlet(c, "img", "UIImageView", &TaskCollectionViewCell::img);
@@ -38,7 +28,7 @@ std::string TaskCollectionViewCell::typeText(const pf::Value& typeId) {
     return "任务类型：" + app::Utility::getTaskTypeListIemName(typeId);
 }
 
-std::string TaskCollectionViewCell::prizeText(const pf::Value& awardCount) { return "奖励" + shown(awardCount) + "金币"; }
+std::string TaskCollectionViewCell::prizeText(const pf::Value& awardCount) { return "奖励" + shownText(awardCount) + "金币"; }
 
 void TaskCollectionViewCell::setModelNew(const pf::Value& task) {
     auto record = task.object();

@@ -31,4 +31,8 @@ void TaskDetailModel::declareClass(pf::ClassBuilder<TaskDetailModel>& c) {
         .field("picurl", "NSString");
 }
 
+std::string shownText(const pf::Value& value) {
+    return value.isString() || value.isNumber() ? value.text() : std::string();
+}
+
 }  // namespace tasks

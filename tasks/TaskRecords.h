@@ -1,6 +1,8 @@
 #pragma once
 // The records of the task centre, filled by the JSON mapping, which converts no types: a count
 // may arrive as a number or a text, so readers go through explicit conversions.
+#include <string>
+
 #include "platform/runtime/Record.h"
 
 namespace tasks {
@@ -20,5 +22,9 @@ public:
 class TaskDetailModel : public pf::Record {
     PF_OBJECT(TaskDetailModel, pf::Record)
 };
+
+// A field as the screens show it: a text as it is, a number in its decimal form, nothing for an
+// absent or null value.
+std::string shownText(const pf::Value& value);
 
 }  // namespace tasks

@@ -216,6 +216,9 @@ TEST_F(DetailPageTest, RebuildingThePageKeepsOneRecogniserAndANewPageWorks) {
 TEST_F(DetailPageTest, APictureArrivingAfterThePageWentShowsNothing) {
     showPage(items({item(1, image("qr-task-link.png"))}));
     server.setFault("/images/qr-task-link.png", "", testsupport::Fault::hold());
+    // The press must fetch the picture again: out of both caches (its disk copy is written off
+    // the main thread, so wait for it before clearing).
+    ASSERT_TRUE(waitUntil([&] { return pf::viewImageLoader().diskContains(image("qr-task-link.png")); }));
     pf::viewImageLoader().clearMemory();
     pf::viewImageLoader().clearDisk();
     auto views = pictures();
