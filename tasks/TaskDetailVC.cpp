@@ -23,6 +23,8 @@ constexpr const char* kCellIdentifier = "TaskCell1";
 
 void TaskDetailVC::declareClass(pf::ClassBuilder<TaskDetailVC>& c) {
     app::declareOutlet(c, "detailTable", "UITableView", &TaskDetailVC::detailTable);
+    c.property("detailData", "TaskDetailModel", [](const TaskDetailVC& vc) { return pf::Value(vc.detailData); },
+               [](TaskDetailVC& vc, const pf::Value& v) { vc.detailData = v.as<TaskDetailModel>(); });
 }
 
 std::shared_ptr<TaskDetailModel> TaskDetailVC::recordFrom(const pf::Value& parameter) {

@@ -12,6 +12,8 @@ namespace tasks {
 
 void TaskViewController::declareClass(pf::ClassBuilder<TaskViewController>& c) {
     app::declareOutlet(c, "taskTableview", "UITableView", &TaskViewController::taskTableview);
+    c.property("taskList", "NSMutableArray", [](const TaskViewController& vc) { return pf::Value(vc.taskList); },
+               [](TaskViewController& vc, const pf::Value& v) { vc.taskList = v.array(); });
 }
 
 void TaskViewController::viewDidLoad() {
