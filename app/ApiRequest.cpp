@@ -17,7 +17,7 @@ namespace {
 pf::HttpRequestCentre* g_centre = nullptr;
 
 // The endpoints whose requests change something on the server.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kWritingRequests{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kWritingRequests{{
     {"/user.php", "register"},
     {"/user.php", "resetpwd"},
     {"/user.php", "modifypwd"},
@@ -31,6 +31,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kWriting
     {"/task.php", "ClaimTask"},
     {"/task.php", "SubmitTask"},
     {"/task.php", "SendChat"},
+    {"/task.php", "UploadTaskPic"},
     {"/task.php", "dotask"},
     {"/lottery.php", "joinlottery"},
     {"/goods.php", "exchange"},

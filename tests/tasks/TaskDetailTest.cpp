@@ -63,6 +63,9 @@ protected:
     }
     void open(const pf::Value& record, std::size_t held = 0) {
         ASSERT_TRUE(vk::pushVC(*nav(0).topViewController(), "TaskDetailVC", record));
+        if (held) {
+            ASSERT_TRUE(waitUntil([&] { return server.heldCount() >= held; }));
+        }
         settle(held);
         detail = std::dynamic_pointer_cast<TaskDetailVC>(nav(0).viewControllers().back());
         ASSERT_TRUE(detail);
