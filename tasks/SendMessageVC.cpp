@@ -79,12 +79,12 @@ void SendMessageVC::requestList() {
     call.overlayView = view();
     std::weak_ptr<SendMessageVC> weak = weakSelf<SendMessageVC>();
     call.succeeded = [weak](const pf::Bytes& reply) {
-        if (auto self = weak.lock()) self->listArrived(reply);
+        if (auto self = weak.lock()) self->conversationArrived(reply);
     };
     app::sendApiRequest(std::move(call));
 }
 
-void SendMessageVC::listArrived(const pf::Bytes& reply) {
+void SendMessageVC::conversationArrived(const pf::Bytes& reply) {
     // Only an array under "data" is a conversation; anything else leaves the list as it was.
     const pf::Value data = vk::valueForJsonKey(reply, "data");
     if (!data.isArray()) return;

@@ -34,6 +34,8 @@ public:
 
     void viewDidLoad() override;
     void requestList();
+    // The conversation's reply: an array under "data" replaces the rows, measured once each.
+    void conversationArrived(const pf::Bytes& reply);
     void sendMessgae();
     void sendMessageWithContent(const std::string& content, int type);
     void SendChat(const std::string& content, const std::shared_ptr<MessageFrame>& row);
@@ -56,7 +58,6 @@ public:
 
 private:
     bool refuseEmpty();
-    void listArrived(const pf::Bytes& reply);
     std::shared_ptr<MessageFrame> frameAt(std::size_t row) const;
 };
 

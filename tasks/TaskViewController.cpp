@@ -84,7 +84,7 @@ void TaskViewController::requestTaskList(TaskPaging::Request request) {
         if (auto self = weak.lock()) self->endRefreshing();
     };
     call.succeeded = [weak, request](const pf::Bytes& reply) {
-        if (auto self = weak.lock()) self->received(request, reply);
+        if (auto self = weak.lock()) self->pageArrived(request, reply);
     };
     call.failed = [weak] {
         if (auto self = weak.lock()) self->endRefreshing();
@@ -92,7 +92,7 @@ void TaskViewController::requestTaskList(TaskPaging::Request request) {
     app::sendApiRequest(std::move(call));
 }
 
-void TaskViewController::received(const TaskPaging::Request& request, const pf::Bytes& reply) {
+void TaskViewController::pageArrived(const TaskPaging::Request& request, const pf::Bytes& reply) {
     // Only an array under "data" is a page; the mapping keeps its object elements.
     const pf::Value data = vk::valueForJsonKey(reply, "data");
     const pf::Value tasks = data.isArray() ? vk::objectsForModelClass(&TaskDetailModel::staticClass(), data)

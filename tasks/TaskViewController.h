@@ -41,6 +41,9 @@ public:
     // Opens the detail of the task at the index of `taskList`.
     void actionItem(std::size_t index);
 
+    // A page reply for the request: applied by the paging rules, the grid redrawn.
+    void pageArrived(const TaskPaging::Request& request, const pf::Bytes& reply);
+
     // The header's and the footer's actions.
     void refreshFirstPage();
     void loadNextPage();
@@ -56,7 +59,6 @@ public:
     static constexpr const char* kAllTypesName = "全部";
 
 private:
-    void received(const TaskPaging::Request& request, const pf::Bytes& reply);
     void endRefreshing();
     void installFooter();
     void removeFooter();
