@@ -81,7 +81,11 @@ void SumbitTaskVC::buildNote() {
     noteLabel->setBackgroundColor(pf::UIColor::whiteColor());
     noteLabel->setTextColor(style::noteOrange());
     noteLabel->setTextAlignment(pf::NSTextAlignment::Center);
-    noteLabel->setFont(pf::UIFont::systemFontOfSize(15));
+    // 15 points, smaller only where the screen is too narrow for the note on one line.
+    double size = 15;
+    while (size > 10 && pf::measureText(kNote, *pf::UIFont::systemFontOfSize(size), 0).width > screen.width() - 8)
+        size -= 0.5;
+    noteLabel->setFont(pf::UIFont::systemFontOfSize(size));
     noteLabel->setText(kNote);
     view()->addSubview(noteLabel);
 }

@@ -119,7 +119,7 @@ pf::UITableViewCellPtr TaskSonListVC::cellForRowAtIndexPath(pf::UITableView& tab
     const long index = static_cast<long>(indexPath.row);
     const pf::Value subTask = subTaskAt(index);
     const long status = SubTaskStatus::of(subTask);
-    if (auto label = row->numberLabel.lock()) label->setText("子任务 " + SubTaskStatus::idOf(subTask));
+    if (auto label = row->numberLabel.lock()) label->setText("#" + SubTaskStatus::idOf(subTask));
 
     std::weak_ptr<TaskSonListVC> weak = weakSelf<TaskSonListVC>();
     using Action = void (TaskSonListVC::*)(long);
