@@ -163,6 +163,44 @@ double scheduleAccountAndGameTour(const std::shared_ptr<app::AppDelegate>& deleg
     });
     return at + 6.5;
 }
+#if REWARD_APP_WITH_TASKS
+// The task screens past the tab: from the task centre into the first task's detail with its
+// description page, on to its submission page and a sub-task's chat. Answers when it is done.
+double tourTaskScreens(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
+    auto& loop = pf::RunLoop::main();
+    auto taskNav = [delegate]() -> pf::UINavigationController* {
+        auto tabs = delegate->viewController();
+        if (!tabs || tabs->viewControllers().size() < 2) return nullptr;
+        return dynamic_cast<pf::UINavigationController*>(tabs->viewControllers()[1].get());
+    };
+    loop.performAfter(at, [delegate] {
+        if (auto tabs = delegate->viewController(); tabs && tabs->tabBar()->items().size() > 1)
+            tabs->tabBar()->items()[1]->sendActionsForControlEvents(pf::UIControlEventTouchDown);
+    });
+    // The first card of the first page opens the detail, as a tap would.
+    loop.performAfter(at + 1.2, [taskNav] {
+        auto* nav = taskNav();
+        if (!nav || nav->viewControllers().empty()) return;
+        auto* centre = nav->viewControllers().front().get();
+        if (centre->childViewControllers().empty()) return;
+        const pf::Value list = centre->childViewControllers().front()->valueForKey("taskList");
+        if (list.count() > 0) vk::pushVC(*centre, "TaskDetailVC", list.at(0));
+    });
+    loop.performAfter(at + 3.2, [taskNav] {
+        auto* nav = taskNav();
+        if (!nav || nav->viewControllers().size() < 2) return;
+        auto* detail = nav->topViewController();
+        vk::pushVC(*detail, "SumbitTaskVC", detail->valueForKey("detailData"));
+    });
+    loop.performAfter(at + 5.2, [taskNav] {
+        auto* nav = taskNav();
+        if (!nav || nav->viewControllers().size() < 3) return;
+        pf::Dict subTask{{"id", "103"}, {"pic", pf::Array()}};
+        vk::pushVC(*nav->topViewController(), "SendMessageVC", pf::Value(subTask));
+    });
+    return at + 7.0;
+}
+#endif
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
@@ -188,6 +226,9 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
                 });
             }
             at = scheduleAccountAndGameTour(delegate, at);
+#if REWARD_APP_WITH_TASKS
+            at = tourTaskScreens(delegate, at);
+#endif
         }
         loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
     } else {

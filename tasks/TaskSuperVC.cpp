@@ -1,0 +1,91 @@
+#include "tasks/TaskSuperVC.h"
+
+#include "app/ApiRequest.h"
+#include "app/Utility.h"
+#include "kit/core/NSData+VkJSONHelper.h"
+#include "platform/ui/UINavigationController.h"
+#include "tasks/InterfaceCache.h"
+#include "tasks/TaskRecords.h"
+#include "tasks/TaskStyle.h"
+#include "tasks/TaskViewController.h"
+
+namespace tasks {
+
+void TaskSuperVC::declareClass(pf::ClassBuilder<TaskSuperVC>& c) {
+    c.property("isFromMine", "BOOL", [](const TaskSuperVC& vc) { return pf::Value(vc.isFromMine); },
+               [](TaskSuperVC& vc, const pf::Value& v) { vc.isFromMine = v.boolValue(); });
+}
+
+void TaskSuperVC::styleNavigationBar(pf::UINavigationBar& bar) {
+    bar.setBarStyle(pf::UIBarStyle::BlackTranslucent);
+    bar.setTranslucent(false);
+    bar.setTintColor(pf::UIColor::whiteColor());
+    pf::TextAttributes title;
+    title.foregroundColor = pf::UIColor::whiteColor();
+    title.font = pf::UIFont::fontWithName("Helvetica", 18);
+    bar.setTitleTextAttributes(title);
+}
+
+void TaskSuperVC::viewDidLoad() {
+    vk::WqSegmentController::viewDidLoad();
+    setTitle(kTitle);
+    if (auto* nav = navigationController()) styleNavigationBar(*nav->navigationBar());
+    setTitleScrollViewColor(style::brandRed());
+    setNorColor(pf::UIColor::blackColor());
+    setSelColor(pf::UIColor::whiteColor());
+    requestTaskTypeList();
+}
+
+void TaskSuperVC::requestTaskTypeList() {
+    app::ApiCall call;
+    call.path = "/task.php?action=GetTaskTypeList";
+    call.overlayView = view();
+    std::weak_ptr<TaskSuperVC> weak = weakSelf<TaskSuperVC>();
+    call.succeeded = [weak](const pf::Bytes& reply) {
+        if (auto self = weak.lock()) self->typesArrived(reply);
+    };
+    app::sendApiRequest(std::move(call));
+}
+
+void TaskSuperVC::typesArrived(const pf::Bytes& reply) {
+    const pf::Value data = vk::valueForJsonKey(reply, "data");
+    const pf::Value types = data.isArray() ? vk::objectsForModelClass(&TaskTypeModel::staticClass(), data) : pf::Value();
+    taskTypelist = types.isArray() ? types.array() : pf::Array();
+    // The store holds this same array, so it sees "全部" and the missing "5" too.
+    app::Utility::setSaveTaskTypeList(pf::Value(taskTypelist));
+    arrangeTypes(taskTypelist);
+    setUpAllViewController();
+}
+
+void TaskSuperVC::arrangeTypes(pf::Array& types) {
+    types.insert(0, pf::Value(TaskTypeModel::withIdName("", "全部")));
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        auto type = types.at(i).as<pf::Object>();
+        // Ids come as texts or numbers; 5 and "5" are the same type.
+        if (type && type->valueForKey("id").text() == kHiddenTypeId) {
+            types.removeAt(i);
+            break;
+        }
+    }
+}
+
+std::string TaskSuperVC::pageTitle(const pf::Value& type) {
+    auto record = type.as<pf::Object>();
+    const pf::Value name = record ? record->valueForKey("name") : pf::Value();
+    if (name.isString() && !name.textView().empty()) return name.text();
+    if (name.isNumber()) return name.text();
+    return app::Utility::kOtherTaskName;
+}
+
+void TaskSuperVC::setUpAllViewController() {
+    for (const pf::Value& type : taskTypelist) {
+        auto page = pf::make<TaskViewController>();
+        page->typeModel = type.as<TaskTypeModel>();
+        page->isFromMine = isFromMine;
+        page->setTitle(pageTitle(type));
+        addChildViewController(page);
+    }
+    refreshDisplay();
+}
+
+}  // namespace tasks

@@ -1,0 +1,45 @@
+#pragma once
+// The task centre, the second tab: the task types from the server as pages under a red title
+// strip, "全部" first and the internal type "5" left out, each page a TaskViewController. Opened
+// from the Mine tab with `isFromMine` set, every page lists the user's own tasks. The type list
+// is asked for once, when the view loads; a failed list leaves the screen without pages.
+#include <memory>
+#include <string>
+
+#include "platform/runtime/Value.h"
+#include "widgets/WqSegmentController.h"
+
+namespace pf {
+class UINavigationBar;
+}
+
+namespace tasks {
+
+class TaskSuperVC : public vk::WqSegmentController {
+    PF_OBJECT(TaskSuperVC, vk::WqSegmentController)
+public:
+    bool isFromMine = false;  // set before the view loads
+    // The types shown (TaskTypeModel records), the same array the session store holds.
+    pf::Array taskTypelist;
+
+    void viewDidLoad() override;
+    void requestTaskTypeList();
+    void setUpAllViewController();
+
+    // The page list made from a reply's types: "全部" first, the first type "5" removed.
+    static void arrangeTypes(pf::Array& types);
+    // A page's title: the type's name, "其他任务" for a type without one.
+    static std::string pageTitle(const pf::Value& type);
+
+    static constexpr const char* kTitle = "任务中心";
+    static constexpr const char* kHiddenTypeId = "5";
+
+    // The look of the task centre's navigation bar (black style, opaque, white items and a white
+    // Helvetica 18 title), shared by the task screens.
+    static void styleNavigationBar(pf::UINavigationBar& bar);
+
+private:
+    void typesArrived(const pf::Bytes& reply);
+};
+
+}  // namespace tasks
