@@ -3,6 +3,7 @@
 #include "app/UIViewController+Vk.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
 
 namespace mall {
 
@@ -47,7 +48,11 @@ void MallViewController::styleNavigationBar() {
 
 void MallViewController::loadingShopping() {
     auto root = view();
-    const pf::CGFloat width = root->bounds().width();
+    // Built at the screen's size; the tab's container then fits the view between its bars and
+    // the table follows (flexible width and height).
+    const pf::CGRect screen = pf::UIScreen::mainScreen()->bounds();
+    root->setFrame({0, 0, screen.width(), screen.height()});
+    const pf::CGFloat width = screen.width();
     ShoppingListOptions options;
     options.host = root;
     options.overlayView = root;
