@@ -7,6 +7,9 @@
 #if REWARD_APP_WITH_HOME
 #include "home/HomeClasses.h"
 #endif
+#if REWARD_APP_WITH_MALL
+#include "mall/MallClasses.h"
+#endif
 
 namespace program {
 
@@ -16,6 +19,9 @@ void registerAllClasses() {
     // that app registered under free names.
 #if REWARD_APP_WITH_TASKS
     tasks::registerTaskClasses();
+#endif
+#if REWARD_APP_WITH_MALL
+    mall::registerMallClasses();
 #endif
 #if REWARD_APP_WITH_HOME
     home::registerGameClasses();
