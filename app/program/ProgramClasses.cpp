@@ -4,6 +4,9 @@
 #if REWARD_APP_WITH_HOME
 #include "home/HomeClasses.h"
 #endif
+#if REWARD_APP_WITH_LOTTERY
+#include "lottery/LotteryClasses.h"
+#endif
 
 namespace program {
 
@@ -11,6 +14,9 @@ void registerAllClasses() {
     app::registerAppClasses();
     // Later modules come after app: a feature's registration replaces the placeholder screens
     // that app registered under free names.
+#if REWARD_APP_WITH_LOTTERY
+    lottery::registerLotteryClasses();
+#endif
 #if REWARD_APP_WITH_HOME
     home::registerGameClasses();
 #endif
