@@ -1,28 +1,17 @@
 #include "lottery/EveryDayViewController.h"
 
-#include <cstdio>
-
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
 #include "app/Utility.h"
 #include "lottery/DataManager.h"
-#include "lottery/DrawFooter.h"
 #include "lottery/Guarded.h"
 #include "lottery/LotteryRules.h"
 #include "lottery/LotteryStyle.h"
-#include "lottery/QrPicture.h"
 #include "platform/net/UIImageView+RemoteImage.h"
-#include "platform/ui/UIScreen.h"
 
 namespace lottery {
-
-namespace {
-
-pf::CGRect screenBounds() { return pf::UIScreen::mainScreen()->bounds(); }
-
-}  // namespace
 
 void EveryDayViewController::declareClass(pf::ClassBuilder<EveryDayViewController>& c) {
     app::declareOutlet(c, "tableView", "UITableView", &EveryDayViewController::tableView);
@@ -156,44 +145,13 @@ void EveryDayViewController::fillTiersRow(LotteryTableViewCell2& cell) const {
 void EveryDayViewController::requestFoor() {
     auto table = tableView.lock();
     if (!table || !model) return;
-    if (webView) webView->setDelegate(nullptr);
-    webView = pf::make<pf::UIWebView>(screenBounds());
-    webView->setDelegate(self<EveryDayViewController>());
-    webView->loadHTMLString(drawFooterHtml(model->get("detail"), screenBounds().width()));
-    table->setTableFooterView(webView);
-}
-
-void EveryDayViewController::webViewDidFinishLoad(pf::UIWebView& page) {
-    auto table = tableView.lock();
-    if (!table || &page != webView.get()) return;
-    const double height = std::atof(page.stringByEvaluatingJavaScriptFromString("document.body.scrollHeight").c_str());
-    pf::CGRect frame = page.frame();
-    frame.size.height = height;
-    page.setFrame(frame);
-    table->setTableFooterView(webView);
-    page.scrollView()->scrollEnabled = false;
-    page.setUserInteractionEnabled(false);
-    page.scrollView()->setContentSize(pf::CGSize{screenBounds().width(), height});
-    if (!m_press) {
-        m_press = pf::make<pf::UILongPressGestureRecognizer>(weakSelf(), "longPressed:");
-        table->addGestureRecognizer(m_press);
-    }
+    if (!m_page) m_page = tasks::DetailPage::create();
+    m_page->show(*table, model->get("detail"));
+    webView = m_page->webView();
 }
 
 void EveryDayViewController::longPressed(pf::UIGestureRecognizer& recognizer) {
-    if (recognizer.state() != pf::UIGestureRecognizerState::Began || !webView) return;
-    const pf::CGPoint point = recognizer.locationInView(webView.get());
-    char script[96];
-    std::snprintf(script, sizeof script, "document.elementFromPoint(%f, %f).src", point.x, point.y);
-    const std::string address = webView->stringByEvaluatingJavaScriptFromString(script);
-    if (address.empty()) return;
-    m_pictureLoad = pf::viewImageLoader().load(
-        address, pf::ImageOptions::None, {},
-        guarded(weakSelf<EveryDayViewController>(),
-                [](EveryDayViewController& self, const pf::ImagePtr& image, const std::optional<pf::HttpError>&,
-                   pf::ImageCacheType, const std::string&) {
-                    if (auto picture = pf::asUIImage(image)) offerQrAddress(*self.view(), picture);
-                }));
+    if (m_page) m_page->longPressed(recognizer);
 }
 
 }  // namespace lottery

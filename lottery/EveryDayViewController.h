@@ -12,6 +12,7 @@
 #include "lottery/LotteryCells.h"
 #include "lottery/LotteryRecords.h"
 #include "platform/services/UIWebView.h"
+#include "tasks/DetailPage.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
@@ -20,7 +21,6 @@ namespace lottery {
 class EveryDayViewController : public pf::UIViewController,
                                public pf::UITableViewDataSource,
                                public pf::UITableViewDelegate,
-                               public pf::UIWebViewDelegate,
                                public LotteryTableViewCell1Delegate {
     PF_OBJECT(EveryDayViewController, pf::UIViewController)
 public:
@@ -46,8 +46,8 @@ public:
     pf::UITableViewCellPtr cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath indexPath) override;
     pf::CGFloat heightForRowAtIndexPath(pf::UITableView&, pf::NSIndexPath indexPath) override;
 
-    // ----- footer page -----
-    void webViewDidFinishLoad(pf::UIWebView& page) override;
+    // The description page under the rows (its web view is `webView`).
+    const std::shared_ptr<tasks::DetailPage>& footerPage() const { return m_page; }
 
     static constexpr const char* kTitle = "天天抽大奖";
     static constexpr double kHeadRowHeight = 330;
@@ -59,10 +59,9 @@ private:
     void fillHeadRow(LotteryTableViewCell1& cell);
     void fillTiersRow(LotteryTableViewCell2& cell) const;
 
-    // Added once per screen: a join rebuilds the page, and one recogniser per build would scan
-    // the picture several times and stack several sheets.
-    std::shared_ptr<pf::UILongPressGestureRecognizer> m_press;
-    std::shared_ptr<pf::ImageLoadOperation> m_pictureLoad;
+    // One page object per screen: a join rebuilds the page, and the page adds its long-press
+    // recogniser to the table once, so one press never scans the picture twice or stacks sheets.
+    std::shared_ptr<tasks::DetailPage> m_page;
 };
 
 }  // namespace lottery

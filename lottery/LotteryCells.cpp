@@ -7,8 +7,9 @@
 #include "app/AccountForms.h"
 #include "kit/core/NSString+Vk.h"
 #include "kit/ui/UIControl+Vk.h"
-#include "lottery/QrPicture.h"
-#include "platform/ui/InterfaceFile.h"
+#include "kit/ui/UIView+Vk.h"
+#include "tasks/DetailPage.h"
+#include "tasks/InterfaceCache.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIScreen.h"
 #include "widgets/BLImageSize.h"
@@ -17,31 +18,12 @@ namespace lottery {
 
 namespace {
 
-// Stands in as the file's owner while the cell is built, keeping each outlet for the cell,
-// which does not exist until the build is done.
-class CellOutlets : public pf::Object {
-    PF_OBJECT(CellOutlets, pf::Object)
-public:
-    std::vector<std::pair<std::string, pf::Value>> outlets;
-};
-
 double screenWidth() { return pf::UIScreen::mainScreen()->bounds().width(); }
 
 }  // namespace
 
-void CellOutlets::declareClass(pf::ClassBuilder<CellOutlets>& c) {
-    c.method("setValue:forUndefinedKey:", [](CellOutlets& self, pf::Args args) {
-        if (args.size() == 2) self.outlets.emplace_back(args[1].text(), args[0]);
-    });
-}
-
 std::shared_ptr<pf::UITableViewCell> loadCellNamed(const pf::Class& cls) {
-    auto collector = pf::make<CellOutlets>();
-    auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(pf::loadInterfaceView(cls.name(), collector.get()));
-    if (!cell) return nullptr;
-    for (const auto& [key, value] : collector->outlets) cell->setValueForKey(key, value);
-    cell->awakeFromNib();
-    return cell;
+    return std::dynamic_pointer_cast<pf::UITableViewCell>(tasks::loadOwnedView(cls.name()));
 }
 
 void registerCellFile(pf::UITableView& table, const pf::Class& cls) {
@@ -129,7 +111,7 @@ void LotteryTableViewCell4::longTapAction(pf::UIGestureRecognizer& recognizer) {
     if (recognizer.state() != pf::UIGestureRecognizerState::Began) return;
     auto picture = img.lock();
     if (!picture || !picture->image()) return;
-    offerQrAddress(*this, picture->image());
+    tasks::offerLinkInImage(picture->image(), vk::currentViewController(*this));
 }
 
 double LotteryTableViewCell4::heightForImageSize(pf::CGSize pixels) {

@@ -1,7 +1,10 @@
 // The daily big draw end to end: the screen opened by name, its draw from the fake API server,
 // the rows the user sees, the footer page, joining and what a closed screen receives.
+#include "app/WebVC.h"
 #include "lottery/DataManager.h"
 #include "lottery/EveryDayViewController.h"
+#include "kit/ui/UIWebView+Vk.h"
+#include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIAlertView.h"
 #include "tests/lottery/LotteryFixture.h"
@@ -27,6 +30,41 @@ protected:
     void tapJoin() {
         ASSERT_TRUE(driver().tapId("draw.join"));
         settle();
+    }
+
+    // Long-presses the middle of the footer page's first picture (scrolled into view) and lets
+    // the picture arrive and be scanned.
+    void pressFooterPicture() {
+        auto page = draw->webView;
+        ASSERT_TRUE(page);
+        pf::UIView* picture = firstPicture(page.get());
+        ASSERT_TRUE(picture);
+        auto table = draw->tableView.lock();
+        const pf::CGRect inTable = picture->convertRectToView(picture->bounds(), table.get());
+        table->setContentOffset({0, std::max(0.0, inTable.y() - 100)});
+        advance(0.1);
+        const pf::CGRect f = picture->convertRectToView(picture->bounds(), nullptr);
+        driver().longPress({f.x() + f.width() / 2, f.y() + f.height() / 2});
+        ASSERT_TRUE(waitForRequests());
+        ASSERT_TRUE(waitUntil([] { return pf::viewImageLoader().downloadCount() == 0; }));
+        advance(0.5);
+    }
+    static pf::UIView* firstPicture(pf::UIView* v) {
+        for (const auto& sub : v->subviews()) {
+            if (dynamic_cast<pf::UIImageView*>(sub.get())) return sub.get();
+            if (pf::UIView* found = firstPicture(sub.get())) return found;
+        }
+        return nullptr;
+    }
+    int longPressRecognisers() {
+        int n = 0;
+        for (const auto& r : draw->tableView.lock()->gestureRecognizers())
+            if (dynamic_cast<pf::UILongPressGestureRecognizer*>(r.get())) ++n;
+        return n;
+    }
+    void waitForFooter() {
+        ASSERT_TRUE(waitUntil([&] { return draw->footerPage() && draw->footerPage()->isLoaded(); }));
+        advance(0.1);
     }
 
     std::shared_ptr<EveryDayViewController> draw;
@@ -56,6 +94,44 @@ TEST_F(DrawTest, ShowsTheDrawTheServerSent) {
 
     ASSERT_TRUE(draw->webView);
     EXPECT_EQ(draw->webView, draw->tableView.lock()->tableFooterView());
+}
+
+TEST_F(DrawTest, FooterIsTheDescriptionPageAndItsQrCodeOpensOnce) {
+    const std::string detail = R"("detail":[{"type":0,"content":"扫码看玩法"},{"type":"1","content":")" +
+                               server.url("/images/qr-task-link.png") + R"("},{"content":"每晚开奖"}])";
+    replyDraw(detail);
+    ASSERT_TRUE(openDraw());
+    waitForFooter();
+    auto table = draw->tableView.lock();
+    EXPECT_EQ(draw->webView, table->tableFooterView());
+    EXPECT_EQ(draw->footerPage()->measuredHeight(), draw->webView->frame().height());
+    EXPECT_GT(draw->webView->frame().height(), 100);  // two paragraphs and the picture
+    EXPECT_EQ(1, longPressRecognisers());
+
+    // A join rebuilds the page; the table still has one recogniser, so one press shows one sheet.
+    tapJoin();
+    waitForFooter();
+    EXPECT_EQ(1, longPressRecognisers());
+    advance(2.0);  // the toast has gone
+    pressFooterPicture();
+    EXPECT_EQ(1u, driver().findAllByClass<pf::UIActionSheet>().size());
+    ASSERT_TRUE(driver().tapText("识别二维码"));
+    advance(0.6);
+    auto* web = dynamic_cast<app::WebVC*>(top());
+    ASSERT_TRUE(web);
+    EXPECT_EQ("http://127.0.0.1:9/task/7", web->loadedAddress());
+}
+
+TEST_F(DrawTest, EmptyDetailGivesAnEmptyPage) {
+    for (const char* detail : {R"("detail":[])", R"("x":0)"}) {
+        SCOPED_TRACE(detail);
+        replyDraw(detail);
+        ASSERT_TRUE(openDraw());
+        waitForFooter();
+        EXPECT_EQ(draw->webView, draw->tableView.lock()->tableFooterView());
+        EXPECT_EQ("", vk::innerHTML(*draw->webView).find("<br") == std::string::npos ? "" : "has rows");
+        back();
+    }
 }
 
 TEST_F(DrawTest, JoinButtonFollowsIsJoined) {
