@@ -4,11 +4,14 @@
 #if REWARD_APP_WITH_TASKS
 #include "tasks/TaskClasses.h"
 #endif
-#if REWARD_APP_WITH_HOME
-#include "home/HomeClasses.h"
+#if REWARD_APP_WITH_LOTTERY
+#include "lottery/LotteryClasses.h"
 #endif
 #if REWARD_APP_WITH_MALL
 #include "mall/MallClasses.h"
+#endif
+#if REWARD_APP_WITH_HOME
+#include "home/HomeClasses.h"
 #endif
 
 namespace program {
@@ -20,11 +23,14 @@ void registerAllClasses() {
 #if REWARD_APP_WITH_TASKS
     tasks::registerTaskClasses();
 #endif
+#if REWARD_APP_WITH_LOTTERY
+    lottery::registerLotteryClasses();
+#endif
 #if REWARD_APP_WITH_MALL
     mall::registerMallClasses();
 #endif
 #if REWARD_APP_WITH_HOME
-    home::registerGameClasses();
+    home::registerHomeClasses();
 #endif
 }
 

@@ -5,7 +5,7 @@
 // With a display it opens a desktop window of the phone screen profile (375 x 667 points unless
 // --profile says otherwise). With no display, or with --snapshot DIR, it runs headless and
 // writes a PNG of each screen it shows to DIR ("snapshots" by default): the first tab, then a
-// short tour through the other tabs (unless --no-tour). --first-frame stops after the first
+// short tour through the other tabs and the lottery's screens (unless --no-tour). --first-frame stops after the first
 // picture (cold-start measurements). --api sets the API server's address (the same as
 // APP_API_BASE_URL).
 #include <cstdio>
@@ -17,8 +17,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
-#include "app/program/DesktopServices.h"
 #include "app/UIViewController+Vk.h"
+#include "app/program/DesktopServices.h"
 #include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
@@ -231,6 +231,43 @@ double tourMall(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
             rows->didSelectRowAtIndexPath(*table, {0, 0});
     });
     return at + 1.6;
+// The lottery's screens, opened by name on the first tab as the home tab's entries open them:
+// the daily draw, a prize notice as an article, the notice list and the newbie guide. Answers when the tour's next step may start.
+double tourLottery(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
+    auto& loop = pf::RunLoop::main();
+    auto homeStack = [delegate]() -> pf::UINavigationController* {
+        auto tabs = delegate->viewController();
+        if (!tabs || tabs->viewControllers().empty()) return nullptr;
+        tabs->setSelectedIndex(0);
+        return dynamic_cast<pf::UINavigationController*>(tabs->viewControllers().front().get());
+    };
+    auto backHome = [homeStack] {
+        if (pf::UINavigationController* nav = homeStack()) nav->popToRootViewControllerAnimated(false);
+    };
+    auto openOnHome = [homeStack](const char* className, const pf::Value& parameter) {
+        pf::UINavigationController* nav = homeStack();
+        if (nav && !nav->viewControllers().empty()) vk::pushVC(*nav->viewControllers().front(), className, parameter);
+    };
+    loop.performAfter(at, backHome);
+    loop.performAfter(at + 0.5, [openOnHome] { openOnHome("EveryDayViewController", pf::Value()); });
+    at += 3.0;  // the draw, its picture and its description page
+    loop.performAfter(at, backHome);
+    loop.performAfter(at + 0.5, [openOnHome] {
+        const pf::Class* notice = pf::Class::named("AwardModel");
+        auto record = notice ? notice->create() : nullptr;
+        if (!record) return;
+        record->setValueForKey("publish_id", pf::Value("12"));
+        openOnHome("WebNewVC", pf::Value(record));
+    });
+    at += 3.0;
+    // The notice list and the newbie guide that the home tab's buttons open.
+    for (const char* screen : {"LotteryVC", "GuideViewController"}) {
+        loop.performAfter(at, backHome);
+        loop.performAfter(at + 0.5, [openOnHome, screen] { openOnHome(screen, pf::Value(0)); });
+        at += 2.0;
+    }
+    loop.performAfter(at, backHome);
+    return at + 0.4;
 }
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
@@ -261,6 +298,7 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
             at = tourTaskScreens(delegate, at);
 #endif
             at = tourMall(delegate, at);
+            at = tourLottery(delegate, at);
         }
         loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
     } else {
