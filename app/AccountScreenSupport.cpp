@@ -56,6 +56,13 @@ void registerCellFile(pf::UITableView& table, const pf::Class& cls) {
     table.registerCellFactory(cls.name(), [&cls] { return loadCellWithOwnOutlets(cls); });
 }
 
+pf::UIView* viewWithIdentifier(pf::UIView& root, std::string_view identifier) {
+    if (root.accessibilityIdentifier() == identifier) return &root;
+    for (const auto& sub : root.subviews())
+        if (pf::UIView* found = viewWithIdentifier(*sub, identifier)) return found;
+    return nullptr;
+}
+
 void confirmLogout(std::function<void()> after) {
     auto alert = pf::make<pf::UIAlertView>("温馨提示", "确定要退出当前账号吗？", std::weak_ptr<pf::UIAlertViewDelegate>(),
                                            "取消", std::vector<std::string>{"退出 "});

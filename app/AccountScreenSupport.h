@@ -40,6 +40,10 @@ pf::UITableViewCellPtr loadCellWithOwnOutlets(const pf::Class& cls);
 // Registers that loading under the class name as the reuse identifier.
 void registerCellFile(pf::UITableView& table, const pf::Class& cls);
 
+// The view under `root` (itself included) with the accessibility identifier, or null: how
+// screens find the buttons whose actions their interface files name.
+pf::UIView* viewWithIdentifier(pf::UIView& root, std::string_view identifier);
+
 // Shows the alert "温馨提示" / "确定要退出当前账号吗？" with "取消" and "退出 "; "退出 " clears
 // the session (saved name, password digest, in-memory record) and then runs `after`.
 void confirmLogout(std::function<void()> after);

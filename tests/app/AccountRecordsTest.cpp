@@ -181,16 +181,16 @@ TEST_F(AccountRecordsTest, APrizeOpensTheGoodsDetailInPrizeMode) {
     auto* prizes = openList<app::PrizeVC>("PrizeVC");
     ASSERT_TRUE(prizes);
     ASSERT_EQ(2u, prizes->exchageList.size());
-    ASSERT_TRUE(driver().tapText("便携充电宝"));
+    ASSERT_TRUE(driver().tapText("无线蓝牙耳机"));
     advance(0.6);
     ASSERT_EQ("ShoppingDetailVC", top()->className());
     auto good = vk::parameters(*top()).as<GoodModel>();
     ASSERT_TRUE(good);
     EXPECT_TRUE(good->get("isfromPrize").boolValue());
     EXPECT_EQ("7", good->get("id").text());
-    EXPECT_EQ("便携充电宝", good->get("title").text());
-    EXPECT_EQ("充电宝", good->get("name").text());
-    EXPECT_EQ("10000毫安移动电源", good->get("descriptionIphone").text());
+    EXPECT_EQ("无线蓝牙耳机", good->get("title").text());
+    EXPECT_EQ("蓝牙耳机", good->get("name").text());
+    EXPECT_EQ("入耳式无线蓝牙耳机", good->get("descriptionIphone").text());
     EXPECT_EQ("2016-06-16", good->get("createtime").text());
     EXPECT_NE(std::string::npos, good->get("thumbnail").text().find("/images/goods2.png"));
     EXPECT_TRUE(good->get("point").isNil());  // neither the cost nor the code is handed over

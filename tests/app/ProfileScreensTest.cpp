@@ -2,6 +2,8 @@
 // the session's record, typed through the touch driver, checked before anything is sent, and
 // received by the fake API server exactly as typed.
 #include "app/PerfectInfo.h"
+#include "app/PersonVC.h"
+#include "platform/ui/UIApplication.h"
 #include "app/WithdrawVC.h"
 #include "platform/net/Reachability.h"
 #include "tests/app/MineFixture.h"
@@ -245,6 +247,151 @@ TEST_F(ProfileScreensTest, AScreenClosedBeforeItsReplyStillStoresTheNicknameAndG
     EXPECT_EQ("修改成功", toast());
     EXPECT_EQ("新昵称", app::Utility::getUserInfo()->get("nickname").text());
     EXPECT_EQ(depth, currentNav().viewControllers().size());
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+class PersonScreenTest : public MineAppTest {
+protected:
+    app::PersonVC* openPerson() { return dynamic_cast<app::PersonVC*>(open("PersonVC").get()); }
+    std::string text(const char* id) {
+        pf::UIView* view = driver().findById(id);
+        if (auto* label = dynamic_cast<pf::UILabel*>(view)) return label->text();
+        if (auto* field = dynamic_cast<pf::UITextField*>(view)) return field->text();
+        return "<none>";
+    }
+    std::string barTitle() {
+        auto* button = dynamic_cast<pf::UIButton*>(driver().findById("person.loginOrLogout"));
+        return button ? button->titleForState(pf::UIControlStateNormal) : "<none>";
+    }
+    void TearDown() override {
+        unsetenv(app::PersonVC::kServicePhoneVariable);
+        if (auto application = pf::UIApplication::sharedApplication()) application->urlOpener = nullptr;
+        MineAppTest::TearDown();
+    }
+};
+
+TEST_F(PersonScreenTest, ShowsTheRecordAndSwitchesFromLogoutToLogin) {
+    auto record = signIn();
+    record->set("nickname", pf::Value("小明"));
+    record->set("score", pf::Value(300));
+    record->set("passbook", pf::Dict{{"unuse", pf::Value(2)}, {"used", pf::Value("1")}, {"expired", pf::Value(3)}});
+    app::PersonVC* person = openPerson();
+    ASSERT_TRUE(person);
+    EXPECT_EQ("我的", person->title());
+    EXPECT_EQ("小明", text("person.nickname"));
+    EXPECT_EQ("300", text("person.coins"));
+    EXPECT_EQ("0", text("person.stars"));  // absent
+    EXPECT_EQ("6", text("person.vouchers"));
+    EXPECT_EQ("退出", barTitle());
+    EXPECT_FALSE(driver().findById("person.register"));
+
+    ASSERT_TRUE(driver().tapId("person.loginOrLogout"));
+    advance(0.5);
+    ASSERT_TRUE(tapAlertButton("退出 "));
+    EXPECT_TRUE(app::Utility::Itistourists());
+    EXPECT_FALSE(app::Utility::getUserInfo());
+    EXPECT_EQ("登录", barTitle());
+    EXPECT_TRUE(driver().findById("person.register"));
+    EXPECT_EQ("0", text("person.coins"));
+
+    ASSERT_TRUE(driver().tapId("person.prizes"));
+    advance(0.6);
+    EXPECT_EQ("LoginVC", top()->className());
+    back();
+    ASSERT_TRUE(driver().tapId("person.loginOrLogout"));
+    advance(0.6);
+    EXPECT_EQ("LoginVC", top()->className());
+}
+
+TEST_F(PersonScreenTest, TheAvatarShowsAtOnceAndTheUploadedRecordIsStored) {
+    signIn();
+    app::PersonVC* person = openPerson();
+    ASSERT_TRUE(person);
+    ASSERT_TRUE(driver().tapId("person.avatar"));
+    advance(0.5);
+    ASSERT_TRUE(driver().tapText("相册"));
+    advance(0.5);
+    ASSERT_TRUE(picker->pick(pf::UIImage::imageWithColor(*pf::UIColor::blueColor(), {200, 400}, 1)->pngData()));
+    ui().runUntilIdle();
+    auto shown = person->headIconImage.lock()->backgroundImageForState(pf::UIControlStateNormal);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(pf::CGSize(100, 200), shown->size());
+    advance(0.2);
+    settle();
+    ASSERT_EQ(1u, server.requestCount("/user.php", "setheadpic"));
+    EXPECT_EQ("user-token", server.requests("/user.php", "setheadpic")[0].queryValue("token"));
+    EXPECT_EQ("小明同学", app::Utility::getUserInfo()->get("nickname").text());
+    EXPECT_EQ("小明同学", text("person.nickname"));
+    EXPECT_EQ(3, app::Utility::hasPlayAllow());
+
+    server.setFault("/user.php", "setheadpic", testsupport::Fault::httpError(502), 1);
+    ASSERT_TRUE(driver().tapId("person.avatar"));
+    advance(0.5);
+    ASSERT_TRUE(driver().tapText("相册"));
+    advance(0.5);
+    ASSERT_TRUE(picker->pick(pf::UIImage::imageWithColor(*pf::UIColor::blueColor(), {200, 400}, 1)->pngData()));
+    ui().runUntilIdle();
+    advance(0.2);
+    settle();
+    EXPECT_EQ("请求异常", toast());
+}
+
+TEST_F(PersonScreenTest, ReturnInTheNicknameSendsItAndStoresTheRecordWithoutAMessage) {
+    signIn("old-token");
+    ASSERT_TRUE(openPerson());
+    type("person.nickname", "新 名字");
+    ASSERT_TRUE(driver().pressReturn());
+    settle();
+    auto sent = server.requests("/user.php", "modifynickname");
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("新 名字", sent[0].queryValue("nickname"));
+    EXPECT_EQ("old-token", sent[0].queryValue("token"));
+    EXPECT_EQ("新昵称", app::Utility::getUserInfo()->get("nickname").text());
+    EXPECT_EQ("", toast());
+}
+
+TEST_F(PersonScreenTest, TheServiceCallNeedsANumberAndSomethingThatCalls) {
+    signIn();
+    ASSERT_TRUE(openPerson());
+    std::vector<std::string> opened;
+    auto application = pf::UIApplication::sharedApplication();
+    struct Case {
+        const char* number;  // nullptr: no setting
+        bool canCall;
+        const char* expected;  // "" : nothing placed
+    };
+    const Case cases[] = {
+        {nullptr, true, ""},
+        {"400-800-1234", false, ""},  // the desktop: nothing places calls
+        {"400-800-1234", true, "tel:400-800-1234"},
+        {"10086&x=javascript:", true, ""},  // not a number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number ? c.number : "none");
+        opened.clear();
+        if (c.number) setenv(app::PersonVC::kServicePhoneVariable, c.number, 1);
+        else unsetenv(app::PersonVC::kServicePhoneVariable);
+        application->urlOpener = c.canCall ? std::function<bool(const std::string&)>([&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        })
+                                           : nullptr;
+        ASSERT_TRUE(driver().tapId("person.phone"));
+        advance(0.3);
+        EXPECT_EQ(*c.expected ? 1u : 0u, opened.size());
+        if (!opened.empty()) {
+            EXPECT_EQ(c.expected, opened[0]);
+        }
+        EXPECT_EQ("PersonVC", top()->className());
+    }
+    ASSERT_TRUE(driver().tapId("person.password"));
+    advance(0.6);
+    EXPECT_EQ("ChangePassWordVC", top()->className());
 }
 
 }  // namespace
