@@ -4,6 +4,7 @@
 
 #include "app/AccountForms.h"
 #include "app/AppDelegate.h"
+#include "app/MineClasses.h"
 #include "app/MoxTabBarController.h"
 #include "app/PersonVC.h"
 #include "app/PlaceholderScreens.h"
@@ -38,6 +39,7 @@ void registerAppClasses() {
               &WebVC::staticClass(), &EarnDetailVC::staticClass(), &PersonVC::staticClass()})
             pf::Class::registerClass(*cls);
         registerAccountScreens();
+        registerMineClasses();
         placeholders::registerPlaceholderScreens();
         installScreenConventions();
     });

@@ -139,6 +139,57 @@ def main(only=None):
     save("tabbar_normal_background@2x.png", 8, 98, [], hexcolor("#F5F5F5"))
     # Navigation bar: the brand red with a lighter line at the bottom.
     save("导航条背景@2x.png", 8, 128, [(rounded_rect(-1, 0.97, 2, 2, 0), hexcolor("#F06A61"))], red)
+    account_pictures()
+
+
+def account_pictures():
+    """The Mine tab's icons and placeholders."""
+    red, gold, grey, white = hexcolor("#F05E4B"), hexcolor("#F7C548"), hexcolor("#B8B4BD"), hexcolor("#FFFFFF")
+    blue, green = hexcolor("#4A90E2"), hexcolor("#50B86C")
+    icon = 48  # 24 x 24 points at scale 2
+    # "我的账户": a wallet.
+    save("账户图标@2x.png", icon, icon, [
+        (rounded_rect(0.08, 0.22, 0.92, 0.86, 0.1), red),
+        (rounded_rect(0.6, 0.44, 0.98, 0.66, 0.06), hexcolor("#C7362D")),
+        (circle(0.72, 0.55, 0.05), gold),
+    ])
+    # "我的活动": a gift box.
+    save("图标@2x.png", icon, icon, [
+        (rounded_rect(0.12, 0.4, 0.88, 0.9, 0.06), gold),
+        (rounded_rect(0.06, 0.28, 0.94, 0.44, 0.05), hexcolor("#E8A91B")),
+        (rounded_rect(0.44, 0.28, 0.56, 0.9, 0.0), red),
+    ])
+    # "我的设置": a cog.
+    save("设置图标@2x.png", icon, icon, [
+        (star(0.5, 0.5, 0.46, 0.34, 8), blue),
+        (circle(0.5, 0.5, 0.3), blue),
+        (circle(0.5, 0.5, 0.13), white),
+    ])
+    # "关于": an "i" in a circle.
+    save("关于图标@2x.png", icon, icon, [
+        (circle(0.5, 0.5, 0.44), green),
+        (circle(0.5, 0.28, 0.07), white),
+        (rounded_rect(0.44, 0.42, 0.56, 0.78, 0.03), white),
+    ])
+    # The row arrow.
+    save("箭头@2x.png", 28, 28, [
+        (polygon([(0.3, 0.12), (0.45, 0.12), (0.8, 0.5), (0.45, 0.88), (0.3, 0.88), (0.65, 0.5)]), grey),
+    ])
+    # Avatar placeholders: a person on a light disc.
+    person = [
+        (circle(0.5, 0.5, 0.5), hexcolor("#F1EEF3")),
+        (circle(0.5, 0.38, 0.18), grey),
+        (rounded_rect(0.2, 0.62, 0.8, 1.2, 0.3), grey),
+    ]
+    save("头像@2x.png", 112, 112, person)
+    save("用户头像@2x.png", 160, 160, person)
+    # A goods picture that has not arrived yet.
+    save("商品占位@2x.png", 128, 128, [
+        (rounded_rect(0.0, 0.0, 1.0, 1.0, 0.5), hexcolor("#F1EEF3")),
+        (rounded_rect(0.28, 0.34, 0.72, 0.74, 0.05), grey),
+        (rounded_rect(0.4, 0.26, 0.6, 0.36, 0.03), grey),
+    ])
+
 
     game_cloud()
 

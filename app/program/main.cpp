@@ -18,6 +18,7 @@
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
 #include "app/UIViewController+Vk.h"
+#include "app/Utility.h"
 #include "app/program/DesktopServices.h"
 #include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
@@ -36,6 +37,10 @@ namespace {
 
 // The name the user knows the application by (the window's title).
 constexpr const char* kApplicationName = "Quillmere";
+// The account part of the tour: a sample user name (the fake server's sample data answers for
+// any), and the time each screen gets for its reply and its picture.
+constexpr const char* kTourUserName = "13800138000";
+constexpr double kAccountStepSeconds = 1.5;
 
 struct Options {
     std::string api;
@@ -268,6 +273,31 @@ double tourLottery(const std::shared_ptr<app::AppDelegate>& delegate, double at)
     }
     loop.performAfter(at, backHome);
     return at + 0.4;
+// The account screens of a signed-in user: the Mine tab, the profile form and the prize list,
+// each given time for its reply. The saved user name is put back as it was afterwards.
+double scheduleAccountTour(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
+    auto& loop = pf::RunLoop::main();
+    auto previousName = std::make_shared<pf::Value>();
+    loop.performAfter(at, [delegate, previousName] {
+        *previousName = app::Utility::getUserName();
+        if (app::Utility::Itistourists()) app::Utility::saveUsername(pf::Value(kTourUserName));
+        if (auto tabs = delegate->viewController()) tabs->setSelectedIndex(app::MoxTabBarController::kMineTabIndex);
+    });
+    at += kAccountStepSeconds;
+    for (const char* screen : {"PerfectInfo", "PrizeVC"}) {
+        loop.performAfter(at, [delegate, screen] {
+            auto tabs = delegate->viewController();
+            auto* nav = tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
+            if (!nav) return;
+            nav->popToRootViewControllerAnimated(false);
+            vk::pushVC(*nav->topViewController(), screen);
+        });
+        at += kAccountStepSeconds;
+    }
+    loop.performAfter(at, [previousName] {
+        app::Utility::saveUsername(previousName->isNil() ? pf::Value("") : *previousName);
+    });
+    return at;
 }
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
@@ -299,6 +329,7 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
 #endif
             at = tourMall(delegate, at);
             at = tourLottery(delegate, at);
+            at = scheduleAccountTour(delegate, at);
         }
         loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
     } else {

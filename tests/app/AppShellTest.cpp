@@ -123,7 +123,7 @@ TEST_F(AppShellTest, ASignedInUserSelectsMine) {
     app::Utility::saveUsername(pf::Value("13800138000"));
     tapTab(3);
     EXPECT_EQ(3u, tabs().selectedIndex());
-    EXPECT_TRUE(driver().findById("placeholder.MineViewController"));
+    EXPECT_EQ("MineViewController", nav(3).viewControllers().front()->className());
     EXPECT_EQ(tabs().tabBar()->items()[3].get(), tabs().tabBar()->selectedItem());
 }
 

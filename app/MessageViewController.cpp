@@ -1,0 +1,106 @@
+#include "app/MessageViewController.h"
+
+#include <algorithm>
+
+#include "app/AccountForms.h"
+#include "app/AccountScreenSupport.h"
+#include "app/ApiRequest.h"
+#include "app/MessageTableViewCell.h"
+#include "app/Utility.h"
+#include "kit/core/NSString+Vk.h"
+#include "platform/ui/UIFont.h"
+
+namespace app {
+
+namespace {
+constexpr double kBodyFontSize = 15;
+constexpr pf::CGFloat kBodyInset = 20;   // the text is as wide as the view less this
+constexpr pf::CGFloat kRowExtra = 100;   // time, title and margins around the text
+}  // namespace
+
+void MessageViewController::declareClass(pf::ClassBuilder<MessageViewController>& c) {
+    declareOutlet(c, "tableview", "UITableView", &MessageViewController::tableview);
+    c.method("requestMessageList", [](MessageViewController& vc) { vc.requestMessageList(); });
+    c.method("initTableMJ", [](MessageViewController& vc) { vc.initTableMJ(); });
+}
+
+void MessageViewController::viewDidLoad() {
+    pf::UIViewController::viewDidLoad();
+    setTitle(kTitle);
+    view()->setBackgroundColor(account::color(account::kPageBackground));
+    auto table = tableview.lock();
+    if (!table) return;
+    auto me = self<MessageViewController>();
+    table->setDataSource(me);
+    table->setDelegate(me);
+    account::registerCellFile(*table, MessageTableViewCell::staticClass());
+    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setBackgroundColor(pf::UIColor::clearColor());
+    initTableMJ();
+}
+
+void MessageViewController::viewDidLayoutSubviews() {
+    pf::UIViewController::viewDidLayoutSubviews();
+    if (auto table = tableview.lock()) forms::placeBelowBar(*this, *table);
+}
+
+void MessageViewController::initTableMJ() {
+    auto table = tableview.lock();
+    if (!table) return;
+    m_header = pf::RefreshHeader::attach(
+        *table, account::guarded(self<MessageViewController>(), [](MessageViewController& vc) { vc.requestMessageList(); }));
+    m_header->beginRefreshing();
+}
+
+void MessageViewController::requestMessageList() {
+    const ListPaging::Ticket ticket = m_paging.next();
+    ApiCall call;
+    call.path = formatApiPath("/user.php?action=getmessagelist&token=%@&previous=%d&next=%d",
+                              {Utility::getToken(), ticket.page, kPageSize});
+    auto me = self<MessageViewController>();
+    auto stop = [](MessageViewController& vc) {
+        if (vc.m_header) vc.m_header->endRefreshing();
+    };
+    call.arrived = account::guarded(me, [stop](MessageViewController& vc, const pf::HttpResponse&, const pf::Bytes&) { stop(vc); });
+    call.failed = account::guarded(me, stop);
+    call.succeeded = account::guarded(me, [ticket](MessageViewController& vc, const pf::Bytes& reply) {
+        vc.pageArrived(ticket, reply);
+    });
+    sendApiRequest(std::move(call));
+}
+
+void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply) {
+    if (!m_paging.isCurrent(ticket)) return;
+    m_paging.arrived(ticket);
+    for (const pf::Value& message : recordsUnderKey(reply, "message", MessageModel::staticClass()))
+        messageArr.push(message);
+    auto table = tableview.lock();
+    if (!table) return;
+    table->reloadData();
+    if (ticket.page == 1) {
+        // The first page shows its end (the newest messages come last).
+        table->layoutIfNeeded();
+        const pf::CGFloat end = table->contentSize().height - table->bounds().height();
+        table->setContentOffset({0, std::max<pf::CGFloat>(0, end)}, false);
+    }
+    if (m_header && static_cast<long long>(messageArr.size()) >= replyCount(reply)) m_header->setHidden(true);
+}
+
+pf::CGFloat MessageViewController::heightForRowAtIndexPath(pf::UITableView&, pf::NSIndexPath path) {
+    auto message = messageArr.at(static_cast<std::size_t>(path.row)).as<MessageModel>();
+    if (!message) return kRowExtra;
+    const double width = view()->bounds().width() - kBodyInset;
+    return vk::sizeWithFontByWidth(MessageTableViewCell::bodyText(*message), *pf::UIFont::systemFontOfSize(kBodyFontSize), width)
+               .height +
+           kRowExtra;
+}
+
+pf::UITableViewCellPtr MessageViewController::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath path) {
+    auto cell = table.dequeueReusableCellWithIdentifier(MessageTableViewCell::staticClass().name(), path);
+    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    auto message = messageArr.at(static_cast<std::size_t>(path.row)).as<MessageModel>();
+    if (auto row = std::dynamic_pointer_cast<MessageTableViewCell>(cell); row && message) row->fill(*message);
+    return cell;
+}
+
+}  // namespace app
