@@ -12,7 +12,7 @@ void registerAllClasses() {
     // Later modules come after app: a feature's registration replaces the placeholder screens
     // that app registered under free names.
 #if REWARD_APP_WITH_HOME
-    home::registerGameClasses();
+    home::registerHomeClasses();
 #endif
 }
 
