@@ -1,6 +1,9 @@
 #include "app/program/ProgramClasses.h"
 
 #include "app/AppClasses.h"
+#if REWARD_APP_WITH_TASKS
+#include "tasks/TaskClasses.h"
+#endif
 #if REWARD_APP_WITH_HOME
 #include "home/HomeClasses.h"
 #endif
@@ -11,6 +14,9 @@ void registerAllClasses() {
     app::registerAppClasses();
     // Later modules come after app: a feature's registration replaces the placeholder screens
     // that app registered under free names.
+#if REWARD_APP_WITH_TASKS
+    tasks::registerTaskClasses();
+#endif
 #if REWARD_APP_WITH_HOME
     home::registerHomeClasses();
 #endif

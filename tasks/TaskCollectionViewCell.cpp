@@ -1,0 +1,84 @@
+#include "tasks/TaskCollectionViewCell.h"
+
+#include "app/AccountForms.h"
+#include "app/Utility.h"
+#include "kit/ui/UIControl+Vk.h"
+#include "kit/ui/UIView+Vk.h"
+#include "platform/net/UIImageView+RemoteImage.h"
+#include "platform/ui/CALayer.h"
+#include "tasks/InterfaceCache.h"
+#include "tasks/TaskStyle.h"
+
+namespace tasks {
+
+namespace {
+
+std::string shown(const pf::Value& v) {
+    // "%@" of a record field: texts and numbers alike; nothing for an absent value.
+    if (v.isNil()) return "(null)";
+    if (v.isNull()) return "<null>";
+    return v.isString() ? v.text() : v.description();
+}
+
+}  // namespace
+
+void TaskCollectionViewCell::declareClass(pf::ClassBuilder<TaskCollectionViewCell>& c) {
+    app::declareOutlet(c, "img", "UIImageView", &TaskCollectionViewCell::img);
+    app::declareOutlet(c, "taskStatus", "UILabel", &TaskCollectionViewCell::taskStatus);
+    app::declareOutlet(c, "taskType", "UILabel", &TaskCollectionViewCell::taskType);
+    app::declareOutlet(c, "taskPrize", "UILabel", &TaskCollectionViewCell::taskPrize);
+    app::declareOutlet(c, "touchITiem", "UIButton", &TaskCollectionViewCell::touchITiem);
+}
+
+std::shared_ptr<TaskCollectionViewCell> TaskCollectionViewCell::loadFromXib() {
+    return std::dynamic_pointer_cast<TaskCollectionViewCell>(loadOwnedView("TaskCollectionViewCell"));
+}
+
+std::string TaskCollectionViewCell::typeText(const pf::Value& typeId) {
+    return "任务类型：" + app::Utility::getTaskTypeListIemName(typeId);
+}
+
+std::string TaskCollectionViewCell::prizeText(const pf::Value& awardCount) { return "奖励" + shown(awardCount) + "金币"; }
+
+void TaskCollectionViewCell::setModelNew(const pf::Value& task) {
+    auto record = task.object();
+    if (!record) return;
+    if (auto picture = img.lock())
+        pf::setImageWithURL(*picture, record->valueForKey("picurl").text(), nullptr, pf::ImageOptions::CacheMemoryOnly);
+    if (auto status = taskStatus.lock()) status->setText(kStatusText);
+    if (auto type = taskType.lock()) type->setText(typeText(record->valueForKey("typeid")));
+    if (auto prize = taskPrize.lock()) prize->setText(prizeText(record->valueForKey("award_count")));
+}
+
+pf::CGRect TaskCardGrid::cardFrame(int column, double screenWidth) {
+    const double width = (screenWidth - 3 * kMargin) / 2;
+    const double x = column == 0 ? kMargin : kMargin + width + kMargin;
+    return {x, kTop, width, kCardHeight};
+}
+
+void TaskCardGrid::fillRow(pf::UITableViewCell& cell, const pf::Array& tasks, std::size_t row, double screenWidth,
+                           const std::function<void(std::size_t index)>& open) {
+    vk::removeAllSubviews(cell);
+    for (int column = 0; column < 2; ++column) {
+        const std::size_t index = 2 * row + static_cast<std::size_t>(column);
+        if (index >= tasks.size()) break;
+        auto card = TaskCollectionViewCell::loadFromXib();
+        if (!card) return;
+        card->setFrame(cardFrame(column, screenWidth));
+        card->layer()->setCornerRadius(style::kCardRadius);
+        card->setClipsToBounds(true);
+        card->layer()->setBorderColor(pf::UIColor::lightGrayColor());
+        card->layer()->setBorderWidth(style::kCardBorderWidth);
+        card->setModelNew(tasks.at(index));
+        cell.addSubview(card);
+        if (auto button = card->touchITiem.lock()) {
+            button->setTag(static_cast<pf::NSInteger>(index));
+            button->setAccessibilityIdentifier("task.card." + std::to_string(index));
+            vk::handleControlEvent(*button, pf::UIControlEventTouchUpInside, [open](pf::UIControl& control) {
+                if (open) open(static_cast<std::size_t>(control.tag()));
+            });
+        }
+    }
+}
+
+}  // namespace tasks
