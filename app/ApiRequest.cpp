@@ -16,8 +16,11 @@ namespace {
 
 pf::HttpRequestCentre* g_centre = nullptr;
 
-// The endpoints whose requests change something on the server.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kWritingRequests{{
+// The endpoints whose requests change something on the server, and the sign-ins, whose stored
+// reply would bring back an old token and balance as if signing in had worked.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kWritingRequests{{
+    {"/user.php", "login"},
+    {"/user.php", "createguest"},
     {"/user.php", "register"},
     {"/user.php", "resetpwd"},
     {"/user.php", "modifypwd"},

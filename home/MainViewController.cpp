@@ -19,6 +19,8 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "tasks/TaskCollectionViewCell.h"
+#include "tasks/TaskRecords.h"
 
 namespace home {
 
@@ -154,10 +156,17 @@ void MainViewController::homeDataArrived(const pf::Bytes& reply) {
     auto lottery = vk::VkJSONParser::objectWithKey(pf::Value("lottery"), &LotteryModel::staticClass());
     auto task = vk::VkJSONParser::objectWithKey(pf::Value("task"), &TaskModel::staticClass());
     vk::parseToObjectWithParsers(reply, {ad, feast, lottery, task});
-    adData = ad->result();
-    feastNewData = feast->result();
-    lotteryData = lottery->result();
-    taskArray = task->result();
+    // The mapping falls back to the whole reply for a key the reply lacks; a section the server
+    // did not send stays empty instead (no "已报名0人" draw, no feature link that is none).
+    const pf::Value top = vk::JSONValue(reply);
+    auto sent = [&top](const std::shared_ptr<vk::VkJSONParser>& parser) {
+        return top[parser->key().textView()].isNone() ? pf::Value() : parser->result();
+    };
+    adData = sent(ad);
+    feastNewData = sent(feast);
+    lotteryData = sent(lottery);
+    taskArray = sent(task);
+    m_cards = taskCards(taskArray);
     if (auto table = tableView.lock()) table->reloadData();
 }
 
@@ -316,8 +325,25 @@ void MainViewController::configureCarousel(MainTableViewCell1& cell) {
 }
 
 void MainViewController::configureTaskRow(pf::UITableViewCell& cell, std::size_t row) {
-    vk::removeAllSubviews(*cell.contentView());
-    (void)row;
+    tasks::TaskCardGrid::fillRow(cell, m_cards, row, screenWidth(),
+                                 guarded(weakSelf<MainViewController>(), [](MainViewController& self, std::size_t index) {
+                                     self.actionItem(static_cast<std::int64_t>(index));
+                                 }));
+}
+
+pf::Array MainViewController::taskCards(const pf::Value& tasks) {
+    pf::Array cards;
+    for (const pf::Value& entry : tasks.array()) {
+        auto task = entry.object();
+        auto card = pf::make<tasks::TaskDetailModel>();
+        if (task) {
+            card->set("picurl", task->valueForKey("pic"));
+            card->set("typeid", task->valueForKey("typeid"));
+            card->set("award_count", task->valueForKey("award_count"));
+        }
+        cards.push(pf::Value(std::static_pointer_cast<pf::Object>(card)));
+    }
+    return cards;
 }
 
 // ----- taps -----
@@ -340,7 +366,16 @@ void MainViewController::playGame(bool fromControl) {
     if (m_gate) m_gate->playGame(fromControl);
 }
 
-void MainViewController::actionItem(std::int64_t index) { (void)index; }
+void MainViewController::actionItem(std::int64_t index) {
+    if (index < 0) return;
+    auto task = taskArray.at(static_cast<std::size_t>(index)).object();
+    if (!task) return;
+    auto detail = pf::make<tasks::TaskDetailModel>();
+    detail->set("id", task->valueForKey("taskid"));
+    for (const char* key : {"typeid", "endtime", "award", "award_count"}) detail->set(key, task->valueForKey(key));
+    detail->set("picurl", task->valueForKey("pic"));
+    vk::pushVC(*this, "TaskDetailVC", pf::Value(std::static_pointer_cast<pf::Object>(detail)));
+}
 
 void MainViewController::rankButtonAction(pf::UIButton*) { vk::pushVC(*this, "EveryDayViewController"); }
 

@@ -80,13 +80,11 @@ public:
     static constexpr const char* kTaskRowIdentifier = "cellStr";
     static constexpr double kCarouselSeconds = 2.0;
 
-    // Geometry of the table (row heights, headers, cards).
+    // Geometry of the table (row heights and headers; the cards keep their own).
     struct Layout {
         static constexpr pf::CGFloat kCarouselRow = 140, kFeatureRow = 110, kDrawRow = 205, kTaskRow = 154;
         static constexpr pf::CGFloat kHeaderHeight = 30, kHeaderPictureInset = 5;
         static constexpr pf::CGFloat kDrawHeaderTextX = 30, kTasksHeaderTextX = 10;
-        static constexpr pf::CGFloat kCardGap = 10, kCardTop = 5, kCardHeight = 144;
-        static constexpr pf::CGFloat kCardCornerRadius = 4, kCardBorderWidth = 0.5;
     };
 
 private:
@@ -102,11 +100,14 @@ private:
     void configureTaskRow(pf::UITableViewCell& cell, std::size_t row);
     void openWebPage(const std::string& address);
     std::size_t taskCount() const;
+    // The card records of the tasks (picture, type and reward only), in order.
+    static pf::Array taskCards(const pf::Value& tasks);
 
     std::shared_ptr<PlayGate> m_gate;
     std::weak_ptr<LaunchADView> m_launchAD;
     std::vector<std::shared_ptr<pf::HttpTask>> m_loads;
     std::shared_ptr<pf::HttpTask> m_signIn;
+    pf::Array m_cards;
     bool m_homeDataSettled = false;
 };
 
