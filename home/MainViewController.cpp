@@ -55,6 +55,8 @@ void MainViewController::declareClass(pf::ClassBuilder<MainViewController>& c) {
     app::declareOutlet(c, "tableView", "UITableView", &MainViewController::tableView);
     c.protocol("MainTableViewCell2Delegate");
     c.method("playGame:", [](MainViewController& vc, pf::Args args) { vc.playGame(!args.empty() && !args[0].isNil()); });
+    // The program's headless pictures wait for the home data.
+    c.method("isReadyForSnapshot", [](MainViewController& vc) { return pf::Value(vc.homeDataSettled()); });
     c.method("actionItem:", [](MainViewController& vc, pf::Args args) {
         if (!args.empty()) vc.actionItem(args[0].integerValue());
     });
