@@ -109,10 +109,13 @@ public:
         }
         // Written once the screen has stayed a few frames, nothing moves any more, its pictures
         // have come and the screen does not say it is still loading.
-        if (!screen || screen == m_written || now - m_since < 0.05 || animating(*m_window) || loading(*screen)) return;
+        // A cold-start measure takes the first frame that shows the data, fades still running.
+        if (!screen || screen == m_written || now - m_since < 0.05 || loading(*screen)) return;
+        if (!m_stopAfterFirst && animating(*m_window)) return;
         m_written = screen;
         write(screen->className());
-        if (m_stopAfterFirst) pf::RunLoop::main().stop();
+        // The measure ends with the picture: the process leaves without tearing down what it built.
+        if (m_stopAfterFirst) std::_Exit(0);
         if (m_count == 1 && afterFirst) afterFirst();
     }
 
