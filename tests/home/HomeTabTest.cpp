@@ -17,7 +17,9 @@
 #include "tasks/TaskClasses.h"
 #include "tasks/TaskCollectionViewCell.h"
 #include "tasks/TaskRecords.h"
+#include "platform/render/WindowHost.h"
 #include "tests/app/LaunchedApp.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace hometest {
 
@@ -533,6 +535,60 @@ TEST_F(HomeTabTest, AClosedHomeReceivesNothing) {
     EXPECT_EQ("", app::ToastView::visibleText());
     EXPECT_FALSE(launchAD());
     EXPECT_EQ(nullptr, driver().findById("home.launchAD"));
+}
+
+// The real desktop window under a virtual X server: synthetic mouse clicks from the home tab into
+// a task's detail and back.
+TEST_F(HomeTabTest, DesktopWindowClicksIntoATaskAndBack) {
+    if (!testsupport::VirtualDisplay::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string already = pf::render::WindowHost::platformName();
+    if (!already.empty() && already != "xcb")
+        GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
+    testsupport::VirtualDisplay xvfb;
+    if (!xvfb.start()) GTEST_SKIP() << "no virtual display could be started";
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    start();
+    pf::render::WindowHost host(ui().windowPtr());
+    host.show();
+    for (int i = 0; i < 100 && (!host.isExposed() || host.paintCount() == 0); ++i) host.processEventsFor(0.05);
+    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb.display();
+    auto centre = [&](const pf::UIView& view) {
+        const pf::CGRect r = view.convertRectToView(view.bounds(), nullptr);
+        return pf::CGPoint(r.x() + r.width() / 2, r.y() + r.height() / 2);
+    };
+
+    // The wheel brings the first task cards into view; a click on the second card opens its task.
+    pf::UIView* card = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        auto row = table().cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRow(0, 3));
+        card = row ? driver().findById("task.card.1") : nullptr;
+        if (card && driver().isOnScreen(card) &&
+            card->convertRectToView(card->bounds(), nullptr).maxY() < table().convertRectToView(table().bounds(), nullptr).maxY())
+            break;
+        host.postWheel(pf::CGPoint(187, 400), -120);
+        host.processEventsFor(0.02);
+        advance(0.05);
+    }
+    ASSERT_TRUE(card);
+    host.postMouseClick(centre(*card));
+    for (int i = 0; i < 50 && topName() != "TaskDetailVC"; ++i) host.processEventsFor(0.02);
+    advance(0.5);
+    ASSERT_EQ("TaskDetailVC", topName());
+    EXPECT_EQ("2", topParameter().as<tasks::TaskDetailModel>()->get("id").text());
+
+    // The navigation bar's back button, clicked, returns to the home tab.
+    pf::UIView* backButton = driver().findByText("返回");
+    ASSERT_TRUE(backButton);
+    host.postMouseClick(centre(*backButton));
+    for (int i = 0; i < 50 && topName() != "MainViewController"; ++i) {
+        host.processEventsFor(0.02);
+        advance(0.05);
+    }
+    advance(0.5);
+    EXPECT_EQ("MainViewController", topName());
+    EXPECT_EQ(1u, nav(0).viewControllers().size());
 }
 
 }  // namespace
