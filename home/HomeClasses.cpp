@@ -4,6 +4,10 @@
 
 #include "home/GameOverView.h"
 #include "home/GameRecords.h"
+#include "home/HomeRecords.h"
+#include "home/LaunchADView.h"
+#include "home/MainTableViewCells.h"
+#include "home/MainViewController.h"
 #include "home/PalyGameVC.h"
 #include "home/PlayGate.h"
 #include "home/SpiritView.h"
@@ -16,6 +20,19 @@ void registerGameClasses() {
         for (const pf::Class* cls : {&PalyGameVC::staticClass(), &SpiritView::staticClass(), &GameOverView::staticClass(),
                                      &playgameguestModel::staticClass(), &shareData::staticClass(),
                                      &PlayGate::staticClass()})
+            pf::Class::registerClass(*cls);
+    });
+}
+
+void registerHomeClasses() {
+    registerGameClasses();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const pf::Class* cls :
+             {&MainViewController::staticClass(), &MainTableViewCell1::staticClass(), &MainTableViewCell2::staticClass(),
+              &MainTableViewCell3::staticClass(), &LaunchADView::staticClass(), &ADModel::staticClass(),
+              &FeastModelNew::staticClass(), &LotteryModel::staticClass(), &TaskModel::staticClass(),
+              &LaunchADModel::staticClass()})
             pf::Class::registerClass(*cls);
     });
 }

@@ -57,7 +57,8 @@ trap cleanup EXIT
 if [ -z "$api" ]; then
   # The fake API server on a free loopback port; it prints its address once it listens.
   server_log=$(mktemp)
-  "$build_dir/tests/support/fakeserver/fakeserver" --port 0 >"$server_log" &
+  # The sample data of the source tree, named in full: the server program may not find it from here.
+  "$build_dir/tests/support/fakeserver/fakeserver" --port 0 --fixtures "$PWD/tests/support/fixtures" >"$server_log" &
   server_pid=$!
   for _ in $(seq 1 200); do
     api=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$server_log" | head -n 1 || true)

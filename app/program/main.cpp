@@ -10,7 +10,9 @@
 // APP_API_BASE_URL).
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
@@ -115,19 +118,36 @@ public:
             m_since = now;
             return;
         }
-        // Written once the screen has stayed a few frames and nothing moves any more.
-        if (!screen || screen == m_written || now - m_since < 0.05 || animating(*m_window)) return;
+        // Written once the screen has stayed a few frames, nothing moves any more, its pictures
+        // have come and the screen does not say it is still loading.
+        // A cold-start measure takes the first frame that shows the data, fades still running.
+        if (!screen || screen == m_written || now - m_since < 0.05 || loading(*screen)) return;
+        if (!m_stopAfterFirst && animating(*m_window)) return;
         m_written = screen;
-        char name[32];
-        std::snprintf(name, sizeof name, "%02d-", ++m_count);
-        const std::string path = (std::filesystem::path(m_folder) / (name + screen->className() + ".png")).string();
+        write(screen->className());
+        // The measure ends with the picture: the process leaves without tearing down what it built.
+        if (m_stopAfterFirst) std::_Exit(0);
+        if (m_count == 1 && afterFirst) afterFirst();
+    }
+
+    // Writes the window now under the name.
+    void write(const std::string& name) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%02d-", ++m_count);
+        const std::string path = (std::filesystem::path(m_folder) / (number + name + ".png")).string();
         if (pf::render::writePng(*m_window, path)) std::printf("%s\n", path.c_str());
         else std::fprintf(stderr, "reward-app: cannot write %s\n", path.c_str());
         std::fflush(stdout);
-        if (m_stopAfterFirst) pf::RunLoop::main().stop();
     }
 
+    // Runs once the first picture is written (the tour starts from there).
+    std::function<void()> afterFirst;
+
 private:
+    static bool loading(pf::UIViewController& screen) {
+        if (pf::viewImageLoader().downloadCount() > 0) return true;
+        return screen.respondsToSelector("isReadyForSnapshot") && !screen.send("isReadyForSnapshot").boolValue();
+    }
     static bool animating(pf::UIView& view) {
         if (view.hasRunningAnimations()) return true;
         for (const auto& sub : view.subviews())
@@ -236,6 +256,8 @@ double tourMall(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
             rows->didSelectRowAtIndexPath(*table, {0, 0});
     });
     return at + 1.6;
+}
+
 // The lottery's screens, opened by name on the first tab as the home tab's entries open them:
 // the daily draw, a prize notice as an article, the notice list and the newbie guide. Answers when the tour's next step may start.
 double tourLottery(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
@@ -273,6 +295,8 @@ double tourLottery(const std::shared_ptr<app::AppDelegate>& delegate, double at)
     }
     loop.performAfter(at, backHome);
     return at + 0.4;
+}
+
 // The account screens of a signed-in user: the Mine tab, the profile form and the prize list,
 // each given time for its reply. The saved user name is put back as it was afterwards.
 double scheduleAccountTour(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
@@ -299,6 +323,34 @@ double scheduleAccountTour(const std::shared_ptr<app::AppDelegate>& delegate, do
     });
     return at;
 }
+#if REWARD_APP_WITH_HOME
+pf::UIView* findById(pf::UIView& view, std::string_view id) {
+    if (view.accessibilityIdentifier() == id) return &view;
+    for (const auto& sub : view.subviews())
+        if (pf::UIView* found = findById(*sub, id)) return found;
+    return nullptr;
+}
+
+// The home tab: its launch advertisement skipped, then the data under it, then scrolled down to
+// the task cards. Answers the time after the last step.
+double tourHome(const std::shared_ptr<app::AppDelegate>& delegate, const std::shared_ptr<ScreenRecorder>& recorder,
+                double at) {
+    auto& loop = pf::RunLoop::main();
+    auto window = delegate->window;
+    loop.performAfter(at, [window] {
+        if (auto* skip = dynamic_cast<pf::UIControl*>(findById(*window, "launchad.skip")))
+            skip->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+    });
+    loop.performAfter(at + 0.6, [window, recorder] {
+        recorder->write("MainViewController-data");
+        if (auto* table = dynamic_cast<pf::UIScrollView*>(findById(*window, "home.table")))
+            table->setContentOffset(
+                pf::CGPoint(0, std::max<pf::CGFloat>(0, table->contentSize().height - table->bounds().height())));
+    });
+    loop.performAfter(at + 1.0, [recorder] { recorder->write("MainViewController-tasks"); });
+    return at + 1.4;
+}
+#endif
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
@@ -312,30 +364,36 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
     auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame);
     loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
     if (!o.firstFrame) {
-        double at = 0.8;
-        if (o.tour) {
-            // Each tab in turn, through the bar as a tap would go (the fourth passes the gate).
-            for (int tab = 1; tab < app::kTabCount; ++tab, at += 0.8) {
-                loop.performAfter(at, [delegate, tab] {
-                    auto tabs = delegate->viewController();
-                    if (tabs && static_cast<std::size_t>(tab) < tabs->tabBar()->items().size())
-                        tabs->tabBar()->items()[static_cast<std::size_t>(tab)]->sendActionsForControlEvents(
-                            pf::UIControlEventTouchDown);
-                });
-            }
-            at = scheduleAccountAndGameTour(delegate, at);
-#if REWARD_APP_WITH_TASKS
-            at = tourTaskScreens(delegate, at);
+        // The tour starts once the first screen has been written with its data.
+        recorder->afterFirst = [delegate, recorder, tour = o.tour] {
+            auto& loop = pf::RunLoop::main();
+            double at = 0.3;
+            if (tour) {
+#if REWARD_APP_WITH_HOME
+                at = tourHome(delegate, recorder, at);
 #endif
-            at = tourMall(delegate, at);
-            at = tourLottery(delegate, at);
-            at = scheduleAccountTour(delegate, at);
-        }
-        loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
-    } else {
-        // Bound the run even if the first frame never settles.
-        loop.performAfter(10, [] { pf::RunLoop::main().stop(); });
+                // Each tab in turn, through the bar as a tap would go (the fourth passes the gate).
+                for (int tab = 1; tab < app::kTabCount; ++tab, at += 0.8) {
+                    loop.performAfter(at, [delegate, tab] {
+                        auto tabs = delegate->viewController();
+                        if (tabs && static_cast<std::size_t>(tab) < tabs->tabBar()->items().size())
+                            tabs->tabBar()->items()[static_cast<std::size_t>(tab)]->sendActionsForControlEvents(
+                                pf::UIControlEventTouchDown);
+                    });
+                }
+                at = scheduleAccountAndGameTour(delegate, at);
+#if REWARD_APP_WITH_TASKS
+                at = tourTaskScreens(delegate, at);
+#endif
+                at = tourMall(delegate, at);
+                at = tourLottery(delegate, at);
+                at = scheduleAccountTour(delegate, at);
+            }
+            loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
+        };
     }
+    // Bound the run even if the first screen never settles.
+    loop.performAfter(o.firstFrame ? 10 : 120, [] { pf::RunLoop::main().stop(); });
     loop.run();
     return 0;
 }
