@@ -1,12 +1,12 @@
 #include "app/ApiRequest.h"
 
-#include <array>
 #include <cstdio>
 #include <utility>
 
 #include "app/ToastView.h"
 #include "app/Utility.h"
 #include "kit/core/VkPerformance.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/ProgressOverlay.h"
 
@@ -16,8 +16,11 @@ namespace {
 
 pf::HttpRequestCentre* g_centre = nullptr;
 
-// The endpoints whose requests change something on the server.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kWritingRequests{{
+// The endpoints whose requests change something on the server, or start a session (login,
+// guest creation): they always fetch, and their replies are never stored.
+constexpr std::pair<std::string_view, std::string_view> kWritingRequests[] = {
+    {"/user.php", "login"},
+    {"/user.php", "createguest"},
     {"/user.php", "register"},
     {"/user.php", "resetpwd"},
     {"/user.php", "modifypwd"},
@@ -31,10 +34,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kWriting
     {"/task.php", "ClaimTask"},
     {"/task.php", "SubmitTask"},
     {"/task.php", "SendChat"},
+    {"/task.php", "UploadTaskPic"},
     {"/task.php", "dotask"},
     {"/lottery.php", "joinlottery"},
     {"/goods.php", "exchange"},
-}};
+};
 
 struct SplitPath {
     std::string_view endpoint;
@@ -77,6 +81,22 @@ std::string placeholderText(const pf::Value& value, char conversion) {
         if (value.isNull()) return "<null>";
         return value.text();
     }
+}
+
+// What the handler of the reply being handed on said about it.
+struct ReplyVerdict {
+    bool refused = false;
+};
+ReplyVerdict* g_verdict = nullptr;  // main thread only
+
+// Whether the reply is a JSON object with a non-empty `err_des` text (what the reply check shows).
+bool carriesErrorText(const pf::Value& reply) {
+    const pf::Value text = reply.isDict() ? reply["err_des"] : pf::Value();
+    return text.isString() && !text.textView().empty();
+}
+bool carriesErrorText(const pf::Bytes& body) {
+    if (body.empty()) return false;
+    return carriesErrorText(pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
 }
 
 void hideOverlays(const std::weak_ptr<pf::UIView>& weakView) {
@@ -152,35 +172,49 @@ pf::HttpRequestCentre& apiRequestCentre() { return g_centre ? *g_centre : pf::Ht
 
 std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
     const bool writing = isWritingRequest(call.path);
-    const int cacheOption = writing ? 0 : call.cacheOption;
-    const bool storeReply = !writing && !carriesPassword(call.path);
+    pf::HttpRequest request;
+    request.url = apiAddress(call.path);
+    request.cacheOption = pf::cacheOptionFromInt(writing ? 0 : call.cacheOption);
+    request.storeReply = !writing && !carriesPassword(call.path);
+    request.storeWhenKept = true;
     if (auto view = call.overlayView.lock()) pf::ProgressOverlay::showAddedTo(view.get(), true);
 
+    pf::HttpRequestCentre* centre = &apiRequestCentre();
     auto shared = std::make_shared<ApiCall>(std::move(call));
-    auto finished = [shared](const pf::HttpResponse& response, const pf::Bytes& body) {
+    auto finished = [shared, centre](const pf::HttpResponse& response, const pf::Bytes& body) {
         hideOverlays(shared->overlayView);
         if (shared->arrived) shared->arrived(response, body);
-        if (body.empty()) return;
-        if (response.statusCode >= 400) {
-            // An error page without the server's error text is a failure, never a success.
-            auto error = Utility::getYourSelfObject<ErrObject>(pf::Value::data(body));
-            const pf::Value text = error ? error->get("err_des") : pf::Value();
-            if (!text.isString() || text.textView().empty()) {
-                if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
-                if (shared->failed) shared->failed();
-                return;
-            }
+        if (response.statusCode >= 400 && !carriesErrorText(body)) {
+            // An error status without the server's error text (an error page, an empty body) is
+            // a failure, never a success.
+            if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
+            if (shared->failed) shared->failed();
+            return;
         }
         if (shared->checkReply && !Utility::checkoutDataIsok(body)) return;
-        if (shared->succeeded) shared->succeeded(body);
+        if (!shared->succeeded) return;
+        ReplyVerdict verdict;
+        ReplyVerdict* outer = std::exchange(g_verdict, &verdict);
+        shared->succeeded(body);
+        g_verdict = outer;
+        if (!verdict.refused && isKeepableReply(body)) centre->keepReply(response, body);
     };
     auto failed = [shared](const pf::HttpResponse&, const pf::HttpError&) {
         if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
         hideOverlays(shared->overlayView);
         if (shared->failed) shared->failed();
     };
-    return apiRequestCentre().get(apiAddress(shared->path), cacheOption, std::move(finished), std::move(failed),
-                                  storeReply);
+    return centre->send(std::move(request), std::move(finished), std::move(failed));
+}
+
+void refuseReply() {
+    if (g_verdict) g_verdict->refused = true;
+}
+
+bool isKeepableReply(const pf::Bytes& body) {
+    if (body.empty() || body.size() > pf::ReplyStore::kMaxReplyBytes) return false;
+    const pf::Value reply = pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    return reply.isDict() && !carriesErrorText(reply);
 }
 
 std::function<void(const pf::Bytes&)> expectUserRecord(
@@ -188,6 +222,7 @@ std::function<void(const pf::Bytes&)> expectUserRecord(
     return [requireToken, handler = std::move(handler)](const pf::Bytes& reply) {
         auto record = Utility::userRecordFromReply(reply, requireToken);
         if (!record) {
+            refuseReply();
             ToastView::showMessage(kRequestFailedText);
             return;
         }

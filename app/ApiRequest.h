@@ -18,13 +18,20 @@
 //    it) followed by the path.
 // 3. A GET through the request centre with the call's cache option: 5 answers from the stored
 //    reply of the same address when the server cannot be reached, 0 always fetches. Requests
-//    that change something on the server always fetch and their replies are not stored, so a
-//    stored reply never stands in for them; replies to addresses that carry a password digest
-//    ("pwd") never reach the disk. Addresses are never logged.
-// 4. Finished, on the main queue: the overlays go; no data stops; an HTTP status of 400 or
-//    more without an `err_des` is a failure (below); the reply check runs (an `err_des` is
-//    shown as a toast and stops); then `succeeded` gets the reply.
-// 5. Failed (no connection, time-out): the toast "请求异常" (unless `silentFailure`), the
+//    that change something on the server or start a session (`kWritingRequests`) always fetch
+//    and their replies are not stored, so a stored reply never stands in for them; replies to
+//    addresses that carry a password digest ("pwd") never reach the disk. Addresses are never
+//    logged.
+// 4. Finished, on the main queue: the overlays go; `arrived` runs; an HTTP status of 400 or
+//    more without an `err_des` text (an error page, an empty body) is a failure (below); the
+//    reply check runs (an `err_des` is shown as a toast and stops); then `succeeded` gets the
+//    reply, an empty one included: the handler's own rule decides what an empty or unreadable
+//    reply means.
+// 5. The stored reply of an address is replaced only by a reply the screen accepted: one that
+//    reached `succeeded`, is a JSON object without an `err_des` text, is not above the store's
+//    size limit, and whose handler did not call `refuseReply()`. So garbage, an empty body, an
+//    array or an error never stands in for the last good reply when the server is unreachable.
+// 6. Failed (no connection, time-out): the toast "请求异常" (unless `silentFailure`), the
 //    overlays go, then `failed` runs.
 #include <functional>
 #include <memory>
@@ -88,9 +95,16 @@ struct ApiCall {
 // Sends the call along the road; the answer can be cancelled (then nothing runs).
 std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call);
 
+// Called from a `succeeded` handler that finds the reply unusable (no record in it, say): the
+// reply then never replaces the stored reply of its address. Does nothing elsewhere.
+void refuseReply();
+// Whether a reply may be stored for offline use: a JSON object without an `err_des` text, not
+// above the store's size limit.
+bool isKeepableReply(const pf::Bytes& body);
+
 // A `succeeded` handler for replies that carry the user record: maps it and hands it on, or,
 // when no record maps (or, with `requireToken`, the record has no non-empty token), shows
-// "请求异常" and hands nothing on.
+// "请求异常", refuses the reply and hands nothing on.
 std::function<void(const pf::Bytes&)> expectUserRecord(
     bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler);
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/ApiRequest.h"
 #include "app/ToastView.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/NSString+Vk.h"
@@ -125,7 +126,12 @@ std::shared_ptr<CreateguestMolde> Utility::userRecordFromReply(const pf::Bytes& 
 // ----- free plays per day -----
 
 std::string Utility::todayKey() {
+    // A fixed format: the week-based year depends on the locale's first weekday and minimal
+    // days of the first week, so the POSIX locale and the Gregorian calendar keep the key the
+    // same on every machine. The day is the device's own (its time zone).
     pf::DateFormatter formatter;
+    formatter.setLocale("en_US_POSIX");
+    formatter.setGregorian(true);
     formatter.setDateFormat("YYYY-MM-DD");
     return formatter.stringFromDate(pf::Date{pf::RunLoop::main().clock().wallTime()});
 }
@@ -196,6 +202,8 @@ void Utility::clearSession() {
     saveUsername(pf::Value(""));
     savePassword(pf::Value(""));
     setSaveUserInfo(nullptr);
+    // Stored replies hold the old session's records and token.
+    apiRequestCentre().store().clear();
 }
 
 }  // namespace app

@@ -67,7 +67,7 @@ public:
     static void setPlayGameOverDay(const pf::Value& allowCount);
     // Today's free plays: 5 when nothing is stored, 0 for a negative value.
     static long hasPlayAllow();
-    // Today's key text ("2016-06-169" on 17 June 2016).
+    // Today's key text ("2016-06-169" on 17 June 2016), the same whatever the process locale.
     static std::string todayKey();
 
     // ----- saved credentials and small values -----
@@ -87,8 +87,9 @@ public:
     // Exactly 11 characters (UTF-16 units); nothing else is tested.
     static bool isMobileNumber(const pf::Value& text);
 
-    // Logout's part of the session: empty saved user name, saved password deleted, and the
-    // in-memory record dropped so the old token is not sent afterwards.
+    // Logout's part of the session: empty saved user name, saved password deleted, the
+    // in-memory record dropped so the old token is not sent afterwards, and the request road's
+    // reply store emptied (stored replies hold records and tokens).
     static void clearSession();
 
     static constexpr const char* kUserNameKey = "KEY_USER_NAME";

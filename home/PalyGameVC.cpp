@@ -309,7 +309,9 @@ void PalyGameVC::requestPlaygameGuest(int type) {
             const pf::Value allow = self->playGModel->get("allowcount");
             if (!allow.isNone()) app::Utility::setPlayGameOverDay(pf::Value(allow.integerValue()));
         }
-        app::Utility::setSaveUserInfo(app::Utility::getYourSelfObject<app::CreateguestMolde>(pf::Value::data(body)));
+        // Only a reply that carries record fields replaces the stored record: a bare result (only
+        // a `point`, say) must not wipe the nickname and score.
+        if (auto record = app::Utility::userRecordFromReply(body, false)) app::Utility::setSaveUserInfo(record);
     };
     call.failed = [weak] {
         if (auto self = weak.lock()) self->failedAndClose();

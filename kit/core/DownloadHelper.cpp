@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "kit/core/RequestHelper.h"
 #include "kit/core/VkDebugLog.h"
 #include "kit/core/VkSystemInfo.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/net/HttpUrl.h"
 
 namespace fs = std::filesystem;
 
@@ -22,26 +24,6 @@ namespace {
 
 std::shared_ptr<VkError> downloadError(std::string message) {
     return VkError::errorWithDomain(DownloadHelper::kErrorDomain, 1, pf::Dict{{"message", pf::Value(message)}});
-}
-
-// Writes all bytes to a partial file opened without following links, appending or from
-// scratch.
-bool writePartial(const std::string& path, const pf::Bytes& bytes, bool append) {
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
 }
 
 // Replaces the destination with the partial file in one step. Across file systems the file is
@@ -82,6 +64,89 @@ std::optional<std::uint64_t> rangeStart(const std::optional<std::string>& conten
 }
 
 }  // namespace
+
+namespace detail {
+
+// The partial file of one attempt. `begin` and `write` run on the request centre's worker
+// thread; the rest on the main thread once the outcome has been delivered (which orders them).
+class PartialFileSink final : public pf::HttpBodySink {
+public:
+    enum class State { Waiting, Writing, Refused, Mismatch, Failed };
+
+    PartialFileSink(std::string path, std::optional<std::uint64_t> resumeOffset)
+        : m_path(std::move(path)), m_resumeOffset(resumeOffset) {}
+    ~PartialFileSink() override { closeFile(); }
+
+    bool begin(const pf::HttpResponse& head) override {
+        closeFile();
+        const int status = head.statusCode;
+        if (status < 200 || status >= 300) {
+            m_state = State::Refused;  // an error page never reaches the partial file
+            return false;
+        }
+        bool append = false;
+        if (status == 206) {
+            const auto start = rangeStart(head.header("Content-Range"));
+            if (!m_resumeOffset || !start || *start != *m_resumeOffset) {
+                m_state = State::Mismatch;
+                return false;
+            }
+            append = true;
+        }
+        // Never through a link someone put in place of the partial file.
+        const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+        m_fd = ::open(m_path.c_str(), flags, 0600);
+        if (m_fd < 0) {
+            m_state = State::Failed;
+            m_why = std::strerror(errno);
+            return false;
+        }
+        m_state = State::Writing;
+        return true;
+    }
+
+    bool write(const std::uint8_t* data, std::size_t size) override {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, size - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                m_state = State::Failed;
+                m_why = std::strerror(errno);
+                closeFile();
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    State state() const { return m_state; }
+    const std::string& why() const { return m_why; }
+    // Makes what arrived durable before the file is moved into place.
+    bool finish() {
+        if (m_fd < 0) return m_state == State::Writing;
+        const bool synced = ::fsync(m_fd) == 0;
+        if (!synced) m_why = std::strerror(errno);
+        const bool closed = closeFile();
+        return synced && closed;
+    }
+
+private:
+    bool closeFile() {
+        if (m_fd < 0) return true;
+        const bool ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+    std::string m_path;
+    std::optional<std::uint64_t> m_resumeOffset;
+    State m_state = State::Waiting;
+    std::string m_why;
+    int m_fd = -1;
+};
+
+}  // namespace detail
 
 // ----- Downloader -----
 
@@ -128,45 +193,50 @@ void Downloader::fail(std::shared_ptr<VkError> error) {
     runErrors(error);
 }
 
+std::shared_ptr<pf::HttpBodySink> Downloader::makeBodySink() {
+    m_partial = std::make_shared<detail::PartialFileSink>(tempFilePath, resumeOffset);
+    return m_partial;
+}
+
 void Downloader::operationFailed(const pf::HttpResponse& response, std::shared_ptr<VkError> error) {
     setResult(response, {});
-    // The partial file stays as it was, so a later resumption continues it.
+    // What arrived stays in the partial file, so a later resumption continues it.
+    if (m_partial) m_partial->finish();
+    m_partial.reset();
     fail(std::move(error));
 }
 
-void Downloader::operationFinished(const pf::HttpResponse& response, pf::Bytes body) {
+void Downloader::operationFinished(const pf::HttpResponse& response, pf::Bytes) {
     auto self = std::static_pointer_cast<Downloader>(shared_from_this());
     setResult(response, {});
+    const auto partial = std::exchange(m_partial, nullptr);
     const int status = response.statusCode;
     if (status < 200 || status >= 300) {
         fail(VkError::errorWithDomain(kErrorDomain, status));
         return;
     }
-    bool append = false;
-    if (status == 206) {
-        const auto start = rangeStart(response.header("Content-Range"));
-        if (resumeOffset && start && *start == *resumeOffset) {
-            append = true;
-        } else if (!m_restarted) {
-            // Not the range the partial file needs: start over with the whole file.
-            m_restarted = true;
-            resumeOffset.reset();
-            std::error_code ec;
-            fs::remove(tempFilePath, ec);
-            auto helper = downloadHelper.lock();
-            if (!helper) {
-                fail(downloadError("download helper gone"));
-                return;
-            }
-            removeHeader("Range");
-            helper->enqueueOperation(self, true);
-            return;
-        } else {
+    const auto state = partial ? partial->state() : detail::PartialFileSink::State::Failed;
+    if (state == detail::PartialFileSink::State::Mismatch) {
+        if (m_restarted) {
             fail(downloadError("reply does not fit the partial file"));
             return;
         }
+        // Not the range the partial file needs: start over with the whole file.
+        m_restarted = true;
+        resumeOffset.reset();
+        std::error_code ec;
+        fs::remove(tempFilePath, ec);
+        auto helper = downloadHelper.lock();
+        if (!helper) {
+            fail(downloadError("download helper gone"));
+            return;
+        }
+        removeHeader("Range");
+        helper->enqueueOperation(self, true);
+        return;
     }
-    if (!writePartial(tempFilePath, body, append)) {
+    if (state != detail::PartialFileSink::State::Writing || !partial->finish()) {
+        VK_DEBUG_LOG("cannot write " + tempFilePath + "\nError:" + (partial ? partial->why() : std::string()));
         fail(downloadError("cannot write " + tempFilePath));
         return;
     }
@@ -222,7 +292,7 @@ std::shared_ptr<Downloader> DownloadHelper::download(const std::string& url, con
     if (destination.empty()) return nullptr;
     for (const auto& d : m_downloads) {
         if (d->toFile == destination) {
-            VK_DEBUG_LOG(url + "\n" + destination + "\n download task exist");
+            VK_DEBUG_LOG(pf::addressForLog(url) + "\n" + destination + "\n download task exist");
             return nullptr;
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
-// Downloads to files. Each download is written to its own partial file in the application's
-// owner-only temporary folder and moved into place, replacing the destination atomically, only
-// after a complete 2xx reply; until then the old destination stays. With resumption, the
-// partial file of an earlier attempt is continued with a byte range, and appended to only when
-// the server answers 206 for exactly that range; any other reply starts the file over. A second
-// download to a destination already in the list is refused.
+// Downloads to files. Each download streams its body, as it arrives, into its own partial file
+// in the application's owner-only temporary folder, and the file is moved into place, replacing
+// the destination atomically, only after a complete 2xx reply; until then the old destination
+// stays. A transfer that breaks keeps what arrived in the partial file. With resumption, the
+// partial file of an earlier attempt is continued with a byte range from its length, and
+// appended to only when the server answers 206 for exactly that range; a 200 starts the file
+// over, and a 206 for another range asks again for the whole file. A second download to a
+// destination already in the list is refused.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +19,9 @@
 namespace vk {
 
 class DownloadHelper;
+namespace detail {
+class PartialFileSink;
+}
 
 class Downloader : public VkHttpOperation {
     PF_OBJECT(Downloader, VkHttpOperation)
@@ -38,6 +43,7 @@ public:
     std::shared_ptr<VkHttpOperation> succeed(Completion completion, ErrorBlock error) override;
 
 protected:
+    std::shared_ptr<pf::HttpBodySink> makeBodySink() override;
     void operationFinished(const pf::HttpResponse& response, pf::Bytes body) override;
     void operationFailed(const pf::HttpResponse& response, std::shared_ptr<VkError> error) override;
 
@@ -45,6 +51,7 @@ private:
     void fail(std::shared_ptr<VkError> error);
     void leaveList();
     bool m_restarted = false;
+    std::shared_ptr<detail::PartialFileSink> m_partial;  // of the attempt being sent
 };
 
 class DownloadHelper : public VkHttpEngine {

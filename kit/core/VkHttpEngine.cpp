@@ -219,14 +219,15 @@ pf::HttpRequest VkHttpEngine::requestFor(const VkHttpOperation& op) const {
         append(request.body, queryString(op.params()));
         request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     }
-    for (const auto& [name, value] : op.headers()) {
-        std::erase_if(request.headers, [&](const auto& h) {
+    for (const auto& header : op.headers()) {
+        const std::string& name = header.first;
+        std::erase_if(request.headers, [&name](const auto& h) {
             return h.first.size() == name.size() &&
                    std::equal(h.first.begin(), h.first.end(), name.begin(), [](char a, char b) {
                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                    });
         });
-        request.headers.emplace_back(name, value);
+        request.headers.push_back(header);
     }
     return request;
 }
@@ -234,6 +235,7 @@ pf::HttpRequest VkHttpEngine::requestFor(const VkHttpOperation& op) const {
 void VkHttpEngine::enqueueOperation(const std::shared_ptr<VkHttpOperation>& op, bool forceReload) {
     if (!op || op->isCancelled()) return;
     pf::HttpRequest request = requestFor(*op);
+    request.bodySink = op->makeBodySink();
     request.cacheOption = (forceReload || request.method != "GET") ? pf::CacheOption::AlwaysFetch
                                                                    : pf::CacheOption::StoredWhenUnreachable;
     {

@@ -77,6 +77,9 @@ public:
 
 protected:
     friend class VkHttpEngine;
+    // Where the reply's body goes as it arrives, asked each time the operation is sent; none
+    // (the default): the body is handed over whole.
+    virtual std::shared_ptr<pf::HttpBodySink> makeBodySink() { return nullptr; }
     // Called by the engine on the main queue. The default runs the registered blocks.
     virtual void operationFinished(const pf::HttpResponse& response, pf::Bytes body);
     virtual void operationFailed(const pf::HttpResponse& response, std::shared_ptr<VkError> error);

@@ -28,6 +28,10 @@ CacheOption cacheOptionFromInt(int option) {
     return option == 5 ? CacheOption::StoredWhenUnreachable : CacheOption::AlwaysFetch;
 }
 
+namespace {
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+}  // namespace
+
 // ----- HttpTask -----
 
 HttpTask::HttpTask(std::string url) : m_url(std::move(url)), m_control(std::make_shared<detail::TransportControl>()) {}
@@ -118,6 +122,12 @@ std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinis
     return task;
 }
 
+bool HttpRequestCentre::keepReply(const HttpResponse& response, const Bytes& body) {
+    if (!response.keepable || response.fromStore || !isSuccess(response.statusCode)) return false;
+    if (response.storeEpoch != m_store.epoch()) return false;
+    return m_store.save(response.url, response.statusCode, body);
+}
+
 HttpResult HttpRequestCentre::sendSynchronously(const HttpRequest& request) {
     return detail::performHttp(request, {}, nullptr);
 }
@@ -141,8 +151,6 @@ void HttpRequestCentre::workerLoop() {
 
 namespace {
 
-bool isSuccess(int status) { return status >= 200 && status < 300; }
-
 // Hands the outcome to the main queue. The task is asked again there, so a cancel that comes
 // while the completion waits in the queue still wins.
 void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpFailed failed, HttpResult result) {
@@ -162,7 +170,10 @@ void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpF
 void HttpRequestCentre::run(Job& job) {
     const HttpRequest& request = job.request;
     const std::string key = job.task->url();
-    const bool mayUseStore = request.cacheOption == CacheOption::StoredWhenUnreachable && request.method == "GET";
+    const bool mayUseStore = request.cacheOption == CacheOption::StoredWhenUnreachable && request.method == "GET" &&
+                             !request.bodySink;
+    // A reply fetched before the store was emptied (logout) must not be stored after it.
+    const std::uint64_t epoch = m_store.epoch();
 
     auto answerFromStore = [&](StoredReply stored) {
         HttpResult result;
@@ -206,10 +217,16 @@ void HttpRequestCentre::run(Job& job) {
     }
 
     // Only good replies are stored: an error page must not replace the last good reply, which
-    // is what an unreachable network would be answered with later.
+    // is what an unreachable network would be answered with later. Where the receiver judges
+    // the reply (storeWhenKept), it is stored only when the receiver keeps it.
     if (!result.error && request.storeReply && request.method == "GET" && isSuccess(result.response.statusCode) &&
-        !job.task->isCancelled()) {
-        m_store.save(key, result.response.statusCode, result.body);
+        !job.task->isCancelled() && !request.bodySink) {
+        if (request.storeWhenKept) {
+            result.response.keepable = true;
+            result.response.storeEpoch = epoch;
+        } else if (epoch == m_store.epoch()) {
+            m_store.save(key, result.response.statusCode, result.body);
+        }
     }
     deliver(job.task, std::move(job.finished), std::move(job.failed), std::move(result));
 }

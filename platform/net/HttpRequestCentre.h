@@ -61,7 +61,7 @@ public:
     HttpRequestCentre(const HttpRequestCentre&) = delete;
     HttpRequestCentre& operator=(const HttpRequestCentre&) = delete;
 
-    // GET with a cache option (0 or 5; see CacheOption) and the default time-out; the reply is
+    // GET with a cache option (0 or 5; see CacheOption) and the default time-out; a 2xx reply is
     // stored unless `storeReply` is false.
     std::shared_ptr<HttpTask> get(const std::string& url, int cacheOption, HttpFinished finished, HttpFailed failed,
                                   bool storeReply = true);
@@ -75,6 +75,12 @@ public:
     // Runs a request on the calling thread (blocking it) and answers its outcome. No store,
     // no cache option; for callers that must have the answer in line, never the main thread.
     static HttpResult sendSynchronously(const HttpRequest& request);
+
+    // Stores a reply of a `storeWhenKept` request that its receiver has read and accepted, so
+    // that cache option 5 may answer with it later. Refused (false) for anything else: a stored
+    // or failed reply, a request that is not to be stored, one fetched before the store was last
+    // emptied, a body above the store's limit. The write happens off the calling thread.
+    bool keepReply(const HttpResponse& response, const Bytes& body);
 
     ReplyStore& store() { return m_store; }
     // The key a request's reply is stored under: its escaped address.

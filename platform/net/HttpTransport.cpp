@@ -123,6 +123,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     else if (request.method != "GET" && request.method != "HEAD") req.headers.emplace("Content-Length", "0");
 
     Bytes body;
+    std::uint64_t received = 0;
+    HttpBodySink* sink = request.bodySink.get();
+    bool sinkWants = false;
+    bool sinkFailed = false;
     bool pastDeadline = false;
     auto keepGoing = [&] {
         if (control && control->isCancelled()) return false;
@@ -132,9 +136,26 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         return true;
     };
+    if (sink) {
+        // Called for the final reply only (never for a redirect being followed).
+        req.response_handler = [&](const httplib::Response& head) {
+            HttpResponse response;
+            response.url = escaped;
+            response.statusCode = head.status;
+            for (const auto& [name, value] : head.headers) response.headers.emplace_back(name, value);
+            sinkWants = sink->begin(response);
+            return true;
+        };
+    }
     req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
-        body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(data),
-                    reinterpret_cast<const std::uint8_t*>(data) + size);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        received += size;
+        if (!sink) {
+            body.insert(body.end(), bytes, bytes + size);
+        } else if (sinkWants && !sink->write(bytes, size)) {
+            sinkFailed = true;
+            return false;
+        }
         return keepGoing();
     };
     req.progress = [&](std::uint64_t current, std::uint64_t total) {
@@ -146,7 +167,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     httplib::Result res = client.send(req);
     // A kept connection the server closed meanwhile fails before any reply; a GET is then
     // safely sent once more on a new connection.
-    if (reused && !res && body.empty() && !(control && control->isCancelled()) && SteadyClock::now() < deadline &&
+    if (reused && !res && received == 0 && !(control && control->isCancelled()) && SteadyClock::now() < deadline &&
         (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write)) {
         res = client.send(req);
     }
@@ -165,6 +186,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     if (cancelled) {
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
+    } else if (sinkFailed) {
+        result.error = makeError(HttpError::Code::ConnectionLost, "the body could not be kept");
     } else if (pastDeadline) {
         result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
     } else {

@@ -3,6 +3,7 @@
 // copy and carry no Qt or HTTP-library types, so kit and application code can include them.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,20 @@
 #include "platform/runtime/Value.h"
 
 namespace pf {
+
+struct HttpResponse;
+
+// Takes a reply's body as it arrives, on the centre's worker thread, instead of the centre
+// holding it in memory (downloads). The reply then reaches the finished block with an empty body.
+class HttpBodySink {
+public:
+    virtual ~HttpBodySink() = default;
+    // The status line and headers arrived (again after a redirect). False: the body of this
+    // reply is not wanted and is dropped as it arrives.
+    virtual bool begin(const HttpResponse& head) = 0;
+    // The next bytes of a wanted body. False ends the exchange (reported as a broken connection).
+    virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+};
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -39,6 +54,11 @@ struct HttpRequest {
     // False for requests whose reply must not reach the disk: writing requests and replies that
     // carry credentials.
     bool storeReply = true;
+    // With `storeReply`: the reply is stored only once its receiver has read and accepted it
+    // (HttpRequestCentre::keepReply), not as soon as it arrives.
+    bool storeWhenKept = false;
+    // Where the body goes as it arrives; none: the centre hands it over whole.
+    std::shared_ptr<HttpBodySink> bodySink;
 };
 
 struct HttpResponse {
@@ -46,6 +66,9 @@ struct HttpResponse {
     int statusCode = 0;  // 0 when no response arrived
     HttpHeaders headers;
     bool fromStore = false;  // answered from the reply store, not the network
+    // A network reply of a `storeWhenKept` request that the centre would still store.
+    bool keepable = false;
+    std::uint64_t storeEpoch = 0;  // the store's epoch when the request started
 
     std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
 };

@@ -77,3 +77,26 @@ std::optional<HttpUrl> parseHttpUrl(std::string_view url) {
 }
 
 }  // namespace pf
+
+namespace pf {
+
+std::string addressForLog(std::string_view url) {
+    // The query and the fragment may carry a token or a password digest; user information a
+    // password. What is left names the resource well enough for a log line.
+    std::string_view kept = url.substr(0, url.find_first_of("?#"));
+    const auto sep = kept.find("://");
+    const std::size_t authorityStart = sep == std::string_view::npos ? 0 : sep + 3;
+    const auto authorityEnd = kept.find('/', authorityStart);
+    const auto at = kept.substr(0, authorityEnd).rfind('@');
+    std::string out;
+    if (at != std::string_view::npos && at >= authorityStart) {
+        out.append(kept.substr(0, authorityStart));
+        out.append(kept.substr(at + 1));
+    } else {
+        out.append(kept);
+    }
+    if (kept.size() < url.size()) out.append(url[kept.size()] == '?' ? "?..." : "#...");
+    return out;
+}
+
+}  // namespace pf

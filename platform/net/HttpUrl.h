@@ -19,4 +19,8 @@ struct HttpUrl {
 // Nothing for anything but a well-formed absolute http or https address.
 std::optional<HttpUrl> parseHttpUrl(std::string_view url);
 
+// An address as it may appear in a log line: without its query, fragment and user information
+// (which may carry a token or a password); "?..." marks a query left out.
+std::string addressForLog(std::string_view url);
+
 }  // namespace pf

@@ -22,7 +22,7 @@ namespace {
 bool writeCacheFile(const std::string& path, const std::string& content) {
     static std::atomic<unsigned> counter{0};
     std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     const char* data = content.data();
     std::size_t left = content.size();
@@ -48,49 +48,121 @@ bool writeCacheFile(const std::string& path, const std::string& content) {
     return true;
 }
 
+std::string hexDigest(const std::uint8_t* bytes, std::size_t size) { return Digest::hex(bytes, size, false); }
+
+// The header's check value: a second digest, independent of the one that names the file.
+std::string checkDigest(const std::string& key) {
+    const auto digest = Digest::sha1(key);
+    return hexDigest(digest.data(), digest.size());
+}
+
 }  // namespace
 
-// File layout: one line of JSON ({"status":200,"key":"..."}), a line feed, then the body as it
-// came. The key is kept so a digest collision can never answer one address with another's reply.
+// File layout: one line of JSON ({"status":200,"check":"<sha1 of the key>"}), a line feed, then
+// the body as it came.
 
-ReplyStore::ReplyStore(std::string folder) : m_folder(std::move(folder)) {}
+ReplyStore::ReplyStore(std::string folder)
+    : m_folder(std::move(folder)), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {}
+
+ReplyStore::~ReplyStore() { m_writer.reset(); }
 
 std::string ReplyStore::pathFor(const std::string& key) const {
-    auto digest = Digest::md5(key);
-    return FileUtil::join(m_folder, Digest::hex(digest.data(), digest.size(), false));
+    const auto digest = Digest::md5(key);
+    return FileUtil::join(m_folder, hexDigest(digest.data(), digest.size()));
 }
 
 bool ReplyStore::save(const std::string& key, int statusCode, const Bytes& body) {
-    if (!Sandbox::ensureDirectory(m_folder)) return false;
-    auto header = json::write(Value(Dict{{"status", statusCode}, {"key", key}}));
-    if (!header) return false;
-    std::string content = *header;
-    content.push_back('\n');
-    content.append(reinterpret_cast<const char*>(body.data()), body.size());
-    return writeCacheFile(pathFor(key), content);
+    if (body.size() > kMaxReplyBytes) return false;
+    schedule(key, StoredReply{statusCode, body});
+    return true;
+}
+
+void ReplyStore::remove(const std::string& key) { schedule(key, std::nullopt); }
+
+void ReplyStore::schedule(const std::string& key, std::optional<StoredReply> reply) {
+    {
+        std::lock_guard lock(m_mutex);
+        auto pending = std::make_shared<Pending>();
+        pending->reply = std::move(reply);
+        pending->sequence = ++m_sequence;
+        m_pending[key] = std::move(pending);
+    }
+    m_writer->async([this, key] { writeOut(key); });
+}
+
+void ReplyStore::writeOut(const std::string& key) {
+    std::shared_ptr<const Pending> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_pending.find(key);
+        if (it == m_pending.end()) return;  // written by an earlier turn, or cleared
+        pending = it->second;
+    }
+    const std::string path = pathFor(key);
+    if (!pending->reply) {
+        FileUtil::removeFile(path);
+    } else if (Sandbox::ensureDirectory(m_folder)) {
+        if (auto header = json::write(Value(Dict{{"status", pending->reply->statusCode}, {"check", checkDigest(key)}}))) {
+            std::string content = *header;
+            content.push_back('\n');
+            content.append(reinterpret_cast<const char*>(pending->reply->body.data()), pending->reply->body.size());
+            writeCacheFile(path, content);
+        }
+    }
+    // A newer change of the same key has its own turn queued; it stays answered from memory.
+    std::lock_guard lock(m_mutex);
+    auto it = m_pending.find(key);
+    if (it != m_pending.end() && it->second->sequence == pending->sequence) m_pending.erase(it);
 }
 
 std::optional<StoredReply> ReplyStore::load(const std::string& key) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_pending.find(key); it != m_pending.end()) return it->second->reply;
+        // The files are being emptied: whatever is still there is gone already.
+        if (m_clearsInFlight > 0) return std::nullopt;
+    }
     auto bytes = FileUtil::readFile(pathFor(key));
     if (!bytes) return std::nullopt;
     std::size_t newline = 0;
     while (newline < bytes->size() && (*bytes)[newline] != '\n') ++newline;
     if (newline == bytes->size()) return std::nullopt;
     Value header = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), newline));
-    if (!header.isDict() || header["key"].textView() != key) return std::nullopt;
+    if (!header.isDict() || header["check"].textView() != checkDigest(key)) return std::nullopt;
     StoredReply reply;
     reply.statusCode = header["status"].intValue();
     reply.body.assign(bytes->begin() + static_cast<std::ptrdiff_t>(newline) + 1, bytes->end());
     return reply;
 }
 
-void ReplyStore::remove(const std::string& key) { FileUtil::removeFile(pathFor(key)); }
-
 void ReplyStore::clear() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.clear();
+        ++m_epoch;
+        ++m_clearsInFlight;
+    }
+    m_writer->async([this] {
+        removeAllFiles();
+        std::lock_guard lock(m_mutex);
+        --m_clearsInFlight;
+    });
+}
+
+void ReplyStore::removeAllFiles() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
-        if (entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+        if (entry.is_regular_file(ec) || entry.is_symlink(ec)) std::filesystem::remove(entry.path(), ec);
     }
+}
+
+std::uint64_t ReplyStore::epoch() const {
+    std::lock_guard lock(m_mutex);
+    return m_epoch;
+}
+
+void ReplyStore::flush() {
+    if (!m_writer->isCurrent()) m_writer->sync([] {});
 }
 
 }  // namespace pf

@@ -1,10 +1,22 @@
 #pragma once
-// The request centre's store of replies: one owner-only file per address, named by the
-// address's digest, under the caches folder. Safe to use from several threads: every file is
-// written to a temporary name and renamed into place.
+// The request centre's store of replies: one owner-only file per address under the caches
+// folder. Neither the file's name nor its content names the address: the name is one digest of
+// it and the header holds another, so a digest collision can never answer one address with
+// another's reply, and an address's query (its token, say) never lies on the disk.
+//
+// Writes go to the store's own thread: `save`, `remove` and `clear` return at once and a later
+// `load` from any thread sees their effect at once (what is still being written is answered from
+// memory), so a write can never make a later read see an older reply. Every file is written to a
+// temporary name and renamed into place; readers see the old reply, none, or the new one.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/WorkQueue.h"
 #include "platform/runtime/Value.h"
 
 namespace pf {
@@ -16,19 +28,48 @@ struct StoredReply {
 
 class ReplyStore {
 public:
+    // Replies larger than this are never stored: the replies worth answering offline are small
+    // JSON objects, and a junk body must not fill the disk or stand in for a good reply.
+    static constexpr std::size_t kMaxReplyBytes = 2 * 1024 * 1024;
+
     explicit ReplyStore(std::string folder);
+    // Finishes the writes already asked for.
+    ~ReplyStore();
+    ReplyStore(const ReplyStore&) = delete;
+    ReplyStore& operator=(const ReplyStore&) = delete;
 
     const std::string& folder() const { return m_folder; }
     // The file that holds the reply for `key` (whether or not it exists).
     std::string pathFor(const std::string& key) const;
 
+    // Replaces the reply of `key`. False, and nothing changes, for a body above the limit.
     bool save(const std::string& key, int statusCode, const Bytes& body);
     std::optional<StoredReply> load(const std::string& key) const;
     void remove(const std::string& key);
+    // Forgets every stored reply (logout) and starts a new epoch.
     void clear();
+    // Counts the clears: a reply fetched in an earlier epoch must not be stored after a clear.
+    std::uint64_t epoch() const;
+    // Waits until every write asked for so far has reached the files (tests, shutdown).
+    void flush();
 
 private:
+    struct Pending {
+        std::optional<StoredReply> reply;  // nothing: a removal
+        std::uint64_t sequence = 0;
+    };
+    void schedule(const std::string& key, std::optional<StoredReply> reply);
+    void writeOut(const std::string& key);
+    void removeAllFiles();
+
     std::string m_folder;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<const Pending>> m_pending;
+    std::uint64_t m_sequence = 0;
+    std::uint64_t m_epoch = 0;
+    int m_clearsInFlight = 0;
+    // Last member: destroyed first, so its queued writes finish while the rest still exists.
+    std::unique_ptr<WorkQueue> m_writer;
 };
 
 }  // namespace pf

@@ -1,6 +1,7 @@
 // The request road through the real request centre and the fake API server: escaping, cache
 // options, writing and password-carrying requests, failures and HTTP error statuses.
 #include <filesystem>
+#include <functional>
 
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/app/AppFixture.h"
@@ -35,6 +36,7 @@ protected:
         return waitUntil([&] { return o->arrived || o->failed; });
     }
     std::size_t storedFiles() {
+        centre->store().flush();
         std::size_t n = 0;
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(sandboxRoot() + "/RequestStore", ec);
@@ -108,6 +110,10 @@ TEST_F(RequestRoadTest, WritingRequestsAlwaysFetchAndPasswordRepliesNeverReachTh
     EXPECT_TRUE(app::isWritingRequest("/user.php?action=doshare&token=x"));
     EXPECT_TRUE(app::isWritingRequest("/goods.php?action=exchange&goodsid=1&token=x"));
     EXPECT_TRUE(app::isWritingRequest("/sms.php?action=auth&mobile=1"));
+    for (const char* path : {"/user.php?action=login&mobile=1", "/user.php?action=createguest&devicetoken=d",
+                             "/task.php?action=UploadTaskPic&token=x", "/task.php?action=ClaimTask&id=1",
+                             "/lottery.php?action=joinlottery&id=1", "/user.php?action=withdraw&money=1"})
+        EXPECT_TRUE(app::isWritingRequest(path)) << path;
     EXPECT_FALSE(app::isWritingRequest("/user.php?action=getself&token=x"));
     EXPECT_FALSE(app::isWritingRequest("/goods.php?action=getgoods&goodsid=1"));
     EXPECT_TRUE(app::carriesPassword("/user.php?action=login&mobile=1&pwd=AB&devicetoken=d&platform=ios"));
@@ -154,14 +160,140 @@ TEST_F(RequestRoadTest, ErrorStatusWithoutErrDesIsAFailureAndWithErrDesShowsIt) 
     EXPECT_EQ("余额不足", app::ToastView::lastText());
 }
 
-TEST_F(RequestRoadTest, GarbageAndDroppedConnectionsNeverCrash) {
+TEST_F(RequestRoadTest, GarbageIsHandedOnAndADroppedConnectionFails) {
     server.setFault("/user.php", "getself", testsupport::Fault::garbage(), 1);
     auto garbage = send("/user.php?action=getself&token=t", 5);
     ASSERT_TRUE(settle(garbage));
+    // Not JSON: it passes the reply check and the handler's own rule decides.
+    EXPECT_TRUE(garbage->arrived);
+    EXPECT_TRUE(garbage->succeeded);
+    EXPECT_FALSE(garbage->failed);
+
     server.setFault("/user.php", "getself", testsupport::Fault::drop(), 1);
     auto dropped = send("/user.php?action=getself&token=t", 0);
     ASSERT_TRUE(settle(dropped));
-    EXPECT_TRUE(dropped->failed || dropped->arrived);
+    EXPECT_TRUE(dropped->failed);
+    EXPECT_FALSE(dropped->arrived);
+    EXPECT_FALSE(dropped->succeeded);
+    EXPECT_EQ("请求异常", app::ToastView::lastText());
+}
+
+TEST_F(RequestRoadTest, AnEmptyBodyIsAReplyLikeAnyOther) {
+    struct Case {
+        int status;
+        bool succeeded;
+        bool failed;
+        const char* toast;
+    };
+    const Case cases[] = {{200, true, false, ""}, {204, true, false, ""}, {500, false, true, "请求异常"}, {404, false, true, "请求异常"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        app::ToastView::reset();
+        server.setReply("/user.php", "getself", "", c.status);
+        auto outcome = send("/user.php?action=getself&token=t", 5, true);
+        ASSERT_TRUE(settle(outcome));
+        EXPECT_TRUE(outcome->arrived);
+        EXPECT_EQ(c.succeeded, outcome->succeeded);
+        EXPECT_EQ(c.failed, outcome->failed);
+        EXPECT_EQ("", outcome->body);
+        EXPECT_EQ(c.toast, app::ToastView::lastText());
+        advance(0.5);
+        EXPECT_FALSE(pf::ProgressOverlay::overlayForView(screen.get()) &&
+                     pf::ProgressOverlay::overlayForView(screen.get())->isShowing());
+    }
+    // Login and the own record expect a record: an empty reply shows "请求异常" and stores none.
+    app::ToastView::reset();
+    int handled = 0;
+    auto handler = app::expectUserRecord(true, [&](const std::shared_ptr<app::CreateguestMolde>&) { ++handled; });
+    handler(pf::Bytes());
+    EXPECT_EQ(0, handled);
+    EXPECT_EQ("请求异常", app::ToastView::lastText());
+}
+
+// Offline, option 5 answers with the last reply a screen accepted, never with a later one that
+// it could not use.
+TEST_F(RequestRoadTest, OnlyAcceptedRepliesReplaceTheStoredOne) {
+    const std::string path = "/user.php?action=getself&token=t";
+    const std::string good = R"({"nickname":"小明","score":12})";
+    server.setReply("/user.php", "getself", good);
+    auto first = send(path, 5);
+    ASSERT_TRUE(settle(first));
+    ASSERT_TRUE(first->succeeded);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool refuse = false;  // the handler calls refuseReply()
+    };
+    const std::string junk(10 * 1024 * 1024, 'x');
+    const Case cases[] = {
+        {"garbage", [&] { server.setFault("/user.php", "getself", testsupport::Fault::garbage(), 1); }},
+        {"empty body", [&] { server.setReply("/user.php", "getself", ""); }},
+        {"JSON array", [&] { server.setReply("/user.php", "getself", R"([{"nickname":"数组"}])"); }},
+        {"err_des", [&] { server.setReply("/user.php", "getself", R"({"err_des":"请先登录","nickname":"错"})"); }},
+        {"10 MB junk", [&] { server.setReply("/user.php", "getself", R"({"nickname":")" + junk + R"("})"); }},
+        {"refused by its handler", [&] { server.setReply("/user.php", "getself", R"({"nickname":"拒绝"})"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto outcome = std::make_shared<Outcome>();
+        app::ApiCall call;
+        call.path = path;
+        call.arrived = [outcome](const pf::HttpResponse&, const pf::Bytes&) { outcome->arrived = true; };
+        call.succeeded = [outcome, refuse = c.refuse](const pf::Bytes&) {
+            outcome->succeeded = true;
+            if (refuse) app::refuseReply();
+        };
+        app::sendApiRequest(std::move(call));
+        ASSERT_TRUE(settle(outcome));
+        server.clearFaults();
+    }
+    server.stop();
+    app::ToastView::reset();
+    auto offline = send(path, 5);
+    ASSERT_TRUE(settle(offline));
+    EXPECT_TRUE(offline->succeeded);
+    EXPECT_EQ(good, offline->body);
+    EXPECT_EQ("", app::ToastView::lastText());
+}
+
+TEST_F(RequestRoadTest, TheStoreNeverHoldsTheAddressAndLogoutEmptiesIt) {
+    const std::string path = "/user.php?action=getself&token=SECRET-TOKEN-42";
+    server.setReply("/user.php", "getself", R"({"nickname":"小明","token":"SECRET-TOKEN-42"})");
+    auto first = send(path, 5);
+    ASSERT_TRUE(settle(first));
+    ASSERT_EQ(1u, storedFiles());
+    for (const auto& entry : std::filesystem::directory_iterator(sandboxRoot() + "/RequestStore")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(std::string::npos, name.find("SECRET")) << name;
+        auto bytes = pf::FileUtil::readFile(entry.path().string());
+        ASSERT_TRUE(bytes);
+        const std::string content(bytes->begin(), bytes->end());
+        const std::string header = content.substr(0, content.find('\n'));
+        EXPECT_EQ(std::string::npos, header.find("SECRET")) << header;
+        EXPECT_EQ(std::string::npos, header.find("getself")) << header;
+    }
+
+    app::Utility::clearSession();
+    server.stop();
+    auto offline = send(path, 5);
+    ASSERT_TRUE(settle(offline));
+    EXPECT_TRUE(offline->failed);  // nothing of the old session answers
+    EXPECT_FALSE(offline->succeeded);
+    EXPECT_EQ(0u, storedFiles());
+}
+
+// A reply that was on its way when the session ended is not stored afterwards.
+TEST_F(RequestRoadTest, AReplyInFlightAtLogoutIsNotStored) {
+    server.setFault("/user.php", "getself", testsupport::Fault::hold(), 1);
+    auto outcome = send("/user.php?action=getself&token=t", 5);
+    ASSERT_TRUE(server.waitForRequestCount(1, 10));
+    app::Utility::clearSession();
+    server.releaseHeld();
+    ASSERT_TRUE(settle(outcome));
+    EXPECT_TRUE(outcome->succeeded);
+    EXPECT_EQ(0u, storedFiles());
 }
 
 TEST_F(RequestRoadTest, UserRecordHandlerRefusesAReplyWithoutARecord) {

@@ -1,5 +1,9 @@
 // The session store: token carry-over, guest test, free plays per day, task-type names, saved
 // credentials and the reply check.
+#include <unicode/locid.h>
+
+#include <clocale>
+
 #include "kit/core/NSString+Vk.h"
 #include "kit/core/VkKeychain.h"
 #include "kit/core/VkUserDefaults.h"
@@ -78,6 +82,38 @@ TEST_F(SessionStoreTest, FreePlaysPerDay) {
     ui().clock().advance(24 * 3600);  // a new day starts at 5 again
     EXPECT_EQ("2016-06-170", Utility::todayKey());
     EXPECT_EQ(5, Utility::hasPlayAllow());
+}
+
+// At a year's turn the week-based year depends on the locale's week (from Monday with four days
+// in the first under a German or British locale): the key must not, or the count moves to
+// another key with the machine's language.
+TEST_F(SessionStoreTest, DayKeyIsTheSameUnderEveryProcessLocale) {
+    struct Case {
+        double noonUtc;
+        const char* key;
+    };
+    const Case cases[] = {
+        {1451649600, "2016-01-01"},   // Friday 1 January 2016
+        {1609588800, "2021-01-02"},   // Saturday 2 January 2021
+        {1546257600, "2019-12-365"},  // Monday 31 December 2018: its week is 2019's
+        {1466164800, "2016-06-169"},
+    };
+    for (const char* locale : {"de_DE", "en_GB"}) {
+        SCOPED_TRACE(locale);
+        std::setlocale(LC_ALL, (std::string(locale) + ".UTF-8").c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (const Case& c : cases) {
+            ui().clock().setWallStart(c.noonUtc - ui().clock().now());
+            EXPECT_EQ(c.key, Utility::todayKey());
+        }
+        Utility::setPlayGameOverDay(pf::Value(1));
+        EXPECT_EQ(pf::Value(1), pf::UserDefaults::standard().object("VKUSERDEFAULTS_2016_06_169"));
+    }
+    std::setlocale(LC_ALL, "C");
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
 }
 
 TEST_F(SessionStoreTest, TaskTypeNames) {

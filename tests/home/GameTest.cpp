@@ -252,6 +252,18 @@ TEST_F(GameTest, FreeRoundsPlayCodeAndRecordFollowTheReply) {
     EXPECT_EQ("PC-0001", app::Utility::getPlayCode().text());
     EXPECT_EQ("sample-token-0001", app::Utility::getToken().text());
     EXPECT_EQ(7, app::Utility::getUserInfo()->get("score").integerValue());
+    showResult();
+    ASSERT_TRUE(driver().tapId("game.leave"));
+    advance(0.1);
+
+    // A bare result carries no record: the stored one stays whole.
+    const auto before = app::Utility::getUserInfo();
+    server.setReply("/user.php", "playgame", R"({"point":3})");
+    ASSERT_TRUE(start());
+    playRound();
+    EXPECT_EQ(before, app::Utility::getUserInfo());
+    EXPECT_EQ(7, app::Utility::getUserInfo()->get("score").integerValue());
+    EXPECT_EQ("sample-token-0001", app::Utility::getToken().text());
 }
 
 TEST_F(GameTest, ErrorTextsAndFailuresCloseTheGameAndKeepTheSession) {
@@ -268,6 +280,8 @@ TEST_F(GameTest, ErrorTextsAndFailuresCloseTheGameAndKeepTheSession) {
          "今天已经玩过", 0.35},
         {"not a JSON object", [&] { server.setFault("/user.php", "playgame", testsupport::Fault::garbage(), 1); }, "请求异常", 0},
         {"a JSON array", [&] { server.setReply("/user.php", "playgame", R"([{"point":11}])"); }, "请求异常", 0},
+        {"an empty 200 reply", [&] { server.setReply("/user.php", "playgame", ""); }, "请求异常", 0},
+        {"an empty 500 reply", [&] { server.setReply("/user.php", "playgame", "", 500); }, "请求异常", 0},
         {"server stopped", [&] { server.stop(); }, "请求异常", 0},
     };
     for (const Case& c : cases) {

@@ -138,6 +138,13 @@ Fault Fault::errDes(std::string text) {
     return f;
 }
 
+Fault Fault::cut(std::size_t bytes) {
+    Fault f;
+    f.kind = Kind::Cut;
+    f.bytes = bytes;
+    return f;
+}
+
 // ----- the server -----
 
 std::string FakeApiServer::defaultFixturesDir() {
@@ -403,6 +410,7 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
                 case Fault::Kind::ErrDes:
                     res.set_content("{\"err_des\":" + jsonQuote(fault->text) + "}", "application/json; charset=utf-8");
                     return;
+                case Fault::Kind::Cut:
                 case Fault::Kind::None:
                     break;
             }
@@ -420,6 +428,17 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
             honourRanges = m_honourRanges;
         }
         if (reply->status != 200) res.status = reply->status;
+        if (fault && fault->kind == Fault::Kind::Cut) {
+            auto body = std::make_shared<std::string>(std::move(reply->body));
+            const std::size_t cut = std::min(fault->bytes, body->size());
+            res.set_content_provider(body->size(), reply->contentType,
+                                     [body, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         if (offset >= cut) return false;  // closes the connection
+                                         sink.write(body->data() + offset, std::min(length, cut - offset));
+                                         return true;
+                                     });
+            return;
+        }
         if (!honourRanges && req.has_header("Range")) {
             // The library answers ranged requests with the asked bytes on its own; a chunked reply
             // goes out whole, as from a server that ignores ranges.

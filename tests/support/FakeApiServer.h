@@ -2,7 +2,8 @@
 // A real HTTP server on a loopback port that stands in for the API server. It answers each
 // endpoint, keyed by path and `action`, from small JSON fixture files (or replies a test sets),
 // serves pictures, accepts the raw uploads and records every request it receives. On demand it
-// delays, holds, drops the connection, answers an HTTP error, garbage or an `err_des`.
+// delays, holds, drops the connection (before or within the body), answers an HTTP error,
+// garbage or an `err_des`.
 //
 // Fixture layout under the fixtures folder:
 //   api/<endpoint>/<action>.json   reply for "/<endpoint>.php?action=<action>"
@@ -44,11 +45,12 @@ struct RecordedRequest {
 };
 
 struct Fault {
-    enum class Kind { None, Delay, Hold, Drop, HttpError, Garbage, ErrDes };
+    enum class Kind { None, Delay, Hold, Drop, HttpError, Garbage, ErrDes, Cut };
     Kind kind = Kind::None;
-    double seconds = 0;  // Delay
-    int status = 0;      // HttpError
-    std::string text;    // ErrDes: the err_des text as it is sent
+    double seconds = 0;      // Delay
+    int status = 0;          // HttpError
+    std::string text;        // ErrDes: the err_des text as it is sent
+    std::size_t bytes = 0;   // Cut
 
     static Fault delay(double seconds);
     // Keeps the request waiting until `releaseHeld` or `stop`.
@@ -58,6 +60,10 @@ struct Fault {
     static Fault httpError(int status);
     static Fault garbage();
     static Fault errDes(std::string text);
+    // Sends the status line, headers with the whole reply's length and the first `bytes` bytes
+    // of its body (a range asked for is ignored), then closes the connection: a transfer that
+    // breaks midway.
+    static Fault cut(std::size_t bytes);
 };
 
 class FakeApiServer {

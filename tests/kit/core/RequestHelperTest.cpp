@@ -179,6 +179,33 @@ TEST_F(RequestTest, ResumedDownloadAppendsOnlyAfterAMatchingRangeReply) {
     }
 }
 
+// A transfer that breaks keeps what arrived; the next call with resumption asks for the rest
+// only and appends it.
+TEST_F(RequestTest, AnInterruptedDownloadResumesFromWhatArrived) {
+    auto helper = vk::DownloadHelper::defaultSettings();
+    const std::string dest = (root / "out" / "data.bin").string();
+    const std::string partial = vk::DownloadHelper::partialPathFor(dest);
+    server.setFault("/files/data.bin", "", testsupport::Fault::cut(1800), 1);
+    Outcome broken;
+    ASSERT_TRUE(start(*helper, server.url("/files/data.bin"), dest, true, broken));
+    ASSERT_TRUE(waitUntil([&] { return broken.finished(); }));
+    EXPECT_EQ(broken.errors, 1);
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_EQ(readAll(partial), content.substr(0, 1800));
+    EXPECT_TRUE(helper->allDownloads().empty());
+
+    Outcome resumed;
+    ASSERT_TRUE(start(*helper, server.url("/files/data.bin"), dest, true, resumed));
+    ASSERT_TRUE(waitUntil([&] { return resumed.finished(); }));
+    EXPECT_EQ(resumed.completions, 1);
+    EXPECT_EQ(readAll(dest), content);
+    EXPECT_FALSE(fs::exists(partial));
+    const auto requests = server.requests("/files/data.bin");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("Range"), "");
+    EXPECT_EQ(requests[1].header("Range"), "bytes=1800-");
+}
+
 TEST_F(RequestTest, FreshDownloadDropsThePartialFileAndSendsNoRange) {
     auto helper = vk::DownloadHelper::defaultSettings();
     const std::string dest = (root / "data.bin").string();
@@ -223,8 +250,13 @@ TEST_F(RequestTest, DownloadRefusals) {
     auto first = start(*helper, server.url("/files/data.bin"), dest, false, outcome);
     ASSERT_TRUE(first);
     EXPECT_EQ(helper->getADownloadWithString(server.url("/files/data.bin")), first);
-    // The same destination is refused whatever the address.
-    EXPECT_FALSE(helper->download(server.url("/other"), dest));
+    // The same destination is refused whatever the address, and the refusal's log line names
+    // the address without its query, which may carry a token.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(helper->download(server.url("/other?token=SECRET-7&x=1"), dest));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find(server.url("/other")), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("SECRET"), std::string::npos) << logged;
     // Two destinations with the same file name get different partial files.
     EXPECT_NE(vk::DownloadHelper::partialPathFor(dest), vk::DownloadHelper::partialPathFor((root / "data.bin").string()));
     ASSERT_TRUE(server.waitForRequestCount(1, 5));

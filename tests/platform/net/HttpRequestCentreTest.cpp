@@ -96,6 +96,7 @@ TEST_F(HttpRequestCentreTest, GetAnswersOnTheMainThreadWithStatusAndBody) {
 TEST_F(HttpRequestCentreTest, StoredRepliesAreOwnerOnlyFilesUnderTheCaches) {
     Outcome out = get(selfUrl(), 0);
     ASSERT_FALSE(out.error);
+    centre->store().flush();  // stores are written off the worker's thread
     std::string path = centre->store().pathFor(pf::HttpRequestCentre::storeKey(selfUrl()));
     ASSERT_TRUE(pf::FileUtil::exists(path));
     EXPECT_EQ(path.rfind(root + "/Library/Caches/", 0), 0u);
