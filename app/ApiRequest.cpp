@@ -15,6 +15,7 @@ namespace app {
 namespace {
 
 pf::HttpRequestCentre* g_centre = nullptr;
+double g_timeout = pf::HttpRequestCentre::kDefaultTimeout;
 
 // The endpoints whose requests change something on the server, or start a session (login,
 // guest creation): they always fetch, and their replies are never stored.
@@ -168,6 +169,8 @@ bool carriesPassword(std::string_view path) {
 
 void setApiRequestCentre(pf::HttpRequestCentre* centre) { g_centre = centre; }
 
+void setApiRequestTimeout(double seconds) { g_timeout = seconds; }
+
 pf::HttpRequestCentre& apiRequestCentre() { return g_centre ? *g_centre : pf::HttpRequestCentre::shared(); }
 
 std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
@@ -177,6 +180,7 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
     request.cacheOption = pf::cacheOptionFromInt(writing ? 0 : call.cacheOption);
     request.storeReply = !writing && !carriesPassword(call.path);
     request.storeWhenKept = true;
+    request.timeout = g_timeout;
     if (auto view = call.overlayView.lock()) pf::ProgressOverlay::showAddedTo(view.get(), true);
 
     pf::HttpRequestCentre* centre = &apiRequestCentre();
@@ -192,6 +196,14 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
             return;
         }
         if (shared->checkReply && !Utility::checkoutDataIsok(body)) return;
+        if (isWritingRequest(shared->path) && !pf::json::parse(body).isDict()) {
+            // A request that changed something answers with a JSON object; anything else
+            // (garbage, an empty body, an array) is no confirmation, so it is not reported as
+            // a success: the password, the code sent, the claim are all unconfirmed.
+            if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
+            if (shared->failed) shared->failed();
+            return;
+        }
         if (!shared->succeeded) return;
         ReplyVerdict verdict;
         ReplyVerdict* outer = std::exchange(g_verdict, &verdict);

@@ -26,7 +26,8 @@
 //    more without an `err_des` text (an error page, an empty body) is a failure (below); the
 //    reply check runs (an `err_des` is shown as a toast and stops); then `succeeded` gets the
 //    reply, an empty one included: the handler's own rule decides what an empty or unreadable
-//    reply means.
+//    reply means. A writing request's reply that is not a JSON object is a failure (below):
+//    nothing confirms the change, so it is never reported as done.
 // 5. The stored reply of an address is replaced only by a reply the screen accepted: one that
 //    reached `succeeded`, is a JSON object without an `err_des` text, is not above the store's
 //    size limit, and whose handler did not call `refuseReply()`. So garbage, an empty body, an
@@ -110,6 +111,8 @@ std::function<void(const pf::Bytes&)> expectUserRecord(
 
 // The centre the road sends through (tests may swap in their own; null: the shared one).
 void setApiRequestCentre(pf::HttpRequestCentre* centre);
+// The time-out of the road's requests: 30 seconds (tests that hold a request past it shorten it).
+void setApiRequestTimeout(double seconds);
 pf::HttpRequestCentre& apiRequestCentre();
 
 inline constexpr const char* kRequestFailedText = "请求异常";

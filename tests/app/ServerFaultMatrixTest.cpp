@@ -1,0 +1,302 @@
+// The server-fault matrix: every request the screens send meets every fault the fake server can
+// make. For each cell it checks what the user sees (the failure toast, the server's text, or
+// nothing for a list that stays as it was; the game closes), that no progress overlay is left,
+// that the screen is still the one the user was on, that the stored session did not change and
+// that nothing was written to the reply store. A new request joins with one row in `kRows`.
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/program/ProgramClasses.h"
+#include "home/PalyGameVC.h"
+#include "home/PlayGate.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/UIAlertView.h"
+#include "tests/app/LaunchedApp.h"
+
+namespace apptest {
+namespace {
+
+// What the user must see when a reply cannot be used.
+enum class Seen {
+    FailureToast,  // "请求异常"
+    Nothing,       // a list or a silent load: no toast, the screen as it was
+};
+
+struct MatrixTest;
+
+struct Row {
+    const char* name;
+    const char* path;    // "/user.php"
+    const char* action;  // "login"
+    // Drives the application, from the first tab's root screen with a signed-in user, until the
+    // request is sent.
+    void (*send)(MatrixTest&);
+    Seen onFailure = Seen::FailureToast;     // no connection, time-out, HTTP error page
+    Seen onUnreadable = Seen::FailureToast;  // a 2xx reply that is not a usable JSON object
+    bool game = false;                       // the game closes on every fault
+};
+
+struct Fault {
+    const char* name;
+    enum class Kind { Transport, HttpError, Unreadable, ServerText } kind;
+    void (*install)(testsupport::FakeApiServer&, const Row&);
+};
+
+constexpr const char* kServerText = "服务器繁忙";
+// The text as the server sends it, percent-escaped.
+constexpr const char* kServerTextEscaped = "%E6%9C%8D%E5%8A%A1%E5%99%A8%E7%B9%81%E5%BF%99";
+
+std::string nestedBrackets() { return std::string(100000, '[') + std::string(100000, ']'); }
+std::string tenMegabytes() { return R"({"data":")" + std::string(10 * 1024 * 1024, 'x') + R"("})"; }
+
+const Fault kFaults[] = {
+    {"dropped connection", Fault::Kind::Transport,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setFault(r.path, r.action, testsupport::Fault::drop()); }},
+    {"held past the time-out", Fault::Kind::Transport,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setFault(r.path, r.action, testsupport::Fault::hold()); }},
+    {"HTTP 500 with an HTML page", Fault::Kind::HttpError,
+     [](testsupport::FakeApiServer& s, const Row& r) {
+         s.setReply(r.path, r.action, "<html><body><h1>500 Internal Server Error</h1></body></html>", 500,
+                    "text/html; charset=utf-8");
+     }},
+    {"empty body with 500", Fault::Kind::HttpError,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, "", 500); }},
+    {"garbage bytes", Fault::Kind::Unreadable,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setFault(r.path, r.action, testsupport::Fault::garbage()); }},
+    {"empty body with 200", Fault::Kind::Unreadable,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, ""); }},
+    {"10 MB body", Fault::Kind::Unreadable,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, tenMegabytes()); }},
+    {"deeply nested brackets", Fault::Kind::Unreadable,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, nestedBrackets()); }},
+    {"a JSON array", Fault::Kind::Unreadable,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, R"([{"token":"x"}])"); }},
+    {"err_des", Fault::Kind::ServerText,
+     [](testsupport::FakeApiServer& s, const Row& r) {
+         s.setFault(r.path, r.action, testsupport::Fault::errDes(kServerTextEscaped));
+     }},
+};
+
+// What the session keeps, compared before and after each cell.
+struct Session {
+    std::string record;
+    std::string name;
+    std::string digest;
+    std::string playCode;
+    long freeRounds = 0;
+    bool operator==(const Session&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Session& s) {
+    return out << "{record " << s.record << ", name " << s.name << ", digest " << s.digest << ", play code "
+               << s.playCode << ", free rounds " << s.freeRounds << "}";
+}
+
+struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
+    void SetUp() override {
+        program::registerAllClasses();
+        LaunchedAppTest::SetUp();
+        ASSERT_TRUE(waitForRequests());
+        advance(1.0);
+        app::setApiRequestTimeout(kShortTimeout);
+    }
+    void TearDown() override {
+        app::setApiRequestTimeout(pf::HttpRequestCentre::kDefaultTimeout);
+        gate.reset();
+        LaunchedAppTest::TearDown();
+    }
+
+    static constexpr double kShortTimeout = 0.5;
+
+    // ----- what rows use to reach their request -----
+    pf::UIViewController* top() { return currentNav().topViewController(); }
+    std::shared_ptr<pf::UIViewController> open(const char* name, const pf::Value& parameter = pf::Value()) {
+        auto screen = vk::pushVC(*top(), name, parameter);
+        advance(0.6);
+        return screen;
+    }
+    void type(const char* id, std::string_view text) {
+        auto* field = dynamic_cast<pf::UITextField*>(driver().findById(id));
+        ASSERT_TRUE(field) << id;
+        driver().tapView(field);
+        while (!field->text().empty()) field->deleteBackward();
+        ASSERT_TRUE(driver().typeText(text));
+    }
+    void tap(const char* id) { ASSERT_TRUE(driver().tapId(id)) << id; }
+    pf::FakeMessagingApp& messagingApp() { return *messaging; }
+    void signIn() {
+        app::Utility::saveUsername(pf::Value("13800138000"));
+        app::Utility::savePassword(pf::Value("secret1"));
+        auto record = pf::make<app::CreateguestMolde>();
+        record->setToken(pf::Value("user-token"));
+        record->set("score", pf::Value(1000));
+        app::Utility::setSaveUserInfo(record);
+    }
+    void startGame() {
+        gate = home::PlayGate::create(nav(0).viewControllers().front());
+        gate->playGame(false);
+        ui().runUntilIdle();
+        ASSERT_TRUE(gate->presentedGame());
+        advance(1.8);
+        advance(3.0);  // the round ends and the play request goes out
+    }
+
+    // ----- the cell's checks -----
+    Session session() {
+        Session s;
+        if (auto record = app::Utility::getUserInfo()) {
+            s.record = record->token().description();
+            for (const char* key : {"score", "nickname", "balance", "allowcount"})
+                s.record += std::string(" ") + key + "=" + record->get(key).description();
+        }
+        s.name = app::Utility::getUserName().description();
+        s.digest = app::Utility::getPassword().description();
+        s.playCode = app::Utility::getPlayCode().description();
+        s.freeRounds = app::Utility::hasPlayAllow();
+        return s;
+    }
+    std::map<std::string, std::string> storeFiles() {
+        std::map<std::string, std::string> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(centre->store().folder(), ec)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+    bool overlayShowing() {
+        for (pf::UIView* view : {static_cast<pf::UIView*>(&ui().window()), top() ? top()->view().get() : nullptr}) {
+            if (!view) continue;
+            auto overlay = pf::ProgressOverlay::overlayForView(view);
+            if (overlay && overlay->isShowing()) return true;
+        }
+        return false;
+    }
+    // Back to the first tab's root with nothing presented and no alert, as the next cell starts.
+    void backToStart() {
+        for (const auto& alert : pf::UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(-1, false);
+        if (auto presenter = nav(0).viewControllers().front(); presenter->presentedViewController())
+            presenter->dismissViewControllerAnimated(false, nullptr);
+        gate.reset();
+        tabs().setSelectedIndex(0);
+        currentNav().popToRootViewControllerAnimated(false);
+        advance(2.5);  // toasts fade
+        app::ToastView::reset();
+    }
+
+    std::shared_ptr<home::PlayGate> gate;
+};
+
+// One row per request the screens send.
+const Row kRows[] = {
+    {"login", "/user.php", "login",
+     [](MatrixTest& t) {
+         t.open("LoginVC");
+         t.type("login.phone", "13800138000");
+         t.type("login.password", "secret1");
+         t.tap("login.submit");
+     }},
+    {"registration", "/user.php", "register",
+     [](MatrixTest& t) {
+         t.open("RegisteredVC");
+         t.type("register.phone", "13800138000");
+         t.type("register.code", "6666");
+         t.type("register.pass1", "abc123");
+         t.type("register.pass2", "abc123");
+         t.tap("register.submit");
+     }},
+    {"password reset", "/user.php", "resetpwd",
+     [](MatrixTest& t) {
+         t.open("RegisteredVC", pf::Value("1"));
+         t.type("register.phone", "13800138000");
+         t.type("register.code", "6666");
+         t.type("register.pass1", "abc123");
+         t.type("register.pass2", "abc123");
+         t.tap("register.submit");
+     }},
+    {"SMS code", "/sms.php", "auth",
+     [](MatrixTest& t) {
+         t.open("RegisteredVC");
+         t.type("register.phone", "13800138000");
+         t.tap("register.getCode");
+     }},
+    {"password change", "/user.php", "modifypwd",
+     [](MatrixTest& t) {
+         t.open("ChangePassWordVC");
+         t.type("change.old", "secret1");
+         t.type("change.new1", "newpass1");
+         t.type("change.new2", "newpass1");
+         t.tap("change.submit");
+     }},
+    {"share credit", "/user.php", "doshare",
+     [](MatrixTest& t) {
+         pf::WebPageMessage message;
+         message.title = "抢红包";
+         message.webpageUrl = "http://example.com/share";
+         t.messagingApp().sendWebPage(message);
+         ASSERT_TRUE(t.messagingApp().answerShare(0));
+     }},
+    {"play", "/user.php", "playgame", [](MatrixTest& t) { t.startGame(); }, Seen::FailureToast, Seen::FailureToast,
+     /*game=*/true},
+};
+
+TEST_P(MatrixTest, EveryFaultEndsCleanly) {
+    const Row& row = GetParam();
+    // A signed-in user with a record, a token, saved credentials and coins: what must survive.
+    signIn();
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(std::string(row.name) + " / " + fault.name);
+        backToStart();
+        const Session before = session();
+        const auto storeBefore = storeFiles();
+        const std::size_t sentBefore = server.requestCount(row.path, row.action);
+        fault.install(server, row);
+
+        row.send(*this);
+        pf::UIViewController* screen = top();
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount(row.path, row.action) > sentBefore; }))
+            << "the request was not sent";
+        ASSERT_TRUE(waitForRequests(20));
+        ui().runUntilIdle();
+        advance(0.6);
+
+        std::string expected;
+        switch (fault.kind) {
+            case Fault::Kind::ServerText: expected = kServerText; break;
+            case Fault::Kind::Transport:
+            case Fault::Kind::HttpError:
+                expected = row.onFailure == Seen::FailureToast ? app::kRequestFailedText : "";
+                break;
+            case Fault::Kind::Unreadable:
+                expected = row.onUnreadable == Seen::FailureToast ? app::kRequestFailedText : "";
+                break;
+        }
+        EXPECT_EQ(expected, app::ToastView::lastText());
+        EXPECT_FALSE(overlayShowing());
+        if (row.game) {
+            advance(1.0);
+            EXPECT_FALSE(nav(0).viewControllers().front()->presentedViewController()) << "the game stays open";
+        } else {
+            EXPECT_EQ(screen, top()) << "the screen changed";
+        }
+        EXPECT_EQ(before, session());
+        EXPECT_EQ(storeBefore, storeFiles()) << "the reply store changed";
+
+        server.clearFaults();
+        server.clearReplies();
+        server.releaseHeld();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, MatrixTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace apptest
