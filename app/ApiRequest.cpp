@@ -177,6 +177,7 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
     request.cacheOption = pf::cacheOptionFromInt(writing ? 0 : call.cacheOption);
     request.storeReply = !writing && !carriesPassword(call.path);
     request.storeWhenKept = true;
+    request.idempotent = !writing;
     if (auto view = call.overlayView.lock()) pf::ProgressOverlay::showAddedTo(view.get(), true);
 
     pf::HttpRequestCentre* centre = &apiRequestCentre();
