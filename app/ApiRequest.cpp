@@ -181,6 +181,7 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
     request.storeReply = !writing && !carriesPassword(call.path);
     request.storeWhenKept = true;
     request.timeout = g_timeout;
+    request.idempotent = !writing;
     if (auto view = call.overlayView.lock()) pf::ProgressOverlay::showAddedTo(view.get(), true);
 
     pf::HttpRequestCentre* centre = &apiRequestCentre();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
@@ -59,7 +60,8 @@ HttpRequestCentre::HttpRequestCentre() : HttpRequestCentre(Config{}) {}
 HttpRequestCentre::HttpRequestCentre(Config config)
     : m_store(config.storeFolder.empty() ? FileUtil::join(Sandbox::cachesPath(), "RequestStore")
                                          : config.storeFolder),
-      m_reachability(config.reachability ? config.reachability : &Reachability::shared()) {
+      m_reachability(config.reachability ? config.reachability : &Reachability::shared()),
+      m_idleConnectionSeconds(config.idleConnectionSeconds > 0 ? config.idleConnectionSeconds : 15.0) {
     int workers = std::clamp(config.workers, 1, 32);
     m_workers.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { workerLoop(); });
@@ -137,7 +139,13 @@ void HttpRequestCentre::workerLoop() {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(m_mutex);
-            m_signal.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
+            if (!m_signal.wait_for(lock, idle, [&] { return m_stopping || !m_queue.empty(); })) {
+                // Nothing to do for a while: this worker's kept connections go.
+                lock.unlock();
+                detail::closeIdleConnections(m_idleConnectionSeconds);
+                continue;
+            }
             if (m_stopping) return;
             job = std::move(m_queue.front());
             m_queue.pop_front();

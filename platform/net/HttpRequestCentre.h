@@ -49,6 +49,9 @@ public:
         int workers = 4;
         // The reachability the cache option asks; null: Reachability::shared().
         Reachability* reachability = nullptr;
+        // A connection kept for reads is closed after this many seconds unused, before servers
+        // commonly drop it themselves.
+        double idleConnectionSeconds = 15.0;
     };
 
     // The application's centre, created on first use.
@@ -96,6 +99,7 @@ private:
 
     ReplyStore m_store;
     Reachability* m_reachability;
+    double m_idleConnectionSeconds;
     mutable std::mutex m_mutex;
     std::condition_variable m_signal;
     std::deque<std::shared_ptr<Job>> m_queue;

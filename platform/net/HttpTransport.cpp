@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -56,7 +57,47 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The connections one thread keeps open, per origin.
+struct KeptConnection {
+    std::unique_ptr<httplib::Client> client;
+    SteadyClock::time_point lastUsed;
+};
+std::atomic<std::size_t> g_keptCount{0};
+
+class ConnectionPool {
+public:
+    ~ConnectionPool() { g_keptCount -= m_kept.size(); }
+    KeptConnection& slot(const std::string& origin) {
+        auto [it, added] = m_kept.try_emplace(origin);
+        if (added) ++g_keptCount;
+        return it->second;
+    }
+    void drop(const std::string& origin) {
+        if (m_kept.erase(origin) > 0) --g_keptCount;
+    }
+    void closeIdle(std::chrono::duration<double> idle) {
+        const auto now = SteadyClock::now();
+        std::erase_if(m_kept, [&](const auto& entry) {
+            const bool stale = now - entry.second.lastUsed >= idle;
+            if (stale) --g_keptCount;
+            return stale;
+        });
+    }
+
+private:
+    std::map<std::string, KeptConnection> m_kept;
+};
+
+ConnectionPool& threadPool() {
+    thread_local ConnectionPool pool;
+    return pool;
+}
+
 }  // namespace
+
+void closeIdleConnections(double seconds) { threadPool().closeIdle(std::chrono::duration<double>(seconds)); }
+
+std::size_t keptConnectionCount() { return g_keptCount.load(); }
 
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control) {
@@ -80,21 +121,23 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         return left.count() > 1000 ? left : std::chrono::microseconds(1000);
     };
 
-    // Each worker thread keeps one open connection per origin for GETs, so a run of requests to
-    // the API server does not pay a new connection each time. Uploads always get a fresh one.
-    const bool reusable = request.method == "GET" || request.method == "HEAD";
-    thread_local std::map<std::string, std::unique_ptr<httplib::Client>> pool;
+    // Each worker thread keeps one open connection per origin for reads, so a run of requests to
+    // the API server does not pay a new connection each time. Uploads and requests that change
+    // something on the server always get a fresh one.
+    const bool reusable = (request.method == "GET" || request.method == "HEAD") && request.idempotent;
+    ConnectionPool& pool = threadPool();
     std::unique_ptr<httplib::Client> fresh;
     httplib::Client* clientPtr = nullptr;
     bool reused = false;
     if (reusable) {
-        auto& slot = pool[url->origin()];
-        reused = slot && slot->is_socket_open();
-        if (!slot) {
-            slot = std::make_unique<httplib::Client>(url->origin());
-            slot->set_keep_alive(true);
+        KeptConnection& slot = pool.slot(url->origin());
+        reused = slot.client && slot.client->is_socket_open();
+        if (!slot.client) {
+            slot.client = std::make_unique<httplib::Client>(url->origin());
+            slot.client->set_keep_alive(true);
         }
-        clientPtr = slot.get();
+        slot.lastUsed = SteadyClock::now();
+        clientPtr = slot.client.get();
     } else {
         fresh = std::make_unique<httplib::Client>(url->origin());
         fresh->set_keep_alive(false);
@@ -165,14 +208,15 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     if (control) control->attach([&client] { client.stop(); });
     httplib::Result res = client.send(req);
-    // A kept connection the server closed meanwhile fails before any reply; a GET is then
-    // safely sent once more on a new connection.
+    // A kept connection the server closed meanwhile fails before any reply; a read is then
+    // sent once more on a new connection (only reads ever use kept connections).
     if (reused && !res && received == 0 && !(control && control->isCancelled()) && SteadyClock::now() < deadline &&
         (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write)) {
         res = client.send(req);
     }
     if (control) control->detach();
-    if (reusable && (!res || res.error() != httplib::Error::Success)) pool.erase(url->origin());
+    if (reusable && (!res || res.error() != httplib::Error::Success)) pool.drop(url->origin());
+    else if (reusable) pool.slot(url->origin()).lastUsed = SteadyClock::now();
 
     const bool cancelled = control && control->isCancelled();
     if (SteadyClock::now() >= deadline) pastDeadline = true;

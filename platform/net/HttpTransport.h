@@ -27,8 +27,15 @@ private:
 };
 
 // Runs the request (address escaped once, redirects followed, the time-out covering the whole
-// exchange). `progress` is called on this thread as bytes arrive.
+// exchange). `progress` is called on this thread as bytes arrive. Idempotent GETs go over a
+// connection kept per thread and origin; one the server closed meanwhile is retried once on a
+// fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
+
+// Closes this thread's kept connections that have been idle for `seconds` or more.
+void closeIdleConnections(double seconds);
+// Kept connections open now, over all threads (diagnostics, tests).
+std::size_t keptConnectionCount();
 
 }  // namespace pf::detail

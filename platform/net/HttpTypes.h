@@ -57,6 +57,10 @@ struct HttpRequest {
     // With `storeReply`: the reply is stored only once its receiver has read and accepted it
     // (HttpRequestCentre::keepReply), not as soon as it arrives.
     bool storeWhenKept = false;
+    // False for requests that change something on the server (whatever their method): they
+    // never go over a kept connection, so a connection the server closed meanwhile can never
+    // make them be sent twice. Reads may be sent once more on a fresh connection then.
+    bool idempotent = true;
     // Where the body goes as it arrives; none: the centre hands it over whole.
     std::shared_ptr<HttpBodySink> bodySink;
 };

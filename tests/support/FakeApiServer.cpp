@@ -397,6 +397,7 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
         rec.query = parseQuery(req.target);
         for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
         rec.body = req.body;
+        rec.remotePort = req.remote_port;
         // The fault is chosen, and a hold counted, in the same step that records the request: a
         // test that has seen the request recorded and calls releaseHeld() then always lets it go.
         std::optional<Fault> fault;

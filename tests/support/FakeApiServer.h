@@ -44,6 +44,7 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    int remotePort = 0;  // the client's port: requests of one kept connection share it
 
     // The first value of a query key or header (headers case-insensitively); empty if absent.
     std::string queryValue(const std::string& key) const;

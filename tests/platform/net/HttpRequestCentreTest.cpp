@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/net/HttpRequestCentre.h"
+#include "platform/net/HttpTransport.h"
 #include "platform/net/HttpUrl.h"
 #include "tests/platform/net/NetFixture.h"
 
@@ -411,4 +412,54 @@ TEST_F(HttpRequestCentreTest, HoldCountsFromRecordingAndEarlierReleasesDoNotAppl
     server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return out.done; }, 10));
     EXPECT_FALSE(out.error);
+}
+
+// Reads share one kept connection per worker and survive the server closing it; requests that
+// change something always go on a fresh connection, so they are never sent twice.
+TEST_F(HttpRequestCentreTest, OnlyReadsUseKeptConnectionsAndAClosedOneIsRetriedOnce) {
+    centre.reset();
+    server.setKeepAlive(true);
+    ASSERT_TRUE(server.restart());
+    pf::HttpRequestCentre::Config config;
+    config.storeFolder = root + "/store";
+    config.workers = 1;
+    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    auto send = [&](bool idempotent) {
+        pf::HttpRequest request;
+        request.url = selfUrl();
+        request.idempotent = idempotent;
+        Outcome out;
+        start(request, out);
+        EXPECT_TRUE(waitUntil([&] { return out.done; }));
+        return out;
+    };
+    ASSERT_FALSE(send(true).error);
+    ASSERT_FALSE(send(true).error);
+    ASSERT_FALSE(send(false).error);
+    auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].remotePort, recorded[1].remotePort);
+    EXPECT_NE(recorded[0].remotePort, recorded[2].remotePort);
+
+    // The server drops the kept connection: the next read still gets its reply, once.
+    ASSERT_TRUE(server.restart());
+    server.clearRequests();
+    Outcome read = send(true);
+    ASSERT_FALSE(read.error) << read.error->message;
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(HttpRequestCentreTest, IdleKeptConnectionsAreClosed) {
+    centre.reset();
+    server.setKeepAlive(true);
+    ASSERT_TRUE(server.restart());
+    pf::HttpRequestCentre::Config config;
+    config.storeFolder = root + "/store";
+    config.workers = 1;
+    config.idleConnectionSeconds = 0.2;
+    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    ASSERT_FALSE(get(selfUrl(), 0).error);
+    EXPECT_EQ(pf::detail::keptConnectionCount(), 1u);
+    // Real time passes here: the connection is a real socket, closed by the idle worker.
+    EXPECT_TRUE(waitUntil([] { return pf::detail::keptConnectionCount() == 0; }, 10));
 }
