@@ -218,10 +218,11 @@ bool RunLoop::runFrameIfDue(double t) {
     }
     std::erase_if(m_links, [](const auto& l) { return !l.link->isValid(); });
     const auto observers = m_frameObservers;
-    for (const auto& [token, fn] : observers) {
+    for (const auto& observer : observers) {
+        const auto token = observer.first;
         const bool stillThere = std::any_of(m_frameObservers.begin(), m_frameObservers.end(),
-                                            [&](const auto& o) { return o.first == token; });
-        if (stillThere) (*fn)(t);
+                                            [token](const auto& o) { return o.first == token; });
+        if (stillThere) (*observer.second)(t);
     }
     (void)previous;
     return true;

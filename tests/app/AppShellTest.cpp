@@ -336,10 +336,10 @@ TEST_F(AppShellTest, PictureScalingKeepsTheAspectRatioByWidth) {
     pf::UIGraphicsEndImageContext();
     auto screenshot = app::PersonVC::imageWithImageSimple(picture, {320, 480});
     ASSERT_TRUE(screenshot);
-    EXPECT_EQ(pf::CGSize(320, 160), screenshot->size());
+    EXPECT_EQ((pf::CGSize{320, 160}), screenshot->size());
     EXPECT_EQ(1, screenshot->scale());
     auto avatar = app::PersonVC::imageWithImageSimple(picture, {100, 100});
-    EXPECT_EQ(pf::CGSize(100, 50), avatar->size());
+    EXPECT_EQ((pf::CGSize{100, 50}), avatar->size());
     EXPECT_FALSE(app::PersonVC::imageWithImageSimple(nullptr, {100, 100}));
 }
 
@@ -354,7 +354,7 @@ TEST_F(NarrowScreenTest, FourItemsOnA320PointScreenAre80By49AndDrawAsOneBlock) {
         EXPECT_EQ(pf::CGRect(80.0 * i, 0, 80, 49), items[i]->frame()) << i;
     // A 30 x 30 picture over the title "首页" in 12-point type, centred vertically as a block.
     auto layout = items[0]->layoutForDrawing();
-    EXPECT_EQ(pf::CGSize(30, 30), layout.image.size);
+    EXPECT_EQ((pf::CGSize{30, 30}), layout.image.size);
     EXPECT_DOUBLE_EQ(25, layout.image.x());
     EXPECT_DOUBLE_EQ(layout.image.maxY(), layout.title.y());
     const double block = layout.image.height() + layout.title.height();
