@@ -1,6 +1,5 @@
 #include "mall/ShoppingList.h"
 
-
 #include "app/ApiRequest.h"
 #include "app/ToastView.h"
 #include "app/Utility.h"
