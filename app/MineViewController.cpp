@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/MineTableViewCells.h"
 #include "app/MoxTabBarController.h"
+#include "app/PersonVC.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "kit/core/VkSystemInfo.h"
@@ -263,6 +264,10 @@ void MineViewController::didSelectRowAtIndexPath(pf::UITableView&, pf::NSIndexPa
     case 32: vk::pushVC(*this, "ChangePassWordVC"); break;
     default: break;
     }
+}
+
+pf::UIImagePtr MineViewController::imageWithImageSimple(const pf::UIImagePtr& image, pf::CGSize size) {
+    return PersonVC::imageWithImageSimple(image, size);
 }
 
 void MineViewController::pickImage() {

@@ -5,6 +5,7 @@
 // avatar opens the avatar change; the last cell holds the logout.
 #include <memory>
 
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
@@ -27,6 +28,9 @@ public:
     pf::CGFloat heightForRowAtIndexPath(pf::UITableView&, pf::NSIndexPath path) override;
     pf::UITableViewCellPtr cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath path) override;
     void didSelectRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath path) override;
+
+    // The same picture scaling as PersonVC's (the avatar path uses that one).
+    static pf::UIImagePtr imageWithImageSimple(const pf::UIImagePtr& image, pf::CGSize size);
 
     // The avatar button: the avatar change.
     void pickImage();

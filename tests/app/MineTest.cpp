@@ -112,6 +112,14 @@ TEST_F(MineTest, AFailedFirstRequestKeepsTheTableHiddenAndAnErrorKeepsTheRecord)
 
 TEST_F(MineTest, EveryRowOpensItsScreenWithItsParameter) {
     openMine();
+    // A tap on the header outside the avatar opens the nickname editor; the avatar opens nothing.
+    ASSERT_TRUE(driver().tapText("小明同学"));
+    advance(0.6);
+    EXPECT_EQ("WithdrawVC", top()->className());
+    back();
+    ASSERT_TRUE(driver().tapId("mine.avatar"));
+    advance(0.5);
+    EXPECT_EQ(1u, nav(3).viewControllers().size());
     struct Case {
         pf::NSInteger section, row;
         const char* screen;  // "" : nothing opens

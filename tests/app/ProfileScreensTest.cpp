@@ -341,6 +341,41 @@ TEST_F(PersonScreenTest, TheAvatarShowsAtOnceAndTheUploadedRecordIsStored) {
     EXPECT_EQ("请求异常", toast());
 }
 
+TEST_F(PersonScreenTest, ClosedScreensSendAndChangeNothingMore) {
+    signIn();
+    // The person screen closes between the pick and the upload 0.1 s later: nothing is sent.
+    std::weak_ptr<pf::UIViewController> person = open("PersonVC");
+    ASSERT_TRUE(driver().tapId("person.avatar"));
+    advance(0.5);
+    ASSERT_TRUE(driver().tapText("相册"));
+    advance(0.5);
+    ASSERT_TRUE(picker->pick(pf::UIImage::imageWithColor(*pf::UIColor::blueColor(), {200, 400}, 1)->pngData()));
+    ui().runUntilIdle();
+    back();
+    ui().runUntilIdle();
+    EXPECT_TRUE(person.expired());
+    advance(0.5);
+    EXPECT_TRUE(waitForRequests());
+    EXPECT_EQ(0u, server.requestCount("/user.php", "setheadpic"));
+
+    // The profile form closes before its reply: the screen below stays where it is.
+    pf::Dict fields{{"name", pf::Value("王")}, {"gender", pf::Value(1)}, {"age", pf::Value("2")},
+                    {"city", pf::Value("c")},  {"addr", pf::Value("a")},  {"profession", pf::Value("p")},
+                    {"alipayid", pf::Value("x")}};
+    for (const auto& [key, value] : fields) app::Utility::getUserInfo()->set(key, value);
+    std::weak_ptr<pf::UIViewController> form = open("PerfectInfo");
+    server.setFault("/user.php", "modifyinfo", testsupport::Fault::hold(), 1);
+    ASSERT_TRUE(driver().tapId("profile.submit"));
+    ASSERT_TRUE(server.waitForRequestCount(1, 5));
+    back();
+    ui().runUntilIdle();
+    EXPECT_TRUE(form.expired());
+    const std::size_t depth = currentNav().viewControllers().size();
+    server.releaseHeld();
+    settle();
+    EXPECT_EQ(depth, currentNav().viewControllers().size());
+}
+
 TEST_F(PersonScreenTest, ReturnInTheNicknameSendsItAndStoresTheRecordWithoutAMessage) {
     signIn("old-token");
     ASSERT_TRUE(openPerson());
