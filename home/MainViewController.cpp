@@ -12,7 +12,6 @@
 #include "home/PlayGate.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/ui/UIImage+Vk.h"
-#include "kit/ui/UIView+Vk.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
