@@ -343,6 +343,24 @@ TEST_F(SubmissionTest, PicturesStayWithTheirSubTaskWhenAReloadReordersTheRows) {
     EXPECT_EQ(0, page(0).sonList.lock()->numberOfRowsInSection(0));
 }
 
+TEST_F(SubmissionTest, APageClosedDuringAnUploadSendsNoMore) {
+    open();
+    pick(0, fixtureImage("sample.png"));
+    pick(0, fixtureImage("sample.png"));
+    server.clearRequests();
+    server.setFault("/task.php", "UploadTaskPic", Fault::hold(), 1);
+    confirmSubmit(0);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    std::weak_ptr<SumbitTaskVC> weak = submit;
+    submit.reset();
+    nav(0).popToRootViewControllerAnimated(false);
+    advance(0.5);
+    server.releaseHeld();
+    settle();
+    EXPECT_FALSE(weak.lock());
+    EXPECT_EQ((std::vector<std::string>{"SubmitTask 0", "UploadTaskPic"}), steps());
+}
+
 TEST_F(SubmissionTest, AClosedPageReceivesNothing) {
     server.setFault("/task.php", "GetSubTaskList", Fault::hold(), 1);
     auto task = pf::make<tasks::TaskDetailModel>();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/ui/UIColor+Vk.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/UIAlertView.h"
 #include "tasks/TaskCell1.h"
@@ -189,6 +190,15 @@ TEST_F(TaskDetailTest, ClaimAsksFirstThenSendsClaimTask) {
     settle();
     EXPECT_EQ(2u, server.requestCount("/task.php", "ClaimTask"));
     EXPECT_EQ("余额不足，无法认领", app::ToastView::lastText());
+
+    // Even with the network reported unreachable, a claim goes to the server.
+    pf::Reachability::shared().setForced(false);
+    ASSERT_TRUE(driver().tapId("task.detail.claim"));
+    advance(0.3);
+    ASSERT_TRUE(tapAlertButton("确认"));
+    settle();
+    EXPECT_EQ(3u, server.requestCount("/task.php", "ClaimTask"));
+    pf::Reachability::shared().setForced(std::nullopt);
 }
 
 TEST_F(TaskDetailTest, SubmitOpensTheSubmissionPageWithTheRecord) {
