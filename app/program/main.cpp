@@ -5,12 +5,14 @@
 // With a display it opens a desktop window of the phone screen profile (375 x 667 points unless
 // --profile says otherwise). With no display, or with --snapshot DIR, it runs headless and
 // writes a PNG of each screen it shows to DIR ("snapshots" by default): the first tab, then a
-// short tour through the other tabs (unless --no-tour). --first-frame stops after the first
+// tour (unless --no-tour) through the other tabs, the account screens, a web page and the game,
+// each step once the last screen's picture is written. --first-frame stops after the first
 // picture (cold-start measurements). --api sets the API server's address (the same as
 // APP_API_BASE_URL).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,8 +100,12 @@ pf::UIViewController* visibleScreen(pf::UIWindow& window) {
 // Writes a picture each time another screen has settled on screen.
 class ScreenRecorder {
 public:
-    ScreenRecorder(std::shared_ptr<pf::UIWindow> window, std::string folder, bool stopAfterFirst)
-        : m_window(std::move(window)), m_folder(std::move(folder)), m_stopAfterFirst(stopAfterFirst) {}
+    ScreenRecorder(std::shared_ptr<pf::UIWindow> window, std::string folder, bool stopAfterFirst,
+                   std::function<void()> written)
+        : m_window(std::move(window)),
+          m_folder(std::move(folder)),
+          m_stopAfterFirst(stopAfterFirst),
+          m_writtenHandler(std::move(written)) {}
 
     void frame(double now) {
         pf::UIWindow::layoutAllWindows();
@@ -119,6 +125,7 @@ public:
         else std::fprintf(stderr, "reward-app: cannot write %s\n", path.c_str());
         std::fflush(stdout);
         if (m_stopAfterFirst) pf::RunLoop::main().stop();
+        else if (m_writtenHandler) m_writtenHandler();
     }
 
 private:
@@ -131,37 +138,77 @@ private:
     std::shared_ptr<pf::UIWindow> m_window;
     std::string m_folder;
     bool m_stopAfterFirst;
+    std::function<void()> m_writtenHandler;
     pf::UIViewController* m_pending = nullptr;
     pf::UIViewController* m_written = nullptr;
     double m_since = 0;
     int m_count = 0;
 };
 
-// The account screens, the web page and the game, each opened the way the application opens
-// it, one after the other from `at` on; answers when the last one has settled.
-double scheduleAccountAndGameTour(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
-    auto& loop = pf::RunLoop::main();
+// The tour: steps that each open one screen, run one after the other. The next step runs once
+// the picture of the screen that the last one opened has been written (or, should none come,
+// after a while), so the tour does not depend on how fast the machine is.
+class Tour {
+public:
+    using Step = std::function<void()>;
+    void add(Step step) { m_steps.push_back(std::move(step)); }
+    // A picture was written: the next step follows a moment later.
+    void pictureWritten() {
+        const std::uint64_t generation = m_generation;
+        pf::RunLoop::main().performAfter(kPause, [this, generation] {
+            if (generation == m_generation) next();
+        });
+    }
+
+private:
+    static constexpr double kPause = 0.3;        // lets the written screen's own work start
+    static constexpr double kStepTimeout = 8.0;  // a step that opens nothing new
+    void next() {
+        const std::uint64_t generation = ++m_generation;
+        if (m_index >= m_steps.size()) {
+            pf::RunLoop::main().performAfter(kPause, [] { pf::RunLoop::main().stop(); });
+            return;
+        }
+        m_steps[m_index++]();
+        pf::RunLoop::main().performAfter(kStepTimeout, [this, generation] {
+            if (generation == m_generation) next();
+        });
+    }
+    std::vector<Step> m_steps;
+    std::size_t m_index = 0;
+    std::uint64_t m_generation = 0;
+};
+
+// Each tab in turn, through the bar as a tap would go (the fourth passes the guest gate).
+void addTabSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+    for (int tab = 1; tab < app::kTabCount; ++tab)
+        tour.add([delegate, tab] {
+            auto tabs = delegate->viewController();
+            if (tabs && static_cast<std::size_t>(tab) < tabs->tabBar()->items().size())
+                tabs->tabBar()->items()[static_cast<std::size_t>(tab)]->sendActionsForControlEvents(
+                    pf::UIControlEventTouchDown);
+        });
+}
+
+// The account screens, the web page and the game, each opened the way the application opens it.
+void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
     auto pushOnVisible = [delegate](const char* name, pf::Value parameter) {
         return [delegate, name, parameter] {
             if (auto* screen = visibleScreen(*delegate->window)) vk::pushVC(*screen, name, parameter);
         };
     };
-    constexpr double kStep = 0.8;
     const char* base = std::getenv(vk::VkPerformance::kApiBaseVariable);
     const std::string page = std::string(base ? base : "") + "/howtoplay.php";
-    for (auto step : {pushOnVisible("RegisteredVC", pf::Value("0")), pushOnVisible("RegisteredVC", pf::Value("1")),
-                      pushOnVisible("ChangePassWordVC", pf::Value()), pushOnVisible("WebVC", pf::Value(page))}) {
-        loop.performAfter(at, step);
-        at += kStep;
-    }
-    // The game, presented over the tabs as the home tab presents it; its intro, round and
-    // result take about six seconds.
-    loop.performAfter(at, [delegate] {
+    tour.add(pushOnVisible("RegisteredVC", pf::Value("0")));
+    tour.add(pushOnVisible("RegisteredVC", pf::Value("1")));
+    tour.add(pushOnVisible("ChangePassWordVC", pf::Value()));
+    tour.add(pushOnVisible("WebVC", pf::Value(page)));
+    // The game, presented over the tabs as the home tab presents it.
+    tour.add([delegate] {
         const pf::Class* gameClass = pf::Class::named("PalyGameVC");
         auto game = gameClass ? std::dynamic_pointer_cast<pf::UIViewController>(gameClass->create()) : nullptr;
         if (auto tabs = delegate->viewController(); game && tabs) tabs->presentViewController(game, true);
     });
-    return at + 6.5;
 }
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
@@ -173,27 +220,16 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
         return 1;
     }
     auto& loop = pf::RunLoop::main();
-    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame);
-    loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
-    if (!o.firstFrame) {
-        double at = 0.8;
-        if (o.tour) {
-            // Each tab in turn, through the bar as a tap would go (the fourth passes the gate).
-            for (int tab = 1; tab < app::kTabCount; ++tab, at += 0.8) {
-                loop.performAfter(at, [delegate, tab] {
-                    auto tabs = delegate->viewController();
-                    if (tabs && static_cast<std::size_t>(tab) < tabs->tabBar()->items().size())
-                        tabs->tabBar()->items()[static_cast<std::size_t>(tab)]->sendActionsForControlEvents(
-                            pf::UIControlEventTouchDown);
-                });
-            }
-            at = scheduleAccountAndGameTour(delegate, at);
-        }
-        loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
-    } else {
-        // Bound the run even if the first frame never settles.
-        loop.performAfter(10, [] { pf::RunLoop::main().stop(); });
+    auto tour = std::make_shared<Tour>();
+    if (!o.firstFrame && o.tour) {
+        addTabSteps(*tour, delegate);
+        addAccountAndGameSteps(*tour, delegate);
     }
+    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame,
+                                                     [tour] { tour->pictureWritten(); });
+    loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
+    // Bound the run even if a screen never settles.
+    loop.performAfter(o.firstFrame ? 10 : 120, [] { pf::RunLoop::main().stop(); });
     loop.run();
     return 0;
 }
