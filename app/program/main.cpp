@@ -5,9 +5,10 @@
 // With a display it opens a desktop window of the phone screen profile (375 x 667 points unless
 // --profile says otherwise). With no display, or with --snapshot DIR, it runs headless and
 // writes a PNG of each screen it shows to DIR ("snapshots" by default): the first tab, then a
-// short tour through the other tabs and the lottery's screens (unless --no-tour). --first-frame stops after the first
-// picture (cold-start measurements). --api sets the API server's address (the same as
-// APP_API_BASE_URL).
+// tour (unless --no-tour) through the home tab's data, the other tabs, the task, mall, lottery
+// and account screens, a web page and the game, each step once the last screen's picture is
+// written. --first-frame stops after the first picture (cold-start measurements). --api sets
+// the API server's address (the same as APP_API_BASE_URL).
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -40,10 +41,9 @@ namespace {
 
 // The name the user knows the application by (the window's title).
 constexpr const char* kApplicationName = "Quillmere";
-// The account part of the tour: a sample user name (the fake server's sample data answers for
-// any), and the time each screen gets for its reply and its picture.
+// The account part of the tour signs in as this sample user (the fake server's sample data
+// answers for any name).
 constexpr const char* kTourUserName = "13800138000";
-constexpr double kAccountStepSeconds = 1.5;
 
 struct Options {
     std::string api;
@@ -104,11 +104,23 @@ pf::UIViewController* visibleScreen(pf::UIWindow& window) {
     return top;
 }
 
-// Writes a picture each time another screen has settled on screen.
+
+pf::UIView* findById(pf::UIView& view, std::string_view id) {
+    if (view.accessibilityIdentifier() == id) return &view;
+    for (const auto& sub : view.subviews())
+        if (pf::UIView* found = findById(*sub, id)) return found;
+    return nullptr;
+}
+
+// Writes a picture each time another screen has settled on screen, and tells the tour.
 class ScreenRecorder {
 public:
-    ScreenRecorder(std::shared_ptr<pf::UIWindow> window, std::string folder, bool stopAfterFirst)
-        : m_window(std::move(window)), m_folder(std::move(folder)), m_stopAfterFirst(stopAfterFirst) {}
+    ScreenRecorder(std::shared_ptr<pf::UIWindow> window, std::string folder, bool stopAfterFirst,
+                   std::function<void()> written)
+        : m_window(std::move(window)),
+          m_folder(std::move(folder)),
+          m_stopAfterFirst(stopAfterFirst),
+          m_writtenHandler(std::move(written)) {}
 
     void frame(double now) {
         pf::UIWindow::layoutAllWindows();
@@ -125,12 +137,9 @@ public:
         if (!m_stopAfterFirst && animating(*m_window)) return;
         m_written = screen;
         write(screen->className());
-        // The measure ends with the picture: the process leaves without tearing down what it built.
-        if (m_stopAfterFirst) std::_Exit(0);
-        if (m_count == 1 && afterFirst) afterFirst();
     }
 
-    // Writes the window now under the name.
+    // Writes the window now under the name; the tour's next step follows.
     void write(const std::string& name) {
         char number[32];
         std::snprintf(number, sizeof number, "%02d-", ++m_count);
@@ -138,10 +147,10 @@ public:
         if (pf::render::writePng(*m_window, path)) std::printf("%s\n", path.c_str());
         else std::fprintf(stderr, "reward-app: cannot write %s\n", path.c_str());
         std::fflush(stdout);
+        // The measure ends with the picture: the process leaves without tearing down what it built.
+        if (m_stopAfterFirst) std::_Exit(0);
+        if (m_writtenHandler) m_writtenHandler();
     }
-
-    // Runs once the first picture is written (the tour starts from there).
-    std::function<void()> afterFirst;
 
 private:
     static bool loading(pf::UIViewController& screen) {
@@ -157,200 +166,207 @@ private:
     std::shared_ptr<pf::UIWindow> m_window;
     std::string m_folder;
     bool m_stopAfterFirst;
+    std::function<void()> m_writtenHandler;
     pf::UIViewController* m_pending = nullptr;
     pf::UIViewController* m_written = nullptr;
     double m_since = 0;
     int m_count = 0;
 };
 
-// The account screens, the web page and the game, each opened the way the application opens
-// it, one after the other from `at` on; answers when the last one has settled.
-double scheduleAccountAndGameTour(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
-    auto& loop = pf::RunLoop::main();
-    auto pushOnVisible = [delegate](const char* name, pf::Value parameter) {
-        return [delegate, name, parameter] {
-            if (auto* screen = visibleScreen(*delegate->window)) vk::pushVC(*screen, name, parameter);
-        };
-    };
-    constexpr double kStep = 0.8;
-    const char* base = std::getenv(vk::VkPerformance::kApiBaseVariable);
-    const std::string page = std::string(base ? base : "") + "/howtoplay.php";
-    for (auto step : {pushOnVisible("RegisteredVC", pf::Value("0")), pushOnVisible("RegisteredVC", pf::Value("1")),
-                      pushOnVisible("ChangePassWordVC", pf::Value()), pushOnVisible("WebVC", pf::Value(page))}) {
-        loop.performAfter(at, step);
-        at += kStep;
+// The tour: steps that each open one screen, run one after the other. The next step runs once
+// the picture of the screen that the last one opened has been written (or, should none come,
+// after a while), so the tour does not depend on how fast the machine is.
+class Tour {
+public:
+    using Step = std::function<void()>;
+    void add(Step step) { m_steps.push_back(std::move(step)); }
+    // A picture was written: the next step follows a moment later.
+    void pictureWritten() {
+        const std::uint64_t generation = m_generation;
+        pf::RunLoop::main().performAfter(kPause, [this, generation] {
+            if (generation == m_generation) next();
+        });
     }
-    // The game, presented over the tabs as the home tab presents it; its intro, round and
-    // result take about six seconds.
-    loop.performAfter(at, [delegate] {
-        const pf::Class* gameClass = pf::Class::named("PalyGameVC");
-        auto game = gameClass ? std::dynamic_pointer_cast<pf::UIViewController>(gameClass->create()) : nullptr;
-        if (auto tabs = delegate->viewController(); game && tabs) tabs->presentViewController(game, true);
-    });
-    return at + 6.5;
+
+private:
+    static constexpr double kPause = 0.3;        // lets the written screen's own work start
+    static constexpr double kStepTimeout = 8.0;  // a step that opens nothing new
+    void next() {
+        const std::uint64_t generation = ++m_generation;
+        if (m_index >= m_steps.size()) {
+            pf::RunLoop::main().performAfter(kPause, [] { pf::RunLoop::main().stop(); });
+            return;
+        }
+        m_steps[m_index++]();
+        pf::RunLoop::main().performAfter(kStepTimeout, [this, generation] {
+            if (generation == m_generation) next();
+        });
+    }
+    std::vector<Step> m_steps;
+    std::size_t m_index = 0;
+    std::uint64_t m_generation = 0;
+};
+
+
+pf::UINavigationController* tabStack(const std::shared_ptr<app::AppDelegate>& delegate, std::size_t index) {
+    auto tabs = delegate->viewController();
+    if (!tabs || tabs->viewControllers().size() <= index) return nullptr;
+    return dynamic_cast<pf::UINavigationController*>(tabs->viewControllers()[index].get());
 }
+
+void selectTab(const std::shared_ptr<app::AppDelegate>& delegate, std::size_t index) {
+    auto tabs = delegate->viewController();
+    if (tabs && index < tabs->tabBar()->items().size())
+        tabs->tabBar()->items()[index]->sendActionsForControlEvents(pf::UIControlEventTouchDown);
+}
+
+#if REWARD_APP_WITH_HOME
+// The home tab: its launch advertisement skipped, the data under it, then scrolled down to the
+// task cards. The screen stays the same, so each step writes its own picture.
+void addHomeSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate,
+                  const std::shared_ptr<ScreenRecorder>& recorder) {
+    constexpr double kSettle = 0.6;
+    auto window = delegate->window;
+    tour.add([window, recorder] {
+        if (auto* skip = dynamic_cast<pf::UIControl*>(findById(*window, "launchad.skip")))
+            skip->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+        pf::RunLoop::main().performAfter(kSettle, [recorder] { recorder->write("MainViewController-data"); });
+    });
+    tour.add([window, recorder] {
+        if (auto* table = dynamic_cast<pf::UIScrollView*>(findById(*window, "home.table")))
+            table->setContentOffset(
+                pf::CGPoint(0, std::max<pf::CGFloat>(0, table->contentSize().height - table->bounds().height())));
+        pf::RunLoop::main().performAfter(kSettle, [recorder] { recorder->write("MainViewController-tasks"); });
+    });
+}
+#endif
+
+// Each tab in turn, through the bar as a tap would go (the fourth passes the guest gate).
+void addTabSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+    for (std::size_t tab = 1; tab < static_cast<std::size_t>(app::kTabCount); ++tab)
+        tour.add([delegate, tab] { selectTab(delegate, tab); });
+}
+
 #if REWARD_APP_WITH_TASKS
 // The task screens past the tab: from the task centre into the first task's detail with its
-// description page, on to its submission page and a sub-task's chat. Answers when it is done.
-double tourTaskScreens(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
-    auto& loop = pf::RunLoop::main();
-    auto taskNav = [delegate]() -> pf::UINavigationController* {
-        auto tabs = delegate->viewController();
-        if (!tabs || tabs->viewControllers().size() < 2) return nullptr;
-        return dynamic_cast<pf::UINavigationController*>(tabs->viewControllers()[1].get());
-    };
-    loop.performAfter(at, [delegate] {
-        if (auto tabs = delegate->viewController(); tabs && tabs->tabBar()->items().size() > 1)
-            tabs->tabBar()->items()[1]->sendActionsForControlEvents(pf::UIControlEventTouchDown);
+// description page, on to its submission page and a sub-task's chat.
+void addTaskSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+    constexpr std::size_t kTaskTab = 1;
+    tour.add([delegate] {
+        if (auto* nav = tabStack(delegate, kTaskTab)) nav->popToRootViewControllerAnimated(false);
+        selectTab(delegate, kTaskTab);
     });
     // The first card of the first page opens the detail, as a tap would.
-    loop.performAfter(at + 1.2, [taskNav] {
-        auto* nav = taskNav();
+    tour.add([delegate] {
+        auto* nav = tabStack(delegate, kTaskTab);
         if (!nav || nav->viewControllers().empty()) return;
         auto* centre = nav->viewControllers().front().get();
         if (centre->childViewControllers().empty()) return;
         const pf::Value list = centre->childViewControllers().front()->valueForKey("taskList");
         if (list.count() > 0) vk::pushVC(*centre, "TaskDetailVC", list.at(0));
     });
-    loop.performAfter(at + 3.2, [taskNav] {
-        auto* nav = taskNav();
+    tour.add([delegate] {
+        auto* nav = tabStack(delegate, kTaskTab);
         if (!nav || nav->viewControllers().size() < 2) return;
         auto* detail = nav->topViewController();
         vk::pushVC(*detail, "SumbitTaskVC", detail->valueForKey("detailData"));
     });
-    loop.performAfter(at + 5.2, [taskNav] {
-        auto* nav = taskNav();
+    tour.add([delegate] {
+        auto* nav = tabStack(delegate, kTaskTab);
         if (!nav || nav->viewControllers().size() < 3) return;
         pf::Dict subTask{{"id", "103"}, {"pic", pf::Array()}};
         vk::pushVC(*nav->topViewController(), "SendMessageVC", pf::Value(subTask));
     });
-    return at + 7.0;
 }
 #endif
-pf::UIView* findByIdentifier(pf::UIView& root, std::string_view id) {
-    if (root.accessibilityIdentifier() == id) return &root;
-    for (const auto& sub : root.subviews())
-        if (pf::UIView* found = findByIdentifier(*sub, id)) return found;
-    return nullptr;
-}
 
-// The mall's part of the tour: the mall tab, then the detail of its first goods row, opened as
-// a tap on the row opens it. Answers the time after its steps.
-double tourMall(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
-    constexpr int kMallTab = 2;
-    auto& loop = pf::RunLoop::main();
-    loop.performAfter(at, [delegate] {
-        auto tabs = delegate->viewController();
-        if (tabs && kMallTab < static_cast<int>(tabs->tabBar()->items().size()))
-            tabs->tabBar()->items()[kMallTab]->sendActionsForControlEvents(pf::UIControlEventTouchDown);
+// The mall tab, then the detail of its first goods row, opened as a tap on the row opens it.
+void addMallSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+    constexpr std::size_t kMallTab = 2;
+    tour.add([delegate] {
+        if (auto* nav = tabStack(delegate, kMallTab)) nav->popToRootViewControllerAnimated(false);
+        selectTab(delegate, kMallTab);
     });
-    loop.performAfter(at + 0.8, [delegate] {
-        auto tabs = delegate->viewController();
-        auto* nav = tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
+    tour.add([delegate] {
+        auto* nav = tabStack(delegate, kMallTab);
         pf::UIViewController* top = nav ? nav->topViewController() : nullptr;
         auto* table = top && top->isViewLoaded()
-                          ? dynamic_cast<pf::UITableView*>(findByIdentifier(*top->viewIfLoaded(), "mall.goods"))
+                          ? dynamic_cast<pf::UITableView*>(findById(*top->viewIfLoaded(), "mall.goods"))
                           : nullptr;
         auto rows = table ? table->tableDelegate.lock() : nullptr;
         if (rows && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)
             rows->didSelectRowAtIndexPath(*table, {0, 0});
     });
-    return at + 1.6;
 }
 
-// The lottery's screens, opened by name on the first tab as the home tab's entries open them:
-// the daily draw, a prize notice as an article, the notice list and the newbie guide. Answers when the tour's next step may start.
-double tourLottery(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
-    auto& loop = pf::RunLoop::main();
-    auto homeStack = [delegate]() -> pf::UINavigationController* {
-        auto tabs = delegate->viewController();
-        if (!tabs || tabs->viewControllers().empty()) return nullptr;
-        tabs->setSelectedIndex(0);
-        return dynamic_cast<pf::UINavigationController*>(tabs->viewControllers().front().get());
+// The lottery's screens, opened on the first tab as the home tab's entries open them: the
+// daily draw, a prize notice as an article, the notice list and the newbie guide.
+void addLotterySteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+    auto openOnHome = [delegate](const char* className, std::function<pf::Value()> parameter) {
+        return [delegate, className, parameter] {
+            auto tabs = delegate->viewController();
+            pf::UINavigationController* nav = tabStack(delegate, 0);
+            if (!tabs || !nav || nav->viewControllers().empty()) return;
+            tabs->setSelectedIndex(0);
+            nav->popToRootViewControllerAnimated(false);
+            vk::pushVC(*nav->viewControllers().front(), className, parameter());
+        };
     };
-    auto backHome = [homeStack] {
-        if (pf::UINavigationController* nav = homeStack()) nav->popToRootViewControllerAnimated(false);
-    };
-    auto openOnHome = [homeStack](const char* className, const pf::Value& parameter) {
-        pf::UINavigationController* nav = homeStack();
-        if (nav && !nav->viewControllers().empty()) vk::pushVC(*nav->viewControllers().front(), className, parameter);
-    };
-    loop.performAfter(at, backHome);
-    loop.performAfter(at + 0.5, [openOnHome] { openOnHome("EveryDayViewController", pf::Value()); });
-    at += 3.0;  // the draw, its picture and its description page
-    loop.performAfter(at, backHome);
-    loop.performAfter(at + 0.5, [openOnHome] {
+    tour.add(openOnHome("EveryDayViewController", [] { return pf::Value(); }));
+    tour.add(openOnHome("WebNewVC", [] {
         const pf::Class* notice = pf::Class::named("AwardModel");
         auto record = notice ? notice->create() : nullptr;
-        if (!record) return;
+        if (!record) return pf::Value();
         record->setValueForKey("publish_id", pf::Value("12"));
-        openOnHome("WebNewVC", pf::Value(record));
-    });
-    at += 3.0;
-    // The notice list and the newbie guide that the home tab's buttons open.
-    for (const char* screen : {"LotteryVC", "GuideViewController"}) {
-        loop.performAfter(at, backHome);
-        loop.performAfter(at + 0.5, [openOnHome, screen] { openOnHome(screen, pf::Value(0)); });
-        at += 2.0;
-    }
-    loop.performAfter(at, backHome);
-    return at + 0.4;
+        return pf::Value(record);
+    }));
+    for (const char* screen : {"LotteryVC", "GuideViewController"})
+        tour.add(openOnHome(screen, [] { return pf::Value(0); }));
 }
 
-// The account screens of a signed-in user: the Mine tab, the profile form and the prize list,
-// each given time for its reply. The saved user name is put back as it was afterwards.
-double scheduleAccountTour(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
-    auto& loop = pf::RunLoop::main();
+// The account screens of a signed-in user: the Mine tab, the profile form and the prize list.
+// A sample user name stands in for a guest meanwhile and is put back as it was afterwards.
+void addAccountSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
     auto previousName = std::make_shared<pf::Value>();
-    loop.performAfter(at, [delegate, previousName] {
+    tour.add([delegate, previousName] {
         *previousName = app::Utility::getUserName();
         if (app::Utility::Itistourists()) app::Utility::saveUsername(pf::Value(kTourUserName));
         if (auto tabs = delegate->viewController()) tabs->setSelectedIndex(app::MoxTabBarController::kMineTabIndex);
     });
-    at += kAccountStepSeconds;
-    for (const char* screen : {"PerfectInfo", "PrizeVC"}) {
-        loop.performAfter(at, [delegate, screen] {
-            auto tabs = delegate->viewController();
-            auto* nav = tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
-            if (!nav) return;
-            nav->popToRootViewControllerAnimated(false);
-            vk::pushVC(*nav->topViewController(), screen);
-        });
-        at += kAccountStepSeconds;
-    }
-    loop.performAfter(at, [previousName] {
+    auto open = [delegate](const char* screen) {
+        auto tabs = delegate->viewController();
+        auto* nav = tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
+        if (!nav) return;
+        nav->popToRootViewControllerAnimated(false);
+        vk::pushVC(*nav->topViewController(), screen);
+    };
+    tour.add([open] { open("PerfectInfo"); });
+    tour.add([open, previousName] {
+        open("PrizeVC");
         app::Utility::saveUsername(previousName->isNil() ? pf::Value("") : *previousName);
     });
-    return at;
-}
-#if REWARD_APP_WITH_HOME
-pf::UIView* findById(pf::UIView& view, std::string_view id) {
-    if (view.accessibilityIdentifier() == id) return &view;
-    for (const auto& sub : view.subviews())
-        if (pf::UIView* found = findById(*sub, id)) return found;
-    return nullptr;
 }
 
-// The home tab: its launch advertisement skipped, then the data under it, then scrolled down to
-// the task cards. Answers the time after the last step.
-double tourHome(const std::shared_ptr<app::AppDelegate>& delegate, const std::shared_ptr<ScreenRecorder>& recorder,
-                double at) {
-    auto& loop = pf::RunLoop::main();
-    auto window = delegate->window;
-    loop.performAfter(at, [window] {
-        if (auto* skip = dynamic_cast<pf::UIControl*>(findById(*window, "launchad.skip")))
-            skip->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+// The account screens, the web page and the game, each opened the way the application opens it.
+void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+    auto pushOnVisible = [delegate](const char* name, pf::Value parameter) {
+        return [delegate, name, parameter] {
+            if (auto* screen = visibleScreen(*delegate->window)) vk::pushVC(*screen, name, parameter);
+        };
+    };
+    const char* base = std::getenv(vk::VkPerformance::kApiBaseVariable);
+    const std::string page = std::string(base ? base : "") + "/howtoplay.php";
+    tour.add(pushOnVisible("RegisteredVC", pf::Value("0")));
+    tour.add(pushOnVisible("RegisteredVC", pf::Value("1")));
+    tour.add(pushOnVisible("ChangePassWordVC", pf::Value()));
+    tour.add(pushOnVisible("WebVC", pf::Value(page)));
+    // The game, presented over the tabs as the home tab presents it.
+    tour.add([delegate] {
+        const pf::Class* gameClass = pf::Class::named("PalyGameVC");
+        auto game = gameClass ? std::dynamic_pointer_cast<pf::UIViewController>(gameClass->create()) : nullptr;
+        if (auto tabs = delegate->viewController(); game && tabs) tabs->presentViewController(game, true);
     });
-    loop.performAfter(at + 0.6, [window, recorder] {
-        recorder->write("MainViewController-data");
-        if (auto* table = dynamic_cast<pf::UIScrollView*>(findById(*window, "home.table")))
-            table->setContentOffset(
-                pf::CGPoint(0, std::max<pf::CGFloat>(0, table->contentSize().height - table->bounds().height())));
-    });
-    loop.performAfter(at + 1.0, [recorder] { recorder->write("MainViewController-tasks"); });
-    return at + 1.4;
 }
-#endif
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
@@ -361,39 +377,26 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
         return 1;
     }
     auto& loop = pf::RunLoop::main();
-    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame);
-    loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
-    if (!o.firstFrame) {
-        // The tour starts once the first screen has been written with its data.
-        recorder->afterFirst = [delegate, recorder, tour = o.tour] {
-            auto& loop = pf::RunLoop::main();
-            double at = 0.3;
-            if (tour) {
+    auto tour = std::make_shared<Tour>();
+    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame,
+                                                     [tour] { tour->pictureWritten(); });
+    if (!o.firstFrame && o.tour) {
 #if REWARD_APP_WITH_HOME
-                at = tourHome(delegate, recorder, at);
+        addHomeSteps(*tour, delegate, recorder);
 #endif
-                // Each tab in turn, through the bar as a tap would go (the fourth passes the gate).
-                for (int tab = 1; tab < app::kTabCount; ++tab, at += 0.8) {
-                    loop.performAfter(at, [delegate, tab] {
-                        auto tabs = delegate->viewController();
-                        if (tabs && static_cast<std::size_t>(tab) < tabs->tabBar()->items().size())
-                            tabs->tabBar()->items()[static_cast<std::size_t>(tab)]->sendActionsForControlEvents(
-                                pf::UIControlEventTouchDown);
-                    });
-                }
-                at = scheduleAccountAndGameTour(delegate, at);
+        addTabSteps(*tour, delegate);
 #if REWARD_APP_WITH_TASKS
-                at = tourTaskScreens(delegate, at);
+        addTaskSteps(*tour, delegate);
 #endif
-                at = tourMall(delegate, at);
-                at = tourLottery(delegate, at);
-                at = scheduleAccountTour(delegate, at);
-            }
-            loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
-        };
+        addMallSteps(*tour, delegate);
+        addLotterySteps(*tour, delegate);
+        addAccountSteps(*tour, delegate);
+        // Last: the game stays presented over the tabs.
+        addAccountAndGameSteps(*tour, delegate);
     }
-    // Bound the run even if the first screen never settles.
-    loop.performAfter(o.firstFrame ? 10 : 120, [] { pf::RunLoop::main().stop(); });
+    loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
+    // Bound the run even if a screen never settles.
+    loop.performAfter(o.firstFrame ? 10 : 240, [] { pf::RunLoop::main().stop(); });
     loop.run();
     return 0;
 }
