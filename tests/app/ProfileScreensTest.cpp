@@ -182,9 +182,13 @@ TEST_F(ProfileScreensTest, OnlyAWellFormedAmountOfAtLeastTenIsSentInItsNormalFor
     EXPECT_FALSE(screen->isNicknameMode());
     EXPECT_EQ("提现", screen->title());
     EXPECT_TRUE(driver().findByText("可最大提现额度35.50"));
+    // The decimal pad types only digits and a point, so texts it cannot type arrive as pasted
+    // text would: set on the field.
+    auto* amount = dynamic_cast<pf::UITextField*>(driver().findById("withdraw.text"));
+    ASSERT_TRUE(amount);
     for (const char* refused : {"9.99", "abc", "10abc", "", "1e3", "10.001", "-20", ".5", "１０"}) {
         SCOPED_TRACE(refused);
-        type("withdraw.text", refused);
+        amount->setText(refused);
         ASSERT_TRUE(driver().tapId("withdraw.submit"));
         advance(0.1);
         EXPECT_EQ("体现金额不能小于10元", toast());

@@ -111,6 +111,8 @@ protected:
 
 TEST_F(SecretsTest, SecretsStayWhereTheyBelongAndEveryFileIsOwnerOnly) {
     settle();
+    advance(6.0);  // the launch advertisement counts down over the window
+    settle();
     // Sign in through the login screen.
     vk::pushVC(*currentNav().topViewController(), "LoginVC", pf::Value());
     advance(0.6);

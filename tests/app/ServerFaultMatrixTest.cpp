@@ -48,7 +48,8 @@ constexpr const char* kServerText = "服务器繁忙";
 constexpr const char* kServerTextEscaped = "%E6%9C%8D%E5%8A%A1%E5%99%A8%E7%B9%81%E5%BF%99";
 
 std::string nestedBrackets() { return std::string(100000, '[') + std::string(100000, ']'); }
-std::string tenMegabytes() { return R"({"data":")" + std::string(10 * 1024 * 1024, 'x') + R"("})"; }
+// Ten megabytes of a reply cut off before its end.
+std::string tenMegabytes() { return R"({"data":")" + std::string(10 * 1024 * 1024, 'x'); }
 
 const Fault kFaults[] = {
     {"dropped connection", Fault::Kind::Transport,
@@ -98,7 +99,8 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         program::registerAllClasses();
         LaunchedAppTest::SetUp();
         ASSERT_TRUE(waitForRequests());
-        advance(1.0);
+        advance(kLaunchAdSeconds);
+        ASSERT_TRUE(waitForRequests());
         app::setApiRequestTimeout(kShortTimeout);
     }
     void TearDown() override {
@@ -108,6 +110,8 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     }
 
     static constexpr double kShortTimeout = 0.5;
+    // The launch advertisement counts down over the window before the home tab can be used.
+    static constexpr double kLaunchAdSeconds = 6.0;
 
     // ----- what rows use to reach their request -----
     pf::UIViewController* top() { return currentNav().topViewController(); }
@@ -125,13 +129,15 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     }
     void tap(const char* id) { ASSERT_TRUE(driver().tapId(id)) << id; }
     pf::FakeMessagingApp& messagingApp() { return *messaging; }
+    // A signed-in user: saved credentials, and the record and token of the home tab's silent
+    // sign-in, which runs again whenever the home tab shows (after the game, say) and then
+    // stores the same record.
     void signIn() {
         app::Utility::saveUsername(pf::Value("13800138000"));
         app::Utility::savePassword(pf::Value("secret1"));
-        auto record = pf::make<app::CreateguestMolde>();
-        record->setToken(pf::Value("user-token"));
-        record->set("score", pf::Value(1000));
-        app::Utility::setSaveUserInfo(record);
+        open("LoginVC");
+        backToStart();
+        ASSERT_TRUE(app::Utility::getUserInfo());
     }
     void startGame() {
         gate = home::PlayGate::create(nav(0).viewControllers().front());
@@ -183,6 +189,9 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         tabs().setSelectedIndex(0);
         currentNav().popToRootViewControllerAnimated(false);
         advance(2.5);  // toasts fade
+        // The home tab signs in again each time it shows: that ends before the cell starts.
+        ASSERT_TRUE(waitForRequests());
+        ui().runUntilIdle();
         app::ToastView::reset();
     }
 
@@ -246,6 +255,7 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
     const Row& row = GetParam();
     // A signed-in user with a record, a token, saved credentials and coins: what must survive.
     signIn();
+    ASSERT_FALSE(HasFatalFailure());
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(std::string(row.name) + " / " + fault.name);
         backToStart();
