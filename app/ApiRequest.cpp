@@ -224,6 +224,8 @@ void refuseReply() {
     if (g_verdict) g_verdict->refused = true;
 }
 
+bool isReplyObject(const pf::Bytes& body) { return pf::json::parse(body).isDict(); }
+
 bool isKeepableReply(const pf::Bytes& body) {
     if (body.empty() || body.size() > pf::ReplyStore::kMaxReplyBytes) return false;
     const pf::Value reply = pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));

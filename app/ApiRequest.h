@@ -102,6 +102,9 @@ void refuseReply();
 // Whether a reply may be stored for offline use: a JSON object without an `err_des` text, not
 // above the store's size limit.
 bool isKeepableReply(const pf::Bytes& body);
+// Whether a reply can be read at all: a JSON object. A list screen that gets anything else keeps
+// what it shows and its page, and refuses the reply.
+bool isReplyObject(const pf::Bytes& body);
 
 // A `succeeded` handler for replies that carry the user record: maps it and hands it on, or,
 // when no record maps (or, with `requireToken`, the record has no non-empty token), shows

@@ -71,6 +71,11 @@ void MessageViewController::requestMessageList() {
 
 void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply) {
     if (!m_paging.isCurrent(ticket)) return;
+    if (!isReplyObject(reply)) {
+        // Nothing readable came: the messages shown stay, and the page is asked for again.
+        refuseReply();
+        return;
+    }
     m_paging.arrived(ticket);
     for (const pf::Value& message : recordsUnderKey(reply, "message", MessageModel::staticClass()))
         messageArr.push(message);

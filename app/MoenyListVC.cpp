@@ -60,6 +60,11 @@ void MoenyListVC::requestList() {
     call.path = formatApiPath("/user.php?action=getbalancelog&token=%@&previous=1&next=10000000", {Utility::getToken()});
     call.overlayView = view();
     call.succeeded = account::guarded(self<MoenyListVC>(), [](MoenyListVC& vc, const pf::Bytes& reply) {
+        // An unreadable reply leaves the log shown as it was.
+        if (!isReplyObject(reply)) {
+            refuseReply();
+            return;
+        }
         vc.listData = recordsUnderKey(reply, "log", MoneyListModel::staticClass());
         if (auto table = vc.tableView.lock()) table->reloadData();
     });

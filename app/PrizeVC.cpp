@@ -74,6 +74,11 @@ void PrizeVC::stopRefreshing() {
 
 void PrizeVC::pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply) {
     if (!m_paging.isCurrent(ticket)) return;  // a newer request replaced this one
+    if (!isReplyObject(reply)) {
+        // Nothing readable came: the prizes shown stay, and the page is asked for again.
+        refuseReply();
+        return;
+    }
     m_paging.arrived(ticket);
     if (ticket.page == 1) exchageList.clear();
     for (const pf::Value& item : recordsUnderKey(reply, "passbook", MyPassBookModel::staticClass())) exchageList.push(item);

@@ -128,6 +128,14 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         ASSERT_TRUE(driver().typeText(text));
     }
     void tap(const char* id) { ASSERT_TRUE(driver().tapId(id)) << id; }
+    // A record of a class found by name (the screens' models live in modules above app).
+    static pf::Value record(const char* className, std::initializer_list<std::pair<const char*, pf::Value>> fields) {
+        const pf::Class* cls = pf::Class::named(className);
+        auto object = cls ? cls->create() : nullptr;
+        if (!object) return pf::Value();
+        for (const auto& [key, value] : fields) object->setValueForKey(key, value);
+        return pf::Value(object);
+    }
     pf::FakeMessagingApp& messagingApp() { return *messaging; }
     // A signed-in user: saved credentials, and the record and token of the home tab's silent
     // sign-in, which runs again whenever the home tab shows (after the game, say) and then
@@ -247,6 +255,43 @@ const Row kRows[] = {
          t.messagingApp().sendWebPage(message);
          ASSERT_TRUE(t.messagingApp().answerShare(0));
      }},
+    // Reading requests: a screen that loads shows the failure toast or the server's text and
+    // keeps what it had; a reply it cannot read changes nothing and shows nothing.
+    {"task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
+     Seen::Nothing},
+    {"task list", "/task.php", "GetTaskList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
+     Seen::Nothing},
+    {"task detail", "/task.php", "GetTaskDetail",
+     [](MatrixTest& t) { t.open("TaskDetailVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}})); },
+     Seen::FailureToast, Seen::Nothing},
+    {"sub-tasks", "/task.php", "GetSubTaskList",
+     [](MatrixTest& t) { t.open("SumbitTaskVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}})); },
+     Seen::FailureToast, Seen::Nothing},
+    {"chat", "/task.php", "GetTaskChat",
+     [](MatrixTest& t) { t.open("SendMessageVC", pf::Value(pf::Dict{{"id", "103"}, {"pic", pf::Array()}})); },
+     Seen::FailureToast, Seen::Nothing},
+    {"daily draw", "/lottery.php", "getlottery", [](MatrixTest& t) { t.open("EveryDayViewController"); },
+     Seen::FailureToast, Seen::Nothing},
+    {"prize notices", "/lottery.php", "getpublishlist", [](MatrixTest& t) { t.open("LotteryVC", pf::Value(0)); },
+     Seen::FailureToast, Seen::Nothing},
+    {"notice", "/lottery.php", "getpublish",
+     [](MatrixTest& t) { t.open("WebNewVC", MatrixTest::record("AwardModel", {{"publish_id", pf::Value("12")}})); },
+     Seen::FailureToast, Seen::Nothing},
+    {"guides", "/guide.php", "GetguideList", [](MatrixTest& t) { t.open("GuideViewController", pf::Value(0)); },
+     Seen::FailureToast, Seen::Nothing},
+    {"goods list", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.open("MallViewController"); },
+     Seen::FailureToast, Seen::Nothing},
+    {"goods detail", "/goods.php", "getgoods",
+     [](MatrixTest& t) { t.open("ShoppingDetailVC", MatrixTest::record("GoodModel", {{"id", pf::Value("1")}})); },
+     Seen::FailureToast, Seen::Nothing},
+    {"own record", "/user.php", "getself", [](MatrixTest& t) { t.open("MineViewController"); }, Seen::FailureToast,
+     Seen::FailureToast},
+    {"balance log", "/user.php", "getbalancelog", [](MatrixTest& t) { t.open("MoenyListVC", pf::Value("12.5")); },
+     Seen::FailureToast, Seen::Nothing},
+    {"prize list", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.open("PrizeVC"); }, Seen::FailureToast,
+     Seen::Nothing},
+    {"messages", "/user.php", "getmessagelist", [](MatrixTest& t) { t.open("MessageViewController"); },
+     Seen::FailureToast, Seen::Nothing},
     {"play", "/user.php", "playgame", [](MatrixTest& t) { t.startGame(); }, Seen::FailureToast, Seen::FailureToast,
      /*game=*/true},
 };
@@ -292,7 +337,15 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
             EXPECT_EQ(screen, top()) << "the screen changed";
         }
         EXPECT_EQ(before, session());
-        EXPECT_EQ(storeBefore, storeFiles()) << "the reply store changed";
+        // Other requests of the screen may store their good replies; what changed must be one.
+        for (const auto& [path, content] : storeFiles()) {
+            const auto earlier = storeBefore.find(path);
+            if (earlier != storeBefore.end() && earlier->second == content) continue;
+            const std::size_t headerEnd = content.find('\n');
+            const std::string body = headerEnd == std::string::npos ? "" : content.substr(headerEnd + 1);
+            EXPECT_TRUE(app::isKeepableReply(pf::Bytes(body.begin(), body.end())))
+                << "the reply store took a bad reply: " << body.substr(0, 80);
+        }
 
         server.clearFaults();
         server.clearReplies();
