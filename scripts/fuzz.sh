@@ -29,7 +29,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DAPP_FUZZ=ON -DAPP_BUILD_TESTS=OFF \
   -DAPP_BUILD_BENCH=OFF >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
-  mapfile -t targets < <(sed -n 's/^app_fuzz_target(\(fuzz_[a-z_]*\).*/\1/p' fuzz/CMakeLists.txt)
+  mapfile -t targets < <(sed -n 's/^ *app_fuzz_target(\(fuzz_[a-z_]*\).*/\1/p' fuzz/CMakeLists.txt)
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
@@ -37,7 +37,7 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 # and the small seed files kept beside the targets.
 seeds_of() {
   case "$1" in
-    fuzz_json|fuzz_mapping|fuzz_reply_check) find tests/support/fixtures/api -name '*.json' ;;
+    fuzz_json|fuzz_mapping|fuzz_reply_check|fuzz_detail_page) find tests/support/fixtures/api -name '*.json' ;;
     fuzz_html) find tests/support/fixtures/api -name '*.html'; find fuzz/seeds/html -type f ;;
     *) find "fuzz/seeds/${1#fuzz_}" -type f 2>/dev/null || true ;;
   esac
