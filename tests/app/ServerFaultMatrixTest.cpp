@@ -137,6 +137,17 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         return pf::Value(object);
     }
     pf::FakeMessagingApp& messagingApp() { return *messaging; }
+    // Lets the screen's own loads arrive before the row's tap.
+    void settle() {
+        ASSERT_TRUE(waitForRequests());
+        advance(0.6);
+    }
+    void tapText(const char* text) {
+        ASSERT_TRUE(driver().tapText(text)) << text;
+        advance(0.5);
+    }
+    void typeText(std::string_view text) { ASSERT_TRUE(driver().typeText(text)); }
+    void wait(double seconds) { advance(seconds); }
     // A signed-in user: saved credentials, and the record and token of the home tab's silent
     // sign-in, which runs again whenever the home tab shows (after the game, say) and then
     // stores the same record.
@@ -292,6 +303,36 @@ const Row kRows[] = {
      Seen::Nothing},
     {"messages", "/user.php", "getmessagelist", [](MatrixTest& t) { t.open("MessageViewController"); },
      Seen::FailureToast, Seen::Nothing},
+    // Writing requests behind a tap.
+    {"task claim", "/task.php", "ClaimTask",
+     [](MatrixTest& t) {
+         t.open("TaskDetailVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}}));
+         t.settle();
+         t.tap("task.detail.claim");
+         t.wait(0.3);
+         t.tapText("确认");
+     }},
+    {"chat message", "/task.php", "SendChat",
+     [](MatrixTest& t) {
+         t.open("SendMessageVC", pf::Value(pf::Dict{{"id", "103"}, {"pic", pf::Array()}}));
+         t.settle();
+         t.tap("chat.field");
+         t.typeText("你好");
+         t.tap("chat.send");
+     }},
+    {"draw entry", "/lottery.php", "joinlottery",
+     [](MatrixTest& t) {
+         t.open("EveryDayViewController");
+         t.settle();
+         t.tap("draw.join");
+     }},
+    {"goods exchange", "/goods.php", "exchange",
+     [](MatrixTest& t) {
+         t.open("ShoppingDetailVC", MatrixTest::record("GoodModel", {{"id", pf::Value("1")}}));
+         t.settle();
+         t.tapText("立即兑换");
+         t.tapText("兑换");
+     }},
     {"play", "/user.php", "playgame", [](MatrixTest& t) { t.startGame(); }, Seen::FailureToast, Seen::FailureToast,
      /*game=*/true},
 };
