@@ -30,6 +30,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/ViewAnimator.h"
 
 namespace {
@@ -180,6 +181,36 @@ double tourHome(const std::shared_ptr<app::AppDelegate>& delegate, const std::sh
     return at + 1.4;
 }
 #endif
+pf::UIView* findByIdentifier(pf::UIView& root, std::string_view id) {
+    if (root.accessibilityIdentifier() == id) return &root;
+    for (const auto& sub : root.subviews())
+        if (pf::UIView* found = findByIdentifier(*sub, id)) return found;
+    return nullptr;
+}
+
+// The mall's part of the tour: the mall tab, then the detail of its first goods row, opened as
+// a tap on the row opens it. Answers the time after its steps.
+double tourMall(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
+    constexpr int kMallTab = 2;
+    auto& loop = pf::RunLoop::main();
+    loop.performAfter(at, [delegate] {
+        auto tabs = delegate->viewController();
+        if (tabs && kMallTab < static_cast<int>(tabs->tabBar()->items().size()))
+            tabs->tabBar()->items()[kMallTab]->sendActionsForControlEvents(pf::UIControlEventTouchDown);
+    });
+    loop.performAfter(at + 0.8, [delegate] {
+        auto tabs = delegate->viewController();
+        auto* nav = tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
+        pf::UIViewController* top = nav ? nav->topViewController() : nullptr;
+        auto* table = top && top->isViewLoaded()
+                          ? dynamic_cast<pf::UITableView*>(findByIdentifier(*top->viewIfLoaded(), "mall.goods"))
+                          : nullptr;
+        auto rows = table ? table->tableDelegate.lock() : nullptr;
+        if (rows && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)
+            rows->didSelectRowAtIndexPath(*table, {0, 0});
+    });
+    return at + 1.6;
+}
 
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
@@ -210,12 +241,13 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
                                 pf::UIControlEventTouchDown);
                     });
                 }
+                at = tourMall(delegate, at);
             }
             loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
         };
     }
     // Bound the run even if the first screen never settles.
-    loop.performAfter(o.firstFrame ? 10 : 30, [] { pf::RunLoop::main().stop(); });
+    loop.performAfter(o.firstFrame ? 10 : 120, [] { pf::RunLoop::main().stop(); });
     loop.run();
     return 0;
 }

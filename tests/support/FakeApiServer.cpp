@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Url.h"
 
 namespace testsupport {
@@ -80,6 +81,47 @@ std::string jsonQuote(std::string_view text) {
     }
     out.push_back('"');
     return out;
+}
+
+// A list fixture that pages and filters itself (see FakeApiServer.h): the page of the items
+// that match the request's filters, "count" the number that matched, and no key starting
+// with "_" left in the reply.
+std::string pagedReply(const std::string& body, const RecordedRequest& request) {
+    const pf::Value fixture = pf::json::parse(body);
+    const pf::Value paged = fixture["_paged"];
+    if (!fixture.isDict() || !paged.isDict()) return body;
+    const std::string listKey = paged["list"].text();
+    auto number = [&](const char* key, long long fallback) {
+        const std::string text = request.queryValue(paged[key].text());
+        return text.empty() ? fallback : pf::Value(text).integerValue();
+    };
+    const long long page = std::max(1LL, number("page", 1));
+    const long long size = std::max(1LL, number("size", 30));
+    auto chosen = [](const std::string& value) { return !value.empty() && value != "0" && value != "(null)"; };
+
+    pf::Array matched;
+    for (const pf::Value& item : fixture[listKey].array()) {
+        bool keep = true;
+        for (const pf::Value& filter : paged["filters"].array()) {
+            const std::string value = request.queryValue(filter.text());
+            if (chosen(value) && item["_" + filter.text()].text() != value) keep = false;
+        }
+        if (!keep) continue;
+        pf::Dict visible;
+        for (const auto& [key, value] : item.dict())
+            if (key.empty() || key.front() != '_') visible.set(key, value);
+        matched.push(pf::Value(visible));
+    }
+    pf::Array slice;
+    for (long long i = (page - 1) * size; i < page * size && i < static_cast<long long>(matched.size()); ++i)
+        slice.push(matched.at(static_cast<std::size_t>(i)));
+
+    pf::Dict reply;
+    for (const auto& [key, value] : fixture.dict())
+        if (!key.empty() && key.front() != '_' && key != listKey) reply.set(key, value);
+    reply.set("count", pf::Value(static_cast<long long>(matched.size())));
+    reply.set(listKey, pf::Value(slice));
+    return pf::json::write(pf::Value(reply)).value_or(body);
 }
 
 }  // namespace
@@ -304,6 +346,7 @@ std::optional<FakeApiServer::Reply> FakeApiServer::replyFor(const RecordedReques
             const std::string base = baseUrl();
             for (auto at = body.find(marker); at != std::string::npos; at = body.find(marker, at + base.size()))
                 body.replace(at, marker.size(), base);
+            if (body.find("\"_paged\"") != std::string::npos) body = pagedReply(body, request);
         }
         return Reply{200, type, std::move(body)};
     };

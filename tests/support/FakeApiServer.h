@@ -10,6 +10,14 @@
 //   api/<endpoint>/_.html          an HTML page for the endpoint without an action
 //   images/<name>                  served as "/images/<name>"
 // In fixture texts "{{BASE}}" stands for the server's own address.
+//
+// A list fixture may page and filter itself. Its top level then names the list and the query
+// keys that choose a page, its size and the filters:
+//   {"_paged": {"list": "goods", "page": "previous", "size": "next", "filters": ["zoneid"]},
+//    "goods": [{"id": 1, "_zoneid": "2"}, ...]}
+// The reply holds the requested page of the items whose "_<filter>" equals the request's value
+// for every filter given a value ("", "0" and "(null)" choose everything), "count" the number
+// of items that matched, the fixture's other keys, and no key that starts with "_".
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,214 @@
+// The mall list. (1) One scrolled frame (offset moves, the table lays out reusing its goods
+// cells, the window is painted at scale 2) of the list holding 3,000 goods against the same
+// list holding 30, in the same run. (2) One filter choice: the goods request through the
+// request road to the fake API server on loopback, 30 goods mapped, the table reloaded and a
+// frame painted, against the bare request of the same address (through the request centre,
+// and through a kept-alive cpp-httplib client) in the same run.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/AppClasses.h"
+#include "app/ApiRequest.h"
+#include "kit/core/VkPerformance.h"
+#include "mall/GoodsPaging.h"
+#include "mall/MallClasses.h"
+#include "mall/ShoppingList.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/CGContext.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "tests/support/FakeApiServer.h"
+
+namespace {
+
+struct Environment {
+    Environment() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        root = (std::filesystem::temp_directory_path() / "bench-mall-XXXXXX").string();
+        if (!mkdtemp(root.data())) std::abort();
+        setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
+        pf::RunLoop::installMain(std::make_shared<pf::SystemClock>());
+        pf::UIScreen::setMainProfile(pf::ScreenProfile::phone47());
+        app::registerAppClasses();
+        mall::registerMallClasses();
+        server.setKeepAlive(true);
+        if (!server.start()) std::abort();
+        setenv(vk::VkPerformance::kApiBaseVariable, server.baseUrl().c_str(), 1);
+        pf::HttpRequestCentre::Config config;
+        config.storeFolder = root + "/store";
+        centre = std::make_unique<pf::HttpRequestCentre>(config);
+        app::setApiRequestCentre(centre.get());
+    }
+    ~Environment() {
+        app::setApiRequestCentre(nullptr);
+        centre.reset();
+        server.stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::string root;
+    testsupport::FakeApiServer server;
+    std::unique_ptr<pf::HttpRequestCentre> centre;
+};
+
+Environment& env() {
+    static Environment e;
+    return e;
+}
+
+// A window showing the mall list in a 375 x 603 view (the space between the tab's bars).
+struct Screen {
+    Screen() {
+        window = std::make_shared<pf::UIWindow>();
+        window->setBackgroundColor(pf::UIColor::whiteColor());
+        window->makeKeyAndVisible();
+        host = pf::make<pf::UIView>(pf::CGRect{0, 64, 375, 554});
+        window->addSubview(host);
+        mall::ShoppingListOptions options;
+        options.host = host;
+        options.barFrame = {0, 0, 375, mall::ShoppingList::kBarHeight};
+        const double top = mall::ShoppingList::kBarHeight + mall::ShoppingList::kTableGap;
+        options.tableFrame = {0, top, 375, 554 - top};
+        list = mall::ShoppingList::create(std::move(options));
+        list->loadingShopping();
+    }
+    void fill(int goods) {
+        list->goodList.clear();
+        for (int i = 0; i < goods; ++i) {
+            auto good = pf::make<mall::GoodModel>();
+            good->set("id", pf::Value(i));
+            good->set("name", pf::Value("充电宝 " + std::to_string(i) + "号"));
+            good->set("title", pf::Value("10000毫安"));
+            good->set("point", pf::Value(std::to_string(100 * (i % 20 + 1))));
+            good->set("pic", pf::Value(""));
+            list->goodList.push_back(good);
+        }
+        list->shoppingtable->reloadData();
+        window->layoutIfNeeded();
+    }
+    void paint(pf::CGContext& ctx) {
+        window->layoutIfNeeded();
+        ctx.fillRect(window->bounds());
+        pf::render::paintTree(*window, ctx);
+    }
+    std::shared_ptr<pf::UIWindow> window;
+    std::shared_ptr<pf::UIView> host;
+    std::shared_ptr<mall::ShoppingList> list;
+};
+
+void scrolledFrame(benchmark::State& state, int goods) {
+    env();
+    Screen screen;
+    screen.fill(goods);
+    pf::UIGraphicsBeginImageContextWithOptions(screen.window->bounds().size, true, 2);
+    pf::CGContext* ctx = pf::UIGraphicsGetCurrentContext();
+    pf::UITableView& table = *screen.list->shoppingtable;
+    double y = 0;
+    for (auto _ : state) {
+        const double maxY = table.maximumContentOffset().y;
+        y = maxY > 0 ? std::fmod(y + 7, maxY) : 0;
+        table.setContentOffset({0, y});
+        screen.paint(*ctx);
+        benchmark::ClobberMemory();
+    }
+    pf::UIGraphicsEndImageContext();
+    state.counters["cells"] = static_cast<double>(table.visibleCells().size());
+}
+
+void BM_MallFrame_30Goods(benchmark::State& s) { scrolledFrame(s, 30); }
+void BM_MallFrame_3000Goods(benchmark::State& s) { scrolledFrame(s, 3000); }
+
+void pumpUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        pf::RunLoop::main().waitForPost(5.0);
+        pf::RunLoop::main().runOnce();
+    }
+}
+
+// The filter choice: region "全部地区" (id "0", every goods), so each choice asks for the same
+// address, page 1 of 75 goods, and maps 30. The table is laid out for the new rows; with
+// `paint` the window is painted too (row pictures included), and the painting's share is
+// reported as "paint_ms".
+void filterChoice(benchmark::State& state, bool paint) {
+    env();
+    Screen screen;
+    auto zone = pf::make<mall::ZoneModel>();
+    zone->set("name", pf::Value("全部地区"));
+    zone->set("id", pf::Value("0"));
+    screen.list->zoneList.push_back(zone);
+    pf::UIGraphicsBeginImageContextWithOptions(screen.window->bounds().size, true, 2);
+    pf::CGContext* ctx = pf::UIGraphicsGetCurrentContext();
+    double paintMs = 0;
+    for (auto _ : state) {
+        screen.list->goodList.clear();
+        screen.list->chooseAtSection(0, 0);
+        pumpUntil([&] { return !screen.list->paging().isFirstPagePending(); });
+        if (screen.list->goodList.size() != 30) std::abort();
+        screen.window->layoutIfNeeded();
+        if (!paint) continue;
+        const auto start = std::chrono::steady_clock::now();
+        screen.paint(*ctx);
+        paintMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    pf::UIGraphicsEndImageContext();
+    if (paint) state.counters["paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
+}
+
+void BM_MallFilterChoice(benchmark::State& s) { filterChoice(s, false); }
+void BM_MallFilterChoicePainted(benchmark::State& s) { filterChoice(s, true); }
+
+std::string filterPath() {
+    mall::GoodsPaging paging;
+    paging.choose(mall::GoodsFilter::Zone, pf::Value("0"));
+    return mall::GoodsPaging::path(paging.firstPage());
+}
+
+// The same address through the request centre, stored as the road stores it.
+void BM_CentreRequestSameAddress(benchmark::State& state) {
+    auto& e = env();
+    const std::string url = app::apiAddress(filterPath());
+    for (auto _ : state) {
+        bool done = false;
+        e.centre->get(
+            url, 5, [&](const pf::HttpResponse&, const pf::Bytes& body) {
+                benchmark::DoNotOptimize(body.data());
+                done = true;
+            },
+            [&](const pf::HttpResponse&, const pf::HttpError&) { std::abort(); }, true);
+        pumpUntil([&] { return done; });
+    }
+}
+
+// The same address through one kept-alive cpp-httplib client (no worker thread, no store).
+void BM_BareHttplibSameAddress(benchmark::State& state) {
+    auto& e = env();
+    httplib::Client client("127.0.0.1", e.server.port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const std::string path = filterPath();
+    for (auto _ : state) {
+        auto res = client.Get(path);
+        if (!res || res->status != 200) std::abort();
+        benchmark::DoNotOptimize(res->body.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_MallFrame_30Goods)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MallFrame_3000Goods)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareHttplibSameAddress)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CentreRequestSameAddress)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MallFilterChoice)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MallFilterChoicePainted)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_MAIN();

@@ -1,0 +1,66 @@
+#include "mall/GoodsPaging.h"
+
+#include "app/ApiRequest.h"
+
+namespace mall {
+
+GoodsPaging::GoodsPaging(pf::Value unchosen)
+    : m_zoneid(unchosen), m_typeid(unchosen), m_customertypeid(std::move(unchosen)) {}
+
+void GoodsPaging::choose(GoodsFilter filter, const pf::Value& entryId) {
+    const pf::Value text(std::to_string(entryId.intValue()));
+    switch (filter) {
+    case GoodsFilter::Zone: m_zoneid = text; break;
+    case GoodsFilter::CustomerType: m_customertypeid = text; break;
+    case GoodsFilter::Type: m_typeid = text; break;
+    }
+}
+
+GoodsRequest GoodsPaging::make(int page) const {
+    GoodsRequest r;
+    r.page = page;
+    r.generation = m_generation;
+    r.zoneid = m_zoneid;
+    r.typeid_ = m_typeid;
+    r.customertypeid = m_customertypeid;
+    return r;
+}
+
+GoodsRequest GoodsPaging::firstPage() {
+    m_page = 1;
+    ++m_generation;
+    m_firstPagePending = true;
+    return make(1);
+}
+
+std::optional<GoodsRequest> GoodsPaging::nextPage() {
+    if (m_firstPagePending) return std::nullopt;
+    ++m_page;
+    return make(m_page);
+}
+
+void GoodsPaging::arrived(const GoodsRequest& request) {
+    if (!isCurrent(request)) return;
+    if (request.page == 1) m_firstPagePending = false;
+}
+
+void GoodsPaging::failed(const GoodsRequest& request) {
+    if (!isCurrent(request)) return;
+    if (request.page == 1) {
+        m_firstPagePending = false;
+        return;
+    }
+    if (m_page == request.page) m_page = request.page - 1;
+}
+
+std::string GoodsPaging::filterQuery(const GoodsRequest& request) {
+    return "zoneid=" + app::apiQueryComponent(request.zoneid) + "&typeid=" + app::apiQueryComponent(request.typeid_) +
+           "&customertypeid=" + app::apiQueryComponent(request.customertypeid);
+}
+
+std::string GoodsPaging::path(const GoodsRequest& request) {
+    return app::formatApiPath("/goods.php?action=getgoodslist&next=30&previous=%d&%@",
+                              {request.page, app::rawQuery(filterQuery(request))});
+}
+
+}  // namespace mall
