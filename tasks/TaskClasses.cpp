@@ -4,6 +4,7 @@
 
 #include "platform/services/UIWebView.h"
 #include "tasks/DetailPage.h"
+#include "tasks/EarnCOINSVC.h"
 #include "tasks/TaskCollectionViewCell.h"
 #include "tasks/TaskRecords.h"
 
@@ -14,7 +15,9 @@ void registerTaskClasses() {
     std::call_once(once, [] {
         pf::registerWebViewClass();
         for (const pf::Class* cls : {&TaskTypeModel::staticClass(), &TaskDetailModel::staticClass(),
-                                     &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass()})
+                                     &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass(),
+                                     &activityModel::staticClass(), &EarnCell::staticClass(),
+                                     &EarnCOINSVC::staticClass()})
             pf::Class::registerClass(*cls);
     });
 }
