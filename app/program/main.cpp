@@ -19,6 +19,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MoxTabBarController.h"
+#include "app/UIViewController+Vk.h"
 #include "app/program/DesktopServices.h"
 #include "app/program/ProgramClasses.h"
 #include "kit/core/VkPerformance.h"
@@ -212,6 +213,38 @@ double tourMall(const std::shared_ptr<app::AppDelegate>& delegate, double at) {
     return at + 1.6;
 }
 
+// The screens no tab opens, opened by class name on the selected tab: the earn-coins activity
+// list, then the older home screen, closed and then with its rankings page open.
+double tourByName(const std::shared_ptr<app::AppDelegate>& delegate, const std::shared_ptr<ScreenRecorder>& recorder,
+                  double at) {
+    auto& loop = pf::RunLoop::main();
+    auto topNav = [delegate]() -> pf::UINavigationController* {
+        auto tabs = delegate->viewController();
+        return tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
+    };
+    auto open = [topNav](const char* name) {
+        if (pf::UINavigationController* nav = topNav()) {
+            nav->popToRootViewControllerAnimated(false);
+            if (pf::UIViewController* top = nav->topViewController()) vk::pushVC(*top, name);
+        }
+    };
+    loop.performAfter(at, [open] { open("EarnCOINSVC"); });
+    loop.performAfter(at + 1.0, [recorder] { recorder->write("EarnCOINSVC"); });
+    loop.performAfter(at + 1.2, [open] { open("HomeVC"); });
+    loop.performAfter(at + 2.2, [recorder, delegate] {
+        recorder->write("HomeVC");
+        if (auto* menu = dynamic_cast<pf::UIControl*>(findByIdentifier(*delegate->window, "homevc.menu.1")))
+            menu->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+    });
+    loop.performAfter(at + 3.2, [recorder] { recorder->write("HomeVC-rankings"); });
+    loop.performAfter(at + 3.4, [delegate] {
+        if (auto* menu = dynamic_cast<pf::UIControl*>(findByIdentifier(*delegate->window, "homevc.menu.0")))
+            menu->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+    });
+    loop.performAfter(at + 4.2, [recorder] { recorder->write("HomeVC-pot"); });
+    return at + 4.4;
+}
+
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
     std::error_code ec;
@@ -242,6 +275,7 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
                     });
                 }
                 at = tourMall(delegate, at);
+                at = tourByName(delegate, recorder, at);
             }
             loop.performAfter(at + 0.4, [] { pf::RunLoop::main().stop(); });
         };

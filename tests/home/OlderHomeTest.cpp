@@ -14,6 +14,9 @@
 #include "platform/ui/UITextField.h"
 #include "tasks/TaskClasses.h"
 #include "tests/app/LaunchedApp.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIScreen.h"
+#include "widgets/QRCodeCaptureSource.h"
 #include "widgets/SYQRCodeViewController.h"
 
 namespace olderhometest {
@@ -242,6 +245,37 @@ TEST_F(OlderHomeTest, ReturningFromAGoodsDetailKeepsTheListAreaOpenOtherReturnsC
     settle(0.5);
     EXPECT_TRUE(screen->bgListView.lock()->isHidden());
     EXPECT_TRUE(screen->envelopeButton->isHidden());
+}
+
+// On the desktop there is no camera: a still picture handed to the scan screen as a grey frame
+// is decoded with zbar and its text redeemed.
+TEST_F(OlderHomeTest, StillPictureScannedOnTheDesktopIsRedeemed) {
+    auto source = std::make_shared<vk::QRFrameCaptureSource>();
+    vk::setQRCaptureSourceFactory([source] { return source; });
+    open();
+    tapMenu(0);
+    settle(0.4);
+    ASSERT_TRUE(driver().tapId("savemoney.scan"));
+    settle(0.5);
+    ASSERT_TRUE(source->isRunning());
+    auto qr = pf::UIImage::imageWithContentsOfFile(testsupport::FakeApiServer::defaultFixturesDir() + "/images/qr-howtoplay.png");
+    ASSERT_TRUE(qr);
+    const pf::CGSize screenSize = pf::UIScreen::mainScreen()->bounds().size;
+    const int W = static_cast<int>(screenSize.width), H = static_cast<int>(screenSize.height);
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(W * H), 255);
+    const int x0 = (W - qr->pixelWidth()) / 2, y0 = static_cast<int>(vk::SYQRCodeViewController::kBoxTop) + 1;
+    for (int y = 0; y < qr->pixelHeight() && y0 + y < H; ++y)
+        for (int x = 0; x < qr->pixelWidth() && x0 + x < W; ++x) {
+            const unsigned p = qr->pixel(x, y);
+            frame[static_cast<std::size_t>((y0 + y) * W + x0 + x)] =
+                static_cast<std::uint8_t>((((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+        }
+    source->pushGrayFrame(frame.data(), W, H, W);
+    settle(0.5);
+    vk::setQRCaptureSourceFactory({});
+    ASSERT_EQ(1u, count("/task.php", "dotask"));
+    EXPECT_TRUE(lastQuery("/task.php", "dotask", "code").starts_with("http")) << lastQuery("/task.php", "dotask", "code");
+    EXPECT_FALSE(screen->presentedViewController());
 }
 
 TEST_F(OlderHomeTest, ClosedAtOnceItSendsNothingMore) {
