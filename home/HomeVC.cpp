@@ -434,7 +434,9 @@ void HomeVC::requestDuihuan(const std::string& code) {
     call.overlayView = view();
     call.succeeded = guarded(weakSelf<HomeVC>(), [](HomeVC& self, const pf::Bytes& reply) {
         app::ToastView::showMessage(pf::Value(kRedeemedText));
-        auto record = app::Utility::getYourSelfObject<app::CreateguestMolde>(vk::JSONValue(reply));
+        // Only a user record with its token replaces the session: a bare success reply would
+        // otherwise sign the user out of every later request.
+        auto record = app::Utility::userRecordFromReply(reply, true);
         if (!record) return;
         self.guestModel = record;
         app::Utility::setSaveUserInfo(record);

@@ -195,12 +195,19 @@ TEST_F(OlderHomeTest, SavingsPotShowsThePassbookAndCodesAreRedeemedExactlyAsGive
     EXPECT_EQ(HomeVC::kRedeemedText, app::ToastView::lastText());
     EXPECT_EQ("金币     9", screen->pot()->scoreLabel.lock()->text());
 
+    // A success without a user record keeps the session and the pot as they were.
+    server.setReply("/task.php", "dotask", R"({"err_des":""})");
+    screen->requestDuihuan("77");
+    settle();
+    EXPECT_EQ("older-token", app::Utility::getToken().text());
+    EXPECT_EQ("金币     9", screen->pot()->scoreLabel.lock()->text());
+
     // A cancelled entry sends nothing.
     ASSERT_TRUE(driver().tapId("savemoney.code"));
     settle();
     pf::UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
     settle();
-    EXPECT_EQ(1u, count("/task.php", "dotask"));
+    EXPECT_EQ(2u, count("/task.php", "dotask"));
 
     // Scanned: redeemed as read, the scan screen closed at once; an empty or cancelled scan
     // sends nothing.
@@ -216,7 +223,7 @@ TEST_F(OlderHomeTest, SavingsPotShowsThePassbookAndCodesAreRedeemedExactlyAsGive
         settle(0.5);
         EXPECT_FALSE(screen->presentedViewController());
     }
-    ASSERT_EQ(2u, count("/task.php", "dotask"));
+    ASSERT_EQ(3u, count("/task.php", "dotask"));
     EXPECT_EQ("AB 12=%", lastQuery("/task.php", "dotask", "code"));
 }
 
