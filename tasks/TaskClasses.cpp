@@ -4,6 +4,7 @@
 
 #include "platform/services/UIWebView.h"
 #include "tasks/DetailPage.h"
+#include "tasks/EarnCOINSVC.h"
 #include "tasks/TaskCollectionViewCell.h"
 #include "tasks/MessageCell.h"
 #include "tasks/SendMessageVC.h"
@@ -29,7 +30,9 @@ void registerTaskClasses() {
                                      &TaskDetailVC::staticClass(), &TaskCell1::staticClass(), &TaskView::staticClass(),
                                      &SonModel::staticClass(), &TaskSonModel::staticClass(), &Message::staticClass(),
                                      &MessageFrame::staticClass(), &SumbitTaskVC::staticClass(), &TaskSonListVC::staticClass(),
-                                     &TaskSonCell::staticClass(), &SendMessageVC::staticClass(), &MessageCell::staticClass()})
+                                     &TaskSonCell::staticClass(), &SendMessageVC::staticClass(), &MessageCell::staticClass(),
+                                     &activityModel::staticClass(), &EarnCell::staticClass(),
+                                     &EarnCOINSVC::staticClass()})
             pf::Class::registerClass(*cls);
     });
 }

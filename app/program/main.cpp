@@ -368,6 +368,36 @@ void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>&
     });
 }
 
+// The screens no tab opens, opened by class name on the selected tab: the earn-coins activity
+// list, then the older home screen, with its rankings and then its savings pot open. Last in
+// the tour: the older screen's floating button stays on the window.
+void addByNameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate,
+                    const std::shared_ptr<ScreenRecorder>& recorder) {
+    constexpr double kSettle = 0.8;
+    auto open = [delegate](const char* name) {
+        return [delegate, name] {
+            auto tabs = delegate->viewController();
+            if (!tabs) return;
+            if (tabs->presentedViewController()) tabs->dismissViewControllerAnimated(false, nullptr);
+            auto* nav = dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController());
+            if (!nav) return;
+            nav->popToRootViewControllerAnimated(false);
+            if (pf::UIViewController* top = nav->topViewController()) vk::pushVC(*top, name);
+        };
+    };
+    auto tapMenu = [delegate, recorder](const char* id, const char* picture) {
+        return [delegate, recorder, id, picture] {
+            if (auto* menu = dynamic_cast<pf::UIControl*>(findById(*delegate->window, id)))
+                menu->sendActionsForControlEvents(pf::UIControlEventTouchUpInside);
+            pf::RunLoop::main().performAfter(kSettle, [recorder, picture] { recorder->write(picture); });
+        };
+    };
+    tour.add(open("EarnCOINSVC"));
+    tour.add(open("HomeVC"));
+    tour.add(tapMenu("homevc.menu.1", "HomeVC-rankings"));
+    tour.add(tapMenu("homevc.menu.0", "HomeVC-pot"));
+}
+
 int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
     std::error_code ec;
@@ -391,8 +421,9 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
         addMallSteps(*tour, delegate);
         addLotterySteps(*tour, delegate);
         addAccountSteps(*tour, delegate);
-        // Last: the game stays presented over the tabs.
+        // The game stays presented over the tabs; the screens opened by name close it again.
         addAccountAndGameSteps(*tour, delegate);
+        addByNameSteps(*tour, delegate, recorder);
     }
     loop.addFrameObserver([recorder](double now) { recorder->frame(now); });
     // Bound the run even if a screen never settles.
