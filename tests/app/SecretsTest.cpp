@@ -137,11 +137,14 @@ TEST_F(SecretsTest, SecretsStayWhereTheyBelongAndEveryFileIsOwnerOnly) {
     gate.reset();
     settle();
 
-    // Log out, and let the home tab start its guest session.
+    // Log out, and let the home tab start its guest session; from now on the server answers
+    // for the guest.
+    server.setReply("/user.php", "getself", userReply(kGuestToken));
     app::Utility::clearSession();
     tapTab(0);
     settle();
 
+    centre->store().flush();  // the store empties its folder on its own thread
     const std::string digest = vk::MD5(kPassword);
     const std::filesystem::path keychain = std::filesystem::path(sandboxRoot()) / "keychain.json";
     const std::filesystem::path keys = app::applicationKeysPath();
@@ -166,7 +169,8 @@ TEST_F(SecretsTest, SecretsStayWhereTheyBelongAndEveryFileIsOwnerOnly) {
             const bool found = content.find(s.text) != std::string::npos ||
                                entry.path().filename().string().find(s.text) != std::string::npos;
             if (found) {
-                EXPECT_EQ(s.allowedIn, entry.path()) << "\"" << s.text << "\" lies in " << entry.path();
+                EXPECT_EQ(s.allowedIn, entry.path())
+                    << "\"" << s.text << "\" lies in " << entry.path() << ": " << content.substr(0, 300);
             }
         }
     }

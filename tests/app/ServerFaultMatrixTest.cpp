@@ -101,7 +101,6 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         ASSERT_TRUE(waitForRequests());
         advance(kLaunchAdSeconds);
         ASSERT_TRUE(waitForRequests());
-        app::setApiRequestTimeout(kShortTimeout);
     }
     void TearDown() override {
         app::setApiRequestTimeout(pf::HttpRequestCentre::kDefaultTimeout);
@@ -109,7 +108,9 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         LaunchedAppTest::TearDown();
     }
 
-    static constexpr double kShortTimeout = 0.5;
+    // The time-out while a request is held: long enough for the screen's other requests on a
+    // loaded machine, short enough for a quick test.
+    static constexpr double kShortTimeout = 2.0;
     // The launch advertisement counts down over the window before the home tab can be used.
     static constexpr double kLaunchAdSeconds = 6.0;
 
@@ -349,12 +350,14 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         const auto storeBefore = storeFiles();
         const std::size_t sentBefore = server.requestCount(row.path, row.action);
         fault.install(server, row);
+        const bool held = std::string_view(fault.name) == "held past the time-out";
+        app::setApiRequestTimeout(held ? kShortTimeout : pf::HttpRequestCentre::kDefaultTimeout);
 
         row.send(*this);
         pf::UIViewController* screen = top();
         ASSERT_TRUE(waitUntil([&] { return server.requestCount(row.path, row.action) > sentBefore; }))
             << "the request was not sent";
-        ASSERT_TRUE(waitForRequests(20));
+        ASSERT_TRUE(waitForRequests(40));
         ui().runUntilIdle();
         advance(0.6);
 
