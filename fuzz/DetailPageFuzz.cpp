@@ -1,9 +1,10 @@
 // The description page's builder on any detail list: the input read as JSON (a list of items,
 // or any other value), or as one paragraph's text when it is not JSON. The page never carries a
-// script element, and every picture the web view would load from it is an http or https
-// address.
+// script, frame, object or form element, and every picture the web view would load from it is
+// an http or https address.
 #include <algorithm>
 #include <cctype>
+#include <regex>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/foundation/Json.h"
@@ -12,10 +13,12 @@
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+// An element that would run or embed something: its name exactly, not a longer tag name that
+// begins the same way ("<scriptcontent" is an unknown element and harmless).
+bool holdsActiveElement(const std::string& page) {
+    static const std::regex active(R"(<\s*/?\s*(script|iframe|frame|frameset|object|embed|applet|form)(\s|/|>|$))",
+                                   std::regex::icase);
+    return std::regex_search(page, active);
 }
 
 }  // namespace
@@ -28,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (double width : {300.0, 375.0, 414.0}) {
         const std::string page = tasks::DetailHtml::page(detail, width);
-        fuzz::require(lower(page).find("<script") == std::string::npos, "no script element in the page");
+        fuzz::require(!holdsActiveElement(page), "no script, frame, object or form element in the page");
         const pf::web::Document document = pf::web::parseHtml(page);
         for (const auto& block : document.blocks)
             for (const auto& row : block.rows)

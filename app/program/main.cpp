@@ -235,7 +235,7 @@ void addHomeSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate,
     tour.add([window, recorder] {
         if (auto* table = dynamic_cast<pf::UIScrollView*>(findById(*window, "home.table")))
             table->setContentOffset(
-                pf::CGPoint(0, std::max<pf::CGFloat>(0, table->contentSize().height - table->bounds().height())));
+                pf::CGPoint{0, std::max<pf::CGFloat>(0, table->contentSize().height - table->bounds().height())});
         pf::RunLoop::main().performAfter(kSettle, [recorder] { recorder->write("MainViewController-tasks"); });
     });
 }
