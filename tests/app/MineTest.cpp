@@ -189,7 +189,7 @@ TEST_F(MineTest, AnAlbumPictureIsUploadedAsA100PointPngAndTheRecordIsFetchedAgai
     EXPECT_EQ(std::to_string(uploads[0].body.size()), uploads[0].header("Content-Length"));
     auto sent = pf::UIImage::imageWithData(pf::Bytes(uploads[0].body.begin(), uploads[0].body.end()));
     ASSERT_TRUE(sent);
-    EXPECT_EQ(pf::CGSize(100, 75), sent->size());
+    EXPECT_EQ((pf::CGSize{100, 75}), sent->size());
     EXPECT_EQ(1u, server.requestCount("/user.php", "getself"));
     EXPECT_FALSE(pf::ProgressOverlay::overlayForView(mine()->view().get()));
 

@@ -324,7 +324,7 @@ TEST_F(PersonScreenTest, TheAvatarShowsAtOnceAndTheUploadedRecordIsStored) {
     ui().runUntilIdle();
     auto shown = person->headIconImage.lock()->backgroundImageForState(pf::UIControlStateNormal);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(pf::CGSize(100, 200), shown->size());
+    EXPECT_EQ((pf::CGSize{100, 200}), shown->size());
     advance(0.2);
     settle();
     ASSERT_EQ(1u, server.requestCount("/user.php", "setheadpic"));

@@ -373,7 +373,7 @@ TEST_F(HomeTabTest, EachEntryOpensItsScreenWithItsParameter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        table().setContentOffset(pf::CGPoint(0, 0));
+        table().setContentOffset(pf::CGPoint{0, 0});
         ui().runUntilIdle();
         c.tap();
         advance(0.5);
@@ -556,7 +556,7 @@ TEST_F(HomeTabTest, DesktopWindowClicksIntoATaskAndBack) {
     ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb.display();
     auto centre = [&](const pf::UIView& view) {
         const pf::CGRect r = view.convertRectToView(view.bounds(), nullptr);
-        return pf::CGPoint(r.x() + r.width() / 2, r.y() + r.height() / 2);
+        return pf::CGPoint{r.x() + r.width() / 2, r.y() + r.height() / 2};
     };
 
     // The wheel brings the first task cards into view; a click on the second card opens its task.
@@ -567,7 +567,7 @@ TEST_F(HomeTabTest, DesktopWindowClicksIntoATaskAndBack) {
         if (card && driver().isOnScreen(card) &&
             card->convertRectToView(card->bounds(), nullptr).maxY() < table().convertRectToView(table().bounds(), nullptr).maxY())
             break;
-        host.postWheel(pf::CGPoint(187, 400), -120);
+        host.postWheel(pf::CGPoint{187, 400}, -120);
         host.processEventsFor(0.02);
         advance(0.05);
     }

@@ -112,7 +112,7 @@ TEST_F(NoticesTest, ANoticeOpensAsAnArticle) {
     EXPECT_TRUE(samePicture(vk::image("PrizeBulletin.png"), headerPicture(*page)));
     ASSERT_TRUE(page->pageView());
     // The page takes its own height and the whole article scrolls in the outer view.
-    EXPECT_EQ(pf::CGSize(375, page->pageView()->frame().height() + WebNewVC::kHeaderHeight), page->bgScorll->contentSize());
+    EXPECT_EQ((pf::CGSize{375, page->pageView()->frame().height() + WebNewVC::kHeaderHeight}), page->bgScorll->contentSize());
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
 }
 

@@ -113,7 +113,7 @@ TEST_F(DetailTest, TitleLineAndDescriptionFollowTheKindsTheServerSent) {
         EXPECT_EQ(h + ShoppingDetailVC::kContentExtra, detail->allConHegtht);
         EXPECT_EQ(h, detail->jianjie.lock()->frame().height());
         const pf::CGRect b = detail->view()->bounds();
-        EXPECT_EQ(pf::CGSize(b.width(), b.height() + h), detail->bgSrollview.lock()->contentSize());
+        EXPECT_EQ((pf::CGSize{b.width(), b.height() + h}), detail->bgSrollview.lock()->contentSize());
         nav(0).popToRootViewControllerAnimated(false);
         ui().runUntilIdle();
     }

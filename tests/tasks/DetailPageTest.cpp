@@ -150,7 +150,7 @@ TEST_F(DetailPageTest, FooterTakesThePagesOwnHeight) {
     EXPECT_NEAR(own, web->frame().height(), 1.0);
     EXPECT_EQ(375, web->frame().width());
     EXPECT_EQ(web->frame().height(), pagePart->measuredHeight());
-    EXPECT_EQ(pf::CGSize(375, web->frame().height()), web->scrollView()->contentSize());
+    EXPECT_EQ((pf::CGSize{375, web->frame().height()}), web->scrollView()->contentSize());
     EXPECT_FALSE(web->scrollView()->scrollEnabled);
     EXPECT_FALSE(web->isUserInteractionEnabled());
     EXPECT_NEAR(web->frame().height(), screen->table->contentSize().height, 1.0);
