@@ -540,11 +540,11 @@ TEST_F(HomeTabTest, AClosedHomeReceivesNothing) {
 // The real desktop window under a virtual X server: synthetic mouse clicks from the home tab into
 // a task's detail and back.
 TEST_F(HomeTabTest, DesktopWindowClicksIntoATaskAndBack) {
-    if (!testsupport::VirtualDisplay::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!pf::test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const std::string already = pf::render::WindowHost::platformName();
     if (!already.empty() && already != "xcb")
         GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
-    testsupport::VirtualDisplay xvfb;
+    pf::test::VirtualDisplay xvfb;
     if (!xvfb.start()) GTEST_SKIP() << "no virtual display could be started";
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);

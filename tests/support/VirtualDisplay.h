@@ -1,7 +1,7 @@
 #pragma once
-// A virtual X server of a test's own (Xvfb), started with -displayfd so the display number is
-// known the moment the server is ready: a bounded wait on a pipe, no sleeping. Stopped when the
-// object goes.
+// A virtual X server of a test's own (Xvfb) for tests that drive the real desktop window, started with
+// -displayfd so we learn its display number the moment it is ready (a bounded wait on a pipe,
+// no sleeping). Tests skip when Xvfb is missing or cannot start.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,44 +13,19 @@
 #include <cstdlib>
 #include <string>
 
-namespace testsupport {
+namespace pf::test {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay() = default;
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    ~VirtualDisplay() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // Whether an executable of that name is on PATH.
-    static bool onPath(const char* program) {
-        const char* path = std::getenv("PATH");
-        if (!path) return false;
-        const std::string all = path;
-        std::size_t start = 0;
-        while (start <= all.size()) {
-            const std::size_t end = all.find(':', start);
-            const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-        return false;
-    }
-
-    bool start(const char* screen = "640x800x24") {
+    explicit VirtualDisplay(std::string screen = "640x800x24") : m_screen(std::move(screen)) {}
+    bool start() {
         int fds[2];
         if (pipe(fds) != 0) return false;
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(), "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -63,8 +38,8 @@ public:
         pollfd p{fds[0], POLLIN, 0};
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            const int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  deadline - std::chrono::steady_clock::now()).count());
             if (poll(&p, 1, std::max(left, 1)) <= 0) break;
             char buf[16];
             const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -78,11 +53,33 @@ public:
         m_display = ":" + number;
         return true;
     }
+    ~VirtualDisplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
     const std::string& display() const { return m_display; }
 
 private:
+    std::string m_screen;
     pid_t m_pid = -1;
     std::string m_display;
 };
 
-}  // namespace testsupport
+inline bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string all = path;
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        const std::size_t end = all.find(':', start);
+        const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace pf::test

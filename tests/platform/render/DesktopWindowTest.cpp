@@ -9,7 +9,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITextField.h"
-#include "tests/platform/render/VirtualDisplay.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/HarnessApp.h"
 #include "tests/support/TestSandbox.h"
 

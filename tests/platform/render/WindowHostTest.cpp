@@ -8,7 +8,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
-#include "tests/platform/render/VirtualDisplay.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/HarnessApp.h"
 
 using namespace pf;
