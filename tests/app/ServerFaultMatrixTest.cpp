@@ -183,6 +183,7 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         return s;
     }
     std::map<std::string, std::string> storeFiles() {
+        centre->store().flush();  // the store writes on its own thread, through temporary files
         std::map<std::string, std::string> files;
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(centre->store().folder(), ec)) {
