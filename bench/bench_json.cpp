@@ -1,9 +1,17 @@
-// Reading a goods-list reply: pf::json::parse into dynamic values, against simdjson's own DOM
-// parse of the same bytes (the floor our reader stands on). The ratio of the two, per size, is
-// what to watch.
+// Reading a goods-list reply of 30, 1,000 and 100,000 goods: pf::json::parse into dynamic values,
+// against simdjson's DOM parse of the same bytes (a parse that builds no values of its own) and
+// RapidJSON building its document. Ratios to watch, all from one run:
+//  - our time per good at 100,000 goods against ours at 1,000 (the reader should stay linear);
+//  - ours against simdjson's DOM and against RapidJSON at each size;
+//  - BM_ReplyMemory: memory of the value read from 100,000 goods against the text, the peak of
+//    reading it against the value, and what stays resident once the value is gone.
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 #include <simdjson.h>
 
+#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/foundation/Json.h"
@@ -26,18 +34,30 @@ std::string goodsReply(int count) {
     return s;
 }
 
+const std::string& reply(int count) {
+    static std::string small = goodsReply(30), medium = goodsReply(1000), large = goodsReply(100000);
+    return count == 30 ? small : count == 1000 ? medium : large;
+}
+
+void perGood(benchmark::State& state, const std::string& text) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["ns_per_good"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
+}
+
 void BM_PfJsonParse(benchmark::State& state) {
-    const std::string text = goodsReply(static_cast<int>(state.range(0)));
+    const std::string& text = reply(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         pf::Value v = pf::json::parse(text);
-        benchmark::DoNotOptimize(v);
         if (v["data"].count() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(v);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    perGood(state, text);
 }
 
 void BM_SimdjsonDom(benchmark::State& state) {
-    const std::string text = goodsReply(static_cast<int>(state.range(0)));
+    const std::string& text = reply(static_cast<int>(state.range(0)));
     const simdjson::padded_string padded(text);
     simdjson::dom::parser parser;
     for (auto _ : state) {
@@ -45,12 +65,91 @@ void BM_SimdjsonDom(benchmark::State& state) {
         if (parser.parse(padded).get(root)) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(root);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    perGood(state, text);
+}
+
+void BM_RapidJsonDocument(benchmark::State& state) {
+    const std::string& text = reply(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        if (doc.HasParseError() || doc["data"].Size() != static_cast<rapidjson::SizeType>(state.range(0)))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc);
+    }
+    perGood(state, text);
+}
+
+// Resident and peak resident memory of the process, in bytes.
+struct Resident {
+    double current = 0;
+    double peak = 0;
+};
+
+Resident resident() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) r.current = std::stod(line.substr(6)) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0) r.peak = std::stod(line.substr(6)) * 1024;
+    }
+    return r;
+}
+
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";  // the peak starts again from the current level
+}
+
+// One read of the large reply, measured from outside: the value's memory (resident growth while
+// it lives), the peak while reading, and the growth left once it is dropped, each in MB and as the
+// ratios the goals name.
+template <class Parse>
+void measureMemory(benchmark::State& state, Parse parse) {
+    const std::string& text = reply(100000);
+    Resident before, live, after;
+    for (auto _ : state) {
+        before = resident();
+        resetPeak();
+        {
+            auto value = parse(text);
+            live = resident();
+            benchmark::DoNotOptimize(value);
+        }
+        after = resident();
+    }
+    constexpr double MB = 1024.0 * 1024.0;
+    const double liveBytes = live.current - before.current;
+    const double peakBytes = live.peak - before.current;
+    state.counters["text_MB"] = static_cast<double>(text.size()) / MB;
+    state.counters["live_MB"] = liveBytes / MB;
+    state.counters["peak_MB"] = peakBytes / MB;
+    state.counters["left_MB"] = (after.current - before.current) / MB;
+    state.counters["live_per_text"] = liveBytes / static_cast<double>(text.size());
+    state.counters["peak_per_live"] = peakBytes / liveBytes;
+}
+
+void BM_ReplyMemoryPf(benchmark::State& state) {
+    measureMemory(state, [](const std::string& text) { return pf::json::parse(text); });
+}
+
+void BM_ReplyMemoryRapidJson(benchmark::State& state) {
+    measureMemory(state, [](const std::string& text) {
+        auto doc = std::make_unique<rapidjson::Document>();
+        doc->Parse(text.data(), text.size());
+        return doc;
+    });
 }
 
 }  // namespace
 
 BENCHMARK(BM_PfJsonParse)->Arg(30)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimdjsonDom)->Arg(30)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RapidJsonDocument)->Arg(30)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Memory is measured on a process that has not read the large reply yet, so these come first
+// when run alone (--benchmark_filter=Memory); one iteration each.
+BENCHMARK(BM_ReplyMemoryPf)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplyMemoryRapidJson)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -72,7 +72,7 @@ pf::Array& pushHead(pf::Array& array, const pf::Value& object) {
 
 pf::Array& pushHeadN(pf::Array& array, const pf::Array& objects) {
     if (objects.empty()) return array;
-    const std::vector<pf::Value> copy = objects.items();  // the argument may be the receiver
+    const pf::ValueVector copy = objects.items();  // the argument may be the receiver
     auto& items = array.items();
     items.insert(items.begin(), copy.begin(), copy.end());
     return array;
@@ -85,7 +85,7 @@ pf::Array& pushTail(pf::Array& array, const pf::Value& object) {
 
 pf::Array& pushTailN(pf::Array& array, const pf::Array& objects) {
     if (objects.empty()) return array;
-    const std::vector<pf::Value> copy = objects.items();
+    const pf::ValueVector copy = objects.items();
     auto& items = array.items();
     items.insert(items.end(), copy.begin(), copy.end());
     return array;

@@ -232,10 +232,10 @@ void Array::removeAt(std::size_t index) {
 }
 void Array::clear() { m_storage->items.clear(); }
 void Array::reserve(std::size_t n) { m_storage->items.reserve(n); }
-std::vector<Value>& Array::items() { return m_storage->items; }
-const std::vector<Value>& Array::items() const { return m_storage->items; }
-std::vector<Value>::const_iterator Array::begin() const { return m_storage->items.begin(); }
-std::vector<Value>::const_iterator Array::end() const { return m_storage->items.end(); }
+ValueVector& Array::items() { return m_storage->items; }
+const ValueVector& Array::items() const { return m_storage->items; }
+ValueVector::const_iterator Array::begin() const { return m_storage->items.begin(); }
+ValueVector::const_iterator Array::end() const { return m_storage->items.end(); }
 Array Array::shallowCopy() const {
     Array copy;
     copy.m_storage->items = m_storage->items;
@@ -321,9 +321,9 @@ std::vector<std::string> Dict::keys() const {
     for (const auto& e : m_storage->entries) out.push_back(e.first);
     return out;
 }
-const std::vector<Dict::Entry>& Dict::entries() const { return m_storage->entries; }
-std::vector<Dict::Entry>::const_iterator Dict::begin() const { return m_storage->entries.begin(); }
-std::vector<Dict::Entry>::const_iterator Dict::end() const { return m_storage->entries.end(); }
+const Dict::Entries& Dict::entries() const { return m_storage->entries; }
+Dict::Entries::const_iterator Dict::begin() const { return m_storage->entries.begin(); }
+Dict::Entries::const_iterator Dict::end() const { return m_storage->entries.end(); }
 Dict Dict::shallowCopy() const {
     Dict copy;
     copy.m_storage->entries = m_storage->entries;

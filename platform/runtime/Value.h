@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/ValueArena.h"
+
 namespace pf {
 
 class Object;
@@ -48,6 +50,10 @@ struct Date {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Element buffers of arrays and dictionaries. They are vectors; their allocator places the
+// buffers of a parsed reply in the reply's memory (see ValueArena.h) and any other on the heap.
+using ValueVector = std::vector<Value, ValueAllocator<Value>>;
+
 // Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
 std::size_t utf16Length(std::string_view utf8);
 
@@ -70,10 +76,10 @@ public:
     void clear();
     void reserve(std::size_t n);
 
-    std::vector<Value>& items();
-    const std::vector<Value>& items() const;
-    std::vector<Value>::const_iterator begin() const;
-    std::vector<Value>::const_iterator end() const;
+    ValueVector& items();
+    const ValueVector& items() const;
+    ValueVector::const_iterator begin() const;
+    ValueVector::const_iterator end() const;
 
     bool sameAs(const Array& other) const { return m_storage == other.m_storage; }
     Array shallowCopy() const;
@@ -88,6 +94,7 @@ private:
 class Dict {
 public:
     using Entry = std::pair<std::string, Value>;
+    using Entries = std::vector<Entry, ValueAllocator<Entry>>;
 
     Dict();  // a new empty dictionary
     explicit Dict(std::shared_ptr<DictStorage> storage);
@@ -106,9 +113,9 @@ public:
     void reserve(std::size_t n);
     std::vector<std::string> keys() const;
 
-    const std::vector<Entry>& entries() const;
-    std::vector<Entry>::const_iterator begin() const;
-    std::vector<Entry>::const_iterator end() const;
+    const Entries& entries() const;
+    Entries::const_iterator begin() const;
+    Entries::const_iterator end() const;
 
     bool sameAs(const Dict& other) const { return m_storage == other.m_storage; }
     Dict shallowCopy() const;
@@ -227,11 +234,15 @@ private:
 std::string formatReal(double d);
 
 struct ArrayStorage {
-    std::vector<Value> items;
+    ArrayStorage() = default;
+    explicit ArrayStorage(ValueVector v) : items(std::move(v)) {}
+    ValueVector items;
 };
 
 struct DictStorage {
-    std::vector<Dict::Entry> entries;
+    DictStorage() = default;
+    explicit DictStorage(Dict::Entries e) : entries(std::move(e)) {}
+    Dict::Entries entries;
     // Built lazily once the dictionary grows past a handful of keys.
     mutable std::vector<std::uint32_t> index;  // open-addressing slots, 0 = empty, else entry+1
     mutable bool indexValid = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/foundation/Json.h"
 
@@ -30,12 +31,19 @@ TEST(JsonTest, FragmentsAndNumberKinds) {
         {"18446744073709551615", Value::Kind::Real, "18446744073709551616"},
         {"123456789012345678901234567890", Value::Kind::Real, "1.2345678901234568e+29"},
         {"-9223372036854775809", Value::Kind::Real, "-9223372036854775808"},
+        // Reals are read to the nearest double, however they are written.
+        {"0.1", Value::Kind::Real, "0.1"},
+        {"-12.75", Value::Kind::Real, "-12.75"},
+        {"123456789012345.6", Value::Kind::Real, "123456789012345.6"},
+        {"0.30000000000000004", Value::Kind::Real, "0.30000000000000004"},
+        {"1e-400", Value::Kind::Real, "0"},  // too small for a double: zero, not a lost reply
+        {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\"", Value::Kind::String, "\"\\/\b\f\n\r\t\xC3\xA9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const Value v = json::parse(c.text);
         EXPECT_EQ(v.kind(), c.kind);
-        EXPECT_EQ(v.text(), c.asText);
+        EXPECT_EQ(v.text(), std::string_view(c.asText));
     }
 }
 
@@ -64,6 +72,19 @@ TEST(JsonTest, InvalidInputAnswersNil) {
         "\"\xed\xa0\x80\"",    // encoded surrogate
         "[1e400]",
         std::string("[1,\0 2]", 7),
+        "\"a\tb\"",             // a control character must be escaped
+        "\"\\ud800\"",            // a lone high surrogate
+        "\"\\udc00\\ud800\"",      // the pair the wrong way round
+        "\"\\ud83d\\u0041\"",      // a high surrogate followed by no low one
+        "\"\\x41\"",             // no such escape
+        "\"\\u12\"",             // a short \\u escape
+        "\"abc",
+        "[-]",
+        "[1.]",
+        "[.5]",
+        "[1e+]",
+        "{\"a\"}",
+        "{\"a\":1 \"b\":2}",
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c);
@@ -158,4 +179,68 @@ TEST(JsonTest, LargeObjectsKeepTheLastOfARepeatedKey) {
     EXPECT_EQ(v["k7"].text(), "again");
     EXPECT_EQ(v.dict().entries()[7].first, "k7");
     EXPECT_EQ(v["k39"].intValue(), 39);
+}
+
+TEST(JsonTest, EscapedNulStaysInTheText) {
+    EXPECT_EQ(json::parse(R"(["a\u0000b"])").at(0).textView(), std::string_view("a\0b", 3));
+    EXPECT_EQ(json::parse(R"({"k\u00e9y":1})")["k\xC3\xA9y"].intValue(), 1);  // keys are unescaped too
+}
+
+// The containers of a reply live in memory of the reply's own (see ValueArena.h). Whatever is
+// done with them afterwards -- kept apart from the reply, grown, emptied, moved out, copied, or
+// dropped on another thread -- must behave as any container does; the sanitizer build checks
+// that no memory is used after it went back.
+TEST(JsonTest, ContainersOfAReplyBehaveAsAnyOtherOnceTheReplyIsGone) {
+    std::string reply = R"({"data":[)";
+    for (int i = 0; i < 2000; ++i)
+        reply += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"name":"商品)" + std::to_string(i) +
+                 R"(","tags":["a","b"]})";
+    reply += "]}";
+
+    pf::Array kept;
+    pf::Dict record;
+    pf::ValueVector movedOut;
+    Value name;
+    {
+        const Value v = json::parse(reply);
+        kept = v["data"].array();
+        record = kept.at(1999).dict();
+        movedOut = std::move(v["data"].at(5)["tags"].array().items());
+        name = v["data"].at(7)["name"];
+    }
+    // Grown past what the reply made room for.
+    for (int i = 0; i < 3000; ++i) kept.push(Value(i));
+    for (int i = 0; i < 50; ++i) record.set("extra" + std::to_string(i), Value(i));
+    for (int i = 0; i < 100; ++i) movedOut.push_back(Value("x"));
+    EXPECT_EQ(kept.size(), 5000u);
+    EXPECT_EQ(kept.at(1999)["name"].text(), "商品1999");
+    EXPECT_EQ(kept.at(4999).intValue(), 2999);
+    EXPECT_EQ(record["extra49"].intValue(), 49);
+    EXPECT_EQ(record["tags"].at(1).text(), "b");
+    ASSERT_EQ(movedOut.size(), 102u);
+    EXPECT_EQ(movedOut.front().text(), "a");
+    EXPECT_EQ(name.text(), "商品7");
+
+    // A copy is independent of the reply's memory.
+    const pf::Array copy = kept.shallowCopy();
+    kept.clear();
+    record.remove("tags");
+    EXPECT_EQ(copy.size(), 5000u);
+    EXPECT_EQ(copy.at(1999)["id"].intValue(), 1999);
+
+    // Read on one thread, dropped on another, as replies are.
+    Value fromWorker;
+    std::thread([&] { fromWorker = json::parse(reply); }).join();
+    const Value item = fromWorker["data"].at(3);
+    std::thread([moved = std::move(fromWorker)]() mutable { moved = Value(); }).join();
+    EXPECT_EQ(item["tags"].at(0).text(), "a");
+}
+
+TEST(JsonTest, AReadThatFailsHalfwayLeavesNothingBehind) {
+    // The reader's stacks hold half-built members when it gives up; the next read starts clean.
+    EXPECT_TRUE(json::parse(R"({"a":[1,2,{"b":"x","c":[)").isNil());
+    const Value v = json::parse(R"({"a":[3]})");
+    ASSERT_TRUE(v.isDict());
+    EXPECT_EQ(v.count(), 1u);
+    EXPECT_EQ(v["a"].count(), 1u);
 }
