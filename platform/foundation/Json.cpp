@@ -340,6 +340,17 @@ private:
         return true;
     }
 
+    // After a member: a comma, with more to come, or the closing bracket; false on anything else.
+    bool separator(char close, bool& closed) {
+        skipSpace();
+        if (m_p == m_end) return false;
+        closed = *m_p == close;
+        if (!closed && *m_p != ',') return false;
+        ++m_p;
+        if (!closed) skipSpace();
+        return true;
+    }
+
     bool array(Value& out, std::size_t depth) {
         ++m_p;
         auto& stack = m_scratch.values;
@@ -352,24 +363,12 @@ private:
                 Value item;
                 if (!value(item, depth + 1)) return false;
                 stack.push_back(std::move(item));
-                skipSpace();
-                if (m_p == m_end) return false;
-                if (*m_p == ']') {
-                    ++m_p;
-                    break;
-                }
-                if (*m_p++ != ',') return false;
-                skipSpace();
+                bool closed;
+                if (!separator(']', closed)) return false;
+                if (closed) break;
             }
         }
-        const std::size_t count = stack.size() - base;
-        ArenaChunk* chunk = m_arena.chunkWithRoom(kStorageRoom + count * sizeof(Value));
-        ValueVector items{ValueAllocator<Value>(chunk)};
-        items.reserve(count);
-        items.insert(items.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-                     std::make_move_iterator(stack.end()));
-        stack.resize(base);
-        out = Value(pf::Array(std::allocate_shared<ArrayStorage>(ValueAllocator<ArrayStorage>(chunk), std::move(items))));
+        out = Value(pf::Array(inArena<ArrayStorage>(stack, base)));
         return true;
     }
 
@@ -403,14 +402,9 @@ private:
                 Value item;
                 if (!value(item, depth + 1)) return false;
                 addEntry(stack, base, seen, key, std::move(item));
-                skipSpace();
-                if (m_p == m_end) return false;
-                if (*m_p == '}') {
-                    ++m_p;
-                    break;
-                }
-                if (*m_p++ != ',') return false;
-                skipSpace();
+                bool closed;
+                if (!separator('}', closed)) return false;
+                if (closed) break;
             }
         }
         const std::size_t count = stack.size() - base;
@@ -423,14 +417,22 @@ private:
             out = Value(std::move(dict));
             return true;
         }
-        ArenaChunk* chunk = m_arena.chunkWithRoom(kStorageRoom + count * sizeof(Dict::Entry));
-        Dict::Entries entries{ValueAllocator<Dict::Entry>(chunk)};
-        entries.reserve(count);
-        entries.insert(entries.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+        out = Value(pf::Dict(inArena<DictStorage>(stack, base)));
+        return true;
+    }
+
+    // A container's storage holding the members collected on `stack` from `base` on, storage and
+    // element buffer side by side in one chunk of the reply's memory; the stack is cut back.
+    template <class Storage, class Item>
+    std::shared_ptr<Storage> inArena(std::vector<Item>& stack, std::size_t base) {
+        const std::size_t count = stack.size() - base;
+        ArenaChunk* chunk = m_arena.chunkWithRoom(kStorageRoom + count * sizeof(Item));
+        std::vector<Item, ValueAllocator<Item>> members{ValueAllocator<Item>(chunk)};
+        members.reserve(count);
+        members.insert(members.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
                        std::make_move_iterator(stack.end()));
         stack.resize(base);
-        out = Value(pf::Dict(std::allocate_shared<DictStorage>(ValueAllocator<DictStorage>(chunk), std::move(entries))));
-        return true;
+        return std::allocate_shared<Storage>(ValueAllocator<Storage>(chunk), std::move(members));
     }
 
     // Appends a member; a repeated key keeps its place and takes the last value. Objects past
