@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <malloc.h>
 #include <simdjson.h>
@@ -451,7 +452,7 @@ private:
             }
             seen |= bit;
         }
-        stack.emplace_back(std::string(key), std::move(item));
+        stack.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(item)));
     }
 
     // Room for a container's storage and its shared-pointer bookkeeping, besides its elements.
