@@ -231,6 +231,13 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         open("HomeVC");
         settle();
     }
+    // Its goods page: the list and its filter lists load a moment after the pages are built.
+    void openOlderHomeGoods() {
+        openOlderHome();
+        tap("homevc.menu.3");
+        settle();
+        settle();  // each filter list is asked for once the one before it came
+    }
     // Its good replies (the sign-in, the message count two seconds after loading, the game
     // advertisement) are stored once, so a cell compares the session with what they leave.
     void warmOlderHome() {
@@ -535,13 +542,17 @@ const Row kRows[] = {
      Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
     {"game advertisement", "/ad.php", "getgamead", [](MatrixTest& t) { t.openOlderHome(); }, Seen::Nothing,
      Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"older home goods", "/goods.php", "getgoodslist",
-     [](MatrixTest& t) {
-         t.openOlderHome();
-         t.tap("homevc.menu.3");
-         t.wait(0.3);  // the goods page loads a moment after the pages are built
-     },
+    {"older home goods", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
      Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    // The goods page's filter lists and featured goods load one after the other, silently.
+    {"older home zones", "/goods.php", "getzonelist", [](MatrixTest& t) { t.openOlderHomeGoods(); }, Seen::Nothing,
+     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home customer types", "/goods.php", "getcustomertypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home goods types", "/goods.php", "gettypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home featured goods", "/goods.php", "gettoplist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
     {"redeem code", "/task.php", "dotask",
      [](MatrixTest& t) {
          t.openOlderHome();
