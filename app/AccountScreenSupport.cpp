@@ -122,6 +122,11 @@ void AvatarChange::upload(const std::shared_ptr<pf::UIViewController>& screen, c
             return;
         }
         if (!Utility::checkoutDataIsok(reply)) return;
+        if (!isReplyObject(reply)) {
+            // Garbage, an empty body or an array does not confirm the new picture.
+            ToastView::showMessage(kRequestFailedText);
+            return;
+        }
         if (uploaded && !weak.expired()) uploaded(reply);
     };
     auto failed = [weak](const pf::HttpResponse&, const pf::HttpError&) {

@@ -63,7 +63,7 @@ public:
     static void offer(const std::shared_ptr<pf::UIViewController>& screen, Hooks hooks);
     // The upload alone: POST of the PNG bytes to setheadpic with the session's token, headers
     // "Content-Type" "application/x-www-form-urlencoded;" and "Content-Length"; a transport
-    // failure or a status outside 2xx shows "请求异常".
+    // failure, a status outside 2xx or a reply that is not a JSON object shows "请求异常".
     static void upload(const std::shared_ptr<pf::UIViewController>& screen, const pf::UIImagePtr& picture,
                        std::function<void(const pf::Bytes&)> uploaded);
 

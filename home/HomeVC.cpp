@@ -206,6 +206,11 @@ void HomeVC::requestMessageList() {
     call.path = app::formatApiPath("/user.php?action=getmessagelist&token=%@&previous=1&next=1", {app::Utility::getToken()});
     call.silentFailure = true;
     call.succeeded = guarded(weakSelf<HomeVC>(), [](HomeVC& self, const pf::Bytes& reply) {
+        // A reply that cannot be read tells no count: the stored one stays.
+        if (!app::isReplyObject(reply)) {
+            app::refuseReply();
+            return;
+        }
         app::Utility::setSaveMessageNum(pf::Value(messageCountFromReply(vk::JSONValue(reply))));
         self.showBadge();
     });
@@ -496,6 +501,11 @@ void HomeVC::requestShareRanking() {
 }
 
 void HomeVC::rankingArrived(RankingKind kind, const pf::Bytes& reply) {
+    // A reply that cannot be read leaves the rows shown as they were.
+    if (!app::isReplyObject(reply)) {
+        app::refuseReply();
+        return;
+    }
     auto rows = rankingRows(vk::JSONValue(reply), kind);
     auto& target = kind == RankingKind::Game ? userRankingArray : shareRankingArray;
     // The share ranking appends, as it always has; it is asked for only while it is empty.

@@ -31,6 +31,13 @@ std::shared_ptr<pf::HttpTask> uploadTaskPic(const std::string& subTaskId, const 
             if (done) done(UploadResult::Refused);
             return;
         }
+        if (!app::isReplyObject(reply)) {
+            // Garbage, an empty body or an array does not confirm the picture: the chain stops
+            // before the sub-task is handed in without its proof.
+            app::ToastView::showMessage(pf::Value(app::kRequestFailedText));
+            if (done) done(UploadResult::Failed);
+            return;
+        }
         if (done) done(UploadResult::Uploaded);
     };
     auto failed = [done](const pf::HttpResponse&, const pf::HttpError&) {

@@ -2,8 +2,9 @@
 // The screenshot upload of a sub-task: a raw PNG body POSTed to
 // "/task.php?action=UploadTaskPic&token=..&id=.." with the headers the server expects
 // ("Content-Type: application/x-www-form-urlencoded;" and the body's "Content-Length"), a
-// 10-second time-out, never stored. An HTTP status outside 2xx and a transport failure are
-// failures ("请求异常"); an `err_des` in the reply is a refusal (shown by the reply check).
+// 10-second time-out, never stored. An HTTP status outside 2xx, a transport failure and a reply
+// that is not a JSON object are failures ("请求异常"); an `err_des` in the reply is a refusal
+// (shown by the reply check).
 #include <functional>
 #include <memory>
 #include <string>

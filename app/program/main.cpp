@@ -125,17 +125,17 @@ public:
     void frame(double now) {
         pf::UIWindow::layoutAllWindows();
         pf::UIViewController* screen = visibleScreen(*m_window);
-        if (screen != m_pending) {
-            m_pending = screen;
+        if (!isScreen(m_pending, screen)) {
+            m_pending = weakly(screen);
             m_since = now;
             return;
         }
         // Written once the screen has stayed a few frames, nothing moves any more, its pictures
         // have come and the screen does not say it is still loading.
         // A cold-start measure takes the first frame that shows the data, fades still running.
-        if (!screen || screen == m_written || now - m_since < 0.05 || loading(*screen)) return;
+        if (!screen || isScreen(m_written, screen) || now - m_since < 0.05 || loading(*screen)) return;
         if (!m_stopAfterFirst && animating(*m_window)) return;
-        m_written = screen;
+        m_written = weakly(screen);
         write(screen->className());
     }
 
@@ -153,6 +153,15 @@ public:
     }
 
 private:
+    // Screens are remembered weakly: a screen opened right after another one closed may take the
+    // closed one's memory, and must not pass for the screen whose picture was written already.
+    static std::weak_ptr<pf::Object> weakly(pf::UIViewController* screen) {
+        return screen ? screen->weak_from_this() : std::weak_ptr<pf::Object>();
+    }
+    static bool isScreen(const std::weak_ptr<pf::Object>& remembered, pf::UIViewController* screen) {
+        const auto held = remembered.lock();
+        return held ? held.get() == static_cast<pf::Object*>(screen) : !screen;
+    }
     static bool loading(pf::UIViewController& screen) {
         if (pf::viewImageLoader().downloadCount() > 0) return true;
         return screen.respondsToSelector("isReadyForSnapshot") && !screen.send("isReadyForSnapshot").boolValue();
@@ -167,8 +176,8 @@ private:
     std::string m_folder;
     bool m_stopAfterFirst;
     std::function<void()> m_writtenHandler;
-    pf::UIViewController* m_pending = nullptr;
-    pf::UIViewController* m_written = nullptr;
+    std::weak_ptr<pf::Object> m_pending;
+    std::weak_ptr<pf::Object> m_written;
     double m_since = 0;
     int m_count = 0;
 };

@@ -1,17 +1,22 @@
 // The server-fault matrix: every request the screens send meets every fault the fake server can
 // make. For each cell it checks what the user sees (the failure toast, the server's text, or
 // nothing for a list that stays as it was; the game closes), that no progress overlay is left,
-// that the screen is still the one the user was on, that the stored session did not change and
-// that nothing was written to the reply store. A new request joins with one row in `kRows`.
+// that the screen is still the one the user was on, that the stored session did not change,
+// that what a list showed before stays, and that nothing was written to the reply store. A new
+// request joins with one row in `kRows`.
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "app/program/ProgramClasses.h"
+#include "home/HomeVC.h"
 #include "home/PalyGameVC.h"
 #include "home/PlayGate.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UITextField.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -35,7 +40,16 @@ struct Row {
     Seen onFailure = Seen::FailureToast;     // no connection, time-out, HTTP error page
     Seen onUnreadable = Seen::FailureToast;  // a 2xx reply that is not a usable JSON object
     bool game = false;                       // the game closes on every fault
+    // Runs before the fault is installed and the session is noted: opens what must already
+    // show (a list to reload) or lets a screen's good replies be stored once.
+    void (*prepare)(MatrixTest&) = nullptr;
+    // What the screen shows that the fault must leave as it was (noted after `prepare`).
+    std::string (*shown)(MatrixTest&) = nullptr;
+    bool guest = false;  // the cell starts with a guest session instead of a signed-in user
 };
+
+// How a row is named in test listings (instead of its bytes).
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 struct Fault {
     const char* name;
@@ -86,18 +100,26 @@ struct Session {
     std::string digest;
     std::string playCode;
     long freeRounds = 0;
+    std::string messageCount;
+    std::string gameAd;
     bool operator==(const Session&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Session& s) {
     return out << "{record " << s.record << ", name " << s.name << ", digest " << s.digest << ", play code "
-               << s.playCode << ", free rounds " << s.freeRounds << "}";
+               << s.playCode << ", free rounds " << s.freeRounds << ", message count " << s.messageCount
+               << ", game advertisement " << s.gameAd << "}";
 }
+
+// A picked picture: one colour, so its upload stays small whatever it is scaled to.
+pf::Bytes pickedPicture() { return pf::UIImage::imageWithColor(*pf::UIColor::blueColor(), {200, 300}, 1)->pngData(); }
 
 struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     void SetUp() override {
         program::registerAllClasses();
         LaunchedAppTest::SetUp();
+        picker = std::make_shared<pf::FakeImagePicker>();
+        pf::Services::setImagePicker(picker);
         ASSERT_TRUE(waitForRequests());
         advance(kLaunchAdSeconds);
         ASSERT_TRUE(waitForRequests());
@@ -148,7 +170,82 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         advance(0.5);
     }
     void typeText(std::string_view text) { ASSERT_TRUE(driver().typeText(text)); }
+    void pressReturn() { ASSERT_TRUE(driver().pressReturn()); }
     void wait(double seconds) { advance(seconds); }
+    void showTab(int index) { tapTab(index); }
+    // The home tab comes on screen again (a screen pushed over it goes), which signs in again.
+    void revisitHome() {
+        nav(0).pushViewController(pf::make<pf::UIViewController>(), false);
+        advance(0.3);
+        nav(0).popViewControllerAnimated(false);
+        advance(0.3);
+    }
+    // Picks a picture through the action sheet's "相册" after `id` was tapped.
+    void pickPicture(const char* id) {
+        tap(id);
+        wait(0.3);
+        tapText("相册");
+        ASSERT_TRUE(picker->pick(pickedPicture()));
+        ui().runUntilIdle();
+        advance(0.3);  // uploads start 0.1 s after the pick
+    }
+    // The first sub-task of the submission page ("待提交"), its picture picked and the submission
+    // confirmed: the step "0" goes out, then the picture.
+    void submitFirstSubTask() {
+        open("SumbitTaskVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}}));
+        settle();
+        pickPicture("subtask.0.pick");
+        tap("subtask.0.status");
+        wait(0.3);
+        tapText("确认");
+    }
+    // The next request of the action is held until `releaseHeld`.
+    void holdNext(const char* path, const char* action) { server.setFault(path, action, testsupport::Fault::hold(), 1); }
+    void waitUntilSent(const char* path, const char* action, std::size_t count) {
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount(path, action) >= count; }));
+    }
+    void releaseHeld() { server.releaseHeld(); }
+    // Drags the view down past a pull-to-refresh header's height and lets go.
+    void pullDown(const char* id) {
+        pf::UIView* view = driver().findById(id);
+        ASSERT_TRUE(view) << id;
+        const pf::CGRect f = view->convertRectToView(view->bounds(), nullptr);
+        driver().drag({f.midX(), f.y() + 20}, {f.midX(), f.y() + 220}, 0.5);
+        advance(0.2);
+    }
+    // Types the code into the open code entry and confirms it.
+    void enterCode(std::string_view code) {
+        const auto alerts = pf::UIAlertView::visibleAlerts();
+        ASSERT_EQ(1u, alerts.size());
+        pf::UITextField* field = alerts.back()->textFieldAtIndex(0);
+        ASSERT_TRUE(field);
+        driver().tapView(field);
+        typeText(code);
+        tapText("确定");
+    }
+    std::size_t sent(const char* path, const char* action) { return server.requestCount(path, action); }
+
+    // The older home screen, opened by name over the home tab.
+    home::HomeVC* olderHome() { return dynamic_cast<home::HomeVC*>(top()); }
+    void openOlderHome() {
+        open("HomeVC");
+        settle();
+    }
+    // Its goods page: the list and its filter lists load a moment after the pages are built.
+    void openOlderHomeGoods() {
+        openOlderHome();
+        tap("homevc.menu.3");
+        settle();
+        settle();  // each filter list is asked for once the one before it came
+    }
+    // Its good replies (the sign-in, the message count two seconds after loading, the game
+    // advertisement) are stored once, so a cell compares the session with what they leave.
+    void warmOlderHome() {
+        openOlderHome();
+        wait(2.1);
+        settle();
+        backToStart();
+    }
     // A signed-in user: saved credentials, and the record and token of the home tab's silent
     // sign-in, which runs again whenever the home tab shows (after the game, say) and then
     // stores the same record.
@@ -180,6 +277,8 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         s.digest = app::Utility::getPassword().description();
         s.playCode = app::Utility::getPlayCode().description();
         s.freeRounds = app::Utility::hasPlayAllow();
+        s.messageCount = app::Utility::getMessageNum().description();
+        if (auto ad = app::Utility::getGameAd()) s.gameAd = ad->get("ad_url").text() + " " + ad->get("link").text();
         return s;
     }
     std::map<std::string, std::string> storeFiles() {
@@ -193,14 +292,14 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         }
         return files;
     }
-    bool overlayShowing() {
-        for (pf::UIView* view : {static_cast<pf::UIView*>(&ui().window()), top() ? top()->view().get() : nullptr}) {
-            if (!view) continue;
-            auto overlay = pf::ProgressOverlay::overlayForView(view);
-            if (overlay && overlay->isShowing()) return true;
-        }
+    // Any progress overlay in the window, on whichever view of the screen it was shown.
+    static bool overlayShowing(pf::UIView& view) {
+        if (auto* overlay = dynamic_cast<pf::ProgressOverlay*>(&view); overlay && overlay->isShowing()) return true;
+        for (const auto& sub : view.subviews())
+            if (overlayShowing(*sub)) return true;
         return false;
     }
+    bool overlayShowing() { return overlayShowing(ui().window()); }
     // Back to the first tab's root with nothing presented and no alert, as the next cell starts.
     void backToStart() {
         for (const auto& alert : pf::UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(-1, false);
@@ -216,8 +315,29 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         app::ToastView::reset();
     }
 
+    // A guest: no saved credentials, and the guest record of the home tab's guest session.
+    void startAsGuest() {
+        app::Utility::saveUsername(pf::Value(""));
+        app::Utility::savePassword(pf::Value(""));
+        open("LoginVC");
+        backToStart();
+        ASSERT_TRUE(app::Utility::getUserInfo());
+        ASSERT_TRUE(app::Utility::Itistourists());
+    }
+
     std::shared_ptr<home::PlayGate> gate;
+    std::shared_ptr<pf::FakeImagePicker> picker;
 };
+
+// The rows of the game ranking, as the older home screen lists them.
+std::string gameRanking(MatrixTest& t) {
+    home::HomeVC* screen = t.olderHome();
+    if (!screen) return "no older home screen";
+    std::string rows;
+    for (const auto& row : screen->userRankingArray)
+        rows += row->get("titleStr").text() + "|" + row->get("titleDetil").text() + ";";
+    return rows;
+}
 
 // One row per request the screens send.
 const Row kRows[] = {
@@ -337,16 +457,130 @@ const Row kRows[] = {
      }},
     {"play", "/user.php", "playgame", [](MatrixTest& t) { t.startGame(); }, Seen::FailureToast, Seen::FailureToast,
      /*game=*/true},
+    // The account forms.
+    {"profile", "/user.php", "modifyinfo",
+     [](MatrixTest& t) {
+         t.open("PerfectInfo");  // filled from the signed-in record
+         t.tap("profile.submit");
+     }},
+    {"nickname", "/user.php", "modifynickname",
+     [](MatrixTest& t) {
+         t.open("WithdrawVC", pf::Value("MinVC"));
+         t.type("withdraw.text", "新昵称");
+         t.tap("withdraw.submit");
+     }},
+    {"withdrawal", "/user.php", "withdraw",
+     [](MatrixTest& t) {
+         t.open("WithdrawVC");
+         t.type("withdraw.text", "20");
+         t.tap("withdraw.submit");
+     }},
+    {"nickname on the personal screen", "/user.php", "modifynickname",
+     [](MatrixTest& t) {
+         t.open("PersonVC");
+         t.type("person.nickname", "新昵称");
+         t.pressReturn();
+     }},
+    // The raw picture uploads, sent beside the road.
+    {"avatar upload", "/user.php", "setheadpic",
+     [](MatrixTest& t) {
+         t.showTab(3);
+         t.settle();
+         t.pickPicture("mine.avatar");
+     }},
+    {"avatar upload on the personal screen", "/user.php", "setheadpic",
+     [](MatrixTest& t) {
+         t.open("PersonVC");
+         t.pickPicture("person.avatar");
+     }},
+    // A submission: the step "0", the picture, the step "1".
+    {"submission step 0", "/task.php", "SubmitTask", [](MatrixTest& t) { t.submitFirstSubTask(); }},
+    {"task picture upload", "/task.php", "UploadTaskPic", [](MatrixTest& t) { t.submitFirstSubTask(); }},
+    {"submission step 1", "/task.php", "SubmitTask", [](MatrixTest& t) { t.releaseHeld(); }, Seen::FailureToast,
+     Seen::FailureToast, false,
+     // The step "0" passes and the picture waits at the server until the cell lets it go.
+     [](MatrixTest& t) {
+         const std::size_t uploads = t.sent("/task.php", "UploadTaskPic");
+         t.holdNext("/task.php", "UploadTaskPic");
+         t.submitFirstSubTask();
+         t.waitUntilSent("/task.php", "UploadTaskPic", uploads + 1);
+     }},
+    // The home tab's own loads: the silent sign-in of each appearance, the guest session, and the
+    // home data of a home screen that loads.
+    {"home sign-in", "/user.php", "login", [](MatrixTest& t) { t.revisitHome(); }},
+    {"guest session", "/user.php", "createguest", [](MatrixTest& t) { t.revisitHome(); }, Seen::FailureToast,
+     Seen::FailureToast, false, nullptr, nullptr, /*guest=*/true},
+    {"home data", "/master.php", "getmaster", [](MatrixTest& t) { t.open("MainViewController"); }, Seen::FailureToast,
+     Seen::Nothing},
+    // The older home screen, opened by name: its sign-in, lists, silent loads and the redeem.
+    {"older home sign-in", "/user.php", "login", [](MatrixTest& t) { t.openOlderHome(); }, Seen::FailureToast,
+     Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"game ranking", "/user.php", "getgameranking", [](MatrixTest& t) { t.pullDown("homevc.ranking"); },
+     Seen::FailureToast, Seen::Nothing, false,
+     // The ranking shows its rows before the pull that reloads it.
+     [](MatrixTest& t) {
+         t.warmOlderHome();
+         t.openOlderHome();
+         t.tap("homevc.menu.1");
+         t.settle();  // the ranking is asked for as the pages are built
+         t.settle();
+     },
+     gameRanking},
+    {"share ranking", "/user.php", "getshareranking",
+     [](MatrixTest& t) {
+         t.openOlderHome();
+         t.tap("homevc.menu.1");
+         t.settle();
+         t.tapText("分享达人排行");
+     },
+     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"message count", "/user.php", "getmessagelist",
+     [](MatrixTest& t) {
+         t.openOlderHome();
+         t.wait(2.1);  // asked for two seconds after loading
+     },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"game advertisement", "/ad.php", "getgamead", [](MatrixTest& t) { t.openOlderHome(); }, Seen::Nothing,
+     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home goods", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    // The goods page's filter lists and featured goods load one after the other, silently.
+    {"older home zones", "/goods.php", "getzonelist", [](MatrixTest& t) { t.openOlderHomeGoods(); }, Seen::Nothing,
+     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home customer types", "/goods.php", "getcustomertypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home goods types", "/goods.php", "gettypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"older home featured goods", "/goods.php", "gettoplist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    {"redeem code", "/task.php", "dotask",
+     [](MatrixTest& t) {
+         t.openOlderHome();
+         t.tap("homevc.menu.0");
+         t.settle();
+         t.tap("savemoney.code");
+         t.wait(0.3);
+         t.enterCode("1234");
+     },
+     Seen::FailureToast, Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }},
 };
 
 TEST_P(MatrixTest, EveryFaultEndsCleanly) {
     const Row& row = GetParam();
-    // A signed-in user with a record, a token, saved credentials and coins: what must survive.
-    signIn();
+    // A signed-in user with a record, a token, saved credentials and coins (or a guest with the
+    // guest record and token): what must survive.
+    if (row.guest) startAsGuest();
+    else signIn();
     ASSERT_FALSE(HasFatalFailure());
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(std::string(row.name) + " / " + fault.name);
         backToStart();
+        if (row.prepare) {
+            row.prepare(*this);
+            ASSERT_FALSE(HasFatalFailure());
+            app::ToastView::reset();
+        }
+        const std::string shownBefore = row.shown ? row.shown(*this) : std::string();
         const Session before = session();
         const auto storeBefore = storeFiles();
         const std::size_t sentBefore = server.requestCount(row.path, row.action);
@@ -382,6 +616,9 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
             EXPECT_EQ(screen, top()) << "the screen changed";
         }
         EXPECT_EQ(before, session());
+        if (row.shown) {
+            EXPECT_EQ(shownBefore, row.shown(*this)) << "what the screen showed changed";
+        }
         // Other requests of the screen may store their good replies; what changed must be one.
         for (const auto& [path, content] : storeFiles()) {
             const auto earlier = storeBefore.find(path);
