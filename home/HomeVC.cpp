@@ -195,8 +195,8 @@ void HomeVC::showHeader() {
     }
     if (!guestModel) return;
     setText(username, guestModel->get("nickname").text());
-    setText(score, guestModel->get("score").text());
-    setText(star, guestModel->get("star").text());
+    setText(score, "金币：" + guestModel->get("score").text());
+    setText(star, "幸运星：" + guestModel->get("star").text());
 }
 
 // ----- message badge -----

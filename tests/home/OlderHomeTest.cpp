@@ -92,8 +92,8 @@ TEST_F(OlderHomeTest, OpensByNameSignsInShowsTheHeaderAndStoresTheGameAdvertisem
     EXPECT_TRUE(nav(0).isNavigationBarHidden());
     EXPECT_EQ(signInsBefore + 1, count("/user.php", "createguest"));
     EXPECT_EQ("小明", screen->username.lock()->text());
-    EXPECT_EQ("4", screen->score.lock()->text());
-    EXPECT_EQ("7", screen->star.lock()->text());
+    EXPECT_EQ("金币：4", screen->score.lock()->text());
+    EXPECT_EQ("幸运星：7", screen->star.lock()->text());
     EXPECT_NE(std::string::npos, screen->playNum.lock()->text().find("次Quillmere的机会"));
     std::vector<std::string> menu;
     for (const auto& b : screen->menuButtons()) menu.push_back(b->titleForState(pf::UIControlStateNormal));
