@@ -51,7 +51,7 @@ for profile in "3.5 640x960" "5.5 1242x2208"; do
   set -- $profile
   out="$work/snapshots-$1"
   APP_API_BASE_URL="$api" "$prefix/bin/reward-app" --snapshot "$out" --profile "$1" >/dev/null
-  for screen in LoginVC RegisteredVC ChangePassWordVC WebVC PalyGameVC; do
+  for screen in LoginVC RegisteredVC ChangePassWordVC WebVC PalyGameVC WebNewVC; do
     picture=$(ls "$out"/*-"$screen".png 2>/dev/null | head -n 1 || true)
     if [ -z "$picture" ]; then echo "check-install: profile $1: no picture of $screen" >&2; status=1; continue; fi
     size=$(png_size "$picture")
