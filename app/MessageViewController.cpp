@@ -33,7 +33,7 @@ void MessageViewController::viewDidLoad() {
     auto me = self<MessageViewController>();
     table->setDataSource(me);
     table->setDelegate(me);
-    account::registerCellFile(*table, MessageTableViewCell::staticClass());
+    table->registerNib(MessageTableViewCell::staticClass().name(), MessageTableViewCell::staticClass().name());
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     table->setBackgroundColor(pf::UIColor::clearColor());
     initTableMJ();

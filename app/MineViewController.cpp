@@ -93,7 +93,7 @@ void MineViewController::viewDidLoad() {
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     for (const pf::Class* cls : {&MineTableViewCell1::staticClass(), &MineTableViewCell2::staticClass(),
                                  &MineTableViewCell4::staticClass(), &MineTableViewCell5::staticClass()})
-        account::registerCellFile(*table, *cls);
+        table->registerNib(cls->name(), cls->name());
     table->setHidden(true);
 }
 

@@ -39,7 +39,7 @@ void MoenyListVC::viewDidLoad() {
         auto me = self<MoenyListVC>();
         table->setDataSource(me);
         table->setDelegate(me);
-        account::registerCellFile(*table, MoenyCell::staticClass());
+        table->registerNib(MoenyCell::staticClass().name(), MoenyCell::staticClass().name());
         table->setTableFooterView(pf::make<pf::UIView>());
     }
 }

@@ -41,7 +41,7 @@ void PrizeVC::viewDidLoad() {
     auto me = self<PrizeVC>();
     table->setDataSource(me);
     table->setDelegate(me);
-    account::registerCellFile(*table, PrizeCell::staticClass());
+    table->registerNib(PrizeCell::staticClass().name(), PrizeCell::staticClass().name());
     table->separatorColor = pf::UIColor::clearColor();
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     m_header = pf::RefreshHeader::attach(*table, account::guarded(me, [](PrizeVC& vc) { vc.requestList(true); }));

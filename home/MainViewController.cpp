@@ -7,7 +7,7 @@
 #include "app/Utility.h"
 #include "home/HomeRecords.h"
 #include "home/HomeSections.h"
-#include "home/InterfaceViews.h"
+#include "platform/ui/InterfaceFile.h"
 #include "home/LaunchADView.h"
 #include "home/PlayGate.h"
 #include "kit/core/NSData+VkJSONHelper.h"
@@ -39,7 +39,7 @@ template <class Cell>
 void registerCell(pf::UITableView& table) {
     const std::string name = Cell::staticClass().name();
     table.registerCellFactory(name, [name] {
-        auto cell = std::dynamic_pointer_cast<Cell>(loadViewWithOwnOutlets(Cell::staticClass()));
+        auto cell = std::dynamic_pointer_cast<Cell>(pf::loadViewWithOwnOutlets(Cell::staticClass().name()));
         if (!cell) cell = pf::make<Cell>();
         cell->setReuseIdentifier(name);
         return std::static_pointer_cast<pf::UITableViewCell>(cell);

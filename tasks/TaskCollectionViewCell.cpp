@@ -6,7 +6,7 @@
 #include "kit/ui/UIView+Vk.h"
 #include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/ui/CALayer.h"
-#include "tasks/InterfaceCache.h"
+#include "platform/ui/InterfaceFile.h"
 #include "tasks/TaskRecords.h"
 #include "tasks/TaskStyle.h"
 
@@ -21,7 +21,7 @@ void TaskCollectionViewCell::declareClass(pf::ClassBuilder<TaskCollectionViewCel
 }
 
 std::shared_ptr<TaskCollectionViewCell> TaskCollectionViewCell::loadFromXib() {
-    return std::dynamic_pointer_cast<TaskCollectionViewCell>(loadOwnedView("TaskCollectionViewCell"));
+    return std::dynamic_pointer_cast<TaskCollectionViewCell>(pf::loadViewWithOwnOutlets("TaskCollectionViewCell"));
 }
 
 std::string TaskCollectionViewCell::typeText(const pf::Value& typeId) {

@@ -4,7 +4,6 @@
 #include "app/Utility.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "platform/ui/UINavigationController.h"
-#include "tasks/InterfaceCache.h"
 #include "tasks/TaskRecords.h"
 #include "tasks/TaskStyle.h"
 #include "tasks/TaskViewController.h"
