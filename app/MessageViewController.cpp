@@ -6,6 +6,7 @@
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
 #include "app/MessageTableViewCell.h"
+#include "app/ScreenConventions.h"
 #include "app/Utility.h"
 #include "kit/core/NSString+Vk.h"
 #include "platform/ui/UIFont.h"
@@ -27,6 +28,7 @@ void MessageViewController::declareClass(pf::ClassBuilder<MessageViewController>
 void MessageViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     view()->setBackgroundColor(account::color(account::kPageBackground));
     auto table = tableview.lock();
     if (!table) return;

@@ -4,6 +4,7 @@
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
 #include "app/PrizeCell.h"
+#include "app/ScreenConventions.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
@@ -36,6 +37,7 @@ void PrizeVC::declareClass(pf::ClassBuilder<PrizeVC>& c) {
 void PrizeVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     auto table = prizeTable.lock();
     if (!table) return;
     auto me = self<PrizeVC>();

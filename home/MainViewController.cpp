@@ -3,6 +3,7 @@
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
 #include "app/AppDelegate.h"
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "home/HomeRecords.h"
@@ -67,7 +68,7 @@ void MainViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     showLaunchAD();
     setTitle(kTitle);
-    styleNavigationBar();
+    app::styleTitleBar(*this);
     setUpTable();
     m_gate = PlayGate::create(self<MainViewController>());
     m_gate->coinRecord = [weak = weakSelf<MainViewController>()] {
@@ -89,19 +90,6 @@ void MainViewController::dealloc() {
     if (m_signIn) m_signIn->cancel();
     if (auto ad = m_launchAD.lock()) ad->removeFromSuperview();
     pf::UIViewController::dealloc();
-}
-
-void MainViewController::styleNavigationBar() {
-    pf::UINavigationController* nav = navigationController();
-    if (!nav) return;
-    pf::UINavigationBar* bar = nav->navigationBar();
-    bar->setBarStyle(pf::UIBarStyle::BlackTranslucent);
-    bar->setTranslucent(false);
-    bar->setTintColor(pf::UIColor::whiteColor());
-    pf::TextAttributes title;
-    title.foregroundColor = pf::UIColor::whiteColor();
-    title.font = pf::UIFont::fontWithName("Helvetica", 18);
-    bar->setTitleTextAttributes(title);
 }
 
 void MainViewController::setUpTable() {
