@@ -11,21 +11,12 @@
 #include "kit/ui/UIColor+Vk.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Services.h"
-#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace app::account {
 
 namespace {
-
-// Stands in as the file's owner while the views are built, keeping each outlet for the cell,
-// which does not exist until the build is done.
-class OutletCollector : public pf::Object {
-    PF_OBJECT(OutletCollector, pf::Object)
-public:
-    std::vector<std::pair<std::string, pf::Value>> outlets;
-};
 
 pf::UIView* overlayHost(const std::weak_ptr<pf::UIViewController>& weak) {
     auto screen = weak.lock();
@@ -34,27 +25,7 @@ pf::UIView* overlayHost(const std::weak_ptr<pf::UIViewController>& weak) {
 
 }  // namespace
 
-void OutletCollector::declareClass(pf::ClassBuilder<OutletCollector>& c) {
-    c.method("setValue:forUndefinedKey:", [](OutletCollector& self, pf::Args args) {
-        if (args.size() == 2) self.outlets.emplace_back(args[1].text(), args[0]);
-    });
-}
-
 pf::UIColorPtr color(const char* hex) { return vk::colorFromHexString(hex); }
-
-pf::UITableViewCellPtr loadCellWithOwnOutlets(const pf::Class& cls) {
-    auto collector = pf::make<OutletCollector>();
-    auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(pf::loadInterfaceView(cls.name(), collector.get()));
-    if (!cell) return nullptr;
-    for (const auto& [key, value] : collector->outlets) cell->setValueForKey(key, value);
-    cell->setReuseIdentifier(cls.name());
-    cell->awakeFromNib();
-    return cell;
-}
-
-void registerCellFile(pf::UITableView& table, const pf::Class& cls) {
-    table.registerCellFactory(cls.name(), [&cls] { return loadCellWithOwnOutlets(cls); });
-}
 
 pf::UIView* viewWithIdentifier(pf::UIView& root, std::string_view identifier) {
     if (root.accessibilityIdentifier() == identifier) return &root;

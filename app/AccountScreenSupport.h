@@ -1,6 +1,6 @@
 #pragma once
 // What the Mine tab and the account screens behind it share: one palette, the guard that ties
-// deferred work to its screen, cells whose outlets are their own, the avatar change (picker,
+// deferred work to its screen, the avatar change (picker,
 // scaling, raw PNG upload) and the logout confirmation.
 #include <functional>
 #include <memory>
@@ -34,11 +34,6 @@ auto guarded(const std::shared_ptr<T>& owner, F fn) {
     };
 }
 
-// A cell from the interface file named after its class, the file's outlets set on the cell
-// itself, then awakeFromNib. Null when there is no such file.
-pf::UITableViewCellPtr loadCellWithOwnOutlets(const pf::Class& cls);
-// Registers that loading under the class name as the reuse identifier.
-void registerCellFile(pf::UITableView& table, const pf::Class& cls);
 
 // The view under `root` (itself included) with the accessibility identifier, or null: how
 // screens find the buttons whose actions their interface files name.

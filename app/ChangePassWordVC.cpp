@@ -2,6 +2,7 @@
 
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
@@ -20,6 +21,7 @@ void ChangePassWordVC::declareClass(pf::ClassBuilder<ChangePassWordVC>& c) {
 void ChangePassWordVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     auto old = oldPass.lock();
     auto p1 = oKPass1.lock();
     auto p2 = oKPass2.lock();

@@ -2,6 +2,7 @@
 
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "kit/core/NSString+Vk.h"
@@ -22,6 +23,7 @@ void LoginVC::declareClass(pf::ClassBuilder<LoginVC>& c) {
 void LoginVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     // The form is placed below the bar itself; its offsets start at (0, 0).
     automaticallyAdjustsScrollViewInsets = false;
     auto phone = phoneName.lock();

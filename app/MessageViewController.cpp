@@ -6,6 +6,7 @@
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
 #include "app/MessageTableViewCell.h"
+#include "app/ScreenConventions.h"
 #include "app/Utility.h"
 #include "kit/core/NSString+Vk.h"
 #include "platform/ui/UIFont.h"
@@ -27,13 +28,14 @@ void MessageViewController::declareClass(pf::ClassBuilder<MessageViewController>
 void MessageViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     view()->setBackgroundColor(account::color(account::kPageBackground));
     auto table = tableview.lock();
     if (!table) return;
     auto me = self<MessageViewController>();
     table->setDataSource(me);
     table->setDelegate(me);
-    account::registerCellFile(*table, MessageTableViewCell::staticClass());
+    table->registerNib(MessageTableViewCell::staticClass().name(), MessageTableViewCell::staticClass().name());
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     table->setBackgroundColor(pf::UIColor::clearColor());
     initTableMJ();

@@ -11,6 +11,7 @@
 #include "app/MineTableViewCells.h"
 #include "app/MoxTabBarController.h"
 #include "app/PersonVC.h"
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "kit/core/VkSystemInfo.h"
@@ -84,7 +85,7 @@ void MineViewController::declareClass(pf::ClassBuilder<MineViewController>& c) {
 void MineViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
-    styleNavigationBar();
+    styleTitleBar(*this);
     auto table = tableView.lock();
     if (!table) return;
     auto me = self<MineViewController>();
@@ -93,21 +94,8 @@ void MineViewController::viewDidLoad() {
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     for (const pf::Class* cls : {&MineTableViewCell1::staticClass(), &MineTableViewCell2::staticClass(),
                                  &MineTableViewCell4::staticClass(), &MineTableViewCell5::staticClass()})
-        account::registerCellFile(*table, *cls);
+        table->registerNib(cls->name(), cls->name());
     table->setHidden(true);
-}
-
-void MineViewController::styleNavigationBar() {
-    pf::UINavigationController* nav = navigationController();
-    if (!nav) return;
-    pf::UINavigationBar* bar = nav->navigationBar();
-    bar->setBarStyle(pf::UIBarStyle::BlackTranslucent);
-    bar->setTranslucent(false);
-    bar->setTintColor(pf::UIColor::whiteColor());
-    pf::TextAttributes attributes = bar->titleTextAttributes();
-    attributes.foregroundColor = pf::UIColor::whiteColor();
-    attributes.font = pf::UIFont::fontWithName("Helvetica", 18);
-    bar->setTitleTextAttributes(attributes);
 }
 
 void MineViewController::viewWillAppear(bool animated) {

@@ -39,7 +39,6 @@ public:
     static constexpr const char* kHeaderIdentifier = "cellID1";
 
 private:
-    void styleNavigationBar();
     pf::UITableViewCellPtr headerCell(pf::UITableView& table);
     pf::UITableViewCellPtr menuCell(pf::UITableView& table, pf::NSIndexPath path);
 };

@@ -5,6 +5,7 @@
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
 #include "app/MoenyCell.h"
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 
@@ -20,6 +21,7 @@ void MoenyListVC::declareClass(pf::ClassBuilder<MoenyListVC>& c) {
 void MoenyListVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     moenyStr = vk::parameters(*this);
     auto user = Utility::getUserInfo();
     if (auto label = moneyLabel.lock()) label->setText(shownNumber(user ? user->get("balance") : pf::Value()) + "元");
@@ -39,7 +41,7 @@ void MoenyListVC::viewDidLoad() {
         auto me = self<MoenyListVC>();
         table->setDataSource(me);
         table->setDelegate(me);
-        account::registerCellFile(*table, MoenyCell::staticClass());
+        table->registerNib(MoenyCell::staticClass().name(), MoenyCell::staticClass().name());
         table->setTableFooterView(pf::make<pf::UIView>());
     }
 }

@@ -6,6 +6,7 @@
 #include "app/AccountForms.h"
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
@@ -59,6 +60,7 @@ void PerfectInfo::declareClass(pf::ClassBuilder<PerfectInfo>& c) {
 void PerfectInfo::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     automaticallyAdjustsScrollViewInsets = false;
     m_form.xingbie = -1;
     genderRootView();

@@ -7,6 +7,7 @@
 #include "app/AccountRecords.h"
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "kit/ui/UIImage+Vk.h"
@@ -63,6 +64,7 @@ pf::UIImagePtr PersonVC::imageWithImageSimple(const pf::UIImagePtr& image, pf::C
 void PersonVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     auto me = self<PersonVC>();
     std::weak_ptr<PersonVC> weak = me;
     if (auto avatar = headIconImage.lock()) {

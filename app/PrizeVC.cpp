@@ -4,6 +4,7 @@
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
 #include "app/PrizeCell.h"
+#include "app/ScreenConventions.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
@@ -36,12 +37,13 @@ void PrizeVC::declareClass(pf::ClassBuilder<PrizeVC>& c) {
 void PrizeVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
+    styleTitleBar(*this);
     auto table = prizeTable.lock();
     if (!table) return;
     auto me = self<PrizeVC>();
     table->setDataSource(me);
     table->setDelegate(me);
-    account::registerCellFile(*table, PrizeCell::staticClass());
+    table->registerNib(PrizeCell::staticClass().name(), PrizeCell::staticClass().name());
     table->separatorColor = pf::UIColor::clearColor();
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     m_header = pf::RefreshHeader::attach(*table, account::guarded(me, [](PrizeVC& vc) { vc.requestList(true); }));

@@ -4,6 +4,7 @@
 
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/UserRecords.h"
@@ -51,6 +52,7 @@ bool RegisteredVC::isResetMode() const { return vk::parameters(*this).boolValue(
 void RegisteredVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(isResetMode() ? kResetTitle : kRegisterTitle);
+    styleTitleBar(*this);
     countdown = 60;
     // The form is placed below the bar itself; offsets then start at (0, 0) as the form expects.
     automaticallyAdjustsScrollViewInsets = false;

@@ -7,6 +7,8 @@
 #include "app/UIViewController+Vk.h"
 #include "kit/core/VkRuntime.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationController.h"
 
 namespace app {
@@ -131,6 +133,20 @@ void installScreenConventions() {
 }
 
 bool screenConventionsInstalled() { return g_installed; }
+
+void styleTitleBar(pf::UINavigationBar& bar) {
+    bar.setBarStyle(pf::UIBarStyle::BlackTranslucent);
+    bar.setTranslucent(false);
+    bar.setTintColor(pf::UIColor::whiteColor());
+    pf::TextAttributes title = bar.titleTextAttributes();
+    title.foregroundColor = pf::UIColor::whiteColor();
+    title.font = pf::UIFont::fontWithName(kTitleBarFont, kTitleBarFontSize);
+    bar.setTitleTextAttributes(std::move(title));
+}
+
+void styleTitleBar(pf::UIViewController& screen) {
+    if (pf::UINavigationController* nav = screen.navigationController()) styleTitleBar(*nav->navigationBar());
+}
 
 void setNavigationBarLook(std::optional<NavigationBarLook> look) { lookStorage() = std::move(look); }
 

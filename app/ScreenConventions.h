@@ -24,7 +24,9 @@
 #include "platform/ui/UIImage.h"
 
 namespace pf {
+class UINavigationBar;
 class UINavigationController;
+class UIViewController;
 }
 
 namespace app {
@@ -44,6 +46,15 @@ void setNavigationBarLook(std::optional<NavigationBarLook> look);
 const std::optional<NavigationBarLook>& navigationBarLook();
 // Gives the bar of this navigation controller the shared look now (as above).
 void applyNavigationBarLook(pf::UINavigationController& nav);
+
+// The application's own bar: black translucent style, opaque, white tint, and titles in white
+// "Helvetica" 18 over the red bar picture. The tab screens give it to their stack's bar when they
+// load, and so do the account screens, which are pushed onto whichever stack opened them.
+void styleTitleBar(pf::UINavigationBar& bar);
+// The same for the bar of the screen's navigation stack (nothing outside a stack).
+void styleTitleBar(pf::UIViewController& screen);
+inline constexpr const char* kTitleBarFont = "Helvetica";
+inline constexpr double kTitleBarFontSize = 18;
 
 inline constexpr const char* kBackButtonTitle = "返回";
 

@@ -4,6 +4,7 @@
 #include "app/AccountRecords.h"
 #include "app/AccountScreenSupport.h"
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
@@ -22,6 +23,7 @@ void WithdrawVC::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     const pf::Value parameter = vk::parameters(*this);
     m_nicknameMode = parameter.isString() && parameter.textView() == kNicknameParameter;
+    styleTitleBar(*this);
     auto field = moenyText.lock();
     auto button = subButton.lock();
     if (m_nicknameMode) {

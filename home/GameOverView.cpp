@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "home/InterfaceViews.h"
+#include "platform/ui/InterfaceFile.h"
 #include "kit/core/VkSystemInfo.h"
 
 namespace home {
@@ -43,7 +43,7 @@ void GameOverView::declareClass(pf::ClassBuilder<GameOverView>& c) {
 }
 
 std::shared_ptr<GameOverView> GameOverView::loadFromXib() {
-    if (auto panel = std::dynamic_pointer_cast<GameOverView>(loadViewWithOwnOutlets(staticClass()))) return panel;
+    if (auto panel = std::dynamic_pointer_cast<GameOverView>(pf::loadViewWithOwnOutlets(staticClass().name()))) return panel;
     // Without its file the panel still works: every part is made plainly.
     auto panel = pf::make<GameOverView>();
     panel->setFrame({0, 0, 375, 510});

@@ -1,6 +1,6 @@
 #include "home/LaunchADView.h"
 
-#include "home/InterfaceViews.h"
+#include "platform/ui/InterfaceFile.h"
 #include "app/AccountForms.h"
 #include "kit/ui/UIControl+Vk.h"
 #include "kit/ui/UIView+Vk.h"
@@ -14,7 +14,7 @@ void LaunchADView::declareClass(pf::ClassBuilder<LaunchADView>& c) {
 }
 
 std::shared_ptr<LaunchADView> LaunchADView::create(const pf::CGRect& frame) {
-    auto view = std::dynamic_pointer_cast<LaunchADView>(loadViewWithOwnOutlets(staticClass()));
+    auto view = std::dynamic_pointer_cast<LaunchADView>(pf::loadViewWithOwnOutlets(staticClass().name()));
     if (!view) view = pf::make<LaunchADView>();
     view->setFrame(frame);
     return view;

@@ -3,11 +3,12 @@
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
 #include "app/AppDelegate.h"
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "home/HomeRecords.h"
 #include "home/HomeSections.h"
-#include "home/InterfaceViews.h"
+#include "platform/ui/InterfaceFile.h"
 #include "home/LaunchADView.h"
 #include "home/PlayGate.h"
 #include "kit/core/NSData+VkJSONHelper.h"
@@ -39,7 +40,7 @@ template <class Cell>
 void registerCell(pf::UITableView& table) {
     const std::string name = Cell::staticClass().name();
     table.registerCellFactory(name, [name] {
-        auto cell = std::dynamic_pointer_cast<Cell>(loadViewWithOwnOutlets(Cell::staticClass()));
+        auto cell = std::dynamic_pointer_cast<Cell>(pf::loadViewWithOwnOutlets(Cell::staticClass().name()));
         if (!cell) cell = pf::make<Cell>();
         cell->setReuseIdentifier(name);
         return std::static_pointer_cast<pf::UITableViewCell>(cell);
@@ -67,7 +68,7 @@ void MainViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     showLaunchAD();
     setTitle(kTitle);
-    styleNavigationBar();
+    app::styleTitleBar(*this);
     setUpTable();
     m_gate = PlayGate::create(self<MainViewController>());
     m_gate->coinRecord = [weak = weakSelf<MainViewController>()] {
@@ -89,19 +90,6 @@ void MainViewController::dealloc() {
     if (m_signIn) m_signIn->cancel();
     if (auto ad = m_launchAD.lock()) ad->removeFromSuperview();
     pf::UIViewController::dealloc();
-}
-
-void MainViewController::styleNavigationBar() {
-    pf::UINavigationController* nav = navigationController();
-    if (!nav) return;
-    pf::UINavigationBar* bar = nav->navigationBar();
-    bar->setBarStyle(pf::UIBarStyle::BlackTranslucent);
-    bar->setTranslucent(false);
-    bar->setTintColor(pf::UIColor::whiteColor());
-    pf::TextAttributes title;
-    title.foregroundColor = pf::UIColor::whiteColor();
-    title.font = pf::UIFont::fontWithName("Helvetica", 18);
-    bar->setTitleTextAttributes(title);
 }
 
 void MainViewController::setUpTable() {

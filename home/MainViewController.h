@@ -88,7 +88,6 @@ public:
     };
 
 private:
-    void styleNavigationBar();
     void setUpTable();
     void loadTaskTypes();
     void loadHomeData();

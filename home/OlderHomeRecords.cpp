@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/AccountForms.h"
-#include "home/InterfaceViews.h"
+#include "platform/ui/InterfaceFile.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -88,7 +88,7 @@ void SaveMoney::declareClass(pf::ClassBuilder<SaveMoney>& c) {
 }
 
 std::shared_ptr<SaveMoney> SaveMoney::loadXib() {
-    auto pot = std::dynamic_pointer_cast<SaveMoney>(loadViewWithOwnOutlets(staticClass()));
+    auto pot = std::dynamic_pointer_cast<SaveMoney>(pf::loadViewWithOwnOutlets(staticClass().name()));
     if (!pot) return nullptr;
     round(pot->bg1);
     round(pot->bg2);
@@ -105,7 +105,7 @@ void RankCell::declareClass(pf::ClassBuilder<RankCell>& c) {
 }
 
 std::shared_ptr<RankCell> RankCell::loadFromXib() {
-    auto cell = std::dynamic_pointer_cast<RankCell>(loadViewWithOwnOutlets(staticClass()));
+    auto cell = std::dynamic_pointer_cast<RankCell>(pf::loadViewWithOwnOutlets(staticClass().name()));
     if (!cell) {
         cell = pf::make<RankCell>();
         auto bg = pf::make<pf::UIView>(pf::CGRect{10, 5, 300, 70});

@@ -1,6 +1,6 @@
 #include "home/SpiritView.h"
 
-#include "home/InterfaceViews.h"
+#include "platform/ui/InterfaceFile.h"
 #include "kit/ui/UIImage+Vk.h"
 
 namespace home {
@@ -23,7 +23,7 @@ void SpiritView::declareClass(pf::ClassBuilder<SpiritView>& c) {
 }
 
 std::shared_ptr<SpiritView> SpiritView::loadXib() {
-    if (auto sprite = std::dynamic_pointer_cast<SpiritView>(loadViewWithOwnOutlets(staticClass()))) return sprite;
+    if (auto sprite = std::dynamic_pointer_cast<SpiritView>(pf::loadViewWithOwnOutlets(staticClass().name()))) return sprite;
     auto sprite = pf::make<SpiritView>();
     sprite->setFrame({0, 0, 275, 300});
     return sprite;

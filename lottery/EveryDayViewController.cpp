@@ -51,7 +51,7 @@ void EveryDayViewController::setUpTable() {
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     for (const pf::Class* cls : {&LotteryTableViewCell1::staticClass(), &LotteryTableViewCell2::staticClass(),
                                  &LotteryTableViewCell3::staticClass(), &LotteryTableViewCell4::staticClass()})
-        registerCellFile(*table, *cls);
+        table->registerNib(cls->name(), cls->name());
 }
 
 // ----- the draw -----

@@ -9,7 +9,6 @@
 #include "kit/ui/UIControl+Vk.h"
 #include "kit/ui/UIView+Vk.h"
 #include "tasks/DetailPage.h"
-#include "tasks/InterfaceCache.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIScreen.h"
 #include "widgets/BLImageSize.h"
@@ -21,19 +20,6 @@ namespace {
 double screenWidth() { return pf::UIScreen::mainScreen()->bounds().width(); }
 
 }  // namespace
-
-std::shared_ptr<pf::UITableViewCell> loadCellNamed(const pf::Class& cls) {
-    return std::dynamic_pointer_cast<pf::UITableViewCell>(tasks::loadOwnedView(cls.name()));
-}
-
-void registerCellFile(pf::UITableView& table, const pf::Class& cls) {
-    const std::string name = cls.name();
-    table.registerCellFactory(name, [&cls, name]() -> pf::UITableViewCellPtr {
-        auto cell = loadCellNamed(cls);
-        if (cell) cell->setReuseIdentifier(name);
-        return cell;
-    });
-}
 
 // ----- the head row -----
 

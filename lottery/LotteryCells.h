@@ -85,10 +85,4 @@ public:
     std::weak_ptr<pf::UILabel> scoreLabel, detailLable, namelabel, authorlabel;
 };
 
-// The cell the interface file named after the class describes, its outlets set on itself and
-// awakeFromNib sent (the file is parsed once); null without such a file.
-std::shared_ptr<pf::UITableViewCell> loadCellNamed(const pf::Class& cls);
-// Registers the class's interface file with the table under the class's name.
-void registerCellFile(pf::UITableView& table, const pf::Class& cls);
-
 }  // namespace lottery

@@ -28,7 +28,7 @@ void LotteryVC::viewDidLoad() {
     if (auto table = tableview.lock()) {
         table->setDataSource(self<LotteryVC>());
         table->setDelegate(self<LotteryVC>());
-        registerCellFile(*table, lotteryCell::staticClass());
+        table->registerNib(lotteryCell::staticClass().name(), lotteryCell::staticClass().name());
         table->setBackgroundColor(pf::UIColor::clearColor());
         table->separatorColor = pf::UIColor::clearColor();
     }

@@ -1,7 +1,7 @@
 #include "mall/MallViewController.h"
 
+#include "app/ScreenConventions.h"
 #include "app/UIViewController+Vk.h"
-#include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 
@@ -10,8 +10,6 @@ namespace mall {
 namespace {
 
 // The tab's bar: black translucent style, but opaque, white items, white Helvetica titles.
-constexpr const char* kBarTitleFont = "Helvetica";
-constexpr double kBarTitleSize = 18;
 
 }  // namespace
 
@@ -28,22 +26,9 @@ void MallViewController::declareClass(pf::ClassBuilder<MallViewController>& c) {
 void MallViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     setTitle(kTitle);
-    styleNavigationBar();
+    app::styleTitleBar(*this);
     loadingShopping();
     shoppingData(pf::Value("1"));
-}
-
-void MallViewController::styleNavigationBar() {
-    pf::UINavigationController* nav = navigationController();
-    if (!nav) return;
-    pf::UINavigationBar* bar = nav->navigationBar();
-    bar->setBarStyle(pf::UIBarStyle::BlackTranslucent);
-    bar->setTranslucent(false);
-    bar->setTintColor(pf::UIColor::whiteColor());
-    pf::TextAttributes title;
-    title.foregroundColor = pf::UIColor::whiteColor();
-    title.font = pf::UIFont::fontWithName(kBarTitleFont, kBarTitleSize);
-    bar->setTitleTextAttributes(std::move(title));
 }
 
 void MallViewController::loadingShopping() {

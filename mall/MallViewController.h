@@ -31,7 +31,6 @@ public:
     static constexpr const char* kDetailScreen = "ShoppingDetailVC";
 
 private:
-    void styleNavigationBar();
     std::shared_ptr<ShoppingList> m_list;
 };
 

@@ -12,14 +12,6 @@ namespace mall {
 
 namespace {
 
-// Stands in as the file's owner while the views are built, keeping each outlet for the
-// top-level view, which does not exist until the build is done.
-class OwnOutletCollector : public pf::Object {
-    PF_OBJECT(OwnOutletCollector, pf::Object)
-public:
-    std::vector<std::pair<std::string, pf::Value>> outlets;
-};
-
 template <class Owner, class ViewT>
 void numberedOutlets(pf::ClassBuilder<Owner>& c, const char* stem, const char* type,
                      std::array<std::weak_ptr<ViewT>, ShoppingHeadView::kBoxes> Owner::*member) {
@@ -33,21 +25,6 @@ void numberedOutlets(pf::ClassBuilder<Owner>& c, const char* stem, const char* t
 
 }  // namespace
 
-void OwnOutletCollector::declareClass(pf::ClassBuilder<OwnOutletCollector>& c) {
-    c.method("setValue:forUndefinedKey:", [](OwnOutletCollector& self, pf::Args args) {
-        if (args.size() == 2) self.outlets.emplace_back(args[1].text(), args[0]);
-    });
-}
-
-std::shared_ptr<pf::UIView> loadViewWithOwnOutlets(const pf::Class& cls) {
-    auto collector = pf::make<OwnOutletCollector>();
-    auto view = pf::loadInterfaceView(cls.name(), collector.get());
-    if (!view) return nullptr;
-    for (const auto& [key, value] : collector->outlets) view->setValueForKey(key, value);
-    if (auto* cell = dynamic_cast<pf::UITableViewCell*>(view.get())) cell->awakeFromNib();
-    return view;
-}
-
 // ----- ShoppingCell -----
 
 void ShoppingCell::declareClass(pf::ClassBuilder<ShoppingCell>& c) {
@@ -58,7 +35,7 @@ void ShoppingCell::declareClass(pf::ClassBuilder<ShoppingCell>& c) {
 }
 
 std::shared_ptr<ShoppingCell> ShoppingCell::loadFromXib() {
-    auto cell = std::dynamic_pointer_cast<ShoppingCell>(loadViewWithOwnOutlets(staticClass()));
+    auto cell = std::dynamic_pointer_cast<ShoppingCell>(pf::loadViewWithOwnOutlets(staticClass().name()));
     if (!cell) {
         // Without its file the row still works: every part is made plainly.
         cell = pf::make<ShoppingCell>();
@@ -87,7 +64,7 @@ void ShoppingHeadView::declareClass(pf::ClassBuilder<ShoppingHeadView>& c) {
 }
 
 std::shared_ptr<ShoppingHeadView> ShoppingHeadView::loadFromXib() {
-    if (auto head = std::dynamic_pointer_cast<ShoppingHeadView>(loadViewWithOwnOutlets(staticClass()))) return head;
+    if (auto head = std::dynamic_pointer_cast<ShoppingHeadView>(pf::loadViewWithOwnOutlets(staticClass().name()))) return head;
     // Without its file the header is four plain boxes.
     auto head = pf::make<ShoppingHeadView>();
     head->setFrame({0, 0, 375, 196});

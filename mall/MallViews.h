@@ -12,10 +12,6 @@
 
 namespace mall {
 
-// The first top-level view of the file named like the class with every outlet the file names
-// set on that view itself; a table cell then gets awakeFromNib. Null when there is no such file.
-std::shared_ptr<pf::UIView> loadViewWithOwnOutlets(const pf::Class& cls);
-
 // One goods row (reuse identifier "ShoppingCell"): picture, name, subtitle and cost.
 class ShoppingCell : public pf::UITableViewCell {
     PF_OBJECT(ShoppingCell, pf::UITableViewCell)

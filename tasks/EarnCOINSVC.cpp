@@ -12,7 +12,7 @@
 #include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIColor.h"
-#include "tasks/InterfaceCache.h"
+#include "platform/ui/InterfaceFile.h"
 
 namespace tasks {
 
@@ -57,7 +57,7 @@ void EarnCell::declareClass(pf::ClassBuilder<EarnCell>& c) {
 }
 
 std::shared_ptr<EarnCell> EarnCell::loadFromXib() {
-    auto cell = std::dynamic_pointer_cast<EarnCell>(loadOwnedView(kReuseIdentifier));
+    auto cell = std::dynamic_pointer_cast<EarnCell>(pf::loadViewWithOwnOutlets(kReuseIdentifier));
     if (!cell) {
         // Without its file the row still works: every part is made plainly.
         cell = pf::make<EarnCell>();

@@ -10,7 +10,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CALayer.h"
-#include "tasks/InterfaceCache.h"
+#include "platform/ui/InterfaceFile.h"
 #include "tasks/MessageCell.h"
 #include "tasks/TaskStyle.h"
 #include "widgets/JZAlbumViewController.h"
@@ -55,7 +55,7 @@ void SendMessageVC::viewDidLoad() {
         table->setTableFooterView(pf::make<pf::UIView>());
         table->allowsSelection = false;
         table->registerCellFactory(kCellIdentifier, [] {
-            auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(loadOwnedView(kCellIdentifier));
+            auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(pf::loadViewWithOwnOutlets(kCellIdentifier));
             if (cell) cell->setReuseIdentifier(kCellIdentifier);
             return cell;
         });

@@ -1,12 +1,14 @@
 #include "tasks/TaskCollectionViewCell.h"
 
+#include <algorithm>
+
 #include "app/AccountForms.h"
 #include "app/Utility.h"
 #include "kit/ui/UIControl+Vk.h"
 #include "kit/ui/UIView+Vk.h"
 #include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/ui/CALayer.h"
-#include "tasks/InterfaceCache.h"
+#include "platform/ui/InterfaceFile.h"
 #include "tasks/TaskRecords.h"
 #include "tasks/TaskStyle.h"
 
@@ -21,7 +23,7 @@ void TaskCollectionViewCell::declareClass(pf::ClassBuilder<TaskCollectionViewCel
 }
 
 std::shared_ptr<TaskCollectionViewCell> TaskCollectionViewCell::loadFromXib() {
-    return std::dynamic_pointer_cast<TaskCollectionViewCell>(loadOwnedView("TaskCollectionViewCell"));
+    return std::dynamic_pointer_cast<TaskCollectionViewCell>(pf::loadViewWithOwnOutlets("TaskCollectionViewCell"));
 }
 
 std::string TaskCollectionViewCell::typeText(const pf::Value& typeId) {
@@ -37,7 +39,20 @@ void TaskCollectionViewCell::setModelNew(const pf::Value& task) {
         pf::setImageWithURL(*picture, record->valueForKey("picurl").text(), nullptr, pf::ImageOptions::CacheMemoryOnly);
     if (auto status = taskStatus.lock()) status->setText(kStatusText);
     if (auto type = taskType.lock()) type->setText(typeText(record->valueForKey("typeid")));
-    if (auto prize = taskPrize.lock()) prize->setText(prizeText(record->valueForKey("award_count")));
+    if (auto prize = taskPrize.lock()) {
+        prize->setText(prizeText(record->valueForKey("award_count")));
+        if (!prize->font()) return;
+        if (m_prizeSize <= 0) m_prizeSize = prize->font()->pointSize();
+        const double size = prizeFontSize(prize->text(), *prize->font(), m_prizeSize, prize->bounds().width());
+        if (size != prize->font()->pointSize()) prize->setFont(prize->font()->fontWithSize(size));
+    }
+}
+
+double TaskCollectionViewCell::prizeFontSize(const std::string& text, const pf::UIFont& font, double largest,
+                                             double width) {
+    double size = largest;
+    while (size > kSmallestPrizeSize && pf::measureText(text, *font.fontWithSize(size), 0).width > width) size -= 1;
+    return std::max(size, std::min(largest, kSmallestPrizeSize));
 }
 
 pf::CGRect TaskCardGrid::cardFrame(int column, double screenWidth) {

@@ -15,6 +15,7 @@
 
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UICollectionView.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
@@ -40,8 +41,17 @@ public:
 
     static std::string typeText(const pf::Value& typeId);
     static std::string prizeText(const pf::Value& awardCount);
+    // The largest size from `largest` down to kSmallestPrizeSize, a point at a time, at which
+    // `text` fits `width` on one line in `font`'s face (the smallest when none does): a narrow
+    // screen's card shows the whole reward in a smaller font instead of cutting it.
+    static double prizeFontSize(const std::string& text, const pf::UIFont& font, double largest, double width);
 
     static constexpr const char* kStatusText = "做任务";
+    static constexpr double kSmallestPrizeSize = 9;
+
+private:
+    // The reward's size as the interface file gives it (0 until the first fill).
+    double m_prizeSize = 0;
 };
 
 // Two cards a row.

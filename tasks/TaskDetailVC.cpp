@@ -9,7 +9,7 @@
 #include "kit/ui/UIControl+Vk.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
-#include "tasks/InterfaceCache.h"
+#include "platform/ui/InterfaceFile.h"
 #include "tasks/TaskCell1.h"
 #include "tasks/TaskSuperVC.h"
 
@@ -53,7 +53,7 @@ void TaskDetailVC::viewDidLoad() {
     table->setDelegate(me);
     table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
     table->registerCellFactory(kCellIdentifier, [] {
-        auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(loadOwnedView(kCellIdentifier));
+        auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(pf::loadViewWithOwnOutlets(kCellIdentifier));
         if (cell) cell->setReuseIdentifier(kCellIdentifier);
         return cell;
     });

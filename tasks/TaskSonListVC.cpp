@@ -14,7 +14,7 @@
 #include "platform/services/Services.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIAlertView.h"
-#include "tasks/InterfaceCache.h"
+#include "platform/ui/InterfaceFile.h"
 #include "tasks/TaskSonCell.h"
 #include "tasks/TaskStyle.h"
 #include "widgets/JZAlbumViewController.h"
@@ -55,7 +55,7 @@ void TaskSonListVC::viewDidLoad() {
     list->setDataSource(me);
     list->setDelegate(me);
     list->registerCellFactory(kCellIdentifier, [] {
-        auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(loadOwnedView(kCellIdentifier));
+        auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(pf::loadViewWithOwnOutlets(kCellIdentifier));
         if (cell) cell->setReuseIdentifier(kCellIdentifier);
         return cell;
     });

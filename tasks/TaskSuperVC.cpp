@@ -1,10 +1,10 @@
 #include "tasks/TaskSuperVC.h"
 
 #include "app/ApiRequest.h"
+#include "app/ScreenConventions.h"
 #include "app/Utility.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "platform/ui/UINavigationController.h"
-#include "tasks/InterfaceCache.h"
 #include "tasks/TaskRecords.h"
 #include "tasks/TaskStyle.h"
 #include "tasks/TaskViewController.h"
@@ -16,20 +16,10 @@ void TaskSuperVC::declareClass(pf::ClassBuilder<TaskSuperVC>& c) {
                [](TaskSuperVC& vc, const pf::Value& v) { vc.isFromMine = v.boolValue(); });
 }
 
-void TaskSuperVC::styleNavigationBar(pf::UINavigationBar& bar) {
-    bar.setBarStyle(pf::UIBarStyle::BlackTranslucent);
-    bar.setTranslucent(false);
-    bar.setTintColor(pf::UIColor::whiteColor());
-    pf::TextAttributes title;
-    title.foregroundColor = pf::UIColor::whiteColor();
-    title.font = pf::UIFont::fontWithName("Helvetica", 18);
-    bar.setTitleTextAttributes(title);
-}
-
 void TaskSuperVC::viewDidLoad() {
     vk::WqSegmentController::viewDidLoad();
     setTitle(kTitle);
-    if (auto* nav = navigationController()) styleNavigationBar(*nav->navigationBar());
+    app::styleTitleBar(*this);
     setTitleScrollViewColor(style::brandRed());
     setNorColor(pf::UIColor::blackColor());
     setSelColor(pf::UIColor::whiteColor());

@@ -34,10 +34,6 @@ public:
     static constexpr const char* kTitle = "任务中心";
     static constexpr const char* kHiddenTypeId = "5";
 
-    // The look of the task centre's navigation bar (black style, opaque, white items and a white
-    // Helvetica 18 title), shared by the task screens.
-    static void styleNavigationBar(pf::UINavigationBar& bar);
-
 private:
     void typesArrived(const pf::Bytes& reply);
 };

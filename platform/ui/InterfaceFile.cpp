@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "platform/foundation/Json.h"
 #include "platform/ui/Resources.h"
@@ -169,21 +172,57 @@ std::shared_ptr<UIView> build(const Value& d, Object* owner, int depth) {
     return view;
 }
 
+// The parsed file at `path`, or nil when it does not parse.
+Value readDocument(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Value doc = json::parse(buffer.str());
+    if (doc.isDict()) return doc;
+    std::fprintf(stderr, "interface file %s does not parse\n", path.c_str());
+    return {};
+}
+
+// The description of the file's first top-level object, read once per resource folder and name
+// (a missing file is remembered as nil too).
+Value firstDescription(std::string_view name) {
+    static std::mutex mutex;
+    static auto* kept = new std::map<std::string, Value, std::less<>>;
+    std::string key = resourceRoot();
+    key.append(1, '\0').append(name);
+    std::lock_guard lock(mutex);
+    if (auto it = kept->find(key); it != kept->end()) return it->second;
+    Value description;
+    if (const std::string path = pathFor(name); !path.empty()) {
+        const Value doc = readDocument(path);
+        description = doc["objects"].isArray() ? doc["objects"].at(0) : doc;
+    }
+    return kept->emplace(std::move(key), description).first->second;
+}
+
+// Stands in as the file's owner while the views are built, keeping each outlet for the
+// top-level view, which does not exist until the build is done.
+class OwnOutletCollector : public Object {
+    PF_OBJECT(OwnOutletCollector, Object)
+public:
+    std::vector<std::pair<std::string, Value>> outlets;
+};
+
 }  // namespace
+
+void OwnOutletCollector::declareClass(ClassBuilder<OwnOutletCollector>& c) {
+    c.method("setValue:forUndefinedKey:", [](OwnOutletCollector& self, Args args) {
+        if (args.size() == 2) self.outlets.emplace_back(args[1].text(), args[0]);
+    });
+}
 
 bool interfaceFileExists(std::string_view name) { return !pathFor(name).empty(); }
 
 std::vector<std::shared_ptr<UIView>> loadInterfaceFile(std::string_view name, Object* owner) {
     const std::string path = pathFor(name);
     if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const Value doc = json::parse(buffer.str());
-    if (!doc.isDict()) {
-        std::fprintf(stderr, "interface file %s does not parse\n", path.c_str());
-        return {};
-    }
+    const Value doc = readDocument(path);
+    if (doc.isNone()) return {};
     std::vector<std::shared_ptr<UIView>> out;
     if (doc["objects"].isArray()) {
         for (const auto& d : doc["objects"].array())
@@ -200,5 +239,17 @@ std::shared_ptr<UIView> loadInterfaceView(std::string_view name, Object* owner) 
 }
 
 std::shared_ptr<UIView> buildInterfaceView(const Value& description, Object* owner) { return build(description, owner, 0); }
+
+std::shared_ptr<UIView> loadViewWithOwnOutlets(std::string_view name) {
+    const Value description = firstDescription(name);
+    if (!description.isDict()) return nullptr;
+    auto collector = make<OwnOutletCollector>();
+    auto view = build(description, collector.get(), 0);
+    if (!view) return nullptr;
+    for (const auto& [key, value] : collector->outlets) view->setValueForKey(key, value);
+    if (auto* cell = dynamic_cast<UITableViewCell*>(view.get())) cell->awakeFromNib();
+    else if (auto* item = dynamic_cast<UICollectionViewCell*>(view.get())) item->awakeFromNib();
+    return view;
+}
 
 }  // namespace pf

@@ -40,4 +40,11 @@ std::shared_ptr<UIView> loadInterfaceView(std::string_view name, Object* owner);
 // Builds views from an already parsed description (tests, embedded layouts).
 std::shared_ptr<UIView> buildInterfaceView(const Value& description, Object* owner);
 
+// Views whose outlets are their own properties (cells, cards, panels): the file's first top-level
+// view is its own owner, so each outlet the file names is set on that view once it is built; a
+// table or collection cell then gets awakeFromNib. Rows and cards are built again and again, so
+// each file is read and parsed once (per resource folder) and views are built from the kept
+// description. Null when there is no such file or it does not parse.
+std::shared_ptr<UIView> loadViewWithOwnOutlets(std::string_view name);
+
 }  // namespace pf

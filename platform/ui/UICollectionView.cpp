@@ -193,11 +193,8 @@ void UICollectionView::registerClass(const Class& cls, const std::string& identi
 
 void UICollectionView::registerNib(const std::string& interfaceFile, const std::string& identifier) {
     registerCellFactory(identifier, [interfaceFile, identifier]() -> UICollectionViewCellPtr {
-        auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(loadInterfaceView(interfaceFile, nullptr));
-        if (cell) {
-            cell->setReuseIdentifier(identifier);
-            cell->awakeFromNib();
-        }
+        auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(loadViewWithOwnOutlets(interfaceFile));
+        if (cell) cell->setReuseIdentifier(identifier);
         return cell;
     });
 }

@@ -138,6 +138,7 @@ public:
     using CellFactory = std::function<UICollectionViewCellPtr()>;
     void registerCellFactory(const std::string& identifier, CellFactory factory);
     void registerClass(const Class& cls, const std::string& identifier);
+    // An interface file whose first object is a cell, its outlets the cell's own properties.
     void registerNib(const std::string& interfaceFile, const std::string& identifier);
     template <class T>
     void registerClass(const std::string& identifier) {

@@ -210,11 +210,8 @@ void UITableView::registerClass(const Class& cls, const std::string& identifier)
 
 void UITableView::registerNib(const std::string& interfaceFile, const std::string& identifier) {
     registerCellFactory(identifier, [interfaceFile, identifier]() -> UITableViewCellPtr {
-        auto cell = std::dynamic_pointer_cast<UITableViewCell>(loadInterfaceView(interfaceFile, nullptr));
-        if (cell) {
-            cell->setReuseIdentifier(identifier);
-            cell->awakeFromNib();
-        }
+        auto cell = std::dynamic_pointer_cast<UITableViewCell>(loadViewWithOwnOutlets(interfaceFile));
+        if (cell) cell->setReuseIdentifier(identifier);
         return cell;
     });
 }

@@ -139,7 +139,8 @@ public:
     // ----- cells -----
     using CellFactory = std::function<UITableViewCellPtr()>;
     void registerCellFactory(const std::string& identifier, CellFactory factory);
-    // A registered class (by its record) or an interface file whose first object is a cell.
+    // A registered class (by its record) or an interface file whose first object is a cell (the
+    // file's outlets are the cell's own properties; see loadViewWithOwnOutlets).
     void registerClass(const Class& cls, const std::string& identifier);
     void registerNib(const std::string& interfaceFile, const std::string& identifier);
     template <class T>

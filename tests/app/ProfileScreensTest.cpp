@@ -1,9 +1,11 @@
 // The profile form and the one-field screen (nickname, withdrawal) end to end: pre-filled from
 // the session's record, typed through the touch driver, checked before anything is sent, and
 // received by the fake API server exactly as typed.
+#include "app/AccountForms.h"
 #include "app/PerfectInfo.h"
 #include "app/PersonVC.h"
 #include "platform/ui/UIApplication.h"
+#include "app/ScreenConventions.h"
 #include "app/WithdrawVC.h"
 #include "platform/net/Reachability.h"
 #include "tests/app/MineFixture.h"
@@ -431,6 +433,39 @@ TEST_F(PersonScreenTest, TheServiceCallNeedsANumberAndSomethingThatCalls) {
     ASSERT_TRUE(driver().tapId("person.password"));
     advance(0.6);
     EXPECT_EQ("ChangePassWordVC", top()->className());
+}
+
+// The account screens are pushed onto whichever stack opened them; their titles read white on
+// the red bar even on a stack whose root left the bar with the shared look (black titles).
+TEST_F(ProfileScreensTest, AccountScreensTitleTheirBarWhiteOnAnyStack) {
+    app::registerAccountScreens();
+    signIn();
+    pf::UINavigationBar* bar = currentNav().navigationBar();
+    ASSERT_TRUE(app::navigationBarLook());
+    const pf::TextAttributes shared = app::navigationBarLook()->titleTextAttributes;
+    ASSERT_TRUE(shared.foregroundColor && shared.foregroundColor->isEqualTo(*pf::UIColor::blackColor()));
+    const std::pair<const char*, pf::Value> screens[] = {
+        {"LoginVC", pf::Value()},          {"RegisteredVC", pf::Value("0")}, {"ChangePassWordVC", pf::Value()},
+        {"PerfectInfo", pf::Value()},      {"WithdrawVC", pf::Value("MinVC")}, {"WithdrawVC", pf::Value()},
+        {"PersonVC", pf::Value()},         {"MoenyListVC", pf::Value()},     {"PrizeVC", pf::Value()},
+        {"MessageViewController", pf::Value()},
+    };
+    for (const auto& [name, parameter] : screens) {
+        SCOPED_TRACE(name);
+        bar->setTitleTextAttributes(shared);
+        bar->setBarStyle(pf::UIBarStyle::Default);
+        auto screen = open(name, parameter);
+        ASSERT_TRUE(screen);
+        ASSERT_FALSE(screen->title().empty());
+        EXPECT_EQ(screen->title(), bar->titleLabel()->text());
+        EXPECT_TRUE(bar->titleLabel()->textColor()->isEqualTo(*pf::UIColor::whiteColor()));
+        EXPECT_EQ("Helvetica", bar->titleLabel()->font()->fontName());
+        EXPECT_EQ(18, bar->titleLabel()->font()->pointSize());
+        EXPECT_EQ(pf::UIBarStyle::BlackTranslucent, bar->barStyle());
+        EXPECT_FALSE(bar->isTranslucent());
+        waitForRequests();
+        back();
+    }
 }
 
 }  // namespace

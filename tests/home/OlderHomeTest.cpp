@@ -137,6 +137,12 @@ TEST_F(OlderHomeTest, FirstMenuTapBuildsThePagesRankingsSkipAMissingPeriodAndSha
     EXPECT_EQ(HomeVC::kOpenY, screen->bgViewConstY);
     ASSERT_TRUE(screen->envelopeButton);
     EXPECT_FALSE(screen->envelopeButton->isHidden());
+    // It is drawn: its picture, and another one while pressed.
+    const auto normal = screen->envelopeButton->imageForState(pf::UIControlStateNormal);
+    const auto pressed = screen->envelopeButton->imageForState(pf::UIControlStateHighlighted);
+    ASSERT_TRUE(normal && pressed);
+    EXPECT_NE(normal, pressed);
+    EXPECT_EQ(pf::CGSize(50, 68), normal->size());
     ASSERT_EQ(1u, count("/user.php", "getgameranking"));
     EXPECT_EQ("older-token", lastQuery("/user.php", "getgameranking", "token"));
     EXPECT_EQ((std::vector<std::string>{"今日排名|您本日参加Quillmere游戏3次", "本月排名|您本月参加Quillmere游戏20次"}),

@@ -85,6 +85,37 @@ TEST_F(TaskCardTest, GridGeometry) {
     EXPECT_EQ(pf::CGRect(212, 5, 192, 144), TaskCardGrid::cardFrame(1, 414));
 }
 
+// The reward shows whole on every screen width: the font steps down where the card is narrow,
+// and stays as designed where the text fits.
+TEST_F(TaskCardTest, RewardFitsTheCardOnEveryScreenWidth) {
+    struct Case {
+        double screenWidth;
+        const char* award;
+        bool designSize;  // the interface file's size is kept
+    };
+    const Case cases[] = {
+        {320, "10", true},    {320, "200", false},   {320, "1000", false}, {320, "100000", false},
+        {375, "200", true},   {375, "10000000", false}, {414, "1000", true},
+    };
+    auto cell = pf::make<pf::UITableViewCell>(pf::UITableViewCellStyle::Default, TaskCardGrid::kCellIdentifier);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenWidth) + " " + c.award);
+        pf::Array list{pf::Value(task("a", "1", c.award))};
+        TaskCardGrid::fillRow(*cell, list, 0, c.screenWidth, nullptr);
+        auto cards = cardsOf(*cell);
+        ASSERT_EQ(1u, cards.size());
+        auto prize = cards[0]->taskPrize.lock();
+        const pf::CGSize text = pf::measureText(prize->text(), *prize->font(), 0);
+        EXPECT_LE(text.width, prize->bounds().width());
+        EXPECT_LE(prize->bounds().maxX(), cards[0]->taskStatus.lock()->frame().x()) << "clear of the status badge";
+        EXPECT_EQ(c.designSize, prize->font()->pointSize() == 13) << prize->font()->pointSize();
+        EXPECT_TRUE(prize->font()->isBold());
+    }
+    // Past the smallest size the text is cut rather than shrunk to nothing.
+    EXPECT_EQ(TaskCollectionViewCell::kSmallestPrizeSize,
+              TaskCollectionViewCell::prizeFontSize("奖励100000000000金币", *pf::UIFont::boldSystemFontOfSize(13), 13, 73));
+}
+
 TEST_F(TaskCardTest, RowsShowTheirTwoTasksAndTheRightCardOpensItsTask) {
     pf::Array list{pf::Value(task("a", "1", "1")), pf::Value(task("b", "2", "2")), pf::Value(task("c", "1", "3"))};
     auto cell = pf::make<pf::UITableViewCell>(pf::UITableViewCellStyle::Default, TaskCardGrid::kCellIdentifier);

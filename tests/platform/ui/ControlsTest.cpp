@@ -11,6 +11,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIControls.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
 
@@ -242,6 +243,67 @@ TEST_F(ControlsTest, InterfaceFileBuildsViewsByRegisteredClassAndConnectsOutlets
     EXPECT_EQ(built->subviews().size(), 3u) << "an unknown class becomes a plain view";
     EXPECT_FALSE(loadInterfaceView("../Panel", nullptr)) << "names cannot leave the interface folder";
     EXPECT_FALSE(loadInterfaceView("Missing", nullptr));
+    setResourceRoot("");
+    std::filesystem::remove_all(dir);
+}
+
+class PanelCell : public UITableViewCell {
+    PF_OBJECT(PanelCell, UITableViewCell)
+public:
+    std::weak_ptr<UILabel> titleLabel;
+    int awakened = 0;
+    std::string labelAtAwake;
+    void awakeFromNib() override {
+        ++awakened;
+        if (auto label = titleLabel.lock()) labelAtAwake = label->text();
+    }
+};
+void PanelCell::declareClass(ClassBuilder<PanelCell>& c) {
+    c.property("titleLabel", "UILabel", [](const PanelCell& p) { return Value(p.titleLabel.lock()); },
+               [](PanelCell& p, const Value& v) { p.titleLabel = v.as<UILabel>(); });
+}
+
+// Cells and cards own their outlets: the file's first top-level view receives them, before
+// awakeFromNib, in every copy built from the one parse of the file.
+TEST_F(ControlsTest, ViewWithOwnOutletsGetsThemBeforeAwakeFromNib) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ui-own-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "a" / "ui");
+    std::filesystem::create_directories(dir / "b" / "ui");
+    auto write = [&](const char* folder, const char* text) {
+        std::ofstream(dir / folder / "ui" / "PanelCell.json") << R"({"objects": [
+          {"class": "PanelCell", "frame": [0, 0, 320, 60], "subviews": [
+            {"class": "UILabel", "frame": [10, 10, 300, 20], "text": ")" << text << R"(", "outlet": "titleLabel"}]},
+          {"class": "UIView", "frame": [0, 0, 1, 1]}]})";
+    };
+    write("a", "一");
+    write("b", "二");
+    Class::registerClass(PanelCell::staticClass());
+    setResourceRoot((dir / "a").string());
+
+    auto first = std::dynamic_pointer_cast<PanelCell>(loadViewWithOwnOutlets("PanelCell"));
+    auto second = std::dynamic_pointer_cast<PanelCell>(loadViewWithOwnOutlets("PanelCell"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->titleLabel.lock(), second->titleLabel.lock()) << "each copy has its own views";
+    EXPECT_EQ(first->titleLabel.lock()->superview(), first.get());
+    EXPECT_EQ(1, first->awakened);
+    EXPECT_EQ("一", first->labelAtAwake) << "outlets are in place when the cell wakes";
+
+    // A table's registered file gives cells the same way, under the registered identifier.
+    auto table = std::make_shared<UITableView>(CGRect{0, 0, 320, 400}, UITableViewStyle::Plain);
+    table->registerNib("PanelCell", "row");
+    auto cell = std::dynamic_pointer_cast<PanelCell>(table->dequeueReusableCellWithIdentifier("row"));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ("row", cell->reuseIdentifier());
+    EXPECT_EQ("一", cell->labelAtAwake);
+
+    // Another resource folder is read on its own; no file, or a name outside the folder, is null.
+    setResourceRoot((dir / "b").string());
+    auto other = std::dynamic_pointer_cast<PanelCell>(loadViewWithOwnOutlets("PanelCell"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ("二", other->titleLabel.lock()->text());
+    EXPECT_FALSE(loadViewWithOwnOutlets("Missing"));
+    EXPECT_FALSE(loadViewWithOwnOutlets("../b/ui/PanelCell"));
     setResourceRoot("");
     std::filesystem::remove_all(dir);
 }
