@@ -7,7 +7,9 @@
 // Writes go to the store's own thread: `save`, `remove` and `clear` return at once and a later
 // `load` from any thread sees their effect at once (what is still being written is answered from
 // memory), so a write can never make a later read see an older reply. Every file is written to a
-// temporary name and renamed into place; readers see the old reply, none, or the new one.
+// temporary name and renamed into place; readers see the old reply, none, or the new one. Writes
+// asked for while the store's thread is still busy are taken together in its next turn, and a
+// reply asked for twice before its turn is written once.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/WorkQueue.h"
 #include "platform/runtime/Value.h"
@@ -44,6 +47,12 @@ public:
 
     // Replaces the reply of `key`. False, and nothing changes, for a body above the limit.
     bool save(const std::string& key, int statusCode, const Bytes& body);
+    // The same for a reply fetched in store epoch `epoch`, refused once the store has been
+    // emptied since; and the store's thread is not woken yet: reads see the new reply at once,
+    // and the file is written after the next `startWrites`, `save`, `remove` or `flush`. Lets a
+    // caller hand a reply on before waking another thread.
+    bool stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch);
+    void startWrites();
     std::optional<StoredReply> load(const std::string& key) const;
     void remove(const std::string& key);
     // Forgets every stored reply (logout) and starts a new epoch.
@@ -58,13 +67,19 @@ private:
         std::optional<StoredReply> reply;  // nothing: a removal
         std::uint64_t sequence = 0;
     };
-    void schedule(const std::string& key, std::optional<StoredReply> reply);
+    using Batch = std::vector<std::string>;
+    void stageLocked(const std::string& key, std::optional<StoredReply> reply);  // m_mutex held
+    void startWritesLocked();                                                    // m_mutex held
+    void writeBatch(const std::shared_ptr<Batch>& batch);
     void writeOut(const std::string& key);
     void removeAllFiles();
 
     std::string m_folder;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Pending>> m_pending;
+    // Keys changed since the store's thread last took them; queued there once `m_batchQueued`.
+    std::shared_ptr<Batch> m_batch;
+    bool m_batchQueued = false;
     std::uint64_t m_sequence = 0;
     std::uint64_t m_epoch = 0;
     int m_clearsInFlight = 0;

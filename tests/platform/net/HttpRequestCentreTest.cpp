@@ -449,6 +449,24 @@ TEST_F(HttpRequestCentreTest, OnlyReadsUseKeptConnectionsAndAClosedOneIsRetriedO
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// Sequential reads go to the worker that went idle last, so with several workers they still
+// share one kept connection instead of opening one per worker.
+TEST_F(HttpRequestCentreTest, SequentialReadsKeepToOneConnection) {
+    centre.reset();
+    server.setKeepAlive(true);
+    ASSERT_TRUE(server.restart());
+    pf::HttpRequestCentre::Config config;
+    config.storeFolder = root + "/store";
+    config.workers = 4;
+    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    // Five: the server closes a kept connection after its fifth request.
+    for (int i = 0; i < 5; ++i) ASSERT_FALSE(get(selfUrl(), 0).error);
+    auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 5u);
+    for (const auto& request : recorded) EXPECT_EQ(request.remotePort, recorded[0].remotePort);
+    EXPECT_EQ(pf::detail::keptConnectionCount(), 1u);
+}
+
 TEST_F(HttpRequestCentreTest, IdleKeptConnectionsAreClosed) {
     centre.reset();
     server.setKeepAlive(true);
