@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/foundation/Digest.h"
@@ -85,7 +86,12 @@ ReplyStore::ReplyStore(std::string folder)
     : m_folder(std::move(folder)), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {}
 
 ReplyStore::~ReplyStore() {
-    startWrites();
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_hurry;
+        startWritesLocked();
+    }
+    m_hurrySignal.notify_all();
     m_writer.reset();
 }
 
@@ -139,7 +145,11 @@ void ReplyStore::startWritesLocked() {
 void ReplyStore::writeBatch(const std::shared_ptr<Batch>& batch) {
     Batch keys;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // What is asked for in the next moment joins this turn (a clear ends the moment: the
+        // batch is dropped and its writes would find nothing).
+        m_hurrySignal.wait_for(lock, std::chrono::duration<double>(kGatherSeconds),
+                               [&] { return m_hurry > 0 || m_batch != batch; });
         // Keys staged from now on start a batch of their own.
         if (m_batch == batch) {
             m_batch.reset();
@@ -201,18 +211,21 @@ std::optional<StoredReply> ReplyStore::load(const std::string& key) const {
 }
 
 void ReplyStore::clear() {
-    std::lock_guard lock(m_mutex);
-    m_pending.clear();
-    // A batch already queued finds nothing to write; what comes next is queued after the clear.
-    m_batch.reset();
-    m_batchQueued = false;
-    ++m_epoch;
-    ++m_clearsInFlight;
-    m_writer->async([this] {
-        removeAllFiles();
+    {
         std::lock_guard lock(m_mutex);
-        --m_clearsInFlight;
-    });
+        m_pending.clear();
+        // A batch already queued finds nothing to write; what comes next is queued after the clear.
+        m_batch.reset();
+        m_batchQueued = false;
+        ++m_epoch;
+        ++m_clearsInFlight;
+        m_writer->async([this] {
+            removeAllFiles();
+            std::lock_guard lock(m_mutex);
+            --m_clearsInFlight;
+        });
+    }
+    m_hurrySignal.notify_all();
 }
 
 void ReplyStore::removeAllFiles() {
@@ -228,8 +241,16 @@ std::uint64_t ReplyStore::epoch() const {
 }
 
 void ReplyStore::flush() {
-    startWrites();
-    if (!m_writer->isCurrent()) m_writer->sync([] {});
+    if (m_writer->isCurrent()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_hurry;
+        startWritesLocked();
+    }
+    m_hurrySignal.notify_all();
+    m_writer->sync([] {});
+    std::lock_guard lock(m_mutex);
+    --m_hurry;
 }
 
 }  // namespace pf

@@ -7,9 +7,11 @@
 // Writes go to the store's own thread: `save`, `remove` and `clear` return at once and a later
 // `load` from any thread sees their effect at once (what is still being written is answered from
 // memory), so a write can never make a later read see an older reply. Every file is written to a
-// temporary name and renamed into place; readers see the old reply, none, or the new one. Writes
-// asked for while the store's thread is still busy are taken together in its next turn, and a
-// reply asked for twice before its turn is written once.
+// temporary name and renamed into place; readers see the old reply, none, or the new one. The
+// store's thread gathers what is asked for over a short moment and writes it in one turn, so a
+// run of requests wakes it once per moment rather than once per reply; a reply asked for twice
+// in that moment is written once, and one already on the disk unchanged is not written again.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -34,6 +36,8 @@ public:
     // Replies larger than this are never stored: the replies worth answering offline are small
     // JSON objects, and a junk body must not fill the disk or stand in for a good reply.
     static constexpr std::size_t kMaxReplyBytes = 2 * 1024 * 1024;
+    // How long the store's thread gathers writes before a turn (`flush` cuts it short).
+    static constexpr double kGatherSeconds = 0.02;
 
     explicit ReplyStore(std::string folder);
     // Finishes the writes already asked for.
@@ -80,6 +84,9 @@ private:
     // Keys changed since the store's thread last took them; queued there once `m_batchQueued`.
     std::shared_ptr<Batch> m_batch;
     bool m_batchQueued = false;
+    // Callers waiting for the writes (flush, destruction): the gathering stops at once.
+    int m_hurry = 0;
+    std::condition_variable m_hurrySignal;
     std::uint64_t m_sequence = 0;
     std::uint64_t m_epoch = 0;
     int m_clearsInFlight = 0;
