@@ -5,6 +5,7 @@
 // replaces its file every time instead of finding the same reply on the disk.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,25 @@ Environment& env() {
     return e;
 }
 
+// Times a thread of this process (client, workers, main loop, store, server) went to sleep
+// waiting for another, per request: the hand-offs between threads, whatever the machine's load.
+class SleepCounter {
+public:
+    SleepCounter() : m_start(sleeps()) {}
+    void report(benchmark::State& state) const {
+        state.counters["sleeps/request"] =
+            static_cast<double>(sleeps() - m_start) / static_cast<double>(state.iterations() * kRequests);
+    }
+
+private:
+    static long sleeps() {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_nvcsw;
+    }
+    long m_start;
+};
+
 // A reply like kReply whose score differs for every `i`.
 void setChangingReply(testsupport::FakeApiServer& server, int i) {
     std::string score = std::to_string(1000000 + i % 1000000);
@@ -60,6 +80,7 @@ void runCentre(benchmark::State& state, int option, bool store, bool changing = 
     auto& e = env();
     const std::string url = e.server.url("/user.php?action=getself&token=abc");
     int n = 0;
+    SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             if (changing) setChangingReply(e.server, n++);
@@ -77,6 +98,7 @@ void runCentre(benchmark::State& state, int option, bool store, bool changing = 
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
     e.server.setReply("/user.php", "getself", kReply);
 }
 
@@ -86,6 +108,7 @@ void BM_CentreGetStoredChanging(benchmark::State& state) { runCentre(state, 5, t
 
 void BM_BareHttplibGet(benchmark::State& state) {
     auto& e = env();
+    SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             httplib::Client client("127.0.0.1", e.server.port());
@@ -95,6 +118,7 @@ void BM_BareHttplibGet(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
 }
 
 // The same with one kept-alive connection, for comparison with the centre's connection reuse.
@@ -104,6 +128,7 @@ void runBareKeepAlive(benchmark::State& state, bool changing) {
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     int n = 0;
+    SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             if (changing) setChangingReply(e.server, n++);
@@ -113,6 +138,7 @@ void runBareKeepAlive(benchmark::State& state, bool changing) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
     e.server.setReply("/user.php", "getself", kReply);
 }
 

@@ -123,6 +123,7 @@ std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinis
             task->cancel();
         } else {
             m_queue.push_back(std::move(job));
+            m_queued.store(m_queue.size(), std::memory_order_release);
             // A busy worker looks at the queue before it sleeps, so an idle one is woken only
             // for what the workers handing over their replies will not take.
             if (!m_idle.empty() && m_queue.size() > m_finishing) {
@@ -184,6 +185,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         if (m_stopping) return;
         std::shared_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
+        m_queued.store(m_queue.size(), std::memory_order_relaxed);
         m_running.push_back(job);
         lock.unlock();
 
@@ -200,11 +202,25 @@ void HttpRequestCentre::workerLoop(Worker& self) {
             HttpRequest request = std::move(job->request);
             HttpProgress progress = std::move(job->progress);
         }
+        awaitFollowUp();
         // Removed only after the delivery is posted, so "nothing pending and nothing posted"
         // means settled. The lock is held from here to the queue's check above.
         lock.lock();
         --m_finishing;
         m_running.erase(std::find(m_running.begin(), m_running.end(), job));
+    }
+}
+
+void HttpRequestCentre::awaitFollowUp() const {
+    // A receiver often answers a reply with the next request at once (paging, a chain of
+    // reads). Watching the queue for a moment lets this worker take it without being put to
+    // sleep and woken again, which costs more than the moment; the bound keeps an idle
+    // centre from using the processor.
+    const auto until = std::chrono::steady_clock::now() + kFollowUpWait;
+    while (m_queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
 }
 
