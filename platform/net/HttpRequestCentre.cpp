@@ -170,9 +170,12 @@ void HttpRequestCentre::workerLoop(Worker& self) {
     const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
     std::unique_lock lock(m_mutex);
     for (;;) {
+        bool cold = false;
         while (!m_stopping && m_queue.empty()) {
             self.woken = false;
-            m_idle.push_back(&self);
+            // A worker whose connections were just closed is the last choice.
+            if (cold) m_idle.insert(m_idle.begin(), &self);
+            else m_idle.push_back(&self);
             const bool woken = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
             if (!self.woken) std::erase(m_idle, &self);
             if (!woken && !m_stopping) {
@@ -180,6 +183,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
                 lock.unlock();
                 detail::closeIdleConnections(m_idleConnectionSeconds);
                 lock.lock();
+                cold = true;
             }
         }
         if (m_stopping) return;
