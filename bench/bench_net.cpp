@@ -1,8 +1,11 @@
 // Sequential GETs to the fake API server on loopback: through the request centre (worker
 // thread, escaping, reply store, completion through the main queue) and through a bare
-// cpp-httplib client, in the same run. Each benchmark iteration is 1,000 requests.
+// cpp-httplib client, in the same run. Each benchmark iteration is 1,000 requests. The
+// "Changing" cases change the reply before every request on both sides, so the stored case
+// replaces its file every time instead of finding the same reply on the disk.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr int kRequests = 1000;
+constexpr const char* kReply = R"({"nickname":"小明","score":1280,"star":6,"balance":"35.50"})";
 
 struct Environment {
     Environment() {
@@ -24,7 +28,7 @@ struct Environment {
         if (!mkdtemp(root.data())) std::abort();
         setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
         pf::RunLoop::installMain(std::make_shared<pf::SystemClock>());
-        server.setReply("/user.php", "getself", R"({"nickname":"小明","score":1280,"star":6,"balance":"35.50"})");
+        server.setReply("/user.php", "getself", kReply);
         server.setKeepAlive(true);
         if (!server.start()) std::abort();
         pf::HttpRequestCentre::Config config;
@@ -47,11 +51,39 @@ Environment& env() {
     return e;
 }
 
-void runCentre(benchmark::State& state, int option, bool store) {
+// Times a thread of this process (client, workers, main loop, store, server) went to sleep
+// waiting for another, per request: the hand-offs between threads, whatever the machine's load.
+class SleepCounter {
+public:
+    SleepCounter() : m_start(sleeps()) {}
+    void report(benchmark::State& state) const {
+        state.counters["sleeps/request"] =
+            static_cast<double>(sleeps() - m_start) / static_cast<double>(state.iterations() * kRequests);
+    }
+
+private:
+    static long sleeps() {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_nvcsw;
+    }
+    long m_start;
+};
+
+// A reply like kReply whose score differs for every `i`.
+void setChangingReply(testsupport::FakeApiServer& server, int i) {
+    std::string score = std::to_string(1000000 + i % 1000000);
+    server.setReply("/user.php", "getself", R"({"nickname":"小明","score":)" + score + R"(,"star":6,"balance":"35.50"})");
+}
+
+void runCentre(benchmark::State& state, int option, bool store, bool changing = false) {
     auto& e = env();
     const std::string url = e.server.url("/user.php?action=getself&token=abc");
+    int n = 0;
+    SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
+            if (changing) setChangingReply(e.server, n++);
             bool done = false;
             e.centre->get(
                 url, option, [&](const pf::HttpResponse&, const pf::Bytes& body) {
@@ -66,13 +98,17 @@ void runCentre(benchmark::State& state, int option, bool store) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
+    e.server.setReply("/user.php", "getself", kReply);
 }
 
 void BM_CentreGetStored(benchmark::State& state) { runCentre(state, 5, true); }
 void BM_CentreGetNotStored(benchmark::State& state) { runCentre(state, 0, false); }
+void BM_CentreGetStoredChanging(benchmark::State& state) { runCentre(state, 5, true, true); }
 
 void BM_BareHttplibGet(benchmark::State& state) {
     auto& e = env();
+    SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             httplib::Client client("127.0.0.1", e.server.port());
@@ -82,28 +118,39 @@ void BM_BareHttplibGet(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
 }
 
 // The same with one kept-alive connection, for comparison with the centre's connection reuse.
-void BM_BareHttplibGetKeepAlive(benchmark::State& state) {
+void runBareKeepAlive(benchmark::State& state, bool changing) {
     auto& e = env();
     httplib::Client client("127.0.0.1", e.server.port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
+    int n = 0;
+    SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
+            if (changing) setChangingReply(e.server, n++);
             auto res = client.Get("/user.php?action=getself&token=abc");
             if (!res || res->status != 200) std::abort();
             benchmark::DoNotOptimize(res->body.data());
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
+    e.server.setReply("/user.php", "getself", kReply);
 }
+
+void BM_BareHttplibGetKeepAlive(benchmark::State& state) { runBareKeepAlive(state, false); }
+void BM_BareHttplibGetKeepAliveChanging(benchmark::State& state) { runBareKeepAlive(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_BareHttplibGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareHttplibGet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CentreGetNotStored)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CentreGetStored)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareHttplibGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareHttplibGet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CentreGetNotStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CentreGetStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareHttplibGetKeepAliveChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CentreGetStoredChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK_MAIN();

@@ -64,7 +64,8 @@ HttpRequestCentre::HttpRequestCentre(Config config)
       m_idleConnectionSeconds(config.idleConnectionSeconds > 0 ? config.idleConnectionSeconds : 15.0) {
     int workers = std::clamp(config.workers, 1, 32);
     m_workers.reserve(static_cast<std::size_t>(workers));
-    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { workerLoop(); });
+    for (int i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<Worker>());
+    for (auto& worker : m_workers) worker->thread = std::thread([this, w = worker.get()] { workerLoop(*w); });
 }
 
 HttpRequestCentre::~HttpRequestCentre() {
@@ -74,8 +75,8 @@ HttpRequestCentre::~HttpRequestCentre() {
         for (auto& job : m_queue) job->task->cancel();
         for (auto& job : m_running) job->task->cancel();
     }
-    m_signal.notify_all();
-    for (auto& t : m_workers) t.join();
+    for (auto& worker : m_workers) worker->signal.notify_all();
+    for (auto& worker : m_workers) worker->thread.join();
 }
 
 std::string HttpRequestCentre::storeKey(const std::string& url) { return Url::escapeAddress(url); }
@@ -115,46 +116,36 @@ std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinis
     job->failed = std::move(failed);
     job->progress = std::move(progress);
     auto task = job->task;
+    Worker* wake = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping) task->cancel();
-        else m_queue.push_back(std::move(job));
+        if (m_stopping) {
+            task->cancel();
+        } else {
+            m_queue.push_back(std::move(job));
+            m_queued.store(m_queue.size(), std::memory_order_release);
+            // A busy worker looks at the queue before it sleeps, so an idle one is woken only
+            // for what the workers handing over their replies will not take.
+            if (!m_idle.empty() && m_queue.size() > m_finishing) {
+                wake = m_idle.back();
+                m_idle.pop_back();
+                wake->woken = true;
+            }
+        }
     }
-    m_signal.notify_one();
+    if (wake) wake->signal.notify_one();
     return task;
 }
 
 bool HttpRequestCentre::keepReply(const HttpResponse& response, const Bytes& body) {
     if (!response.keepable || response.fromStore || !isSuccess(response.statusCode)) return false;
-    if (response.storeEpoch != m_store.epoch()) return false;
-    return m_store.save(response.url, response.statusCode, body);
+    if (!m_store.stage(response.url, response.statusCode, body, response.storeEpoch)) return false;
+    m_store.startWrites();
+    return true;
 }
 
 HttpResult HttpRequestCentre::sendSynchronously(const HttpRequest& request) {
     return detail::performHttp(request, {}, nullptr);
-}
-
-void HttpRequestCentre::workerLoop() {
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(m_mutex);
-            const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
-            if (!m_signal.wait_for(lock, idle, [&] { return m_stopping || !m_queue.empty(); })) {
-                // Nothing to do for a while: this worker's kept connections go.
-                lock.unlock();
-                detail::closeIdleConnections(m_idleConnectionSeconds);
-                continue;
-            }
-            if (m_stopping) return;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_running.push_back(job);
-        }
-        run(*job);
-        std::lock_guard lock(m_mutex);
-        m_running.erase(std::find(m_running.begin(), m_running.end(), job));
-    }
 }
 
 namespace {
@@ -175,7 +166,69 @@ void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpF
 
 }  // namespace
 
-void HttpRequestCentre::run(Job& job) {
+void HttpRequestCentre::workerLoop(Worker& self) {
+    const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        bool cold = false;
+        while (!m_stopping && m_queue.empty()) {
+            self.woken = false;
+            // A worker whose connections were just closed is the last choice.
+            if (cold) m_idle.insert(m_idle.begin(), &self);
+            else m_idle.push_back(&self);
+            const bool woken = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
+            if (!self.woken) std::erase(m_idle, &self);
+            if (!woken && !m_stopping) {
+                // Nothing to do for a while: this worker's kept connections go.
+                lock.unlock();
+                detail::closeIdleConnections(m_idleConnectionSeconds);
+                lock.lock();
+                cold = true;
+            }
+        }
+        if (m_stopping) return;
+        std::shared_ptr<Job> job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queued.store(m_queue.size(), std::memory_order_relaxed);
+        m_running.push_back(job);
+        lock.unlock();
+
+        Outcome outcome = run(*job);
+        // From here this worker comes back for the next request itself: one the receiver sends
+        // at once needs no other worker woken.
+        lock.lock();
+        ++m_finishing;
+        lock.unlock();
+        deliver(job->task, std::move(job->finished), std::move(job->failed), std::move(outcome.result));
+        if (outcome.staged) m_store.startWrites();
+        {
+            // What the request held goes now, outside the lock.
+            HttpRequest request = std::move(job->request);
+            HttpProgress progress = std::move(job->progress);
+        }
+        awaitFollowUp();
+        // Removed only after the delivery is posted, so "nothing pending and nothing posted"
+        // means settled. The lock is held from here to the queue's check above.
+        lock.lock();
+        --m_finishing;
+        m_running.erase(std::find(m_running.begin(), m_running.end(), job));
+    }
+}
+
+void HttpRequestCentre::awaitFollowUp() const {
+    // A receiver often answers a reply with the next request at once (paging, a chain of
+    // reads). Watching the queue for a moment lets this worker take it without being put to
+    // sleep and woken again, which costs more than the moment; the bound keeps an idle
+    // centre from using the processor.
+    const auto until = std::chrono::steady_clock::now() + kFollowUpWait;
+    while (m_queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
     const HttpRequest& request = job.request;
     const std::string key = job.task->url();
     const bool mayUseStore = request.cacheOption == CacheOption::StoredWhenUnreachable && request.method == "GET" &&
@@ -184,21 +237,19 @@ void HttpRequestCentre::run(Job& job) {
     const std::uint64_t epoch = m_store.epoch();
 
     auto answerFromStore = [&](StoredReply stored) {
-        HttpResult result;
-        result.response.url = key;
-        result.response.statusCode = stored.statusCode;
-        result.response.fromStore = true;
-        result.body = std::move(stored.body);
-        deliver(job.task, std::move(job.finished), std::move(job.failed), std::move(result));
+        Outcome outcome;
+        outcome.result.response.url = key;
+        outcome.result.response.statusCode = stored.statusCode;
+        outcome.result.response.fromStore = true;
+        outcome.result.body = std::move(stored.body);
+        return outcome;
     };
 
-    std::optional<StoredReply> stored;
-    if (mayUseStore) {
-        stored = m_store.load(key);
-        // Known to be down: answer at once without trying.
-        if (stored && m_reachability->forced() == false) {
-            answerFromStore(std::move(*stored));
-            return;
+    // The store is read only when it may answer: known to be down, answer at once without trying.
+    // A reply that comes needs no file read on its way.
+    if (mayUseStore && m_reachability->forced() == false) {
+        if (auto stored = m_store.load(key)) {
+            return answerFromStore(std::move(*stored));
         }
     }
 
@@ -214,16 +265,16 @@ void HttpRequestCentre::run(Job& job) {
     }
     HttpResult result = detail::performHttp(request, progress, job.task->m_control.get());
 
-    if (result.error && stored &&
+    if (result.error && mayUseStore &&
         (result.error->code == HttpError::Code::CannotConnect || result.error->code == HttpError::Code::TimedOut)) {
         // The failed attempt says the host may be unreachable; a real test settles it, so a
         // server that merely answered slowly is not covered up by an old reply.
-        if (!m_reachability->isReachable(key)) {
-            answerFromStore(std::move(*stored));
-            return;
+        if (auto stored = m_store.load(key); stored && !m_reachability->isReachable(key)) {
+            return answerFromStore(std::move(*stored));
         }
     }
 
+    Outcome outcome;
     // Only good replies are stored: an error page must not replace the last good reply, which
     // is what an unreachable network would be answered with later. Where the receiver judges
     // the reply (storeWhenKept), it is stored only when the receiver keeps it.
@@ -232,11 +283,14 @@ void HttpRequestCentre::run(Job& job) {
         if (request.storeWhenKept) {
             result.response.keepable = true;
             result.response.storeEpoch = epoch;
-        } else if (epoch == m_store.epoch()) {
-            m_store.save(key, result.response.statusCode, result.body);
+        } else {
+            // Staged before the delivery, so a read the receiver starts sees this reply; the
+            // store's thread is woken only once the receiver has been (workerLoop).
+            outcome.staged = m_store.stage(key, result.response.statusCode, result.body, epoch);
         }
     }
-    deliver(job.task, std::move(job.finished), std::move(job.failed), std::move(result));
+    outcome.result = std::move(result);
+    return outcome;
 }
 
 }  // namespace pf

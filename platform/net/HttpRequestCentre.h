@@ -4,6 +4,8 @@
 // run on the main queue. A reply with an HTTP error status is a reply: it reaches the finished
 // block with its status. Only transport failures (no connection, time-out, broken connection,
 // bad address) reach the failed block.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -94,18 +96,37 @@ public:
 
 private:
     struct Job;
-    void workerLoop();
-    void run(Job& job);
+    // Each worker sleeps on its own signal, so a new request can wake the one that went idle
+    // last: its kept connection and its caches are the warmest, and a run of sequential
+    // requests keeps using one connection instead of rotating over all of them.
+    struct Worker {
+        std::condition_variable signal;
+        bool woken = false;  // guarded by m_mutex
+        std::thread thread;
+    };
+    struct Outcome {
+        HttpResult result;
+        bool staged = false;  // a reply waits in the store for its write to be started
+    };
+    // How long a worker that handed a reply over watches for a follow-up request.
+    static constexpr std::chrono::microseconds kFollowUpWait{50};
+    void workerLoop(Worker& self);
+    void awaitFollowUp() const;
+    Outcome run(Job& job);
 
     ReplyStore m_store;
     Reachability* m_reachability;
     double m_idleConnectionSeconds;
     mutable std::mutex m_mutex;
-    std::condition_variable m_signal;
     std::deque<std::shared_ptr<Job>> m_queue;
+    std::atomic<std::size_t> m_queued{0};  // m_queue's size, readable without the lock
     std::vector<std::shared_ptr<Job>> m_running;
+    // Idle workers, the most recently idle last.
+    std::vector<Worker*> m_idle;
+    // Workers handing a reply over; each looks at the queue next.
+    std::size_t m_finishing = 0;
     bool m_stopping = false;
-    std::vector<std::thread> m_workers;
+    std::vector<std::unique_ptr<Worker>> m_workers;
 };
 
 }  // namespace pf

@@ -1,10 +1,12 @@
 #include "platform/net/ReplyStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/foundation/Digest.h"
@@ -48,6 +50,25 @@ bool writeCacheFile(const std::string& path, const std::string& content) {
     return true;
 }
 
+// Whether `path` is already an owner-only regular file (not a link) holding exactly `content`.
+bool sameFileContent(const std::string& path, const std::string& content) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600 &&
+                static_cast<std::uint64_t>(st.st_size) == content.size();
+    std::string existing(same ? content.size() : 0, '\0');
+    std::size_t got = 0;
+    while (same && got < existing.size()) {
+        ssize_t n = ::read(fd, existing.data() + got, existing.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) same = false;
+        else got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return same && existing == content;
+}
+
 std::string hexDigest(const std::uint8_t* bytes, std::size_t size) { return Digest::hex(bytes, size, false); }
 
 // The header's check value: a second digest, independent of the one that names the file.
@@ -64,7 +85,15 @@ std::string checkDigest(const std::string& key) {
 ReplyStore::ReplyStore(std::string folder)
     : m_folder(std::move(folder)), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {}
 
-ReplyStore::~ReplyStore() { m_writer.reset(); }
+ReplyStore::~ReplyStore() {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_hurry;
+        startWritesLocked();
+    }
+    m_hurrySignal.notify_all();
+    m_writer.reset();
+}
 
 std::string ReplyStore::pathFor(const std::string& key) const {
     const auto digest = Digest::md5(key);
@@ -73,29 +102,73 @@ std::string ReplyStore::pathFor(const std::string& key) const {
 
 bool ReplyStore::save(const std::string& key, int statusCode, const Bytes& body) {
     if (body.size() > kMaxReplyBytes) return false;
-    schedule(key, StoredReply{statusCode, body});
+    std::lock_guard lock(m_mutex);
+    stageLocked(key, StoredReply{statusCode, body});
+    startWritesLocked();
     return true;
 }
 
-void ReplyStore::remove(const std::string& key) { schedule(key, std::nullopt); }
+bool ReplyStore::stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch) {
+    if (body.size() > kMaxReplyBytes) return false;
+    std::lock_guard lock(m_mutex);
+    if (epoch != m_epoch) return false;
+    stageLocked(key, StoredReply{statusCode, std::move(body)});
+    return true;
+}
 
-void ReplyStore::schedule(const std::string& key, std::optional<StoredReply> reply) {
+void ReplyStore::remove(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    stageLocked(key, std::nullopt);
+    startWritesLocked();
+}
+
+void ReplyStore::startWrites() {
+    std::lock_guard lock(m_mutex);
+    startWritesLocked();
+}
+
+void ReplyStore::stageLocked(const std::string& key, std::optional<StoredReply> reply) {
+    auto pending = std::make_shared<Pending>();
+    pending->reply = std::move(reply);
+    pending->sequence = ++m_sequence;
+    m_pending[key] = std::move(pending);
+    if (!m_batch) m_batch = std::make_shared<Batch>();
+    m_batch->push_back(key);
+}
+
+void ReplyStore::startWritesLocked() {
+    if (!m_batch || m_batchQueued) return;
+    m_batchQueued = true;
+    m_writer->async([this, batch = m_batch] { writeBatch(batch); });
+}
+
+void ReplyStore::writeBatch(const std::shared_ptr<Batch>& batch) {
+    Batch keys;
     {
-        std::lock_guard lock(m_mutex);
-        auto pending = std::make_shared<Pending>();
-        pending->reply = std::move(reply);
-        pending->sequence = ++m_sequence;
-        m_pending[key] = std::move(pending);
+        std::unique_lock lock(m_mutex);
+        // What is asked for in the next moment joins this turn (a clear ends the moment: the
+        // batch is dropped and its writes would find nothing).
+        m_hurrySignal.wait_for(lock, std::chrono::duration<double>(kGatherSeconds),
+                               [&] { return m_hurry > 0 || m_batch != batch; });
+        // Keys staged from now on start a batch of their own.
+        if (m_batch == batch) {
+            m_batch.reset();
+            m_batchQueued = false;
+        }
+        keys.swap(*batch);
     }
-    m_writer->async([this, key] { writeOut(key); });
+    for (const auto& key : keys) writeOut(key);
 }
 
 void ReplyStore::writeOut(const std::string& key) {
     std::shared_ptr<const Pending> pending;
     {
         std::lock_guard lock(m_mutex);
+        // A clear queued behind this turn would delete the file again; what was staged after it
+        // is written by the batch queued after the clear.
+        if (m_clearsInFlight > 0) return;
         auto it = m_pending.find(key);
-        if (it == m_pending.end()) return;  // written by an earlier turn, or cleared
+        if (it == m_pending.end()) return;  // written already (a key staged twice), or cleared
         pending = it->second;
     }
     const std::string path = pathFor(key);
@@ -106,10 +179,12 @@ void ReplyStore::writeOut(const std::string& key) {
             std::string content = *header;
             content.push_back('\n');
             content.append(reinterpret_cast<const char*>(pending->reply->body.data()), pending->reply->body.size());
-            writeCacheFile(path, content);
+            // A reply fetched again unchanged (the common case for a screen that refreshes) is
+            // already on the disk: reading it back costs far less than replacing the file.
+            if (!sameFileContent(path, content)) writeCacheFile(path, content);
         }
     }
-    // A newer change of the same key has its own turn queued; it stays answered from memory.
+    // A newer change of the same key is in a later batch; it stays answered from memory.
     std::lock_guard lock(m_mutex);
     auto it = m_pending.find(key);
     if (it != m_pending.end() && it->second->sequence == pending->sequence) m_pending.erase(it);
@@ -139,14 +214,18 @@ void ReplyStore::clear() {
     {
         std::lock_guard lock(m_mutex);
         m_pending.clear();
+        // A batch already queued finds nothing to write; what comes next is queued after the clear.
+        m_batch.reset();
+        m_batchQueued = false;
         ++m_epoch;
         ++m_clearsInFlight;
+        m_writer->async([this] {
+            removeAllFiles();
+            std::lock_guard lock(m_mutex);
+            --m_clearsInFlight;
+        });
     }
-    m_writer->async([this] {
-        removeAllFiles();
-        std::lock_guard lock(m_mutex);
-        --m_clearsInFlight;
-    });
+    m_hurrySignal.notify_all();
 }
 
 void ReplyStore::removeAllFiles() {
@@ -162,7 +241,16 @@ std::uint64_t ReplyStore::epoch() const {
 }
 
 void ReplyStore::flush() {
-    if (!m_writer->isCurrent()) m_writer->sync([] {});
+    if (m_writer->isCurrent()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_hurry;
+        startWritesLocked();
+    }
+    m_hurrySignal.notify_all();
+    m_writer->sync([] {});
+    std::lock_guard lock(m_mutex);
+    --m_hurry;
 }
 
 }  // namespace pf

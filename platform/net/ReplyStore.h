@@ -7,7 +7,11 @@
 // Writes go to the store's own thread: `save`, `remove` and `clear` return at once and a later
 // `load` from any thread sees their effect at once (what is still being written is answered from
 // memory), so a write can never make a later read see an older reply. Every file is written to a
-// temporary name and renamed into place; readers see the old reply, none, or the new one.
+// temporary name and renamed into place; readers see the old reply, none, or the new one. The
+// store's thread gathers what is asked for over a short moment and writes it in one turn, so a
+// run of requests wakes it once per moment rather than once per reply; a reply asked for twice
+// in that moment is written once, and one already on the disk unchanged is not written again.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/WorkQueue.h"
 #include "platform/runtime/Value.h"
@@ -31,6 +36,8 @@ public:
     // Replies larger than this are never stored: the replies worth answering offline are small
     // JSON objects, and a junk body must not fill the disk or stand in for a good reply.
     static constexpr std::size_t kMaxReplyBytes = 2 * 1024 * 1024;
+    // How long the store's thread gathers writes before a turn (`flush` cuts it short).
+    static constexpr double kGatherSeconds = 0.02;
 
     explicit ReplyStore(std::string folder);
     // Finishes the writes already asked for.
@@ -44,6 +51,12 @@ public:
 
     // Replaces the reply of `key`. False, and nothing changes, for a body above the limit.
     bool save(const std::string& key, int statusCode, const Bytes& body);
+    // The same for a reply fetched in store epoch `epoch`, refused once the store has been
+    // emptied since; and the store's thread is not woken yet: reads see the new reply at once,
+    // and the file is written after the next `startWrites`, `save`, `remove` or `flush`. Lets a
+    // caller hand a reply on before waking another thread.
+    bool stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch);
+    void startWrites();
     std::optional<StoredReply> load(const std::string& key) const;
     void remove(const std::string& key);
     // Forgets every stored reply (logout) and starts a new epoch.
@@ -58,13 +71,22 @@ private:
         std::optional<StoredReply> reply;  // nothing: a removal
         std::uint64_t sequence = 0;
     };
-    void schedule(const std::string& key, std::optional<StoredReply> reply);
+    using Batch = std::vector<std::string>;
+    void stageLocked(const std::string& key, std::optional<StoredReply> reply);  // m_mutex held
+    void startWritesLocked();                                                    // m_mutex held
+    void writeBatch(const std::shared_ptr<Batch>& batch);
     void writeOut(const std::string& key);
     void removeAllFiles();
 
     std::string m_folder;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Pending>> m_pending;
+    // Keys changed since the store's thread last took them; queued there once `m_batchQueued`.
+    std::shared_ptr<Batch> m_batch;
+    bool m_batchQueued = false;
+    // Callers waiting for the writes (flush, destruction): the gathering stops at once.
+    int m_hurry = 0;
+    std::condition_variable m_hurrySignal;
     std::uint64_t m_sequence = 0;
     std::uint64_t m_epoch = 0;
     int m_clearsInFlight = 0;

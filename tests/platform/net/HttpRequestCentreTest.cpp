@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -447,6 +450,64 @@ TEST_F(HttpRequestCentreTest, OnlyReadsUseKeptConnectionsAndAClosedOneIsRetriedO
     Outcome read = send(true);
     ASSERT_FALSE(read.error) << read.error->message;
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// Sequential reads go to the worker that went idle last, so with several workers they still
+// share one kept connection instead of opening one per worker.
+TEST_F(HttpRequestCentreTest, SequentialReadsKeepToOneConnection) {
+    centre.reset();
+    server.setKeepAlive(true);
+    ASSERT_TRUE(server.restart());
+    pf::HttpRequestCentre::Config config;
+    config.storeFolder = root + "/store";
+    config.workers = 4;
+    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    // Five: the server closes a kept connection after its fifth request.
+    for (int i = 0; i < 5; ++i) ASSERT_FALSE(get(selfUrl(), 0).error);
+    auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 5u);
+    for (const auto& request : recorded) EXPECT_EQ(request.remotePort, recorded[0].remotePort);
+    EXPECT_EQ(pf::detail::keptConnectionCount(), 1u);
+}
+
+// Requests sent together each get a worker of their own, and none is lost or answered twice
+// however sends and finishing workers meet: at once, and chained from completions.
+TEST_F(HttpRequestCentreTest, ParallelAndChainedRequestsAreEachAnsweredOnce) {
+    server.setFault("/user.php", "getself", Fault::hold(), 4);
+    std::vector<Outcome> held(4);
+    pf::HttpRequest request;
+    request.url = selfUrl();
+    for (auto& out : held) start(request, out);
+    // All four reach the server while none is answered: four workers are busy at once.
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 4; }));
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(held.begin(), held.end(), [](auto& o) { return o.done; }); }));
+
+    server.clearRequests();
+    constexpr int kBurst = 40;
+    constexpr int kChain = 40;
+    std::vector<int> answers(kBurst + kChain, 0);
+    int chained = 0;
+    std::function<void()> next = [&] {
+        const int index = kBurst + chained++;
+        centre->get(
+            selfUrl(), 0,
+            [&, index](const pf::HttpResponse&, const pf::Bytes&) {
+                ++answers[index];
+                if (chained < kChain) next();
+            },
+            [&, index](const pf::HttpResponse&, const pf::HttpError&) { ++answers[index]; });
+    };
+    for (int i = 0; i < kBurst; ++i) {
+        centre->get(
+            selfUrl(), 0, [&, i](const pf::HttpResponse&, const pf::Bytes&) { ++answers[i]; },
+            [&, i](const pf::HttpResponse&, const pf::HttpError&) { ++answers[i]; });
+        if (i == kBurst / 2) next();
+    }
+    ASSERT_TRUE(waitUntil([&] { return centre->pendingCount() == 0 && chained == kChain; }));
+    pf::RunLoop::main().runUntilIdle();
+    for (int i = 0; i < kBurst + kChain; ++i) EXPECT_EQ(answers[i], 1) << i;
+    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(kBurst + kChain));
 }
 
 TEST_F(HttpRequestCentreTest, IdleKeptConnectionsAreClosed) {

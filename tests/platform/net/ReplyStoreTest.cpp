@@ -98,6 +98,22 @@ TEST_F(ReplyStoreTest, ALaterReadSeesTheLatestWriteAndEmptyingHidesEverythingAtO
     EXPECT_EQ(1u, files);
 }
 
+// A reply stored again right after emptying, while the store's thread still has the earlier
+// write of the same address before it, outlives the emptying.
+TEST_F(ReplyStoreTest, AReplyStoredJustAfterEmptyingSurvivesIt) {
+    pf::ReplyStore store(folder());
+    for (int i = 0; i < 50; ++i) {
+        const std::string after = "after " + std::to_string(i);
+        store.save("http://h/a", 200, bytes("before"));
+        store.clear();
+        store.save("http://h/a", 200, bytes(after));
+        store.flush();
+        auto loaded = store.load("http://h/a");
+        ASSERT_TRUE(loaded) << i;
+        ASSERT_EQ(after, text(loaded->body));
+    }
+}
+
 class KeptRepliesTest : public NetTest {
 protected:
     void SetUp() override {
