@@ -43,6 +43,18 @@ protected:
         NetTest::TearDown();
     }
 
+    // A centre of `workers` workers talking to a server that keeps its connections open.
+    void restartKeptAlive(int workers, double idleConnectionSeconds = 0) {
+        centre.reset();
+        server.setKeepAlive(true);
+        ASSERT_TRUE(server.restart());
+        pf::HttpRequestCentre::Config config;
+        config.storeFolder = root + "/store";
+        config.workers = workers;
+        if (idleConnectionSeconds > 0) config.idleConnectionSeconds = idleConnectionSeconds;
+        centre = std::make_unique<pf::HttpRequestCentre>(config);
+    }
+
     std::shared_ptr<pf::HttpTask> start(pf::HttpRequest request, Outcome& out) {
         return centre->send(
             std::move(request),
@@ -420,13 +432,7 @@ TEST_F(HttpRequestCentreTest, HoldCountsFromRecordingAndEarlierReleasesDoNotAppl
 // Reads share one kept connection per worker and survive the server closing it; requests that
 // change something always go on a fresh connection, so they are never sent twice.
 TEST_F(HttpRequestCentreTest, OnlyReadsUseKeptConnectionsAndAClosedOneIsRetriedOnce) {
-    centre.reset();
-    server.setKeepAlive(true);
-    ASSERT_TRUE(server.restart());
-    pf::HttpRequestCentre::Config config;
-    config.storeFolder = root + "/store";
-    config.workers = 1;
-    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    restartKeptAlive(1);
     auto send = [&](bool idempotent) {
         pf::HttpRequest request;
         request.url = selfUrl();
@@ -455,13 +461,7 @@ TEST_F(HttpRequestCentreTest, OnlyReadsUseKeptConnectionsAndAClosedOneIsRetriedO
 // Sequential reads go to the worker that went idle last, so with several workers they still
 // share one kept connection instead of opening one per worker.
 TEST_F(HttpRequestCentreTest, SequentialReadsKeepToOneConnection) {
-    centre.reset();
-    server.setKeepAlive(true);
-    ASSERT_TRUE(server.restart());
-    pf::HttpRequestCentre::Config config;
-    config.storeFolder = root + "/store";
-    config.workers = 4;
-    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    restartKeptAlive(4);
     // Five: the server closes a kept connection after its fifth request.
     for (int i = 0; i < 5; ++i) ASSERT_FALSE(get(selfUrl(), 0).error);
     auto recorded = server.requests();
@@ -511,14 +511,7 @@ TEST_F(HttpRequestCentreTest, ParallelAndChainedRequestsAreEachAnsweredOnce) {
 }
 
 TEST_F(HttpRequestCentreTest, IdleKeptConnectionsAreClosed) {
-    centre.reset();
-    server.setKeepAlive(true);
-    ASSERT_TRUE(server.restart());
-    pf::HttpRequestCentre::Config config;
-    config.storeFolder = root + "/store";
-    config.workers = 1;
-    config.idleConnectionSeconds = 0.2;
-    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    restartKeptAlive(1, 0.2);
     ASSERT_FALSE(get(selfUrl(), 0).error);
     EXPECT_EQ(pf::detail::keptConnectionCount(), 1u);
     // Real time passes here: the connection is a real socket, closed by the idle worker.
