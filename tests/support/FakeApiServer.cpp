@@ -496,10 +496,20 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
         }
         res.set_content(std::move(reply->body), reply->contentType);
     };
+    // Bodies are read here rather than by the library, which refuses form-encoded bodies over
+    // 8 KB, and the application sends its raw picture uploads with that type.
+    auto withBody = [handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        httplib::Request whole = req;
+        read([&whole](const char* data, std::size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        handler(whole, res);
+    };
     server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Delete(".*", handler);
+    server.Post(".*", withBody);
+    server.Put(".*", withBody);
+    server.Delete(".*", withBody);
 }
 
 }  // namespace testsupport

@@ -517,3 +517,19 @@ TEST_F(HttpRequestCentreTest, IdleKeptConnectionsAreClosed) {
     // Real time passes here: the connection is a real socket, closed by the idle worker.
     EXPECT_TRUE(waitUntil([] { return pf::detail::keptConnectionCount() == 0; }, 10));
 }
+
+// Picture uploads go out form-encoded and run to tens of kilobytes; they reach the server whole.
+TEST_F(HttpRequestCentreTest, LargeFormEncodedBodiesReachTheServerWhole) {
+    pf::HttpRequest request;
+    request.url = server.url("/task.php?action=UploadTaskPic");
+    request.method = "POST";
+    request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    request.body = pf::Bytes(100000, 0x89);
+    request.idempotent = false;
+    Outcome out;
+    start(request, out);
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    const auto uploads = server.requests("/task.php", "UploadTaskPic");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].body, std::string(100000, '\x89'));
+}
