@@ -27,38 +27,21 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "bench/LoopbackApi.h"
 #include "tests/support/FakeApiServer.h"
 
 namespace {
 
-struct Environment {
-    Environment() {
+struct Environment : LoopbackApi {
+    Environment() : LoopbackApi("bench-mall") {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        root = (std::filesystem::temp_directory_path() / "bench-mall-XXXXXX").string();
-        if (!mkdtemp(root.data())) std::abort();
-        setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
-        pf::RunLoop::installMain(std::make_shared<pf::SystemClock>());
         pf::UIScreen::setMainProfile(pf::ScreenProfile::phone47());
         app::registerAppClasses();
         mall::registerMallClasses();
-        server.setKeepAlive(true);
-        if (!server.start()) std::abort();
         setenv(vk::VkPerformance::kApiBaseVariable, server.baseUrl().c_str(), 1);
-        pf::HttpRequestCentre::Config config;
-        config.storeFolder = root + "/store";
-        centre = std::make_unique<pf::HttpRequestCentre>(config);
         app::setApiRequestCentre(centre.get());
     }
-    ~Environment() {
-        app::setApiRequestCentre(nullptr);
-        centre.reset();
-        server.stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
-    testsupport::FakeApiServer server;
-    std::unique_ptr<pf::HttpRequestCentre> centre;
+    ~Environment() { app::setApiRequestCentre(nullptr); }
 };
 
 Environment& env() {

@@ -15,6 +15,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
+#include "bench/LoopbackApi.h"
 #include "tests/support/FakeApiServer.h"
 
 namespace {
@@ -22,28 +23,8 @@ namespace {
 constexpr int kRequests = 1000;
 constexpr const char* kReply = R"({"nickname":"小明","score":1280,"star":6,"balance":"35.50"})";
 
-struct Environment {
-    Environment() {
-        root = (std::filesystem::temp_directory_path() / "bench-net-XXXXXX").string();
-        if (!mkdtemp(root.data())) std::abort();
-        setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
-        pf::RunLoop::installMain(std::make_shared<pf::SystemClock>());
-        server.setReply("/user.php", "getself", kReply);
-        server.setKeepAlive(true);
-        if (!server.start()) std::abort();
-        pf::HttpRequestCentre::Config config;
-        config.storeFolder = root + "/store";
-        centre = std::make_unique<pf::HttpRequestCentre>(config);
-    }
-    ~Environment() {
-        centre.reset();
-        server.stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
-    testsupport::FakeApiServer server;
-    std::unique_ptr<pf::HttpRequestCentre> centre;
+struct Environment : LoopbackApi {
+    Environment() : LoopbackApi("bench-net") { server.setReply("/user.php", "getself", kReply); }
 };
 
 Environment& env() {

@@ -1,19 +1,16 @@
 // Pictures of the account forms and the game as the user sees them, written as PNGs under
 // <temp>/game-snapshots (GAME_SNAPSHOT_DIR overrides) for a person to look at: the login
 // screen, the registration screen, the game in the middle of a round and the result panel.
-#include <filesystem>
-
 #include "app/AccountForms.h"
 #include "app/RegisteredVC.h"
 #include "home/HomeClasses.h"
 #include "home/PalyGameVC.h"
 #include "home/PlayGate.h"
 #include "tests/app/LaunchedApp.h"
+#include "tests/support/WindowPicture.h"
 
 namespace gametest {
 namespace {
-
-namespace fs = std::filesystem;
 
 class Snapshots : public apptest::LaunchedAppTest {
 protected:
@@ -21,32 +18,15 @@ protected:
         app::registerAccountScreens();
         home::registerGameClasses();
         LaunchedAppTest::SetUp();
-        const char* dir = std::getenv("GAME_SNAPSHOT_DIR");
-        folder = dir && *dir ? fs::path(dir) : fs::temp_directory_path() / "game-snapshots";
-        fs::create_directories(folder);
     }
-    // Writes the window at two pixels per point and checks it is the window's size and not one
-    // flat colour.
-    void shoot(const std::string& name) {
-        const auto path = (folder / (name + ".png")).string();
-        ASSERT_TRUE(driver().snapshot(path, nullptr, 2));
-        auto picture = pf::UIImage::imageWithContentsOfFile(path);
-        ASSERT_TRUE(picture);
-        EXPECT_EQ(750, picture->pixelWidth());
-        EXPECT_EQ(1334, picture->pixelHeight());
-        const unsigned corner = picture->pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < 1334 && !varied; y += 13)
-            for (int x = 0; x < 750 && !varied; x += 13) varied = picture->pixel(x, y) != corner;
-        EXPECT_TRUE(varied) << name;
-    }
+    void shoot(const std::string& name) { pictures.shoot(driver(), name, 750, 1334); }
     void type(const char* id, std::string_view text) {
         auto* f = driver().findById(id);
         ASSERT_TRUE(f) << id;
         driver().tapView(f);
         ASSERT_TRUE(driver().typeText(text));
     }
-    fs::path folder;
+    pf::test::WindowPictures pictures{"GAME_SNAPSHOT_DIR", "game-snapshots"};
 };
 
 TEST_F(Snapshots, LoginAndRegistration) {

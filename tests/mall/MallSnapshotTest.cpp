@@ -2,41 +2,18 @@
 // under <temp>/mall-snapshots (MALL_SNAPSHOT_DIR overrides) for a person to look at: the list
 // with a filter opened, the list after a choice, the goods detail, its guest alert and its
 // prize mode.
-#include <filesystem>
-
 #include "app/UIViewController+Vk.h"
 #include "tests/mall/MallTestSupport.h"
+#include "tests/support/WindowPicture.h"
 
 namespace malltest {
 namespace {
 
-namespace fs = std::filesystem;
-
 class MallSnapshots : public MallTest {
 protected:
     pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
-    void SetUp() override {
-        MallTest::SetUp();
-        const char* dir = std::getenv("MALL_SNAPSHOT_DIR");
-        folder = dir && *dir ? fs::path(dir) : fs::temp_directory_path() / "mall-snapshots";
-        fs::create_directories(folder);
-    }
-    // Writes the window at two pixels per point and checks it is the window's size and not one
-    // flat colour.
-    void shoot(const std::string& name) {
-        const auto path = (folder / (name + ".png")).string();
-        ASSERT_TRUE(driver().snapshot(path, nullptr, 2));
-        auto picture = pf::UIImage::imageWithContentsOfFile(path);
-        ASSERT_TRUE(picture);
-        EXPECT_EQ(640, picture->pixelWidth());
-        EXPECT_EQ(960, picture->pixelHeight());
-        const unsigned corner = picture->pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < 960 && !varied; y += 13)
-            for (int x = 0; x < 640 && !varied; x += 13) varied = picture->pixel(x, y) != corner;
-        EXPECT_TRUE(varied) << name;
-    }
-    fs::path folder;
+    void shoot(const std::string& name) { pictures.shoot(driver(), name, 640, 960); }
+    pf::test::WindowPictures pictures{"MALL_SNAPSHOT_DIR", "mall-snapshots"};
 };
 
 TEST_F(MallSnapshots, ListFiltersAndDetail) {
