@@ -41,9 +41,22 @@ void MessageViewController::viewDidLoad() {
     initTableMJ();
 }
 
+namespace {
+pf::CGFloat endOffset(pf::UITableView& table) {
+    return std::max<pf::CGFloat>(0, table.contentSize().height - table.bounds().height());
+}
+}  // namespace
+
 void MessageViewController::viewDidLayoutSubviews() {
     pf::UIViewController::viewDidLayoutSubviews();
-    if (auto table = tableview.lock()) forms::placeBelowBar(*this, *table);
+    auto table = tableview.lock();
+    if (!table) return;
+    // The first page can come while the screen is still being pushed, before the list has its
+    // final height: a list shown at its end stays there when its height changes.
+    const bool atEnd = table->contentSize().height > table->bounds().height() &&
+                       table->contentOffset().y >= endOffset(*table) - 0.5;
+    forms::placeBelowBar(*this, *table);
+    if (atEnd && table->contentOffset().y != endOffset(*table)) table->setContentOffset({0, endOffset(*table)}, false);
 }
 
 void MessageViewController::initTableMJ() {
@@ -87,8 +100,7 @@ void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const 
     if (ticket.page == 1) {
         // The first page shows its end (the newest messages come last).
         table->layoutIfNeeded();
-        const pf::CGFloat end = table->contentSize().height - table->bounds().height();
-        table->setContentOffset({0, std::max<pf::CGFloat>(0, end)}, false);
+        table->setContentOffset({0, endOffset(*table)}, false);
     }
     if (m_header && static_cast<long long>(messageArr.size()) >= replyCount(reply)) m_header->setHidden(true);
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -18,7 +19,26 @@ std::thread::id& mainThreadId() {
 }
 // Keeps a repeating timer with a zero interval from spinning the loop.
 constexpr double kMinimumInterval = 0.0001;
+// Posts announced to the main loop and not yet made. One count for the process: the loop that
+// is main may be replaced (tests do) while an announcement is out.
+std::atomic<int> g_expectedPosts{0};
 }  // namespace
+
+// ----- RunLoop::ExpectedPost -----
+
+RunLoop::ExpectedPost::ExpectedPost() { g_expectedPosts.fetch_add(1, std::memory_order_relaxed); }
+
+RunLoop::ExpectedPost& RunLoop::ExpectedPost::operator=(ExpectedPost&& other) noexcept {
+    if (this != &other) {
+        made();
+        m_live = std::exchange(other.m_live, false);
+    }
+    return *this;
+}
+
+void RunLoop::ExpectedPost::made() {
+    if (std::exchange(m_live, false)) g_expectedPosts.fetch_sub(1, std::memory_order_release);
+}
 
 // ----- Timer -----
 
@@ -113,6 +133,7 @@ void RunLoop::post(std::function<void()> fn) {
     {
         std::lock_guard lock(m_postMutex);
         m_posted.push_back(std::move(fn));
+        m_postedCount.store(m_posted.size(), std::memory_order_release);
     }
     m_postSignal.notify_all();
 }
@@ -166,6 +187,7 @@ bool RunLoop::runPosted() {
     {
         std::lock_guard lock(m_postMutex);
         batch.swap(m_posted);
+        m_postedCount.store(0, std::memory_order_relaxed);
     }
     for (auto& fn : batch) fn();
     return !batch.empty();
@@ -271,7 +293,22 @@ void RunLoop::advance(double seconds) {
     runUntilIdle();
 }
 
+bool RunLoop::watchForExpectedPost(double seconds) const {
+    if (g_expectedPosts.load(std::memory_order_acquire) <= 0) return m_postedCount.load(std::memory_order_acquire) != 0;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(std::min(seconds, kExpectedPostWatchSeconds));
+    while (m_postedCount.load(std::memory_order_acquire) == 0) {
+        if (g_expectedPosts.load(std::memory_order_relaxed) <= 0 || std::chrono::steady_clock::now() >= until)
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return true;
+}
+
 bool RunLoop::waitForPost(double realSeconds) {
+    if (watchForExpectedPost(realSeconds)) return true;
     std::unique_lock lock(m_postMutex);
     return m_postSignal.wait_for(lock, std::chrono::duration<double>(std::max(realSeconds, 0.0)),
                                  [this] { return !m_posted.empty() || m_stopRequested; }) &&
@@ -285,10 +322,11 @@ void RunLoop::run() {
     }
     while (true) {
         runUntilIdle();
+        const double wait = std::min(timeToNextEvent(), 1.0);
+        if (watchForExpectedPost(wait)) continue;
         std::unique_lock lock(m_postMutex);
         if (m_stopRequested) break;
         if (!m_posted.empty()) continue;
-        const double wait = std::min(timeToNextEvent(), 1.0);
         m_postSignal.wait_for(lock, std::chrono::duration<double>(wait),
                               [this] { return !m_posted.empty() || m_stopRequested; });
         if (m_stopRequested) break;

@@ -5,6 +5,7 @@
 // forward in frame steps so timers and animations interleave as they would on a device.
 //
 // Everything except `post` belongs to the main thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
@@ -118,6 +120,26 @@ public:
     // ----- the main queue: callable from any thread -----
     void post(std::function<void()> fn);
 
+    // A post another thread announces before it does the work that ends in it (a reply on its
+    // way). While any is announced, the main loop with nothing else to do watches for posts a
+    // short while before it sleeps: putting it to sleep and waking it again costs more than a
+    // reply on a fast network takes. Movable; the announcement ends with `made` or with it.
+    class ExpectedPost {
+    public:
+        ExpectedPost();
+        ~ExpectedPost() { made(); }
+        ExpectedPost(ExpectedPost&& other) noexcept : m_live(std::exchange(other.m_live, false)) {}
+        ExpectedPost& operator=(ExpectedPost&& other) noexcept;
+        ExpectedPost(const ExpectedPost&) = delete;
+        ExpectedPost& operator=(const ExpectedPost&) = delete;
+        void made();
+
+    private:
+        bool m_live = true;
+    };
+    // How long the watch lasts at most.
+    static constexpr double kExpectedPostWatchSeconds = 200e-6;
+
     // ----- timers -----
     void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode modes = RunLoopMode::Default);
     // A one-shot call after a delay, in the default mode. Whatever `fn` captures (a strong
@@ -168,6 +190,9 @@ private:
         RunLoopMode modes;
     };
     bool runPosted();
+    // Watches for a post without the lock while one is expected, up to `seconds`; answers
+    // whether one is there.
+    bool watchForExpectedPost(double seconds) const;
     bool fireDueTimers(double now);
     bool runFrameIfDue(double now);
     bool wantsFrames() const;
@@ -177,6 +202,7 @@ private:
     mutable std::mutex m_postMutex;
     std::condition_variable m_postSignal;
     std::deque<std::function<void()>> m_posted;
+    std::atomic<std::size_t> m_postedCount{0};  // m_posted's size, readable without the lock
     bool m_stopRequested = false;
 
     std::vector<ScheduledTimer> m_timers;

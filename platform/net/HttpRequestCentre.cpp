@@ -48,6 +48,8 @@ struct HttpRequestCentre::Job {
     HttpFailed failed;
     HttpProgress progress;
     std::shared_ptr<HttpTask> task;
+    // The main loop watches for the reply a moment before it sleeps.
+    RunLoop::ExpectedPost replyExpected;
 };
 
 HttpRequestCentre& HttpRequestCentre::shared() {
@@ -200,6 +202,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         ++m_finishing;
         lock.unlock();
         deliver(job->task, std::move(job->finished), std::move(job->failed), std::move(outcome.result));
+        job->replyExpected.made();
         if (outcome.staged) m_store.startWrites();
         {
             // What the request held goes now, outside the lock.
