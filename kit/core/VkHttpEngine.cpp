@@ -115,7 +115,7 @@ std::shared_ptr<VkHttpOperation> VkHttpOperation::submitInQueue(VkHttpEngine& en
 }
 
 std::shared_ptr<VkHttpOperation> VkHttpOperation::uploadFiles(const pf::Dict& files) {
-    for (const auto& [field, path] : files) addFile(field, path.text());
+    for (const auto& [field, path] : files) addFile(field.str(), path.text());
     return std::static_pointer_cast<VkHttpOperation>(shared_from_this());
 }
 

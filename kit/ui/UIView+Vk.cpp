@@ -247,7 +247,7 @@ void showDataWithDic(pf::UIView& view, const pf::Value& dictionary) {
             continue;
         }
         // Set the last key on the object the rest of the path leads to.
-        const auto dot = key.rfind('.');
+        const auto dot = key.view().rfind('.');
         if (dot == std::string::npos) {
             view.setValueForKey(key, value);
         } else if (auto owner = view.valueForKeyPath(std::string_view(key).substr(0, dot)).object()) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include <malloc.h>
 #include <simdjson.h>
@@ -34,6 +35,9 @@ struct Scratch {
     std::vector<Value> values;
     std::vector<Dict::Entry> entries;
     std::string text;  // long texts with escapes are unescaped here
+    // Keys longer than a key holds in itself, one block each for the reply being read, so the
+    // records of a list share them. Emptied after every reply.
+    std::unordered_map<std::string_view, Key> longKeys;
 
     void trim() {
         constexpr std::size_t kKeepBytes = std::size_t(4) << 20;
@@ -274,7 +278,7 @@ private:
         } else {
             std::memcpy(space.bytes, body.data(), body.size());
         }
-        out = Value::sharedText(*space.owner, std::string_view(space.bytes, length));
+        out = Value::textInChunk(*space.chunk, std::string_view(space.bytes, length));
         return true;
     }
 
@@ -369,7 +373,7 @@ private:
                 if (closed) break;
             }
         }
-        out = Value(pf::Array(inArena<ArrayStorage>(stack, base)));
+        out = Value(pf::Array::adopt(inArena<ArrayStorage>(stack, base)));
         return true;
     }
 
@@ -418,28 +422,43 @@ private:
             out = Value(std::move(dict));
             return true;
         }
-        out = Value(pf::Dict(inArena<DictStorage>(stack, base)));
+        out = Value(pf::Dict::adopt(inArena<DictStorage>(stack, base)));
         return true;
     }
 
-    // A container's storage holding the members collected on `stack` from `base` on, storage and
-    // element buffer side by side in one chunk of the reply's memory; the stack is cut back.
+    // A container's storage holding the members collected on `stack` from `base` on, in the
+    // reply's memory: the storage in the current chunk, the element buffer there too unless it
+    // is too large for it. The stack is cut back. The caller gets the storage's one reference.
     template <class Storage, class Item>
-    std::shared_ptr<Storage> inArena(std::vector<Item>& stack, std::size_t base) {
+    Storage* inArena(std::vector<Item>& stack, std::size_t base) {
         const std::size_t count = stack.size() - base;
-        ArenaChunk* chunk = m_arena.chunkWithRoom(kStorageRoom + count * sizeof(Item));
-        std::vector<Item, ValueAllocator<Item>> members{ValueAllocator<Item>(chunk)};
+        ArenaChunk* buffers = count ? m_arena.chunkWithRoom(count * sizeof(Item)) : nullptr;
+        std::vector<Item, ValueAllocator<Item>> members{ValueAllocator<Item>(buffers)};
         members.reserve(count);
         members.insert(members.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
                        std::make_move_iterator(stack.end()));
         stack.resize(base);
-        return std::allocate_shared<Storage>(ValueAllocator<Storage>(chunk), std::move(members));
+        ArenaChunk* home = m_arena.alignedChunkWithRoom(sizeof(Storage));
+        void* place = home->allocate(sizeof(Storage), alignof(Storage));
+        auto* storage = new (place) Storage(std::move(members));
+        storage->chunkLog2 = static_cast<std::uint8_t>(home->sizeLog2());
+        return storage;
+    }
+
+    // The key of a member: in itself when it is short, else the reply's one block for it.
+    Key keyFor(std::string_view text) {
+        if (Key::inlineBits(text)) return Key(text);
+        auto found = m_scratch.longKeys.find(text);
+        if (found != m_scratch.longKeys.end()) return found->second;
+        Key key(text);
+        m_scratch.longKeys.emplace(key.view(), key);
+        return key;
     }
 
     // Appends a member; a repeated key keeps its place and takes the last value. Objects past
     // kSmallObject members are deduplicated when they are built.
-    static void addEntry(std::vector<Dict::Entry>& stack, std::size_t base, std::uint64_t& seen, std::string_view key,
-                         Value item) {
+    void addEntry(std::vector<Dict::Entry>& stack, std::size_t base, std::uint64_t& seen, std::string_view key,
+                  Value item) {
         if (stack.size() - base < kSmallObject) {
             const std::uint64_t bit = std::uint64_t(1) << keySignature(key);
             if (seen & bit) {
@@ -452,11 +471,8 @@ private:
             }
             seen |= bit;
         }
-        stack.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(item)));
+        stack.emplace_back(keyFor(key), std::move(item));
     }
-
-    // Room for a container's storage and its shared-pointer bookkeeping, besides its elements.
-    static constexpr std::size_t kStorageRoom = 128;
 
     const char* m_p;
     const char* const m_end;
@@ -554,13 +570,14 @@ Value parse(std::string_view text) {
     thread_local Scratch scratch;
     Value result;
     {
-        // A reply's values take about four times its text.
-        ValueArena arena(text.size() * 4);
+        // A reply's values take about twice its text.
+        ValueArena arena(text.size() * 2);
         result = Reader(text, arena, scratch).document();
     }
     // A failed read leaves members on the stacks.
     scratch.values.clear();
     scratch.entries.clear();
+    scratch.longKeys.clear();
     scratch.trim();
     // The heap kept what the stacks grew through while reading an unusually large reply (the
     // reply's own values are in the arena, which returns its memory by itself): give it back.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 #include "platform/runtime/Object.h"
 
@@ -34,6 +35,94 @@ std::uint64_t hashKey(std::string_view key) {
 }
 
 constexpr std::size_t kIndexThreshold = 12;
+
+// A text of its own: its byte count, then its bytes.
+struct TextNode : CountedNode {
+    std::size_t size = 0;
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct KeyNode : CountedNode {
+    std::size_t size = 0;
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct DataNode : CountedNode {
+    explicit DataNode(Bytes b) : bytes(std::move(b)) {}
+    Bytes bytes;
+};
+
+struct ObjectNode : CountedNode {
+    explicit ObjectNode(std::shared_ptr<Object> o) : object(std::move(o)) {}
+    std::shared_ptr<Object> object;
+};
+
+// A block with its bytes after it, on the heap.
+template <class Node>
+Node* newNodeWithBytes(std::string_view bytes) {
+    void* place = ::operator new(sizeof(Node) + bytes.size());
+    auto* node = new (place) Node();
+    node->size = bytes.size();
+    std::memcpy(node->bytes(), bytes.data(), bytes.size());
+    return node;
+}
+
+}  // namespace
+
+// Dropping a container read from a reply drops its texts, which mostly lie in the container's
+// own chunk: their references go back to it in one step instead of one each.
+struct ValueRelease {
+    // Empties `v` without releasing it when it is a text in `chunk`; answers the references to
+    // give back.
+    static std::uint32_t detachTextIn(Value& v, const ArenaChunk* chunk) noexcept {
+        if (v.kind() != Value::Kind::String || !v.textChunkLog2() || chunkHolding(v.m_u.text, v.textChunkLog2()) != chunk)
+            return 0;
+        v.m_head = 0;  // nil
+        return 1;
+    }
+    template <class Storage, class Each>
+    static void destroyInChunk(Storage* node, unsigned chunkLog2, Each each) noexcept {
+        ArenaChunk* chunk = chunkHolding(node, chunkLog2);
+        std::uint32_t references = 1;  // the storage's own
+        each(*node, [&](Value& v) { references += detachTextIn(v, chunk); });
+        node->~Storage();
+        chunk->release(references);
+    }
+};
+
+namespace {
+
+void retainNode(const CountedNode* node) noexcept {
+    const_cast<CountedNode*>(node)->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Drops a reference; the last one destroys the block and gives back its memory, to the heap or
+// to the chunk it lies in.
+template <class Node>
+void releaseNode(Node* node) noexcept {
+    // The only holder may skip the atomic decrement: nobody else can take a reference meanwhile.
+    if (node->refs.load(std::memory_order_acquire) != 1 && node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const unsigned chunkLog2 = node->chunkLog2;
+    if constexpr (std::is_same_v<Node, ArrayStorage>) {
+        if (chunkLog2) {
+            ValueRelease::destroyInChunk(node, chunkLog2, [](ArrayStorage& a, auto detach) {
+                for (Value& v : a.items) detach(v);
+            });
+            return;
+        }
+    } else if constexpr (std::is_same_v<Node, DictStorage>) {
+        if (chunkLog2) {
+            ValueRelease::destroyInChunk(node, chunkLog2, [](DictStorage& d, auto detach) {
+                for (auto& entry : d.entries) detach(entry.second);
+            });
+            return;
+        }
+    }
+    node->~Node();
+    if (chunkLog2) chunkHolding(node, chunkLog2)->release();
+    else ::operator delete(static_cast<void*>(node));
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -212,10 +301,25 @@ std::string formatReal(double d) {
 
 // ----- Array -----
 
-Array::Array() : m_storage(std::make_shared<ArrayStorage>()) {}
-Array::Array(std::shared_ptr<ArrayStorage> storage)
-    : m_storage(storage ? std::move(storage) : std::make_shared<ArrayStorage>()) {}
+Array::Array() : m_storage(new ArrayStorage()) {}
 Array::Array(std::initializer_list<Value> items) : Array() { m_storage->items.assign(items); }
+Array::Array(const Array& other) noexcept : m_storage(other.m_storage) {
+    if (m_storage) retainNode(m_storage);
+}
+Array& Array::operator=(const Array& other) noexcept {
+    Array copy(other);
+    std::swap(m_storage, copy.m_storage);
+    return *this;
+}
+Array& Array::operator=(Array&& other) noexcept {
+    Array moved(std::move(other));
+    std::swap(m_storage, moved.m_storage);
+    return *this;
+}
+Array::~Array() {
+    if (m_storage) releaseNode(m_storage);
+}
+Array Array::adopt(ArrayStorage* storage) { return storage ? Array(Adopt{}, storage) : Array(); }
 std::size_t Array::size() const { return m_storage->items.size(); }
 Value Array::at(std::size_t index) const { return index < size() ? m_storage->items[index] : Value(); }
 Value Array::operator[](std::size_t index) const { return at(index); }
@@ -246,33 +350,55 @@ Array Array::shallowCopy() const {
 
 std::ptrdiff_t DictStorage::find(std::string_view key) const {
     if (entries.size() <= kIndexThreshold) {
+        // A short key is found by comparing one word per entry.
+        if (const std::uint64_t bits = Key::inlineBits(key)) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first.bits() == bits) return static_cast<std::ptrdiff_t>(i);
+            return -1;
+        }
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i].first == key) return static_cast<std::ptrdiff_t>(i);
         return -1;
     }
-    if (!indexValid) {
+    if (!index) {
         std::size_t slots = 16;
         while (slots < entries.size() * 2) slots <<= 1;
-        index.assign(slots, 0);
+        index = std::make_unique<std::vector<std::uint32_t>>(slots, 0);
+        auto& idx = *index;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::size_t s = hashKey(entries[i].first) & (slots - 1);
-            while (index[s] != 0) s = (s + 1) & (slots - 1);
-            index[s] = static_cast<std::uint32_t>(i + 1);
+            while (idx[s] != 0) s = (s + 1) & (slots - 1);
+            idx[s] = static_cast<std::uint32_t>(i + 1);
         }
-        indexValid = true;
     }
-    const std::size_t mask = index.size() - 1;
-    for (std::size_t s = hashKey(key) & mask; index[s] != 0; s = (s + 1) & mask)
-        if (entries[index[s] - 1].first == key) return index[s] - 1;
+    const auto& idx = *index;
+    const std::size_t mask = idx.size() - 1;
+    for (std::size_t s = hashKey(key) & mask; idx[s] != 0; s = (s + 1) & mask)
+        if (entries[idx[s] - 1].first == key) return idx[s] - 1;
     return -1;
 }
 
-Dict::Dict() : m_storage(std::make_shared<DictStorage>()) {}
-Dict::Dict(std::shared_ptr<DictStorage> storage)
-    : m_storage(storage ? std::move(storage) : std::make_shared<DictStorage>()) {}
+Dict::Dict() : m_storage(new DictStorage()) {}
 Dict::Dict(std::initializer_list<Entry> entries) : Dict() {
     for (const auto& [k, v] : entries) set(k, v);
 }
+Dict::Dict(const Dict& other) noexcept : m_storage(other.m_storage) {
+    if (m_storage) retainNode(m_storage);
+}
+Dict& Dict::operator=(const Dict& other) noexcept {
+    Dict copy(other);
+    std::swap(m_storage, copy.m_storage);
+    return *this;
+}
+Dict& Dict::operator=(Dict&& other) noexcept {
+    Dict moved(std::move(other));
+    std::swap(m_storage, moved.m_storage);
+    return *this;
+}
+Dict::~Dict() {
+    if (m_storage) releaseNode(m_storage);
+}
+Dict Dict::adopt(DictStorage* storage) { return storage ? Dict(Adopt{}, storage) : Dict(); }
 std::size_t Dict::size() const { return m_storage->entries.size(); }
 bool Dict::contains(std::string_view key) const { return m_storage->find(key) >= 0; }
 Value Dict::get(std::string_view key) const {
@@ -290,12 +416,12 @@ void Dict::set(std::string_view key, Value v) {
         m_storage->entries[static_cast<std::size_t>(i)].second = std::move(v);
         return;
     }
-    m_storage->entries.emplace_back(std::string(key), std::move(v));
-    if (m_storage->indexValid) {
+    m_storage->entries.emplace_back(Key(key), std::move(v));
+    if (m_storage->index) {
         // Keep the open-addressing index in step while it has room; rebuild otherwise.
-        auto& idx = m_storage->index;
+        auto& idx = *m_storage->index;
         if (m_storage->entries.size() * 2 > idx.size()) {
-            m_storage->indexValid = false;
+            m_storage->index.reset();
         } else {
             const std::size_t mask = idx.size() - 1;
             std::size_t s = hashKey(key) & mask;
@@ -308,17 +434,17 @@ void Dict::remove(std::string_view key) {
     const auto i = m_storage->find(key);
     if (i < 0) return;
     m_storage->entries.erase(m_storage->entries.begin() + i);
-    m_storage->indexValid = false;
+    m_storage->index.reset();
 }
 void Dict::clear() {
     m_storage->entries.clear();
-    m_storage->indexValid = false;
+    m_storage->index.reset();
 }
 void Dict::reserve(std::size_t n) { m_storage->entries.reserve(n); }
 std::vector<std::string> Dict::keys() const {
     std::vector<std::string> out;
     out.reserve(size());
-    for (const auto& e : m_storage->entries) out.push_back(e.first);
+    for (const auto& e : m_storage->entries) out.push_back(e.first.str());
     return out;
 }
 const Dict::Entries& Dict::entries() const { return m_storage->entries; }
@@ -330,94 +456,133 @@ Dict Dict::shallowCopy() const {
     return copy;
 }
 
+// ----- Key -----
+
+std::uint64_t Key::makeBlock(std::string_view text) {
+    return reinterpret_cast<std::uintptr_t>(newNodeWithBytes<KeyNode>(text));
+}
+
+std::string_view Key::longView() const noexcept {
+    auto* node = reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits));
+    return std::string_view(node->bytes(), node->size);
+}
+
+void Key::retain() const noexcept {
+    if (!(m_bits & 1)) retainNode(reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits)));
+}
+
+void Key::release() noexcept {
+    if (!(m_bits & 1)) releaseNode(reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits)));
+}
+
+std::ostream& operator<<(std::ostream& out, const Key& key) { return out << key.view(); }
+
 // ----- Value -----
 
 Value Value::null() {
     Value v;
-    v.m_kind = Kind::Null;
+    v.m_head = head(Kind::Null);
     return v;
 }
-Value::Value(bool b) : m_kind(Kind::Bool) { m_scalar.b = b; }
-Value::Value(int i) : m_kind(Kind::Int) { m_scalar.i = i; }
-Value::Value(unsigned i) : m_kind(Kind::Int) { m_scalar.i = i; }
-Value::Value(long i) : m_kind(Kind::Int) { m_scalar.i = i; }
-Value::Value(long long i) : m_kind(Kind::Int) { m_scalar.i = i; }
+Value::Value(bool b) : m_head(head(Kind::Bool)) { m_u.b = b; }
+Value::Value(int i) : m_head(head(Kind::Int)) { m_u.i = i; }
+Value::Value(unsigned i) : m_head(head(Kind::Int)) { m_u.i = i; }
+Value::Value(long i) : m_head(head(Kind::Int)) { m_u.i = i; }
+Value::Value(long long i) : m_head(head(Kind::Int)) { m_u.i = i; }
 Value::Value(unsigned long i) : Value(static_cast<unsigned long long>(i)) {}
 Value::Value(unsigned long long i) {
     if (i > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-        m_kind = Kind::Real;
-        m_scalar.d = static_cast<double>(i);
+        m_head = head(Kind::Real);
+        m_u.d = static_cast<double>(i);
     } else {
-        m_kind = Kind::Int;
-        m_scalar.i = static_cast<long long>(i);
+        m_head = head(Kind::Int);
+        m_u.i = static_cast<long long>(i);
     }
 }
-Value::Value(double d) : m_kind(Kind::Real) { m_scalar.d = d; }
+Value::Value(double d) : m_head(head(Kind::Real)) { m_u.d = d; }
 Value::Value(const char* s) : Value(std::string_view(s ? s : "")) {}
-// A text is a byte count and a shared pointer to its first byte. The pointer either owns a
-// block of its own (one allocation, none for the empty text) or aliases storage owned by someone
-// else, so a reader can hand out thousands of texts from a few blocks.
-Value::Value(std::string_view s) : m_kind(Kind::String) {
-    m_scalar.i = static_cast<long long>(s.size());
-    if (s.empty()) return;
-    auto block = std::make_shared_for_overwrite<char[]>(s.size());
-    std::memcpy(block.get(), s.data(), s.size());
-    const char* first = block.get();
-    m_ref = std::shared_ptr<const void>(std::move(block), first);
+// A text of its own is one block with its bytes (none for the empty text); a text read from a
+// reply lies in the reply's chunk and counts on the chunk instead.
+Value::Value(std::string_view s) : m_head(head(Kind::String)) {
+    if (!s.empty()) m_u.node = newNodeWithBytes<TextNode>(s);
 }
-Value::Value(std::string&& s) : m_kind(Kind::String) {
-    m_scalar.i = static_cast<long long>(s.size());
-    if (s.empty()) return;
-    auto owner = std::make_shared<const std::string>(std::move(s));
-    const char* first = owner->data();
-    m_ref = std::shared_ptr<const void>(std::move(owner), first);
-}
+Value::Value(std::string&& s) : Value(std::string_view(s)) {}
 Value::Value(const std::string& s) : Value(std::string_view(s)) {}
-Value Value::sharedText(std::shared_ptr<const void> owner, std::string_view bytes) {
+Value Value::textInChunk(ArenaChunk& chunk, std::string_view bytes) {
+    if (bytes.empty() || !chunk.sizeLog2() || !chunk.contains(bytes.data()) ||
+        !chunk.contains(bytes.data() + bytes.size() - 1) || bytes.size() > UINT32_MAX)
+        return Value(bytes);
     Value v;
-    v.m_kind = Kind::String;
-    v.m_scalar.i = static_cast<long long>(bytes.size());
-    if (!bytes.empty()) v.m_ref = std::shared_ptr<const void>(std::move(owner), bytes.data());
+    v.m_head = head(Kind::String, chunk.sizeLog2(), static_cast<std::uint32_t>(bytes.size()));
+    v.m_u.text = bytes.data();
+    chunk.retain();
     return v;
 }
 Value Value::data(Bytes bytes) {
     Value v;
-    v.m_kind = Kind::Data;
-    v.m_ref = std::make_shared<const Bytes>(std::move(bytes));
+    v.m_head = head(Kind::Data);
+    v.m_u.node = new DataNode(std::move(bytes));
     return v;
 }
-Value::Value(pf::Array a) : m_kind(Kind::Array), m_ref(std::move(a.m_storage)) {}
-Value::Value(pf::Dict d) : m_kind(Kind::Dict), m_ref(std::move(d.m_storage)) {}
-Value::Value(pf::Date d) : m_kind(Kind::Date) { m_scalar.d = d.secondsSince1970; }
+Value::Value(pf::Array a) : m_head(head(Kind::Array)) {
+    if (!a.m_storage) a = pf::Array();
+    m_u.node = std::exchange(a.m_storage, nullptr);
+}
+Value::Value(pf::Dict d) : m_head(head(Kind::Dict)) {
+    if (!d.m_storage) d = pf::Dict();
+    m_u.node = std::exchange(d.m_storage, nullptr);
+}
+Value::Value(pf::Date d) : m_head(head(Kind::Date)) { m_u.d = d.secondsSince1970; }
 Value::Value(std::shared_ptr<Object> o) {
     if (o) {
-        m_kind = Kind::Object;
-        m_ref = std::move(o);
+        m_head = head(Kind::Object);
+        m_u.node = new ObjectNode(std::move(o));
+    }
+}
+
+void Value::retainCounted() const noexcept {
+    if (kind() == Kind::String && textChunkLog2()) chunkHolding(m_u.text, textChunkLog2())->retain();
+    else retainNode(m_u.node);
+}
+
+void Value::releaseCounted() noexcept {
+    switch (kind()) {
+    case Kind::String:
+        if (textChunkLog2()) chunkHolding(m_u.text, textChunkLog2())->release();
+        else releaseNode(static_cast<TextNode*>(m_u.node));
+        break;
+    case Kind::Data: releaseNode(static_cast<DataNode*>(m_u.node)); break;
+    case Kind::Array: releaseNode(static_cast<ArrayStorage*>(m_u.node)); break;
+    case Kind::Dict: releaseNode(static_cast<DictStorage*>(m_u.node)); break;
+    case Kind::Object: releaseNode(static_cast<ObjectNode*>(m_u.node)); break;
+    default: break;
     }
 }
 
 std::string_view Value::textView() const {
-    if (m_kind != Kind::String || m_scalar.i == 0) return std::string_view(emptyString());
-    return std::string_view(static_cast<const char*>(m_ref.get()), static_cast<std::size_t>(m_scalar.i));
+    if (kind() != Kind::String || !m_u.p) return std::string_view(emptyString());
+    if (textChunkLog2()) return std::string_view(m_u.text, textLength());
+    auto* node = static_cast<TextNode*>(m_u.node);
+    return std::string_view(node->bytes(), node->size);
 }
 
 std::string Value::text() const {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::String: return std::string(textView());
-    case Kind::Bool: return m_scalar.b ? "1" : "0";
-    case Kind::Int: return std::to_string(m_scalar.i);
-    case Kind::Real: return formatReal(m_scalar.d);
+    case Kind::Bool: return m_u.b ? "1" : "0";
+    case Kind::Int: return std::to_string(m_u.i);
+    case Kind::Real: return formatReal(m_u.d);
     default: return {};
     }
 }
 
-std::size_t Value::length() const { return m_kind == Kind::String ? utf16Length(textView()) : 0; }
+std::size_t Value::length() const { return kind() == Kind::String ? utf16Length(textView()) : 0; }
 
 long long Value::integerValue() const {
-    switch (m_kind) {
-    case Kind::Bool: return m_scalar.b ? 1 : 0;
-    case Kind::Int: return m_scalar.i;
-    case Kind::Real: return clampToInteger(m_scalar.d);
+    switch (kind()) {
+    case Kind::Bool: return m_u.b ? 1 : 0;
+    case Kind::Int: return m_u.i;
+    case Kind::Real: return clampToInteger(m_u.d);
     case Kind::String: return readLeadingInteger(textView());
     default: return 0;
     }
@@ -432,21 +597,21 @@ int Value::intValue() const {
 }
 
 double Value::doubleValue() const {
-    switch (m_kind) {
-    case Kind::Bool: return m_scalar.b ? 1 : 0;
-    case Kind::Int: return static_cast<double>(m_scalar.i);
-    case Kind::Real: return m_scalar.d;
+    switch (kind()) {
+    case Kind::Bool: return m_u.b ? 1 : 0;
+    case Kind::Int: return static_cast<double>(m_u.i);
+    case Kind::Real: return m_u.d;
     case Kind::String: return readLeadingReal(textView());
-    case Kind::Date: return m_scalar.d;
+    case Kind::Date: return m_u.d;
     default: return 0;
     }
 }
 
 bool Value::boolValue() const {
-    switch (m_kind) {
-    case Kind::Bool: return m_scalar.b;
-    case Kind::Int: return m_scalar.i != 0;
-    case Kind::Real: return m_scalar.d != 0;
+    switch (kind()) {
+    case Kind::Bool: return m_u.b;
+    case Kind::Int: return m_u.i != 0;
+    case Kind::Real: return m_u.d != 0;
     case Kind::String: {
         // "Y", "y", "T", "t" or a digit 1-9 after optional white space, sign and zeros.
         const auto s = textView();
@@ -463,37 +628,41 @@ bool Value::boolValue() const {
 }
 
 const Bytes& Value::bytes() const {
-    return m_kind == Kind::Data ? *static_cast<const Bytes*>(m_ref.get()) : emptyBytes();
+    return kind() == Kind::Data ? static_cast<const DataNode*>(m_u.node)->bytes : emptyBytes();
 }
 
-pf::Date Value::date() const { return m_kind == Kind::Date ? pf::Date{m_scalar.d} : pf::Date{}; }
+pf::Date Value::date() const { return kind() == Kind::Date ? pf::Date{m_u.d} : pf::Date{}; }
 
 pf::Array Value::array() const {
-    if (m_kind != Kind::Array) return pf::Array();
-    return pf::Array(std::static_pointer_cast<ArrayStorage>(std::const_pointer_cast<void>(m_ref)));
+    if (kind() != Kind::Array) return pf::Array();
+    auto* storage = static_cast<ArrayStorage*>(m_u.node);
+    retainNode(storage);
+    return pf::Array(pf::Array::Adopt{}, storage);
 }
 
 pf::Dict Value::dict() const {
-    if (m_kind != Kind::Dict) return pf::Dict();
-    return pf::Dict(std::static_pointer_cast<DictStorage>(std::const_pointer_cast<void>(m_ref)));
+    if (kind() != Kind::Dict) return pf::Dict();
+    auto* storage = static_cast<DictStorage*>(m_u.node);
+    retainNode(storage);
+    return pf::Dict(pf::Dict::Adopt{}, storage);
 }
 
 std::size_t Value::count() const {
-    if (m_kind == Kind::Array) return static_cast<const ArrayStorage*>(m_ref.get())->items.size();
-    if (m_kind == Kind::Dict) return static_cast<const DictStorage*>(m_ref.get())->entries.size();
+    if (kind() == Kind::Array) return static_cast<const ArrayStorage*>(m_u.node)->items.size();
+    if (kind() == Kind::Dict) return static_cast<const DictStorage*>(m_u.node)->entries.size();
     return 0;
 }
 
 Value Value::operator[](std::string_view key) const {
-    if (m_kind != Kind::Dict) return {};
-    const auto* d = static_cast<const DictStorage*>(m_ref.get());
+    if (kind() != Kind::Dict) return {};
+    const auto* d = static_cast<const DictStorage*>(m_u.node);
     const auto i = d->find(key);
     return i >= 0 ? d->entries[static_cast<std::size_t>(i)].second : Value();
 }
 
 Value Value::at(std::size_t index) const {
-    if (m_kind != Kind::Array) return {};
-    const auto* a = static_cast<const ArrayStorage*>(m_ref.get());
+    if (kind() != Kind::Array) return {};
+    const auto* a = static_cast<const ArrayStorage*>(m_u.node);
     return index < a->items.size() ? a->items[index] : Value();
 }
 
@@ -508,31 +677,32 @@ Value Value::valueForKeyPath(std::string_view path) const {
 }
 
 std::shared_ptr<Object> Value::object() const {
-    if (m_kind != Kind::Object) return nullptr;
-    return std::static_pointer_cast<Object>(std::const_pointer_cast<void>(m_ref));
+    if (kind() != Kind::Object) return nullptr;
+    return static_cast<const ObjectNode*>(m_u.node)->object;
 }
 
 bool Value::equals(const Value& o) const {
     if (isNumber() && o.isNumber()) {
-        if (m_kind == Kind::Real || o.m_kind == Kind::Real) return doubleValue() == o.doubleValue();
+        if (kind() == Kind::Real || o.kind() == Kind::Real) return doubleValue() == o.doubleValue();
         return integerValue() == o.integerValue();
     }
-    if (m_kind != o.m_kind) return false;
-    switch (m_kind) {
+    if (kind() != o.kind()) return false;
+    switch (kind()) {
     case Kind::Nil:
     case Kind::Null: return true;
     case Kind::String: return textView() == o.textView();
     case Kind::Data: return bytes() == o.bytes();
-    case Kind::Date: return m_scalar.d == o.m_scalar.d;
-    case Kind::Object: return m_ref == o.m_ref;
+    case Kind::Date: return m_u.d == o.m_u.d;
+    case Kind::Object:
+        return static_cast<const ObjectNode*>(m_u.node)->object == static_cast<const ObjectNode*>(o.m_u.node)->object;
     case Kind::Array: {
-        if (m_ref == o.m_ref) return true;
-        const auto& a = static_cast<const ArrayStorage*>(m_ref.get())->items;
-        const auto& b = static_cast<const ArrayStorage*>(o.m_ref.get())->items;
+        if (m_u.p == o.m_u.p) return true;
+        const auto& a = static_cast<const ArrayStorage*>(m_u.node)->items;
+        const auto& b = static_cast<const ArrayStorage*>(o.m_u.node)->items;
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
     case Kind::Dict: {
-        if (m_ref == o.m_ref) return true;
+        if (m_u.p == o.m_u.p) return true;
         const auto da = dict();
         const auto db = o.dict();
         if (da.size() != db.size()) return false;

@@ -6,9 +6,18 @@
 // (copying a Value copies the reference, as the platform's mutable containers behave). Reading
 // never throws: every conversion answers the empty value of its kind when the value is of another
 // kind, which is also how the JSON null answers.
+//
+// A value is 16 bytes: its kind and, for a scalar, the scalar; for anything else a pointer to a
+// counted block. A reply of a hundred thousand records holds millions of them, so their size is
+// most of a reply's memory, and counting without a separate control block is most of the speed
+// of reading one.
+#include <atomic>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,6 +63,73 @@ using Bytes = std::vector<std::uint8_t>;
 // buffers of a parsed reply in the reply's memory (see ValueArena.h) and any other on the heap.
 using ValueVector = std::vector<Value, ValueAllocator<Value>>;
 
+// The count and the home of a shared block: on the heap, or in a chunk of a reply's memory
+// (ValueArena.h), which the block keeps alive.
+struct CountedNode {
+    std::atomic<std::uint32_t> refs{1};
+    std::uint8_t chunkLog2 = 0;  // 0: on the heap; else the block lies in a chunk of 2^chunkLog2 bytes
+};
+
+// A dictionary key. Keys of up to seven bytes (most keys of a reply) are kept in the key itself;
+// a longer one is a counted block, which a reader shares between all the records that use it.
+class Key {
+public:
+    Key() noexcept = default;
+    Key(std::string_view text) {
+        if (const std::uint64_t bits = inlineBits(text)) m_bits = bits;
+        else m_bits = makeBlock(text);
+    }
+    Key(const char* text) : Key(std::string_view(text ? text : "")) {}
+    Key(const std::string& text) : Key(std::string_view(text)) {}
+    Key(const Key& other) noexcept : m_bits(other.m_bits) { retain(); }
+    Key(Key&& other) noexcept : m_bits(std::exchange(other.m_bits, kEmpty)) {}
+    Key& operator=(const Key& other) noexcept {
+        Key copy(other);
+        std::swap(m_bits, copy.m_bits);
+        return *this;
+    }
+    Key& operator=(Key&& other) noexcept {
+        Key moved(std::move(other));
+        std::swap(m_bits, moved.m_bits);
+        return *this;
+    }
+    ~Key() { release(); }
+
+    std::string_view view() const noexcept {
+        if (m_bits & 1) return std::string_view(reinterpret_cast<const char*>(&m_bits) + 1, (m_bits & 0xFF) >> 1);
+        return longView();
+    }
+    operator std::string_view() const noexcept { return view(); }
+    std::string str() const { return std::string(view()); }
+    const char* data() const noexcept { return view().data(); }
+    std::size_t size() const noexcept { return view().size(); }
+    bool empty() const noexcept { return size() == 0; }
+
+    // The bits a key of `text` has when it is kept in the key itself; 0 for a longer text.
+    static std::uint64_t inlineBits(std::string_view text) noexcept {
+        static_assert(std::endian::native == std::endian::little, "the length byte is the key's first byte");
+        if (text.size() > kInlineBytes) return 0;
+        std::uint64_t bits = (text.size() << 1) | 1;
+        if (!text.empty()) std::memcpy(reinterpret_cast<char*>(&bits) + 1, text.data(), text.size());
+        return bits;
+    }
+    std::uint64_t bits() const noexcept { return m_bits; }
+
+    // One comparison for texts of every form and for keys (a key reads as its text).
+    friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const Key& key);
+
+private:
+    static constexpr std::size_t kInlineBytes = 7;
+    static constexpr std::uint64_t kEmpty = 1;  // the empty key, kept inline
+    static std::uint64_t makeBlock(std::string_view text);
+    std::string_view longView() const noexcept;
+    void retain() const noexcept;
+    void release() noexcept;
+
+    std::uint64_t m_bits = kEmpty;  // odd: length and bytes in place (little end first); even: a block
+};
+
 // Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
 std::size_t utf16Length(std::string_view utf8);
 
@@ -61,8 +137,14 @@ std::size_t utf16Length(std::string_view utf8);
 class Array {
 public:
     Array();  // a new empty array
-    explicit Array(std::shared_ptr<ArrayStorage> storage);
     Array(std::initializer_list<Value> items);
+    Array(const Array& other) noexcept;
+    Array(Array&& other) noexcept : m_storage(std::exchange(other.m_storage, nullptr)) {}
+    Array& operator=(const Array& other) noexcept;
+    Array& operator=(Array&& other) noexcept;
+    ~Array();
+    // An array of a storage whose one reference the caller hands over (a reader building one).
+    static Array adopt(ArrayStorage* storage);
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }
@@ -86,19 +168,27 @@ public:
 
 private:
     friend class Value;
-    std::shared_ptr<ArrayStorage> m_storage;
+    struct Adopt {};
+    Array(Adopt, ArrayStorage* storage) noexcept : m_storage(storage) {}
+    ArrayStorage* m_storage;  // never null, except in an array moved from
 };
 
 // Shared, mutable dictionary with text keys and reference semantics. Keeps insertion order, so
 // written JSON and descriptions are stable.
 class Dict {
 public:
-    using Entry = std::pair<std::string, Value>;
+    using Entry = std::pair<Key, Value>;
     using Entries = std::vector<Entry, ValueAllocator<Entry>>;
 
     Dict();  // a new empty dictionary
-    explicit Dict(std::shared_ptr<DictStorage> storage);
     Dict(std::initializer_list<Entry> entries);
+    Dict(const Dict& other) noexcept;
+    Dict(Dict&& other) noexcept : m_storage(std::exchange(other.m_storage, nullptr)) {}
+    Dict& operator=(const Dict& other) noexcept;
+    Dict& operator=(Dict&& other) noexcept;
+    ~Dict();
+    // A dictionary of a storage whose one reference the caller hands over (a reader building one).
+    static Dict adopt(DictStorage* storage);
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }
@@ -122,7 +212,9 @@ public:
 
 private:
     friend class Value;
-    std::shared_ptr<DictStorage> m_storage;
+    struct Adopt {};
+    Dict(Adopt, DictStorage* storage) noexcept : m_storage(storage) {}
+    DictStorage* m_storage;  // never null, except in a dictionary moved from
 };
 
 class Value {
@@ -131,6 +223,23 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
+    Value(const Value& other) noexcept : m_head(other.m_head), m_u(other.m_u) { retain(); }
+    Value(Value&& other) noexcept : m_head(other.m_head), m_u(other.m_u) { other.m_head = 0; }
+    Value& operator=(const Value& other) noexcept {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        Value moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~Value() { release(); }
+    void swap(Value& other) noexcept {
+        std::swap(m_head, other.m_head);
+        std::swap(m_u, other.m_u);
+    }
     static Value null();
     Value(bool b);
     Value(int i);
@@ -145,9 +254,9 @@ public:
     Value(std::string&& s);
     Value(const std::string& s);
     static Value data(Bytes bytes);
-    // A text whose UTF-8 bytes already live in storage that `owner` keeps alive (a reader's
-    // string block, say): no copy is made, and the owner lives as long as the text does.
-    static Value sharedText(std::shared_ptr<const void> owner, std::string_view bytes);
+    // A text whose bytes already lie in an aligned chunk of a reply's memory (a reader placed them
+    // there): no copy is made, and the text keeps the chunk alive. A text elsewhere is copied.
+    static Value textInChunk(ArenaChunk& chunk, std::string_view bytes);
     Value(pf::Array a);
     Value(pf::Dict d);
     Value(pf::Date d);
@@ -156,21 +265,21 @@ public:
         requires std::is_base_of_v<Object, T>
     Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
 
-    Kind kind() const { return m_kind; }
-    bool isNil() const { return m_kind == Kind::Nil; }
-    bool isNull() const { return m_kind == Kind::Null; }
+    Kind kind() const { return static_cast<Kind>(m_head & 0xFF); }
+    bool isNil() const { return kind() == Kind::Nil; }
+    bool isNull() const { return kind() == Kind::Null; }
     // Nil or null: "nothing there".
-    bool isNone() const { return m_kind == Kind::Nil || m_kind == Kind::Null; }
-    bool isBool() const { return m_kind == Kind::Bool; }
-    bool isInt() const { return m_kind == Kind::Int; }
-    bool isReal() const { return m_kind == Kind::Real; }
-    bool isNumber() const { return m_kind == Kind::Bool || m_kind == Kind::Int || m_kind == Kind::Real; }
-    bool isString() const { return m_kind == Kind::String; }
-    bool isData() const { return m_kind == Kind::Data; }
-    bool isArray() const { return m_kind == Kind::Array; }
-    bool isDict() const { return m_kind == Kind::Dict; }
-    bool isDate() const { return m_kind == Kind::Date; }
-    bool isObject() const { return m_kind == Kind::Object; }
+    bool isNone() const { return kind() == Kind::Nil || kind() == Kind::Null; }
+    bool isBool() const { return kind() == Kind::Bool; }
+    bool isInt() const { return kind() == Kind::Int; }
+    bool isReal() const { return kind() == Kind::Real; }
+    bool isNumber() const { return kind() == Kind::Bool || kind() == Kind::Int || kind() == Kind::Real; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isData() const { return kind() == Kind::Data; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isDict() const { return kind() == Kind::Dict; }
+    bool isDate() const { return kind() == Kind::Date; }
+    bool isObject() const { return kind() == Kind::Object; }
     explicit operator bool() const { return !isNil(); }
 
     // Text content of a text value; the empty text for every other kind.
@@ -220,32 +329,58 @@ public:
     std::string description() const;
 
 private:
-    Kind m_kind = Kind::Nil;
+    // Kinds whose value points to a counted block (a text may also be empty, pointing nowhere).
+    static constexpr unsigned kCountedKinds = (1u << unsigned(Kind::String)) | (1u << unsigned(Kind::Data)) |
+                                              (1u << unsigned(Kind::Array)) | (1u << unsigned(Kind::Dict)) |
+                                              (1u << unsigned(Kind::Object));
+    bool counted() const noexcept { return ((kCountedKinds >> unsigned(kind())) & 1) && m_u.p != nullptr; }
+    void retain() const noexcept {
+        if (counted()) retainCounted();
+    }
+    void release() noexcept {
+        if (counted()) releaseCounted();
+    }
+    void retainCounted() const noexcept;
+    void releaseCounted() noexcept;
+    friend struct ValueRelease;
+
+    // The kind; for a text in a reply's chunk also the chunk's size (log2) and the text's byte
+    // count (a text of its own keeps its count in its block). One word, written and read whole:
+    // a value built field by field and then copied stalled the processor on every text read.
+    static constexpr std::uint64_t head(Kind kind, unsigned chunkLog2 = 0, std::uint32_t length = 0) noexcept {
+        return static_cast<std::uint64_t>(kind) | (static_cast<std::uint64_t>(chunkLog2) << 8) |
+               (static_cast<std::uint64_t>(length) << 32);
+    }
+    unsigned textChunkLog2() const noexcept { return static_cast<unsigned>((m_head >> 8) & 0xFF); }
+    std::uint32_t textLength() const noexcept { return static_cast<std::uint32_t>(m_head >> 32); }
+    std::uint64_t m_head = 0;
     union {
         bool b;
         long long i;
         double d;
-    } m_scalar{};  // a text keeps its byte count in `i`
-    // Bytes, containers, object; for a text, its first byte (shared with whatever owns it).
-    std::shared_ptr<const void> m_ref;
+        const char* text;  // a text in a chunk
+        const void* p;     // whatever the value points to
+        CountedNode* node;  // a text of its own, bytes, a container, an object
+    } m_u{};
 };
+static_assert(sizeof(Value) == 16);
 
 // Shortest decimal text of a real that reads back the same ("0.1", "2.5", "1e+21").
 std::string formatReal(double d);
 
-struct ArrayStorage {
+struct ArrayStorage : CountedNode {
     ArrayStorage() = default;
     explicit ArrayStorage(ValueVector v) : items(std::move(v)) {}
     ValueVector items;
 };
 
-struct DictStorage {
+struct DictStorage : CountedNode {
     DictStorage() = default;
     explicit DictStorage(Dict::Entries e) : entries(std::move(e)) {}
     Dict::Entries entries;
-    // Built lazily once the dictionary grows past a handful of keys.
-    mutable std::vector<std::uint32_t> index;  // open-addressing slots, 0 = empty, else entry+1
-    mutable bool indexValid = false;
+    // Built lazily once the dictionary grows past a handful of keys; none while it is invalid.
+    // Open-addressing slots, 0 = empty, else entry+1.
+    mutable std::unique_ptr<std::vector<std::uint32_t>> index;
     std::ptrdiff_t find(std::string_view key) const;
 };
 

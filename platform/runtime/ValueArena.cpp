@@ -14,21 +14,24 @@ constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 std::size_t headerSize() { return (sizeof(ArenaChunk) + 15) & ~std::size_t(15); }
 
-// A mapping of `size` bytes (a multiple of kHugePage) starting on a huge-page boundary, with the
-// kernel asked to back it with huge pages; nothing when the system refuses.
-void* mapHugeAligned(std::size_t size) {
-    const std::size_t span = size + kHugePage;
+// A mapping of `size` bytes starting on a multiple of `align` (a power of two); a mapping of a
+// huge page or more is asked to be backed by huge pages. Nothing when the system refuses.
+void* mapAligned(std::size_t size, std::size_t align) {
+    const std::size_t span = size + align;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const auto aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    const auto aligned = (start + align - 1) & ~std::uintptr_t(align - 1);
     if (aligned > start) munmap(raw, aligned - start);
     const auto tail = start + span - (aligned + size);
     if (tail) munmap(reinterpret_cast<void*>(aligned + size), tail);
     void* p = reinterpret_cast<void*>(aligned);
-    madvise(p, size, MADV_HUGEPAGE);  // advice only: without huge pages the chunk still works
+    if (size >= kHugePage) madvise(p, size, MADV_HUGEPAGE);  // advice only: the chunk works without
     return p;
 }
+
+// Aligned chunks from this size on are mapped; smaller ones come from the heap.
+constexpr std::size_t kMapFrom = 64 * 1024;
 
 }  // namespace
 
@@ -80,23 +83,14 @@ private:
     std::size_t m_bytes = 0;
 };
 
-namespace {
-
-// Only chunks of the usual sizes (powers of two) come back often enough to keep.
-bool worthKeeping(std::size_t size) { return size <= kHugePage && (size & (size - 1)) == 0; }
-
-}  // namespace
-
 ArenaChunk* ArenaChunk::create(std::size_t capacity) {
     const std::size_t total = headerSize() + capacity;
     void* mapping = nullptr;
-    std::size_t mappingSize = 0;
+    std::size_t mappingSize = total;
     bool mapped = false;
-    if (worthKeeping(total) && (mapping = ArenaChunkCache::shared().take(total, mapped))) {
-        mappingSize = total;
-    } else if (total >= kHugePage) {
+    if (total >= kHugePage) {
         mappingSize = (total + kHugePage - 1) & ~(kHugePage - 1);
-        mapping = mapHugeAligned(mappingSize);
+        mapping = mapAligned(mappingSize, kHugePage);
         mapped = mapping != nullptr;
     }
     if (!mapping) {
@@ -114,12 +108,37 @@ ArenaChunk* ArenaChunk::create(std::size_t capacity) {
     return chunk;
 }
 
+ArenaChunk* ArenaChunk::createAligned(unsigned sizeLog2) {
+    const std::size_t size = std::size_t(1) << sizeLog2;
+    bool mapped = false;
+    void* mapping = ArenaChunkCache::shared().take(size, mapped);
+    if (!mapping && size >= kMapFrom) {
+        mapping = mapAligned(size, size);
+        mapped = mapping != nullptr;
+    }
+    if (!mapping) {
+        mapping = std::aligned_alloc(size, size);
+        if (!mapping) throw std::bad_alloc();
+    }
+    auto* chunk = new (mapping) ArenaChunk();
+    chunk->m_mapped = mapped;
+    chunk->m_sizeLog2 = static_cast<std::uint8_t>(sizeLog2);
+    chunk->m_mapping = mapping;
+    chunk->m_mappingSize = size;
+    chunk->m_begin = static_cast<char*>(mapping) + headerSize();
+    chunk->m_next = chunk->m_begin;
+    chunk->m_end = static_cast<char*>(mapping) + size;
+    return chunk;
+}
+
 void ArenaChunk::destroy() noexcept {
     void* mapping = m_mapping;
     const std::size_t size = m_mappingSize;
     const bool mapped = m_mapped;
+    // Only aligned chunks come back often enough, in the same few sizes, to be worth keeping.
+    const bool keepable = m_sizeLog2 != 0 && size <= kHugePage;
     this->~ArenaChunk();
-    if (worthKeeping(size) && ArenaChunkCache::shared().keep(mapping, size, mapped)) return;
+    if (keepable && ArenaChunkCache::shared().keep(mapping, size, mapped)) return;
     if (mapped) munmap(mapping, size);
     else std::free(mapping);
 }
@@ -129,7 +148,6 @@ ValueArena::ValueArena(std::size_t expectedBytes) {
 }
 
 ValueArena::~ValueArena() {
-    m_currentTextOwner.reset();
     for (ArenaChunk* chunk = m_filled; chunk;) {
         ArenaChunk* next = chunk->m_nextFilled;
         chunk->close();
@@ -138,41 +156,30 @@ ValueArena::~ValueArena() {
     }
 }
 
-ArenaChunk* ValueArena::open(std::size_t capacity) {
-    ArenaChunk* chunk = ArenaChunk::create(capacity);
+ArenaChunk* ValueArena::remember(ArenaChunk* chunk) {
     chunk->m_nextFilled = m_filled;
     m_filled = chunk;
     return chunk;
 }
 
-ArenaChunk* ValueArena::chunkWithRoom(std::size_t bytes) {
-    bytes += 16;  // alignment slack
-    if (m_current && m_current->room() >= bytes) return m_current;
-    if (bytes > m_nextSize / 2) {
-        // Too large to share a chunk of the usual size: its own chunk, the current one stays.
-        return open(bytes);
-    }
-    m_current = open(m_nextSize - headerSize());
-    m_currentTextOwner.reset();
+ArenaChunk* ValueArena::openCurrent() {
+    m_current = remember(ArenaChunk::createAligned(static_cast<unsigned>(__builtin_ctzll(m_nextSize))));
     if (m_nextSize < kMaxChunkSize) m_nextSize *= 2;
     return m_current;
 }
 
-ValueArena::TextSpace ValueArena::textSpace(std::size_t bytes) {
-    ArenaChunk* chunk = chunkWithRoom(bytes);
-    if (chunk != m_current) {
-        // Only texts that would not fit a chunk of the usual size get here; callers keep such
-        // texts out of the arena, but stay correct if one comes.
-        m_current = chunk;
-        m_currentTextOwner.reset();
-    }
-    if (!m_currentTextOwner) {
-        chunk->retain();
-        m_currentTextOwner = std::shared_ptr<const void>(static_cast<const void*>(chunk), [](const void* c) {
-            const_cast<ArenaChunk*>(static_cast<const ArenaChunk*>(c))->release();
-        });
-    }
-    return {static_cast<char*>(chunk->take(bytes, 1)), &m_currentTextOwner};
+ArenaChunk* ValueArena::chunkWithRoom(std::size_t bytes) {
+    bytes += 16;  // alignment slack
+    if (m_current && m_current->room() >= bytes) return m_current;
+    // Too large to share a chunk of the usual size: its own chunk, the current one stays.
+    if (bytes > m_nextSize / 2) return remember(ArenaChunk::create(bytes));
+    return openCurrent();
+}
+
+ArenaChunk* ValueArena::alignedChunkWithRoom(std::size_t bytes) {
+    bytes += 16;
+    if (m_current && m_current->room() >= bytes) return m_current;
+    return openCurrent();
 }
 
 }  // namespace pf

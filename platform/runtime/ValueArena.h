@@ -12,6 +12,11 @@
 // the last of them is gone. A text kept from a large reply keeps its chunk (at most
 // kMaxChunkSize) alive, not the reply.
 //
+// Chunks of the usual sizes are powers of two, aligned on their size, with their header first:
+// a text or a container's storage in one finds its chunk from its own address and the chunk's
+// size, so it needs no pointer to it. Only element buffers too large for such a chunk get a
+// chunk of their own; their allocator knows it.
+//
 // Chunks take allocations only while their reply is being read (by the one thread reading it).
 // A container that grows afterwards takes its new buffer from the heap like any other.
 #include <atomic>
@@ -29,6 +34,10 @@ class ArenaChunk {
 public:
     // A chunk with room for `capacity` bytes, holding one reference (its filler's).
     static ArenaChunk* create(std::size_t capacity);
+    // A chunk of 2^sizeLog2 bytes in all, aligned on its size, holding one reference.
+    static ArenaChunk* createAligned(unsigned sizeLog2);
+    // The size (log2) of an aligned chunk, 0 for a chunk of its own size.
+    unsigned sizeLog2() const noexcept { return m_sizeLog2; }
 
     // While the chunk is open only the thread filling it can reach it, so its count is kept
     // without atomic read-modify-writes; once closed (before any value in it is handed out)
@@ -37,12 +46,14 @@ public:
         if (m_open.load(std::memory_order_relaxed)) m_refs.store(m_refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         else m_refs.fetch_add(1, std::memory_order_relaxed);
     }
-    void release() noexcept {
+    void release(std::uint32_t count = 1) noexcept {
         if (m_open.load(std::memory_order_relaxed)) {
-            m_refs.store(m_refs.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            m_refs.store(m_refs.load(std::memory_order_relaxed) - count, std::memory_order_relaxed);
             return;  // the filler's own reference keeps an open chunk
         }
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+        // Holding every reference left, nobody else can take or drop one meanwhile.
+        if (m_refs.load(std::memory_order_acquire) == count || m_refs.fetch_sub(count, std::memory_order_acq_rel) == count)
+            destroy();
     }
 
     bool contains(const void* p) const noexcept {
@@ -78,6 +89,7 @@ private:
     std::atomic<std::uint32_t> m_refs{1};
     std::atomic<bool> m_open{true};
     bool m_mapped = false;
+    std::uint8_t m_sizeLog2 = 0;
     void* m_mapping = nullptr;
     std::size_t m_mappingSize = 0;
     char* m_begin = nullptr;
@@ -85,6 +97,11 @@ private:
     char* m_end = nullptr;
     ArenaChunk* m_nextFilled = nullptr;  // the filler's list
 };
+
+// The aligned chunk of 2^sizeLog2 bytes that `p` lies in.
+inline ArenaChunk* chunkHolding(const void* p, unsigned sizeLog2) noexcept {
+    return reinterpret_cast<ArenaChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~((std::uintptr_t(1) << sizeLog2) - 1));
+}
 
 // The allocator of containers' element buffers. Default-constructed it is the heap; made with a
 // chunk it takes buffers from the chunk while the chunk is open, and from the heap afterwards.
@@ -174,20 +191,26 @@ public:
     // A chunk with at least `bytes` of room (alignment included): the current one, a new current
     // one, or, for a request too large for a chunk of the usual size, one of its own.
     ArenaChunk* chunkWithRoom(std::size_t bytes);
+    // The current chunk (aligned), or a new current one, with at least `bytes` of room; for
+    // requests well under ValueArena::kFirstChunkSize / 2 (a container's storage, a short text).
+    ArenaChunk* alignedChunkWithRoom(std::size_t bytes);
 
-    // `bytes` of uninitialised text storage and the owner that keeps it alive, for a text shorter
-    // than kMaxChunkSize / 2.
+    // `bytes` of uninitialised text storage in an aligned chunk, for a text shorter than
+    // kFirstChunkSize / 2. The bytes hold no reference: Value::textInChunk takes one.
     struct TextSpace {
         char* bytes;
-        const std::shared_ptr<const void>* owner;
+        ArenaChunk* chunk;
     };
-    TextSpace textSpace(std::size_t bytes);
+    TextSpace textSpace(std::size_t bytes) {
+        ArenaChunk* chunk = alignedChunkWithRoom(bytes);
+        return {static_cast<char*>(chunk->take(bytes, 1)), chunk};
+    }
 
 private:
-    ArenaChunk* open(std::size_t capacity);
+    ArenaChunk* remember(ArenaChunk* chunk);
+    ArenaChunk* openCurrent();
 
-    ArenaChunk* m_current = nullptr;
-    std::shared_ptr<const void> m_currentTextOwner;  // made on the current chunk's first text
+    ArenaChunk* m_current = nullptr;  // aligned
     ArenaChunk* m_filled = nullptr;  // every chunk opened, through their `m_nextFilled`
     std::size_t m_nextSize = kFirstChunkSize;
 };

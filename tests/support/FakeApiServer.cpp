@@ -109,7 +109,7 @@ std::string pagedReply(const std::string& body, const RecordedRequest& request) 
         if (!keep) continue;
         pf::Dict visible;
         for (const auto& [key, value] : item.dict())
-            if (key.empty() || key.front() != '_') visible.set(key, value);
+            if (key.empty() || key.view().front() != '_') visible.set(key, value);
         matched.push(pf::Value(visible));
     }
     pf::Array slice;
@@ -118,7 +118,7 @@ std::string pagedReply(const std::string& body, const RecordedRequest& request) 
 
     pf::Dict reply;
     for (const auto& [key, value] : fixture.dict())
-        if (!key.empty() && key.front() != '_' && key != listKey) reply.set(key, value);
+        if (!key.empty() && key.view().front() != '_' && key != listKey) reply.set(key, value);
     reply.set("count", pf::Value(static_cast<long long>(matched.size())));
     reply.set(listKey, pf::Value(slice));
     return pf::json::write(pf::Value(reply)).value_or(body);

@@ -236,6 +236,30 @@ TEST(JsonTest, ContainersOfAReplyBehaveAsAnyOtherOnceTheReplyIsGone) {
     EXPECT_EQ(item["tags"].at(0).text(), "a");
 }
 
+// A reply's texts count on the chunk they lie in; dropping a record gives its texts' references
+// back in one step. A text or a long key kept from a record must outlive all of that.
+TEST(JsonTest, TextsAndKeysKeptFromARecordOutliveTheReply) {
+    std::string reply = "[";
+    for (int i = 0; i < 3000; ++i)
+        reply += (i ? "," : "") + std::string(R"({"description":"第)") + std::to_string(i) + R"(条描述","n":"x"})";
+    reply += "]";
+    Value text, sameText;
+    pf::Dict::Entry entry;
+    {
+        Value v = json::parse(reply);
+        // The records share one block for a long key.
+        EXPECT_EQ(v.at(0).dict().entries()[0].first.data(), v.at(2999).dict().entries()[0].first.data());
+        text = v.at(2500)["description"];
+        sameText = text;
+        entry = v.at(10).dict().entries()[0];
+        v.at(2500).dict().set("description", Value("replaced"));  // the record lets go of its own
+    }
+    std::thread([&] { sameText = Value(); }).join();
+    EXPECT_EQ(text.text(), "第2500条描述");
+    EXPECT_EQ(entry.first.view(), "description");
+    EXPECT_EQ(entry.second.text(), "第10条描述");
+}
+
 TEST(JsonTest, AReadThatFailsHalfwayLeavesNothingBehind) {
     // The reader's stacks hold half-built members when it gives up; the next read starts clean.
     EXPECT_TRUE(json::parse(R"({"a":[1,2,{"b":"x","c":[)").isNil());

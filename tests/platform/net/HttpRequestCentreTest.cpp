@@ -171,6 +171,7 @@ TEST_F(HttpRequestCentreTest, NotToBeStoredRequestLeavesNoReplyOnDisk) {
     server.setReply("/user.php", "login", R"({"token":"t-1"})");
     Outcome out = get(url, 5, /*store=*/false);
     ASSERT_FALSE(out.error);
+    centre->store().flush();  // writes are gathered; one would be on the disk after this
     EXPECT_FALSE(pf::FileUtil::exists(centre->store().pathFor(pf::HttpRequestCentre::storeKey(url))));
 }
 

@@ -112,6 +112,38 @@ TEST(ValueTest, LengthCountsUtf16Units) {
     }
 }
 
+// Keys of up to seven bytes live in the key itself, longer ones in a block: both forms must
+// read, compare and be found alike, in small dictionaries and in indexed ones.
+TEST(ValueTest, KeysOfEveryLengthReadCompareAndAreFound) {
+    const std::string keys[] = {"", "a", "abcdefg", "abcdefgh", std::string("a\0b", 3), "商品", "描述文字很长的键名",
+                                std::string("abcdef\0", 7)};
+    for (const int filler : {0, 30}) {
+        pf::Dict d;
+        for (int i = 0; i < filler; ++i) d.set("f" + std::to_string(i), i);
+        for (std::size_t i = 0; i < std::size(keys); ++i) d.set(keys[i], static_cast<int>(i));
+        const Value v(d);
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            SCOPED_TRACE(keys[i] + " after " + std::to_string(filler));
+            const pf::Key key(keys[i]);
+            pf::Key copy = key;
+            EXPECT_EQ(copy.view(), keys[i]);
+            EXPECT_EQ(copy.size(), keys[i].size());
+            EXPECT_TRUE(copy == keys[i]);
+            EXPECT_EQ(v[keys[i]].intValue(), static_cast<int>(i));
+            EXPECT_TRUE(d.contains(keys[i]));
+            EXPECT_EQ(d.keys()[static_cast<std::size_t>(filler) + i], keys[i]);
+        }
+        // A key one byte longer or shorter is another key.
+        EXPECT_FALSE(d.contains("abcdef"));
+        EXPECT_FALSE(d.contains("abcdefghi"));
+        EXPECT_FALSE(d.contains(std::string_view("a\0", 2)));
+    }
+    pf::Key moved("a key longer than seven");
+    const pf::Key taken = std::move(moved);
+    EXPECT_EQ(taken.view(), "a key longer than seven");
+    EXPECT_TRUE(moved.empty());
+}
+
 TEST(ValueTest, ContainersAreSharedAndKeepOrder) {
     pf::Dict d;
     const Value v(d);
