@@ -355,11 +355,13 @@ private:
     std::uint32_t textLength() const noexcept { return static_cast<std::uint32_t>(m_head >> 32); }
     std::uint64_t m_head = 0;
     union {
+        // First, so that `{}` clears all eight bytes: a union is initialised through its first
+        // member only, and the pointer is what tells an empty text from one that has a block.
+        const void* p;      // whatever the value points to
         bool b;
         long long i;
         double d;
-        const char* text;  // a text in a chunk
-        const void* p;     // whatever the value points to
+        const char* text;   // a text in a chunk
         CountedNode* node;  // a text of its own, bytes, a container, an object
     } m_u{};
 };

@@ -210,6 +210,9 @@ bool FakeApiServer::start(int port) {
     // connections of clients to time out.
     if (m_keepAlive) {
         server->set_keep_alive_timeout(1);
+        // As generous as common servers: the library's own limit of five requests a connection
+        // made both sides of the request benchmarks reconnect every fifth request.
+        server->set_keep_alive_max_count(1000);
     } else {
         server->set_keep_alive_max_count(1);
     }

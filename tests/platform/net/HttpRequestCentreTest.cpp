@@ -463,12 +463,13 @@ TEST_F(HttpRequestCentreTest, OnlyReadsUseKeptConnectionsAndAClosedOneIsRetriedO
 // share one kept connection instead of opening one per worker.
 TEST_F(HttpRequestCentreTest, SequentialReadsKeepToOneConnection) {
     restartKeptAlive(4);
-    // Five: the server closes a kept connection after its fifth request.
-    for (int i = 0; i < 5; ++i) ASSERT_FALSE(get(selfUrl(), 0).error);
+    // Threads of earlier tests may still keep connections of their own.
+    const std::size_t keptBefore = pf::detail::keptConnectionCount();
+    for (int i = 0; i < 20; ++i) ASSERT_FALSE(get(selfUrl(), 0).error);
     auto recorded = server.requests();
-    ASSERT_EQ(recorded.size(), 5u);
+    ASSERT_EQ(recorded.size(), 20u);
     for (const auto& request : recorded) EXPECT_EQ(request.remotePort, recorded[0].remotePort);
-    EXPECT_EQ(pf::detail::keptConnectionCount(), 1u);
+    EXPECT_EQ(pf::detail::keptConnectionCount(), keptBefore + 1);
 }
 
 // Requests sent together each get a worker of their own, and none is lost or answered twice
@@ -513,10 +514,11 @@ TEST_F(HttpRequestCentreTest, ParallelAndChainedRequestsAreEachAnsweredOnce) {
 
 TEST_F(HttpRequestCentreTest, IdleKeptConnectionsAreClosed) {
     restartKeptAlive(1, 0.2);
+    const std::size_t keptBefore = pf::detail::keptConnectionCount();
     ASSERT_FALSE(get(selfUrl(), 0).error);
-    EXPECT_EQ(pf::detail::keptConnectionCount(), 1u);
+    EXPECT_EQ(pf::detail::keptConnectionCount(), keptBefore + 1);
     // Real time passes here: the connection is a real socket, closed by the idle worker.
-    EXPECT_TRUE(waitUntil([] { return pf::detail::keptConnectionCount() == 0; }, 10));
+    EXPECT_TRUE(waitUntil([&] { return pf::detail::keptConnectionCount() == keptBefore; }, 10));
 }
 
 // Picture uploads go out form-encoded and run to tens of kilobytes; they reach the server whole.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/runtime/Value.h"
 
@@ -142,6 +143,22 @@ TEST(ValueTest, KeysOfEveryLengthReadCompareAndAreFound) {
     const pf::Key taken = std::move(moved);
     EXPECT_EQ(taken.view(), "a key longer than seven");
     EXPECT_TRUE(moved.empty());
+}
+
+// A value whose constructor sets fewer than eight bytes of its scalar (an empty text, a
+// boolean) must still read as having no block, whatever the memory held before.
+TEST(ValueTest, ScalarsAndEmptyTextsBuiltOverOldMemoryPointNowhere) {
+    alignas(Value) unsigned char memory[sizeof(Value)];
+    for (int which = 0; which < 3; ++which) {
+        std::memset(memory, 0xAB, sizeof memory);
+        Value* v = which == 0   ? new (memory) Value(std::string_view())
+                   : which == 1 ? new (memory) Value(true)
+                                : new (memory) Value();
+        const Value copy = *v;  // copying a value with a stray pointer would count on it
+        EXPECT_EQ(copy.textView(), "");
+        EXPECT_EQ(v->text(), which == 1 ? "1" : "");
+        v->~Value();
+    }
 }
 
 TEST(ValueTest, ContainersAreSharedAndKeepOrder) {
