@@ -293,17 +293,29 @@ void RunLoop::advance(double seconds) {
     runUntilIdle();
 }
 
-bool RunLoop::watchForExpectedPost(double seconds) const {
-    if (g_expectedPosts.load(std::memory_order_acquire) <= 0) return m_postedCount.load(std::memory_order_acquire) != 0;
+bool RunLoop::watchForExpectedPost(double seconds) {
+    if (m_postedCount.load(std::memory_order_acquire) != 0) return true;
+    if (g_expectedPosts.load(std::memory_order_acquire) <= 0) return false;
+    // On a busy machine the thread that would make the post waits for a processor the watch
+    // holds, and a sleeping thread is woken sooner than a watching one gets its turn back. So
+    // the watch is kept up only while nearly every watch sees its post come: a miss costs
+    // kWatchMissCost credit, a catch earns one, and without credit only one wait in
+    // kWatchRetryEvery watches, to find out whether the machine is free again.
+    const bool retry = m_watchCredit < 0;
+    if (retry && ++m_watchesSkipped % kWatchRetryEvery != 0) return false;
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::duration<double>(std::min(seconds, kExpectedPostWatchSeconds));
     while (m_postedCount.load(std::memory_order_acquire) == 0) {
-        if (g_expectedPosts.load(std::memory_order_relaxed) <= 0 || std::chrono::steady_clock::now() >= until)
+        if (g_expectedPosts.load(std::memory_order_relaxed) <= 0) return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            m_watchCredit = std::max(m_watchCredit - kWatchMissCost, -kWatchMaxCredit);
             return false;
+        }
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
     }
+    m_watchCredit = retry ? 0 : std::min(m_watchCredit + 1, kWatchMaxCredit);
     return true;
 }
 

@@ -192,7 +192,12 @@ private:
     bool runPosted();
     // Watches for a post without the lock while one is expected, up to `seconds`; answers
     // whether one is there.
-    bool watchForExpectedPost(double seconds) const;
+    bool watchForExpectedPost(double seconds);
+    static constexpr int kWatchMissCost = 4;
+    static constexpr int kWatchMaxCredit = 16;
+    static constexpr unsigned kWatchRetryEvery = 32;
+    int m_watchCredit = 0;
+    unsigned m_watchesSkipped = 0;
     bool fireDueTimers(double now);
     bool runFrameIfDue(double now);
     bool wantsFrames() const;
