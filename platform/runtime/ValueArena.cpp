@@ -98,14 +98,7 @@ ArenaChunk* ArenaChunk::create(std::size_t capacity) {
         mapping = std::malloc(total);
         if (!mapping) throw std::bad_alloc();
     }
-    auto* chunk = new (mapping) ArenaChunk();
-    chunk->m_mapped = mapped;
-    chunk->m_mapping = mapping;
-    chunk->m_mappingSize = mappingSize;
-    chunk->m_begin = static_cast<char*>(mapping) + headerSize();
-    chunk->m_next = chunk->m_begin;
-    chunk->m_end = static_cast<char*>(mapping) + mappingSize;
-    return chunk;
+    return place(mapping, mappingSize, mapped, 0);
 }
 
 ArenaChunk* ArenaChunk::createAligned(unsigned sizeLog2) {
@@ -120,6 +113,10 @@ ArenaChunk* ArenaChunk::createAligned(unsigned sizeLog2) {
         mapping = std::aligned_alloc(size, size);
         if (!mapping) throw std::bad_alloc();
     }
+    return place(mapping, size, mapped, sizeLog2);
+}
+
+ArenaChunk* ArenaChunk::place(void* mapping, std::size_t size, bool mapped, unsigned sizeLog2) {
     auto* chunk = new (mapping) ArenaChunk();
     chunk->m_mapped = mapped;
     chunk->m_sizeLog2 = static_cast<std::uint8_t>(sizeLog2);

@@ -84,6 +84,8 @@ private:
     friend class ArenaChunkCache;
     friend class ValueArena;
     ArenaChunk() = default;
+    // The header of a chunk over `size` bytes at `mapping`.
+    static ArenaChunk* place(void* mapping, std::size_t size, bool mapped, unsigned sizeLog2);
     void destroy() noexcept;
 
     std::atomic<std::uint32_t> m_refs{1};
