@@ -28,14 +28,6 @@ std::atomic<int> g_expectedPosts{0};
 
 RunLoop::ExpectedPost::ExpectedPost() { g_expectedPosts.fetch_add(1, std::memory_order_relaxed); }
 
-RunLoop::ExpectedPost& RunLoop::ExpectedPost::operator=(ExpectedPost&& other) noexcept {
-    if (this != &other) {
-        made();
-        m_live = std::exchange(other.m_live, false);
-    }
-    return *this;
-}
-
 void RunLoop::ExpectedPost::made() {
     if (std::exchange(m_live, false)) g_expectedPosts.fetch_sub(1, std::memory_order_release);
 }
@@ -303,20 +295,16 @@ bool RunLoop::watchForExpectedPost(double seconds) {
     // kWatchRetryEvery watches, to find out whether the machine is free again.
     const bool retry = m_watchCredit < 0;
     if (retry && ++m_watchesSkipped % kWatchRetryEvery != 0) return false;
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(std::min(seconds, kExpectedPostWatchSeconds));
-    while (m_postedCount.load(std::memory_order_acquire) == 0) {
-        if (g_expectedPosts.load(std::memory_order_relaxed) <= 0) return false;
-        if (std::chrono::steady_clock::now() >= until) {
-            m_watchCredit = std::max(m_watchCredit - kWatchMissCost, -kWatchMaxCredit);
-            return false;
-        }
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+    const bool ended = watchBriefly(std::chrono::duration<double>(std::min(seconds, kExpectedPostWatchSeconds)), [&] {
+        return m_postedCount.load(std::memory_order_acquire) != 0 || g_expectedPosts.load(std::memory_order_relaxed) <= 0;
+    });
+    if (m_postedCount.load(std::memory_order_acquire) != 0) {
+        m_watchCredit = retry ? 0 : std::min(m_watchCredit + 1, kWatchMaxCredit);
+        return true;
     }
-    m_watchCredit = retry ? 0 : std::min(m_watchCredit + 1, kWatchMaxCredit);
-    return true;
+    // Only a watch that ran out counts as a miss; one whose announcement was withdrawn does not.
+    if (!ended) m_watchCredit = std::max(m_watchCredit - kWatchMissCost, -kWatchMaxCredit);
+    return false;
 }
 
 bool RunLoop::waitForPost(double realSeconds) {

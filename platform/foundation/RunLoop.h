@@ -6,6 +6,7 @@
 //
 // Everything except `post` belongs to the main thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -123,13 +124,11 @@ public:
     // A post another thread announces before it does the work that ends in it (a reply on its
     // way). While any is announced, the main loop with nothing else to do watches for posts a
     // short while before it sleeps: putting it to sleep and waking it again costs more than a
-    // reply on a fast network takes. Movable; the announcement ends with `made` or with it.
+    // reply on a fast network takes. The announcement ends with `made` or with the object.
     class ExpectedPost {
     public:
         ExpectedPost();
         ~ExpectedPost() { made(); }
-        ExpectedPost(ExpectedPost&& other) noexcept : m_live(std::exchange(other.m_live, false)) {}
-        ExpectedPost& operator=(ExpectedPost&& other) noexcept;
         ExpectedPost(const ExpectedPost&) = delete;
         ExpectedPost& operator=(const ExpectedPost&) = delete;
         void made();
@@ -217,6 +216,20 @@ private:
     double m_nextFrameTime = 0;
     RunLoopMode m_mode = RunLoopMode::Default;
 };
+
+// Watches `done` without sleeping for at most `limit`; answers whether it came true. For waits
+// shorter than putting a thread to sleep and waking it again.
+template <class Done>
+bool watchBriefly(std::chrono::duration<double> limit, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return true;
+}
 
 // The main queue, as the rest of the system speaks of it.
 namespace MainQueue {

@@ -223,12 +223,7 @@ void HttpRequestCentre::awaitFollowUp() const {
     // reads). Watching the queue for a moment lets this worker take it without being put to
     // sleep and woken again, which costs more than the moment; the bound keeps an idle
     // centre from using the processor.
-    const auto until = std::chrono::steady_clock::now() + kFollowUpWait;
-    while (m_queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    watchBriefly(kFollowUpWait, [this] { return m_queued.load(std::memory_order_acquire) != 0; });
 }
 
 HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {

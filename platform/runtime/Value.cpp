@@ -266,6 +266,11 @@ void describe(const Value& v, std::string& out, int indent) {
 
 }  // namespace
 
+void retainStorage(ArrayStorage* storage) noexcept { retainNode(storage); }
+void releaseStorage(ArrayStorage* storage) noexcept { releaseNode(storage); }
+void retainStorage(DictStorage* storage) noexcept { retainNode(storage); }
+void releaseStorage(DictStorage* storage) noexcept { releaseNode(storage); }
+
 std::size_t utf16Length(std::string_view s) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -303,23 +308,7 @@ std::string formatReal(double d) {
 
 Array::Array() : m_storage(new ArrayStorage()) {}
 Array::Array(std::initializer_list<Value> items) : Array() { m_storage->items.assign(items); }
-Array::Array(const Array& other) noexcept : m_storage(other.m_storage) {
-    if (m_storage) retainNode(m_storage);
-}
-Array& Array::operator=(const Array& other) noexcept {
-    Array copy(other);
-    std::swap(m_storage, copy.m_storage);
-    return *this;
-}
-Array& Array::operator=(Array&& other) noexcept {
-    Array moved(std::move(other));
-    std::swap(m_storage, moved.m_storage);
-    return *this;
-}
-Array::~Array() {
-    if (m_storage) releaseNode(m_storage);
-}
-Array Array::adopt(ArrayStorage* storage) { return storage ? Array(Adopt{}, storage) : Array(); }
+Array Array::adopt(ArrayStorage* storage) { return storage ? Array(StorageRef<ArrayStorage>(storage)) : Array(); }
 std::size_t Array::size() const { return m_storage->items.size(); }
 Value Array::at(std::size_t index) const { return index < size() ? m_storage->items[index] : Value(); }
 Value Array::operator[](std::size_t index) const { return at(index); }
@@ -382,23 +371,7 @@ Dict::Dict() : m_storage(new DictStorage()) {}
 Dict::Dict(std::initializer_list<Entry> entries) : Dict() {
     for (const auto& [k, v] : entries) set(k, v);
 }
-Dict::Dict(const Dict& other) noexcept : m_storage(other.m_storage) {
-    if (m_storage) retainNode(m_storage);
-}
-Dict& Dict::operator=(const Dict& other) noexcept {
-    Dict copy(other);
-    std::swap(m_storage, copy.m_storage);
-    return *this;
-}
-Dict& Dict::operator=(Dict&& other) noexcept {
-    Dict moved(std::move(other));
-    std::swap(m_storage, moved.m_storage);
-    return *this;
-}
-Dict::~Dict() {
-    if (m_storage) releaseNode(m_storage);
-}
-Dict Dict::adopt(DictStorage* storage) { return storage ? Dict(Adopt{}, storage) : Dict(); }
+Dict Dict::adopt(DictStorage* storage) { return storage ? Dict(StorageRef<DictStorage>(storage)) : Dict(); }
 std::size_t Dict::size() const { return m_storage->entries.size(); }
 bool Dict::contains(std::string_view key) const { return m_storage->find(key) >= 0; }
 Value Dict::get(std::string_view key) const {
@@ -525,12 +498,12 @@ Value Value::data(Bytes bytes) {
     return v;
 }
 Value::Value(pf::Array a) : m_head(head(Kind::Array)) {
-    if (!a.m_storage) a = pf::Array();
-    m_u.node = std::exchange(a.m_storage, nullptr);
+    if (!a.m_storage.get()) a = pf::Array();
+    m_u.node = a.m_storage.release();
 }
 Value::Value(pf::Dict d) : m_head(head(Kind::Dict)) {
-    if (!d.m_storage) d = pf::Dict();
-    m_u.node = std::exchange(d.m_storage, nullptr);
+    if (!d.m_storage.get()) d = pf::Dict();
+    m_u.node = d.m_storage.release();
 }
 Value::Value(pf::Date d) : m_head(head(Kind::Date)) { m_u.d = d.secondsSince1970; }
 Value::Value(std::shared_ptr<Object> o) {
@@ -637,14 +610,14 @@ pf::Array Value::array() const {
     if (kind() != Kind::Array) return pf::Array();
     auto* storage = static_cast<ArrayStorage*>(m_u.node);
     retainNode(storage);
-    return pf::Array(pf::Array::Adopt{}, storage);
+    return pf::Array(StorageRef<ArrayStorage>(storage));
 }
 
 pf::Dict Value::dict() const {
     if (kind() != Kind::Dict) return pf::Dict();
     auto* storage = static_cast<DictStorage*>(m_u.node);
     retainNode(storage);
-    return pf::Dict(pf::Dict::Adopt{}, storage);
+    return pf::Dict(StorageRef<DictStorage>(storage));
 }
 
 std::size_t Value::count() const {

@@ -130,6 +130,37 @@ private:
     std::uint64_t m_bits = kEmpty;  // odd: length and bytes in place (little end first); even: a block
 };
 
+// Counting for the two container storages, defined with the value.
+void retainStorage(ArrayStorage* storage) noexcept;
+void releaseStorage(ArrayStorage* storage) noexcept;
+void retainStorage(DictStorage* storage) noexcept;
+void releaseStorage(DictStorage* storage) noexcept;
+
+// A counted reference to a container's storage: what an array or a dictionary holds.
+template <class Storage>
+class StorageRef {
+public:
+    explicit StorageRef(Storage* adopted) noexcept : m_storage(adopted) {}
+    StorageRef(const StorageRef& other) noexcept : m_storage(other.m_storage) {
+        if (m_storage) retainStorage(m_storage);
+    }
+    StorageRef(StorageRef&& other) noexcept : m_storage(std::exchange(other.m_storage, nullptr)) {}
+    StorageRef& operator=(StorageRef other) noexcept {
+        std::swap(m_storage, other.m_storage);
+        return *this;
+    }
+    ~StorageRef() {
+        if (m_storage) releaseStorage(m_storage);
+    }
+    Storage* get() const noexcept { return m_storage; }
+    Storage* operator->() const noexcept { return m_storage; }
+    // Hands the reference over to the caller.
+    Storage* release() noexcept { return std::exchange(m_storage, nullptr); }
+
+private:
+    Storage* m_storage;  // null only once moved from or handed over
+};
+
 // Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
 std::size_t utf16Length(std::string_view utf8);
 
@@ -138,11 +169,6 @@ class Array {
 public:
     Array();  // a new empty array
     Array(std::initializer_list<Value> items);
-    Array(const Array& other) noexcept;
-    Array(Array&& other) noexcept : m_storage(std::exchange(other.m_storage, nullptr)) {}
-    Array& operator=(const Array& other) noexcept;
-    Array& operator=(Array&& other) noexcept;
-    ~Array();
     // An array of a storage whose one reference the caller hands over (a reader building one).
     static Array adopt(ArrayStorage* storage);
 
@@ -163,14 +189,13 @@ public:
     ValueVector::const_iterator begin() const;
     ValueVector::const_iterator end() const;
 
-    bool sameAs(const Array& other) const { return m_storage == other.m_storage; }
+    bool sameAs(const Array& other) const { return m_storage.get() == other.m_storage.get(); }
     Array shallowCopy() const;
 
 private:
     friend class Value;
-    struct Adopt {};
-    Array(Adopt, ArrayStorage* storage) noexcept : m_storage(storage) {}
-    ArrayStorage* m_storage;  // never null, except in an array moved from
+    explicit Array(StorageRef<ArrayStorage> storage) noexcept : m_storage(std::move(storage)) {}
+    StorageRef<ArrayStorage> m_storage;  // null only in an array moved from
 };
 
 // Shared, mutable dictionary with text keys and reference semantics. Keeps insertion order, so
@@ -182,11 +207,6 @@ public:
 
     Dict();  // a new empty dictionary
     Dict(std::initializer_list<Entry> entries);
-    Dict(const Dict& other) noexcept;
-    Dict(Dict&& other) noexcept : m_storage(std::exchange(other.m_storage, nullptr)) {}
-    Dict& operator=(const Dict& other) noexcept;
-    Dict& operator=(Dict&& other) noexcept;
-    ~Dict();
     // A dictionary of a storage whose one reference the caller hands over (a reader building one).
     static Dict adopt(DictStorage* storage);
 
@@ -207,14 +227,13 @@ public:
     Entries::const_iterator begin() const;
     Entries::const_iterator end() const;
 
-    bool sameAs(const Dict& other) const { return m_storage == other.m_storage; }
+    bool sameAs(const Dict& other) const { return m_storage.get() == other.m_storage.get(); }
     Dict shallowCopy() const;
 
 private:
     friend class Value;
-    struct Adopt {};
-    Dict(Adopt, DictStorage* storage) noexcept : m_storage(storage) {}
-    DictStorage* m_storage;  // never null, except in a dictionary moved from
+    explicit Dict(StorageRef<DictStorage> storage) noexcept : m_storage(std::move(storage)) {}
+    StorageRef<DictStorage> m_storage;  // null only in a dictionary moved from
 };
 
 class Value {
