@@ -29,11 +29,66 @@ namespace {
 // ValueArena.h), so reading a large reply touches few fresh pages and dropping it gives its
 // memory back at once. simdjson checks the UTF-8 of the whole text up front.
 
-// Stacks the reader collects a container's members on before it knows their count. Kept per
-// thread from reply to reply, unless a reply made them unusually large.
+// A stack the reader collects a container's members on before it knows their count. Members
+// moved out of it (a value or an entry moved from) own nothing, so cutting it back after they
+// moved runs no destructors.
+template <class T>
+class MemberStack {
+public:
+    MemberStack() = default;
+    MemberStack(const MemberStack&) = delete;
+    MemberStack& operator=(const MemberStack&) = delete;
+    ~MemberStack() { release(); }
+
+    std::size_t size() const noexcept { return m_size; }
+    std::size_t capacityBytes() const noexcept { return m_capacity * sizeof(T); }
+    T& operator[](std::size_t i) noexcept { return m_items[i]; }
+    T* from(std::size_t i) noexcept { return m_items + i; }
+    T* end() noexcept { return m_items + m_size; }
+
+    template <class... Args>
+    void emplace(Args&&... args) {
+        if (m_size == m_capacity) grow();
+        new (m_items + m_size) T(std::forward<Args>(args)...);
+        ++m_size;
+    }
+    T& back() noexcept { return m_items[m_size - 1]; }
+    // Cuts the stack back to `size` once every member past it was moved out.
+    void dropMovedFrom(std::size_t size) noexcept { m_size = size; }
+    // Cuts the stack back to `size`, destroying the members past it.
+    void cutTo(std::size_t size) noexcept {
+        std::destroy(m_items + size, m_items + m_size);
+        m_size = size;
+    }
+    void clear() noexcept { cutTo(0); }
+    // Empties the stack and gives its memory back.
+    void release() noexcept {
+        clear();
+        std::allocator<T>().deallocate(m_items, m_capacity);
+        m_items = nullptr;
+        m_capacity = 0;
+    }
+
+private:
+    void grow() {
+        const std::size_t capacity = m_capacity ? m_capacity * 2 : 256;
+        T* items = std::allocator<T>().allocate(capacity);
+        std::uninitialized_move(m_items, m_items + m_size, items);
+        std::allocator<T>().deallocate(m_items, m_capacity);  // what moved out owns nothing
+        m_items = items;
+        m_capacity = capacity;
+    }
+
+    T* m_items = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// The reader's stacks and buffers, kept per thread from reply to reply, unless a reply made them
+// unusually large.
 struct Scratch {
-    std::vector<Value> values;
-    std::vector<Dict::Entry> entries;
+    MemberStack<Value> values;
+    MemberStack<Dict::Entry> entries;
     std::string text;  // long texts with escapes are unescaped here
     // Keys longer than a key holds in itself, one block each for the reply being read, so the
     // records of a list share them. Emptied after every reply.
@@ -41,8 +96,8 @@ struct Scratch {
 
     void trim() {
         constexpr std::size_t kKeepBytes = std::size_t(4) << 20;
-        if (values.capacity() * sizeof(Value) > kKeepBytes) std::vector<Value>().swap(values);
-        if (entries.capacity() * sizeof(Dict::Entry) > kKeepBytes) std::vector<Dict::Entry>().swap(entries);
+        if (values.capacityBytes() > kKeepBytes) values.release();
+        if (entries.capacityBytes() > kKeepBytes) entries.release();
         if (text.capacity() > kKeepBytes) std::string().swap(text);
     }
 };
@@ -178,37 +233,87 @@ public:
 
     // The whole text as one value with nothing after it but white space; nil otherwise.
     Value document() {
-        Value out;
         skipSpace();
-        if (!value(out, 0)) return {};
+        Value out = value(0);
         skipSpace();
         return m_p == m_end ? out : Value();
     }
 
 private:
     void skipSpace() {
-        while (m_p < m_end && isSpace(*m_p)) ++m_p;
+        // Replies are mostly written without white space: one comparison for the usual case.
+        while (m_p < m_end && static_cast<unsigned char>(*m_p) <= ' ' && isSpace(*m_p)) ++m_p;
     }
 
-    bool value(Value& out, std::size_t depth) {
-        if (depth > kMaxDepth || m_p == m_end) return false;
+    // Each reading answers the value read, or nil (which no JSON text reads as) when the text is
+    // not valid there. Answering the value rather than filling one lets it be built in place.
+    Value value(std::size_t depth) {
+        if (depth > kMaxDepth || m_p == m_end) return {};
         switch (*m_p) {
-        case '{': return object(out, depth);
-        case '[': return array(out, depth);
-        case '"': return text(out);
-        case 't': return literal("true", Value(true), out);
-        case 'f': return literal("false", Value(false), out);
-        case 'n': return literal("null", Value::null(), out);
-        default: return number(out);
+        case '{': return object(depth);
+        case '[': return array(depth);
+        case '"': return text();
+        case 't': return literal("true", Value(true));
+        case 'f': return literal("false", Value(false));
+        case 'n': return literal("null", Value::null());
+        default: return number();
         }
     }
 
-    bool literal(std::string_view word, Value v, Value& out) {
+    // A member of a container: texts, most members of a reply, are read here rather than through
+    // the general case.
+    Value member(std::size_t depth) {
+        if (m_p != m_end && *m_p == '"') return text();
+        return value(depth);
+    }
+
+    // Reads a member onto `stack` (an entry of `key` when one is given). A member that is no
+    // container is built straight in its place there. A container is read first and then moved
+    // there: reading it pushes its own members on the stacks, which may move them. False when the
+    // member is not valid (it may be left on the stack as nil, which the failed read clears).
+    template <class... Key>
+    bool push(MemberStack<std::conditional_t<sizeof...(Key) == 0, Value, Dict::Entry>>& stack, std::size_t depth,
+              Key&&... key) {
+        if (m_p != m_end && (*m_p == '{' || *m_p == '[')) {
+            Value item = value(depth);
+            if (item.isNil()) return false;
+            stack.emplace(std::forward<Key>(key)..., std::move(item));
+            return true;
+        }
+        stack.emplace(std::forward<Key>(key)..., InPlace{this, depth});
+        if constexpr (sizeof...(Key) == 0) return !stack.back().isNil();
+        else return !stack.back().second.isNil();
+    }
+    // Converts to the member read at the reader's place, so the value is built where it goes.
+    struct InPlace {
+        Reader* reader;
+        std::size_t depth;
+        operator Value() const { return reader->member(depth); }
+    };
+
+    Value literal(std::string_view word, Value v) {
         if (static_cast<std::size_t>(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()) != 0)
-            return false;
+            return {};
         m_p += word.size();
-        out = std::move(v);
-        return true;
+        return v;
+    }
+
+    // The first quote, backslash or control character from `p` on; m_end when there is none.
+    const char* findSpecial(const char* p) const noexcept {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        for (; m_end - p >= 16; p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                             _mm_cmpeq_epi8(_mm_max_epu8(block, lastControl), lastControl));
+            if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+        return p;
     }
 
     // Finds the end of the string literal at m_p (its opening quote) and leaves m_p past its
@@ -217,29 +322,11 @@ private:
         const char* const start = ++m_p;
         escaped = false;
         const char* p = start;
-#if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i lastControl = _mm_set1_epi8(0x1F);
-#endif
         for (;;) {
-#if defined(__SSE2__)
-            while (m_end - p >= 16) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i special = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-                    _mm_cmpeq_epi8(_mm_max_epu8(chunk, lastControl), lastControl));
-                const int mask = _mm_movemask_epi8(special);
-                if (mask) {
-                    p += __builtin_ctz(static_cast<unsigned>(mask));
-                    break;
-                }
-                p += 16;
-            }
-#endif
-            while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
-            if (p == m_end || static_cast<unsigned char>(*p) < 0x20) return false;
+            p = findSpecial(p);
+            if (p == m_end) return false;
             if (*p == '"') break;
+            if (*p != '\\') return false;  // a control character
             escaped = true;  // a backslash: skip it and the character it escapes
             if (m_end - p < 2 || static_cast<unsigned char>(p[1]) < 0x20) return false;
             p += 2;
@@ -249,45 +336,57 @@ private:
         return true;
     }
 
-    bool text(Value& out) {
+    Value text() {
         std::string_view body;
         bool escaped;
-        if (!stringBody(body, escaped)) return false;
-        if (body.empty()) {
-            out = Value(std::string_view());
-            return true;
-        }
+        if (!stringBody(body, escaped)) return {};
+        if (body.empty()) return Value(std::string_view());
         if (body.size() >= kOwnBlockFrom) {
-            if (!escaped) {
-                out = Value(body);
-                return true;
-            }
+            if (!escaped) return Value(body);
             auto& buffer = m_scratch.text;
             buffer.resize(body.size());
             char* end = unescape(body, buffer.data());
-            if (!end) return false;
-            out = Value(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
-            return true;
+            if (!end) return {};
+            return Value(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
         }
         const auto space = m_arena.textSpace(body.size());
         std::size_t length = body.size();
         if (escaped) {
             char* end = unescape(body, space.bytes);
-            if (!end) return false;
+            if (!end) return {};
             length = static_cast<std::size_t>(end - space.bytes);
         } else {
-            std::memcpy(space.bytes, body.data(), body.size());
+            copyText(space.bytes, body);
         }
-        out = Value::textInChunk(*space.chunk, std::string_view(space.bytes, length));
-        return true;
+        return Value::textInChunk(*space.chunk, std::string_view(space.bytes, length));
     }
 
-    bool number(Value& out) {
+    // Copies a text's bytes into the arena space made for it. Most texts are short, and calling
+    // memcpy for each cost more than the copy: whole 16-byte blocks are copied instead, which
+    // may write past the text into the room the arena keeps after it, and read past it while the
+    // reply goes on.
+    void copyText(char* to, std::string_view body) const noexcept {
+#if defined(__SSE2__)
+        constexpr std::size_t kBlock = 16;
+        static_assert(ValueArena::kRoomBeyond >= kBlock);
+        const std::size_t blocks = (body.size() + kBlock - 1) / kBlock;
+        if (static_cast<std::size_t>(m_end - body.data()) >= blocks * kBlock) {
+            for (std::size_t i = 0; i < blocks; ++i) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + i * kBlock));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * kBlock), block);
+            }
+            return;
+        }
+#endif
+        std::memcpy(to, body.data(), body.size());
+    }
+
+    Value number() {
         const char* const start = m_p;
         const char* p = m_p;
         const bool negative = p < m_end && *p == '-';
         if (negative) ++p;
-        if (p == m_end || !isDigit(*p)) return false;
+        if (p == m_end || !isDigit(*p)) return {};
         unsigned long long magnitude = 0;
         bool overflow = false;
         if (*p == '0') {
@@ -305,44 +404,35 @@ private:
         if (p < m_end && *p == '.') {
             integer = false;
             ++p;
-            if (p == m_end || !isDigit(*p)) return false;
+            if (p == m_end || !isDigit(*p)) return {};
             while (p < m_end && isDigit(*p)) ++p;
         }
         if (p < m_end && (*p == 'e' || *p == 'E')) {
             integer = false;
             ++p;
             if (p < m_end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-            if (p == m_end || !isDigit(*p)) return false;
+            if (p == m_end || !isDigit(*p)) return {};
             while (p < m_end && isDigit(*p)) ++p;
         }
         m_p = p;
         constexpr auto kLongLongMax = static_cast<unsigned long long>(LLONG_MAX);
         if (integer && !overflow) {
-            if (!negative) {
-                out = Value(magnitude);  // past the signed range it becomes a real
-                return true;
-            }
-            if (magnitude <= kLongLongMax + 1) {
-                out = Value(magnitude == kLongLongMax + 1 ? LLONG_MIN : -static_cast<long long>(magnitude));
-                return true;
-            }
+            if (!negative) return Value(magnitude);  // past the signed range it becomes a real
+            if (magnitude <= kLongLongMax + 1)
+                return Value(magnitude == kLongLongMax + 1 ? LLONG_MIN : -static_cast<long long>(magnitude));
         }
-        if (const auto exact = shortDecimal(start, p)) {
-            out = Value(*exact);
-            return true;
-        }
+        if (const auto exact = shortDecimal(start, p)) return Value(*exact);
         // Reals, and integers beyond 64 bits, which are kept as (approximate) reals rather than
         // losing the reply over one huge id.
         double d = 0;
         const auto [end, ec] = std::from_chars(start, p, d);
         if (ec == std::errc::result_out_of_range) {
-            if (!negativeExponent) return false;  // too large for a double
-            d = negative ? -0.0 : 0.0;            // too small: it reads as zero
+            if (!negativeExponent) return {};  // too large for a double
+            d = negative ? -0.0 : 0.0;         // too small: it reads as zero
         } else if (ec != std::errc() || end != p) {
-            return false;
+            return {};
         }
-        out = Value(d);
-        return true;
+        return Value(d);
     }
 
     // After a member: a comma, with more to come, or the closing bracket; false on anything else.
@@ -356,7 +446,7 @@ private:
         return true;
     }
 
-    bool array(Value& out, std::size_t depth) {
+    Value array(std::size_t depth) {
         ++m_p;
         auto& stack = m_scratch.values;
         const std::size_t base = stack.size();
@@ -365,19 +455,16 @@ private:
             ++m_p;
         } else {
             for (;;) {
-                Value item;
-                if (!value(item, depth + 1)) return false;
-                stack.push_back(std::move(item));
+                if (!push(stack, depth + 1)) return {};
                 bool closed;
-                if (!separator(']', closed)) return false;
+                if (!separator(']', closed)) return {};
                 if (closed) break;
             }
         }
-        out = Value(pf::Array::adopt(inArena<ArrayStorage>(stack, base)));
-        return true;
+        return Value(pf::Array::adopt(inArena<ArrayStorage>(stack, base)));
     }
 
-    bool object(Value& out, std::size_t depth) {
+    Value object(std::size_t depth) {
         ++m_p;
         auto& stack = m_scratch.entries;
         const std::size_t base = stack.size();
@@ -388,27 +475,25 @@ private:
             ++m_p;
         } else {
             for (;;) {
-                if (m_p == m_end || *m_p != '"') return false;
+                if (m_p == m_end || *m_p != '"') return {};
                 std::string_view key;
                 bool escaped;
-                if (!stringBody(key, escaped)) return false;
+                if (!stringBody(key, escaped)) return {};
                 if (escaped) {
                     escapedKey.resize(key.size());
                     char* end = unescape(key, escapedKey.data());
-                    if (!end) return false;
+                    if (!end) return {};
                     escapedKey.resize(static_cast<std::size_t>(end - escapedKey.data()));
                     key = escapedKey;
                 }
                 skipSpace();
-                if (m_p == m_end || *m_p++ != ':') return false;
+                if (m_p == m_end || *m_p++ != ':') return {};
                 skipSpace();
                 // The key stays readable while the value is read: it lies in the reply's text,
                 // or in `escapedKey`, which only this level of the reader uses.
-                Value item;
-                if (!value(item, depth + 1)) return false;
-                addEntry(stack, base, seen, key, std::move(item));
+                if (!addEntry(stack, base, seen, key, !escaped, depth + 1)) return {};
                 bool closed;
-                if (!separator('}', closed)) return false;
+                if (!separator('}', closed)) return {};
                 if (closed) break;
             }
         }
@@ -418,26 +503,23 @@ private:
             pf::Dict dict;
             dict.reserve(count);
             for (std::size_t i = base; i < stack.size(); ++i) dict.set(stack[i].first, std::move(stack[i].second));
-            stack.resize(base);
-            out = Value(std::move(dict));
-            return true;
+            stack.cutTo(base);
+            return Value(std::move(dict));
         }
-        out = Value(pf::Dict::adopt(inArena<DictStorage>(stack, base)));
-        return true;
+        return Value(pf::Dict::adopt(inArena<DictStorage>(stack, base)));
     }
 
     // A container's storage holding the members collected on `stack` from `base` on, in the
     // reply's memory: the storage in the current chunk, the element buffer there too unless it
     // is too large for it. The stack is cut back. The caller gets the storage's one reference.
     template <class Storage, class Item>
-    Storage* inArena(std::vector<Item>& stack, std::size_t base) {
+    Storage* inArena(MemberStack<Item>& stack, std::size_t base) {
         const std::size_t count = stack.size() - base;
         ArenaChunk* buffers = count ? m_arena.chunkWithRoom(count * sizeof(Item)) : nullptr;
         std::vector<Item, ValueAllocator<Item>> members{ValueAllocator<Item>(buffers)};
         members.reserve(count);
-        members.insert(members.end(), std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-                       std::make_move_iterator(stack.end()));
-        stack.resize(base);
+        members.insert(members.end(), std::make_move_iterator(stack.from(base)), std::make_move_iterator(stack.end()));
+        stack.dropMovedFrom(base);
         ArenaChunk* home = m_arena.alignedChunkWithRoom(sizeof(Storage));
         void* place = home->allocate(sizeof(Storage), alignof(Storage));
         auto* storage = new (place) Storage(std::move(members));
@@ -446,32 +528,48 @@ private:
     }
 
     // The key of a member: in itself when it is short, else the reply's one block for it.
-    Key keyFor(std::string_view text) {
-        if (Key::inlineBits(text)) return Key(text);
+    // `inReply`: the text lies in the reply (it had no escapes).
+    Key keyFor(std::string_view text, bool inReply) {
+        if (const std::uint64_t bits = inReply ? inlineKeyBits(text) : Key::inlineBits(text))
+            return Key::fromInlineBits(bits);
         auto found = m_scratch.longKeys.find(text);
         if (found != m_scratch.longKeys.end()) return found->second;
-        Key key(text);
+        Key key = Key::placedIn(m_arena, text);
         m_scratch.longKeys.emplace(key.view(), key);
         return key;
     }
 
+    // Key::inlineBits of a text in the reply, with one load of its first eight bytes where the
+    // reply has them: assembling the key byte by byte and then reading it whole stalled the
+    // processor.
+    std::uint64_t inlineKeyBits(std::string_view text) const noexcept {
+        if (text.size() > Key::kInlineBytes) return 0;
+        if (m_end - text.data() < 8) return Key::inlineBits(text);
+        std::uint64_t word;
+        std::memcpy(&word, text.data(), sizeof word);
+        const std::uint64_t used = (std::uint64_t(1) << (8 * text.size())) - 1;
+        return ((word & used) << 8) | (text.size() << 1) | 1;
+    }
+
     // Appends a member; a repeated key keeps its place and takes the last value. Objects past
     // kSmallObject members are deduplicated when they are built.
-    void addEntry(std::vector<Dict::Entry>& stack, std::size_t base, std::uint64_t& seen, std::string_view key,
-                  Value item) {
+    bool addEntry(MemberStack<Dict::Entry>& stack, std::size_t base, std::uint64_t& seen, std::string_view key,
+                  bool keyInReply, std::size_t depth) {
         if (stack.size() - base < kSmallObject) {
             const std::uint64_t bit = std::uint64_t(1) << keySignature(key);
             if (seen & bit) {
                 for (std::size_t i = base; i < stack.size(); ++i) {
                     if (stack[i].first == key) {
+                        Value item = member(depth);
+                        if (item.isNil()) return false;
                         stack[i].second = std::move(item);
-                        return;
+                        return true;
                     }
                 }
             }
             seen |= bit;
         }
-        stack.emplace_back(keyFor(key), std::move(item));
+        return push(stack, depth, keyFor(key, keyInReply));
     }
 
     const char* m_p;

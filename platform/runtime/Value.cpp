@@ -86,7 +86,7 @@ struct ValueRelease {
         std::uint32_t references = 1;  // the storage's own
         each(*node, [&](Value& v) { references += detachTextIn(v, chunk); });
         node->~Storage();
-        chunk->release(references);
+        ChunkReleases::release(*chunk, references);
     }
 };
 
@@ -96,13 +96,10 @@ void retainNode(const CountedNode* node) noexcept {
     const_cast<CountedNode*>(node)->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Drops a reference; the last one destroys the block and gives back its memory, to the heap or
-// to the chunk it lies in.
+// Destroys a block whose last reference went, and gives back its memory, to the heap or to the
+// chunk it lies in.
 template <class Node>
-void releaseNode(Node* node) noexcept {
-    // The only holder may skip the atomic decrement: nobody else can take a reference meanwhile.
-    if (node->refs.load(std::memory_order_acquire) != 1 && node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
+void destroyNode(Node* node) noexcept {
     const unsigned chunkLog2 = node->chunkLog2;
     if constexpr (std::is_same_v<Node, ArrayStorage>) {
         if (chunkLog2) {
@@ -120,8 +117,23 @@ void releaseNode(Node* node) noexcept {
         }
     }
     node->~Node();
-    if (chunkLog2) chunkHolding(node, chunkLog2)->release();
+    if (chunkLog2) ChunkReleases::release(*chunkHolding(node, chunkLog2));
     else ::operator delete(static_cast<void*>(node));
+}
+
+// Drops a reference; the last one destroys the block.
+template <class Node>
+void releaseNode(Node* node) noexcept {
+    // The only holder may skip the atomic decrement: nobody else can take a reference meanwhile.
+    if (node->refs.load(std::memory_order_acquire) != 1 && node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if constexpr (std::is_same_v<Node, ArrayStorage> || std::is_same_v<Node, DictStorage>) {
+        // A container gives back the references of everything it holds: gather them.
+        ChunkReleases::Scope gather;
+        destroyNode(node);
+    } else {
+        destroyNode(node);
+    }
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -440,12 +452,26 @@ std::string_view Key::longView() const noexcept {
     return std::string_view(node->bytes(), node->size);
 }
 
-void Key::retain() const noexcept {
-    if (!(m_bits & 1)) retainNode(reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits)));
+Key Key::placedIn(ValueArena& arena, std::string_view text) {
+    if (const std::uint64_t bits = inlineBits(text)) return fromInlineBits(bits);
+    const std::size_t bytes = sizeof(KeyNode) + text.size();
+    if (bytes > ValueArena::kFirstChunkSize / 4) return Key(text);
+    ArenaChunk* chunk = arena.alignedChunkWithRoom(bytes);
+    auto* node = new (chunk->allocate(bytes, alignof(KeyNode))) KeyNode();
+    node->chunkLog2 = static_cast<std::uint8_t>(chunk->sizeLog2());
+    node->size = text.size();
+    std::memcpy(node->bytes(), text.data(), text.size());
+    Key key;
+    key.m_bits = reinterpret_cast<std::uintptr_t>(node);
+    return key;
 }
 
-void Key::release() noexcept {
-    if (!(m_bits & 1)) releaseNode(reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits)));
+void Key::retainHeapBlock() const noexcept {
+    retainNode(reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits)));
+}
+
+void Key::releaseHeapBlock() noexcept {
+    releaseNode(reinterpret_cast<KeyNode*>(static_cast<std::uintptr_t>(m_bits)));
 }
 
 std::ostream& operator<<(std::ostream& out, const Key& key) { return out << key.view(); }
@@ -457,22 +483,6 @@ Value Value::null() {
     v.m_head = head(Kind::Null);
     return v;
 }
-Value::Value(bool b) : m_head(head(Kind::Bool)) { m_u.b = b; }
-Value::Value(int i) : m_head(head(Kind::Int)) { m_u.i = i; }
-Value::Value(unsigned i) : m_head(head(Kind::Int)) { m_u.i = i; }
-Value::Value(long i) : m_head(head(Kind::Int)) { m_u.i = i; }
-Value::Value(long long i) : m_head(head(Kind::Int)) { m_u.i = i; }
-Value::Value(unsigned long i) : Value(static_cast<unsigned long long>(i)) {}
-Value::Value(unsigned long long i) {
-    if (i > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-        m_head = head(Kind::Real);
-        m_u.d = static_cast<double>(i);
-    } else {
-        m_head = head(Kind::Int);
-        m_u.i = static_cast<long long>(i);
-    }
-}
-Value::Value(double d) : m_head(head(Kind::Real)) { m_u.d = d; }
 Value::Value(const char* s) : Value(std::string_view(s ? s : "")) {}
 // A text of its own is one block with its bytes (none for the empty text); a text read from a
 // reply lies in the reply's chunk and counts on the chunk instead.
@@ -481,16 +491,6 @@ Value::Value(std::string_view s) : m_head(head(Kind::String)) {
 }
 Value::Value(std::string&& s) : Value(std::string_view(s)) {}
 Value::Value(const std::string& s) : Value(std::string_view(s)) {}
-Value Value::textInChunk(ArenaChunk& chunk, std::string_view bytes) {
-    if (bytes.empty() || !chunk.sizeLog2() || !chunk.contains(bytes.data()) ||
-        !chunk.contains(bytes.data() + bytes.size() - 1) || bytes.size() > UINT32_MAX)
-        return Value(bytes);
-    Value v;
-    v.m_head = head(Kind::String, chunk.sizeLog2(), static_cast<std::uint32_t>(bytes.size()));
-    v.m_u.text = bytes.data();
-    chunk.retain();
-    return v;
-}
 Value Value::data(Bytes bytes) {
     Value v;
     v.m_head = head(Kind::Data);
@@ -521,7 +521,7 @@ void Value::retainCounted() const noexcept {
 void Value::releaseCounted() noexcept {
     switch (kind()) {
     case Kind::String:
-        if (textChunkLog2()) chunkHolding(m_u.text, textChunkLog2())->release();
+        if (textChunkLog2()) ChunkReleases::release(*chunkHolding(m_u.text, textChunkLog2()));
         else releaseNode(static_cast<TextNode*>(m_u.node));
         break;
     case Kind::Data: releaseNode(static_cast<DataNode*>(m_u.node)); break;
@@ -542,7 +542,7 @@ std::string_view Value::textView() const {
 std::string Value::text() const {
     switch (kind()) {
     case Kind::String: return std::string(textView());
-    case Kind::Bool: return m_u.b ? "1" : "0";
+    case Kind::Bool: return m_u.i ? "1" : "0";
     case Kind::Int: return std::to_string(m_u.i);
     case Kind::Real: return formatReal(m_u.d);
     default: return {};
@@ -553,7 +553,7 @@ std::size_t Value::length() const { return kind() == Kind::String ? utf16Length(
 
 long long Value::integerValue() const {
     switch (kind()) {
-    case Kind::Bool: return m_u.b ? 1 : 0;
+    case Kind::Bool: return m_u.i ? 1 : 0;
     case Kind::Int: return m_u.i;
     case Kind::Real: return clampToInteger(m_u.d);
     case Kind::String: return readLeadingInteger(textView());
@@ -571,7 +571,7 @@ int Value::intValue() const {
 
 double Value::doubleValue() const {
     switch (kind()) {
-    case Kind::Bool: return m_u.b ? 1 : 0;
+    case Kind::Bool: return m_u.i ? 1 : 0;
     case Kind::Int: return static_cast<double>(m_u.i);
     case Kind::Real: return m_u.d;
     case Kind::String: return readLeadingReal(textView());
@@ -582,7 +582,7 @@ double Value::doubleValue() const {
 
 bool Value::boolValue() const {
     switch (kind()) {
-    case Kind::Bool: return m_u.b;
+    case Kind::Bool: return m_u.i != 0;
     case Kind::Int: return m_u.i != 0;
     case Kind::Real: return m_u.d != 0;
     case Kind::String: {

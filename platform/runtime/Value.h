@@ -71,9 +71,12 @@ struct CountedNode {
 };
 
 // A dictionary key. Keys of up to seven bytes (most keys of a reply) are kept in the key itself;
-// a longer one is a counted block, which a reader shares between all the records that use it.
+// a longer one is a block: counted on the heap, or placed in a reply's memory by a reader, which
+// shares it between all the records that use it.
 class Key {
 public:
+    static constexpr std::size_t kInlineBytes = 7;
+
     Key() noexcept = default;
     Key(std::string_view text) {
         if (const std::uint64_t bits = inlineBits(text)) m_bits = bits;
@@ -114,18 +117,44 @@ public:
         return bits;
     }
     std::uint64_t bits() const noexcept { return m_bits; }
+    // A key of `text` placed in the reply's memory a reader fills: its block counts on the chunk
+    // it lies in, so records that share it count without atomic operations while the reply is
+    // read, and give their references back with the reply's.
+    static Key placedIn(ValueArena& arena, std::string_view text);
+    // The key of `bits` as inlineBits answered them for a text (non-zero).
+    static Key fromInlineBits(std::uint64_t bits) noexcept {
+        Key key;
+        key.m_bits = bits;
+        return key;
+    }
 
     // One comparison for texts of every form and for keys (a key reads as its text).
     friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
     friend std::ostream& operator<<(std::ostream& out, const Key& key);
 
 private:
-    static constexpr std::size_t kInlineBytes = 7;
     static constexpr std::uint64_t kEmpty = 1;  // the empty key, kept inline
     static std::uint64_t makeBlock(std::string_view text);
     std::string_view longView() const noexcept;
-    void retain() const noexcept;
-    void release() noexcept;
+    void retain() const noexcept {
+        if (!(m_bits & 1)) retainBlock();
+    }
+    void release() noexcept {
+        if (!(m_bits & 1)) releaseBlock();
+    }
+    // A block in a reply's chunk has no count of its own: each key holds a reference to the chunk.
+    void retainBlock() const noexcept {
+        const auto* node = reinterpret_cast<const CountedNode*>(static_cast<std::uintptr_t>(m_bits));
+        if (node->chunkLog2) chunkHolding(node, node->chunkLog2)->retain();
+        else retainHeapBlock();
+    }
+    void releaseBlock() noexcept {
+        const auto* node = reinterpret_cast<const CountedNode*>(static_cast<std::uintptr_t>(m_bits));
+        if (node->chunkLog2) ChunkReleases::release(*chunkHolding(node, node->chunkLog2));
+        else releaseHeapBlock();
+    }
+    void retainHeapBlock() const noexcept;
+    void releaseHeapBlock() noexcept;
 
     std::uint64_t m_bits = kEmpty;  // odd: length and bytes in place (little end first); even: a block
 };
@@ -260,14 +289,25 @@ public:
         std::swap(m_u, other.m_u);
     }
     static Value null();
-    Value(bool b);
-    Value(int i);
-    Value(unsigned i);
-    Value(long i);
-    Value(long long i);
-    Value(unsigned long i);
-    Value(unsigned long long i);
-    Value(double d);
+    // Scalars are written whole, in one word (a boolean too): a narrower write followed by the
+    // whole-word read of a copy stalls the processor.
+    Value(bool b) : m_head(head(Kind::Bool)) { m_u.i = b ? 1 : 0; }
+    Value(int i) : m_head(head(Kind::Int)) { m_u.i = i; }
+    Value(unsigned i) : m_head(head(Kind::Int)) { m_u.i = i; }
+    Value(long i) : m_head(head(Kind::Int)) { m_u.i = i; }
+    Value(long long i) : m_head(head(Kind::Int)) { m_u.i = i; }
+    Value(unsigned long i) : Value(static_cast<unsigned long long>(i)) {}
+    Value(unsigned long long i) {
+        // Past the signed range it becomes a real.
+        if (i > static_cast<unsigned long long>(INT64_MAX)) {
+            m_head = head(Kind::Real);
+            m_u.d = static_cast<double>(i);
+        } else {
+            m_head = head(Kind::Int);
+            m_u.i = static_cast<long long>(i);
+        }
+    }
+    Value(double d) : m_head(head(Kind::Real)) { m_u.d = d; }
     Value(const char* s);
     Value(std::string_view s);
     Value(std::string&& s);
@@ -275,7 +315,17 @@ public:
     static Value data(Bytes bytes);
     // A text whose bytes already lie in an aligned chunk of a reply's memory (a reader placed them
     // there): no copy is made, and the text keeps the chunk alive. A text elsewhere is copied.
-    static Value textInChunk(ArenaChunk& chunk, std::string_view bytes);
+    static Value textInChunk(ArenaChunk& chunk, std::string_view bytes) {
+        // Inline: a reader makes one for most texts of a reply.
+        if (bytes.empty() || !chunk.sizeLog2() || !chunk.contains(bytes.data()) ||
+            !chunk.contains(bytes.data() + bytes.size() - 1) || bytes.size() > UINT32_MAX)
+            return Value(bytes);
+        Value v;
+        v.m_head = head(Kind::String, chunk.sizeLog2(), static_cast<std::uint32_t>(bytes.size()));
+        v.m_u.text = bytes.data();
+        chunk.retain();
+        return v;
+    }
     Value(pf::Array a);
     Value(pf::Dict d);
     Value(pf::Date d);
@@ -377,8 +427,7 @@ private:
         // First, so that `{}` clears all eight bytes: a union is initialised through its first
         // member only, and the pointer is what tells an empty text from one that has a block.
         const void* p;      // whatever the value points to
-        bool b;
-        long long i;
+        long long i;        // an integer, or a boolean as 0 or 1
         double d;
         const char* text;   // a text in a chunk
         CountedNode* node;  // a text of its own, bytes, a container, an object

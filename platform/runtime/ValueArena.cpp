@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace pf {
 
@@ -140,6 +141,22 @@ void ArenaChunk::destroy() noexcept {
     else std::free(mapping);
 }
 
+void detail::PendingReleases::flush() noexcept {
+    if (!chunk) return;
+    ArenaChunk* c = std::exchange(chunk, nullptr);
+    c->release(std::exchange(count, 0));
+}
+
+void detail::PendingReleases::releaseSlow(ArenaChunk& to, std::uint32_t n) noexcept {
+    if (!depth) {
+        to.release(n);
+        return;
+    }
+    flush();
+    chunk = &to;
+    count = n;
+}
+
 ValueArena::ValueArena(std::size_t expectedBytes) {
     while (m_nextSize < expectedBytes && m_nextSize < kMaxChunkSize) m_nextSize *= 2;
 }
@@ -165,17 +182,9 @@ ArenaChunk* ValueArena::openCurrent() {
     return m_current;
 }
 
-ArenaChunk* ValueArena::chunkWithRoom(std::size_t bytes) {
-    bytes += 16;  // alignment slack
-    if (m_current && m_current->room() >= bytes) return m_current;
+ArenaChunk* ValueArena::chunkWithRoomElsewhere(std::size_t bytes) {
     // Too large to share a chunk of the usual size: its own chunk, the current one stays.
     if (bytes > m_nextSize / 2) return remember(ArenaChunk::create(bytes));
-    return openCurrent();
-}
-
-ArenaChunk* ValueArena::alignedChunkWithRoom(std::size_t bytes) {
-    bytes += 16;
-    if (m_current && m_current->room() >= bytes) return m_current;
     return openCurrent();
 }
 

@@ -7,10 +7,10 @@
 // the reader fills chunks: small ones for small replies, then huge-page sized ones, so a reply of
 // 30 MB touches a few dozen pages instead of tens of thousands.
 //
-// Every container storage, element buffer and text placed in a chunk holds a reference to it, so
-// a chunk lives exactly as long as anything in it, and goes back to the system as a whole when
-// the last of them is gone. A text kept from a large reply keeps its chunk (at most
-// kMaxChunkSize) alive, not the reply.
+// Every container storage, element buffer and text placed in a chunk holds a reference to it, and
+// so does every key that uses a long key's block placed there, so a chunk lives exactly as long as
+// anything in it, and goes back to the system as a whole when the last of them is gone. A text
+// kept from a large reply keeps its chunk (at most kMaxChunkSize) alive, not the reply.
 //
 // Chunks of the usual sizes are powers of two, aligned on their size, with their header first:
 // a text or a container's storage in one finds its chunk from its own address and the chunk's
@@ -100,6 +100,42 @@ private:
     ArenaChunk* m_nextFilled = nullptr;  // the filler's list
 };
 
+namespace detail {
+// The references a thread has gathered and not given back yet.
+struct PendingReleases {
+    unsigned depth = 0;  // open scopes
+    ArenaChunk* chunk = nullptr;
+    std::uint32_t count = 0;
+    void flush() noexcept;
+    void releaseSlow(ArenaChunk& chunk, std::uint32_t count) noexcept;
+};
+inline thread_local constinit PendingReleases t_pendingReleases{};
+}  // namespace detail
+
+// Chunk references given back while a value is dropped. Dropping a reply gives back thousands of
+// references to the same few chunks, and an atomic operation for each cost a tenth of reading the
+// reply. While a drop is under way on a thread (a Scope; they nest), the references it gives back
+// are gathered, and go back to their chunk in one step when the chunk changes or the outermost
+// scope ends.
+class ChunkReleases {
+public:
+    class Scope {
+    public:
+        Scope() noexcept { ++detail::t_pendingReleases.depth; }
+        ~Scope() {
+            if (--detail::t_pendingReleases.depth == 0) detail::t_pendingReleases.flush();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+    // Gives back `count` references to `chunk`: at once, or with the thread's open scope.
+    static void release(ArenaChunk& chunk, std::uint32_t count = 1) noexcept {
+        detail::PendingReleases& pending = detail::t_pendingReleases;
+        if (pending.depth && pending.chunk == &chunk) pending.count += count;
+        else pending.releaseSlow(chunk, count);
+    }
+};
+
 // The aligned chunk of 2^sizeLog2 bytes that `p` lies in.
 inline ArenaChunk* chunkHolding(const void* p, unsigned sizeLog2) noexcept {
     return reinterpret_cast<ArenaChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~((std::uintptr_t(1) << sizeLog2) - 1));
@@ -151,7 +187,7 @@ public:
     }
     void deallocate(T* p, std::size_t n) noexcept {
         if (ArenaChunk* c = chunk(); c && c->contains(p)) {
-            c->release();
+            ChunkReleases::release(*c);
             return;
         }
         std::allocator<T>{}.deallocate(p, n);
@@ -183,6 +219,9 @@ class ValueArena {
 public:
     static constexpr std::size_t kFirstChunkSize = 8 * 1024;
     static constexpr std::size_t kMaxChunkSize = 2 * 1024 * 1024;
+    // Room a chunk handed out for a request keeps beyond its bytes: for aligning them, and for a
+    // reader that copies a text in whole blocks.
+    static constexpr std::size_t kRoomBeyond = 16;
 
     // `expectedBytes`: a guess of what the reply will need, so a small reply fits its first chunk.
     explicit ValueArena(std::size_t expectedBytes = 0);
@@ -192,13 +231,22 @@ public:
 
     // A chunk with at least `bytes` of room (alignment included): the current one, a new current
     // one, or, for a request too large for a chunk of the usual size, one of its own.
-    ArenaChunk* chunkWithRoom(std::size_t bytes);
+    ArenaChunk* chunkWithRoom(std::size_t bytes) {
+        bytes += kRoomBeyond;
+        if (m_current && m_current->room() >= bytes) return m_current;
+        return chunkWithRoomElsewhere(bytes);
+    }
     // The current chunk (aligned), or a new current one, with at least `bytes` of room; for
     // requests well under ValueArena::kFirstChunkSize / 2 (a container's storage, a short text).
-    ArenaChunk* alignedChunkWithRoom(std::size_t bytes);
+    ArenaChunk* alignedChunkWithRoom(std::size_t bytes) {
+        bytes += kRoomBeyond;
+        if (m_current && m_current->room() >= bytes) return m_current;
+        return openCurrent();
+    }
 
     // `bytes` of uninitialised text storage in an aligned chunk, for a text shorter than
-    // kFirstChunkSize / 2. The bytes hold no reference: Value::textInChunk takes one.
+    // kFirstChunkSize / 2, with kRoomBeyond bytes after them still in the chunk. The bytes hold
+    // no reference: Value::textInChunk takes one.
     struct TextSpace {
         char* bytes;
         ArenaChunk* chunk;
@@ -209,6 +257,7 @@ public:
     }
 
 private:
+    ArenaChunk* chunkWithRoomElsewhere(std::size_t bytes);
     ArenaChunk* remember(ArenaChunk* chunk);
     ArenaChunk* openCurrent();
 

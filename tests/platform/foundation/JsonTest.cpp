@@ -85,6 +85,9 @@ TEST(JsonTest, InvalidInputAnswersNil) {
         "[1e+]",
         "{\"a\"}",
         "{\"a\":1 \"b\":2}",
+        "[1,\f2]",              // form feed and other control characters are no white space
+        "[1,\x0b" "2]",
+        "{\"a\":1,\x01\"b\":2}",
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c);
@@ -129,6 +132,16 @@ TEST(JsonTest, DeepNestingIsRefusedWithoutCrashing) {
     EXPECT_TRUE(json::parse(fine).isArray());
 }
 
+TEST(JsonTest, WhiteSpaceMayStandBetweenAnyTokens) {
+    const Value v = json::parse(" \t\r\n{ \"a\" :\t[ 1 ,\r\n\"x\" , true\n] ,\n\"b\"\r:\n{ } , \"c\" : [ ] }\n ");
+    ASSERT_TRUE(v.isDict());
+    EXPECT_EQ(v.dict().keys(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(v["a"].at(1).text(), "x");
+    EXPECT_TRUE(v["a"].at(2).boolValue());
+    EXPECT_TRUE(v["b"].isDict());
+    EXPECT_EQ(v["c"].count(), 0u);
+}
+
 TEST(JsonTest, ObjectsKeepOrderAndNullsAnswerEmpty) {
     const Value v = json::parse(R"({"b":1,"a":null,"list":[null,"x"],"b":2})");
     ASSERT_TRUE(v.isDict());
@@ -138,6 +151,12 @@ TEST(JsonTest, ObjectsKeepOrderAndNullsAnswerEmpty) {
     EXPECT_EQ(v["a"].text(), "");
     EXPECT_EQ(v["a"].count(), 0u);
     EXPECT_EQ(v["list"].at(0).length(), 0u);
+
+    // A repeated key whose first value was a container or a text of the reply.
+    const Value again = json::parse(R"({"t":["a",{"x":"y"}],"u":"first","t":"second","u":{"k":"v"}})");
+    EXPECT_EQ(again.dict().keys(), (std::vector<std::string>{"t", "u"}));
+    EXPECT_EQ(again["t"].text(), "second");
+    EXPECT_EQ(again["u"]["k"].text(), "v");
 }
 
 TEST(JsonTest, WriteIsCompactAndRefusesWhatJsonCannotCarry) {
@@ -260,9 +279,34 @@ TEST(JsonTest, TextsAndKeysKeptFromARecordOutliveTheReply) {
     EXPECT_EQ(entry.second.text(), "第10条描述");
 }
 
+// Dropping a container gathers the references its texts give back, per reply memory. Texts of
+// two replies interleaved in one list must each go back to their own, on whatever thread; the
+// sanitizer build reports memory used after it went back, or never given back.
+TEST(JsonTest, TextsOfSeveralRepliesDroppedTogetherGoBackToTheirOwnReply) {
+    pf::Array mixed;
+    Value kept;
+    {
+        const Value a = json::parse(R"(["a0","a1","a2"])");
+        const Value b = json::parse(R"({"k":"b0","records":[{"a longer key":"b1"}]})");
+        for (int i = 0; i < 3; ++i) {
+            mixed.push(a.at(i));
+            mixed.push(b["k"]);
+            mixed.push(b["records"].at(0));
+        }
+        kept = a.at(2);
+    }
+    std::thread([dropped = std::move(mixed)]() mutable { dropped = pf::Array(); }).join();
+    EXPECT_EQ(kept.text(), "a2");
+}
+
 TEST(JsonTest, AReadThatFailsHalfwayLeavesNothingBehind) {
     // The reader's stacks hold half-built members when it gives up; the next read starts clean.
     EXPECT_TRUE(json::parse(R"({"a":[1,2,{"b":"x","c":[)").isNil());
+    // A member refused where it was being built: in an array, in an object, as a repeated key.
+    for (const char* refused : {R"([1,"a",tru])", R"({"a":"x","b":"\q"})", R"({"a":[1],"a":tru})"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_TRUE(json::parse(refused).isNil());
+    }
     const Value v = json::parse(R"({"a":[3]})");
     ASSERT_TRUE(v.isDict());
     EXPECT_EQ(v.count(), 1u);
