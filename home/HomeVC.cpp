@@ -28,7 +28,7 @@ namespace home {
 
 namespace {
 
-constexpr pf::NSInteger kPlayButtonTag = 201, kBadgeButtonTag = 202, kFirstMenuTag = 301;
+constexpr pf::NSInteger kPlayButtonTag = 201, kBadgeButtonTag = 202, kFirstMenuTag = 100;
 constexpr std::size_t kPages = 4;
 constexpr double kPotDelay = 0.35, kAdDelay = 0.1, kGoodsDelay = 0.1, kRankingDelay = 0.01, kCountDelay = 2.0;
 constexpr double kMenuAnimation = 0.1;
@@ -97,12 +97,6 @@ void HomeVC::viewDidLoad() {
     if (auto list = bgListView.lock()) list->setHidden(true);
     app::forms::connectAction(dynamic_cast<pf::UIButton*>(view()->viewWithTag(kPlayButtonTag)), *this, "playGame:");
     app::forms::connectAction(dynamic_cast<pf::UIButton*>(view()->viewWithTag(kBadgeButtonTag)), *this, "message:");
-    std::weak_ptr<HomeVC> weak = weakSelf<HomeVC>();
-    for (const auto& button : menuButtons()) {
-        const std::size_t index = static_cast<std::size_t>(button->tag() - kFirstMenuTag);
-        vk::handleControlEvent(*button, pf::UIControlEventTouchUpInside,
-                               guarded(weak, [index](HomeVC& self, pf::UIControl&) { self.menuTapped(index); }));
-    }
     if (auto tip = tipLable.lock()) tip->setHidden(app::Utility::getMessageNum().integerValue() == 0);
     later(kCountDelay, &HomeVC::requestMessageList);
 }
@@ -175,8 +169,8 @@ void HomeVC::takeUserRecord(const std::shared_ptr<app::CreateguestMolde>& record
 void HomeVC::createMenuItem() {
     later(kAdDelay, &HomeVC::requestGetGame);
     showHeader();
-    if (!m_menuMade) {
-        m_menuMade = true;
+    if (!envelopeButton) {
+        makeMenuButtons();
         createEnvelope();
     }
     showBadge();
@@ -223,8 +217,9 @@ void HomeVC::showBadge() {
     if (!tipStr && tip) {
         tipStr = pf::make<pf::UILabel>(tip->bounds());
         tipStr->setTextAlignment(pf::NSTextAlignment::Center);
+        tipStr->setFont(pf::UIFont::systemFontOfSize(8));
+        tipStr->setBackgroundColor(pf::UIColor::clearColor());
         tipStr->setTextColor(pf::UIColor::whiteColor());
-        tipStr->setFont(pf::UIFont::systemFontOfSize(10));
         tipStr->setAccessibilityIdentifier("homevc.badge");
         tip->addSubview(tipStr);
     }
@@ -269,6 +264,37 @@ std::vector<std::shared_ptr<pf::UIButton>> HomeVC::menuButtons() const {
             }
     std::erase(out, nullptr);
     return out;
+}
+
+void HomeVC::makeMenuButtons() {
+    auto bar = bgView.lock();
+    if (!bar || !menuButtons().empty()) return;  // made once, even when the floating button could not be
+    static constexpr const char* kTitles[kPages] = {"存钱罐", "排行榜", "玩法介绍", "兑换商城"};
+    const pf::CGFloat w = view()->bounds().width() / kPages;
+    std::weak_ptr<HomeVC> weak = weakSelf<HomeVC>();
+    for (std::size_t i = 0; i < kPages; ++i) {
+        auto button = pf::make<pf::UIButton>(pf::CGRect{static_cast<double>(i) * w, 80, w, 42});
+        button->setTitle(kTitles[i], pf::UIControlStateNormal);
+        button->setTitleColor(pf::UIColor::whiteColor(), pf::UIControlStateNormal);
+        button->titleLabel()->setFont(pf::UIFont::systemFontOfSize(15));
+        button->setBackgroundColor(pf::UIColor::clearColor());
+        button->setTag(kFirstMenuTag + static_cast<pf::NSInteger>(i));
+        button->setBackgroundImage(vk::image("Quillmere-tabbutton.png"), pf::UIControlStateNormal);
+        for (pf::UIControlState state : {pf::UIControlStateHighlighted, pf::UIControlStateSelected, pf::UIControlStateDisabled})
+            button->setBackgroundImage(vk::image("Quillmere-tabbutton-down.png"), state);
+        button->setAccessibilityIdentifier("homevc.menu." + std::to_string(i));
+        vk::handleControlEvent(*button, pf::UIControlEventTouchUpInside,
+                               guarded(weak, [i](HomeVC& self, pf::UIControl&) { self.menuTapped(i); }));
+        bar->addSubview(button);
+        if (i + 1 < kPages) {
+            const pf::CGRect f = button->frame();
+            auto separator = pf::make<pf::UILabel>(pf::CGRect{f.x() + f.width() - 0.5, f.y() + 9, 1, 22});
+            separator->setBackgroundColor(vk::colorFromHex(0xca3215)->colorWithAlphaComponent(0.8));
+            bar->addSubview(separator);
+        }
+    }
+    bar->layer()->shadowColor = pf::UIColor::lightGrayColor();
+    bar->layer()->shadowPath = bar->bounds();
 }
 
 void HomeVC::placeMenuBar() {

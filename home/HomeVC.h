@@ -109,6 +109,7 @@ private:
     void showHeader();
     void showBadge();
     void rankingArrived(RankingKind kind, const pf::Bytes& reply);
+    void makeMenuButtons();
     void placeMenuBar();
     void later(double delay, void (HomeVC::*fn)());
     void track(std::shared_ptr<pf::HttpTask> task);
@@ -119,7 +120,6 @@ private:
     std::vector<std::shared_ptr<pf::Timer>> m_timers;
     std::vector<std::shared_ptr<pf::HttpTask>> m_tasks;
     double m_menuBarBaseY = 0;
-    bool m_menuMade = false;
 };
 
 }  // namespace home

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the older home screen's floating button under resources/images with the shapes of
-draw_resources.py: the button that closes the list area (50 x 68 points), normal and pressed.
+"""Draws the older home screen's pictures under resources/images with the shapes of
+draw_resources.py: the button that closes the list area (50 x 68 points), normal and pressed,
+and the background of a menu button (stretched over a quarter of the bar, 42 points high),
+normal and pressed or selected.
 """
 import math
 import os
@@ -29,11 +31,21 @@ def floating_button(name, body, flap, seal, shade):
     ])
 
 
+def menu_button(name, band, mark):
+    # A band a shade darker than the header; the pressed or selected one carries a gold mark.
+    layers = [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.0), band)]
+    if mark:
+        layers.append((rounded_rect(0.3, 0.86, 0.7, 0.94, 0.02), mark))
+    save(name, 96, 84, layers)
+
+
 def main():
     red, deep, gold = hexcolor("#E8463C"), hexcolor("#C7362D"), hexcolor("#F7C548")
     floating_button("Quillmere常驻按钮@2x.png", red, deep, gold, hexcolor("#000000", 60))
     floating_button("Quillmere常驻按钮down@2x.png", deep, hexcolor("#A82A22"), hexcolor("#E0A92E"),
                     hexcolor("#000000", 40))
+    menu_button("Quillmere-tabbutton@2x.png", hexcolor("#000000", 28), None)
+    menu_button("Quillmere-tabbutton-down@2x.png", hexcolor("#000000", 70), gold)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/Object.h"
@@ -90,6 +91,7 @@ public:
     const UIImagePtr& contents() const { return m_contents; }
     void setContents(UIImagePtr image);
     UIColorPtr shadowColor;
+    std::optional<CGRect> shadowPath;  // the outline the shadow follows; none: the layer's bounds
     double shadowOpacity = 0;
     CGSize shadowOffset{0, -3};
     CGFloat shadowRadius = 3;

@@ -2,6 +2,8 @@
 // answered by the fake API server, taps by identifier and time on the manual clock. Screens it
 // opens by name (message list, goods detail) are small stand-ins; the tests check what the
 // server received and what the user sees.
+#include <algorithm>
+
 #include "app/AccountForms.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
@@ -98,6 +100,22 @@ TEST_F(OlderHomeTest, OpensByNameSignsInShowsTheHeaderAndStoresTheGameAdvertisem
     std::vector<std::string> menu;
     for (const auto& b : screen->menuButtons()) menu.push_back(b->titleForState(pf::UIControlStateNormal));
     EXPECT_EQ((std::vector<std::string>{"存钱罐", "排行榜", "玩法介绍", "兑换商城"}), menu);
+    // The menu is made in the menu bar once the user record came: a quarter of the width each,
+    // 80 points down, tagged 100 to 103, with a separator after each but the last.
+    const double quarter = screen->view()->bounds().width() / 4;
+    std::size_t buttons = 0, separators = 0;
+    for (const auto& sub : screen->bgView.lock()->subviews()) {
+        if (auto b = std::dynamic_pointer_cast<pf::UIButton>(sub); b && b->tag() >= 100 && b->tag() <= 103) {
+            const double i = static_cast<double>(b->tag() - 100);
+            EXPECT_EQ(pf::CGRect(i * quarter, 80, quarter, 42), b->frame());
+            EXPECT_TRUE(b->titleColorForState(pf::UIControlStateNormal)->isEqualTo(*pf::UIColor::whiteColor()));
+            ++buttons;
+        } else if (sub->frame().width() == 1 && sub->frame().height() == 22) {
+            ++separators;
+        }
+    }
+    EXPECT_EQ(4u, buttons);
+    EXPECT_EQ(3u, separators);
     // The advertisement request follows the header; the game finds what it stored.
     settle(0.2);
     EXPECT_EQ(1u, count("/ad.php", "getgamead"));
@@ -258,6 +276,12 @@ TEST_F(OlderHomeTest, ReturningFromAGoodsDetailKeepsTheListAreaOpenOtherReturnsC
     settle(0.5);
     EXPECT_TRUE(screen->bgListView.lock()->isHidden());
     EXPECT_TRUE(screen->envelopeButton->isHidden());
+    // Every appearance signed in again and refreshed the header; the menu was made once.
+    EXPECT_LT(signInsBefore + 2, count("/user.php", "createguest"));
+    const auto& bar = screen->bgView.lock()->subviews();
+    EXPECT_EQ(4, std::count_if(bar.begin(), bar.end(), [](const pf::UIViewPtr& v) {
+                  return dynamic_cast<pf::UIButton*>(v.get()) && v->tag() >= 100 && v->tag() <= 103;
+              }));
 }
 
 // On the desktop there is no camera: a still picture handed to the scan screen as a grey frame
