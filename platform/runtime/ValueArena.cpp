@@ -142,9 +142,9 @@ void ArenaChunk::destroy() noexcept {
 }
 
 void detail::PendingReleases::flush() noexcept {
-    if (!chunk) return;
-    ArenaChunk* c = std::exchange(chunk, nullptr);
-    c->release(std::exchange(count, 0));
+    for (int i = 0; i < 2; ++i) {
+        if (ArenaChunk* c = std::exchange(chunk[i], nullptr)) c->release(std::exchange(count[i], 0));
+    }
 }
 
 void detail::PendingReleases::releaseSlow(ArenaChunk& to, std::uint32_t n) noexcept {
@@ -152,9 +152,13 @@ void detail::PendingReleases::releaseSlow(ArenaChunk& to, std::uint32_t n) noexc
         to.release(n);
         return;
     }
-    flush();
-    chunk = &to;
-    count = n;
+    // A chunk neither holds: it takes the first place, the first moves to the second, and what
+    // the second held goes back.
+    if (chunk[1]) chunk[1]->release(count[1]);
+    chunk[1] = chunk[0];
+    count[1] = count[0];
+    chunk[0] = &to;
+    count[0] = n;
 }
 
 ValueArena::ValueArena(std::size_t expectedBytes) {

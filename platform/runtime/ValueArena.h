@@ -101,11 +101,12 @@ private:
 };
 
 namespace detail {
-// The references a thread has gathered and not given back yet.
+// The references a thread has gathered and not given back yet, for the two chunks it gave
+// references back to last: a record and the chunk of a long key its reply shares.
 struct PendingReleases {
     unsigned depth = 0;  // open scopes
-    ArenaChunk* chunk = nullptr;
-    std::uint32_t count = 0;
+    ArenaChunk* chunk[2] = {};
+    std::uint32_t count[2] = {};
     void flush() noexcept;
     void releaseSlow(ArenaChunk& chunk, std::uint32_t count) noexcept;
 };
@@ -131,7 +132,8 @@ public:
     // Gives back `count` references to `chunk`: at once, or with the thread's open scope.
     static void release(ArenaChunk& chunk, std::uint32_t count = 1) noexcept {
         detail::PendingReleases& pending = detail::t_pendingReleases;
-        if (pending.depth && pending.chunk == &chunk) pending.count += count;
+        if (pending.depth && pending.chunk[0] == &chunk) pending.count[0] += count;
+        else if (pending.depth && pending.chunk[1] == &chunk) pending.count[1] += count;
         else pending.releaseSlow(chunk, count);
     }
 };
