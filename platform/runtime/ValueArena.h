@@ -116,8 +116,8 @@ inline thread_local constinit PendingReleases t_pendingReleases{};
 // Chunk references given back while a value is dropped. Dropping a reply gives back thousands of
 // references to the same few chunks, and an atomic operation for each cost a tenth of reading the
 // reply. While a drop is under way on a thread (a Scope; they nest), the references it gives back
-// are gathered, and go back to their chunk in one step when the chunk changes or the outermost
-// scope ends.
+// to its two latest chunks are gathered, and go back in one step when a third chunk takes the
+// older one's place or the outermost scope ends.
 class ChunkReleases {
 public:
     class Scope {
