@@ -260,13 +260,6 @@ private:
         }
     }
 
-    // A member of a container: texts, most members of a reply, are read here rather than through
-    // the general case.
-    Value member(std::size_t depth) {
-        if (m_p != m_end && *m_p == '"') return text();
-        return value(depth);
-    }
-
     // Reads a member onto `stack` (an entry of `key` when one is given). A member that is no
     // container is built straight in its place there. A container is read first and then moved
     // there: reading it pushes its own members on the stacks, which may move them. False when the
@@ -288,7 +281,7 @@ private:
     struct InPlace {
         Reader* reader;
         std::size_t depth;
-        operator Value() const { return reader->member(depth); }
+        operator Value() const { return reader->value(depth); }
     };
 
     Value literal(std::string_view word, Value v) {
@@ -539,16 +532,14 @@ private:
         return key;
     }
 
-    // Key::inlineBits of a text in the reply, with one load of its first eight bytes where the
-    // reply has them: assembling the key byte by byte and then reading it whole stalled the
-    // processor.
+    // Key::inlineBits of a text in the reply, from one load where the reply has its first eight
+    // bytes.
     std::uint64_t inlineKeyBits(std::string_view text) const noexcept {
         if (text.size() > Key::kInlineBytes) return 0;
         if (m_end - text.data() < 8) return Key::inlineBits(text);
         std::uint64_t word;
         std::memcpy(&word, text.data(), sizeof word);
-        const std::uint64_t used = (std::uint64_t(1) << (8 * text.size())) - 1;
-        return ((word & used) << 8) | (text.size() << 1) | 1;
+        return Key::inlineBitsOfWord(word, text.size());
     }
 
     // Appends a member; a repeated key keeps its place and takes the last value. Objects past
@@ -560,7 +551,7 @@ private:
             if (seen & bit) {
                 for (std::size_t i = base; i < stack.size(); ++i) {
                     if (stack[i].first == key) {
-                        Value item = member(depth);
+                        Value item = value(depth);
                         if (item.isNil()) return false;
                         stack[i].second = std::move(item);
                         return true;

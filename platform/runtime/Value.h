@@ -116,6 +116,14 @@ public:
         if (!text.empty()) std::memcpy(reinterpret_cast<char*>(&bits) + 1, text.data(), text.size());
         return bits;
     }
+    // inlineBits for a text of up to kInlineBytes bytes, given as one word holding its first
+    // eight bytes (little end first; the bytes past the text do not matter): one load where a
+    // reader has those bytes, instead of assembling the key byte by byte and reading it whole,
+    // which stalls the processor.
+    static std::uint64_t inlineBitsOfWord(std::uint64_t firstEightBytes, std::size_t size) noexcept {
+        const std::uint64_t used = (std::uint64_t(1) << (8 * size)) - 1;
+        return ((firstEightBytes & used) << 8) | (size << 1) | 1;
+    }
     std::uint64_t bits() const noexcept { return m_bits; }
     // A key of `text` placed in the reply's memory a reader fills: its block counts on the chunk
     // it lies in, so records that share it count without atomic operations while the reply is

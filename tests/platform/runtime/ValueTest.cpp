@@ -139,6 +139,13 @@ TEST(ValueTest, KeysOfEveryLengthReadCompareAndAreFound) {
         EXPECT_FALSE(d.contains("abcdefghi"));
         EXPECT_FALSE(d.contains(std::string_view("a\0", 2)));
     }
+    // A reader's one-load form of a short key is the same key, whatever follows it in the reply.
+    for (std::size_t size = 0; size <= pf::Key::kInlineBytes; ++size) {
+        const std::string reply = std::string("\"abcdefg", size + 1) + "\":\x01\xff{[";
+        std::uint64_t word;
+        std::memcpy(&word, reply.data() + 1, sizeof word);
+        EXPECT_EQ(pf::Key::inlineBitsOfWord(word, size), pf::Key::inlineBits(std::string_view(reply).substr(1, size)));
+    }
     pf::Key moved("a key longer than seven");
     const pf::Key taken = std::move(moved);
     EXPECT_EQ(taken.view(), "a key longer than seven");
