@@ -373,6 +373,9 @@ TEST_F(HomeTabTest, EachEntryOpensItsScreenWithItsParameter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each return signs in again; its reply reloads the table, which would cancel a tap
+        // landing meanwhile.
+        settle();
         table().setContentOffset(pf::CGPoint{0, 0});
         ui().runUntilIdle();
         c.tap();
