@@ -51,6 +51,15 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+// The one rule for both sides: an object is written, and made from a file, only when it is a
+// record whose class is registered under its name and can be created. A file is outside input
+// (it lives in the user's data folder and outlives the program's versions), so it must never
+// make a view, a controller or any other registered class that archives are not for; and what
+// the writer refuses, no reader is ever asked to make.
+bool readableFromFile(const Class& cls) {
+    return cls.isRecordClass() && cls.canCreate() && Class::named(cls.name()) == &cls;
+}
+
 class Writer {
 public:
     Bytes out;
@@ -114,8 +123,7 @@ private:
 
     bool object(const Object& o) {
         const Class& cls = o.getClass();
-        // Only what a reader could instantiate again is written.
-        if (Class::named(cls.name()) != &cls || !cls.canCreate()) return false;
+        if (!readableFromFile(cls)) return false;
         if (!enter(&o)) return false;
         std::vector<const Class*> chain;
         for (const Class* c = &cls; c; c = c->superclass()) chain.push_back(c);
@@ -239,9 +247,8 @@ private:
         std::string_view name;
         std::uint64_t count;
         if (!text(name) || !countField(count)) return std::nullopt;
-        // Only classes registered by name are ever made from a file.
         const Class* cls = Class::named(name);
-        if (!cls || !cls->canCreate()) return std::nullopt;
+        if (!cls || !readableFromFile(*cls)) return std::nullopt;
         std::shared_ptr<Object> obj = cls->create();
         if (!obj) return std::nullopt;
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -321,7 +328,11 @@ Value unarchive(const Bytes& bytes, const Class* expected) {
     const std::size_t payload = get32(bytes, 5);
     if (payload != bytes.size() - kHeaderSize) return {};
     if (crc32(bytes.data() + kHeaderSize, payload) != get32(bytes, 9)) return {};
-    Reader reader(bytes.data() + kHeaderSize, payload);
+    return unarchivePayload(std::span(bytes).subspan(kHeaderSize), expected);
+}
+
+Value unarchivePayload(std::span<const std::uint8_t> payload, const Class* expected) {
+    Reader reader(payload.data(), payload.size());
     auto v = reader.value(0);
     if (!v || !reader.atEnd()) return {};
     if (expected) {

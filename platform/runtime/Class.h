@@ -61,6 +61,9 @@ public:
 
     bool canCreate() const { return static_cast<bool>(m_factory); }
     std::shared_ptr<Object> create() const;
+    // A record class (derived from pf::Record): a plain holder of declared fields, the only
+    // kind of object that archives and caches write and read back.
+    bool isRecordClass() const { return m_isRecord; }
 
     // ----- properties -----
     const std::vector<Property>& ownProperties() const { return m_properties; }
@@ -116,6 +119,7 @@ private:
     std::string m_name;
     const Class* m_super;
     Factory m_factory;
+    bool m_isRecord = false;
     std::vector<Property> m_properties;
     std::unordered_map<std::string, std::size_t> m_propertyIndex;
     std::size_t m_slotCount = 0;
@@ -216,6 +220,7 @@ Class& Class::define(std::string_view spelledName, Describe describe) {
     // Class records live for the whole process; they are never destroyed, so no destruction
     // order between translation units can bite.
     auto* cls = new Class(detail::unqualifiedName(spelledName), super, std::move(factory));
+    cls->m_isRecord = std::is_base_of_v<Record, T>;
     ClassBuilder<T> builder(*cls);
     describe(builder);
     return *cls;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "kit/ui/UIKitIIClasses.h"
 #include "kit/ui/VkDebug.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "tests/support/HarnessApp.h"
 
 namespace {
@@ -24,6 +26,17 @@ TEST(VkDebugTools, ViewTreeDumpIsDepthFirstWithIndents) {
     std::string into = "x";
     VkDebug::dumpView(*second, -2, into);
     EXPECT_EQ(into, "x[-2] UIView\n tag:0 frame:{{5, 6}, {7, 8}}\n");
+}
+
+// A cache file is outside input: one naming the debug view (registered by name, so interface
+// files can build it) must not make a view on whatever thread reads the cache, and the view is
+// never written into one either.
+TEST(VkDebugTools, ArchivesNeitherMakeNorWriteTheDebugView) {
+    vk::registerUIKitIIClasses();
+    ASSERT_NE(pf::Class::named("BorderView"), nullptr);
+    const pf::Bytes namingTheView = {0x0b, 0x0a, 'B', 'o', 'r', 'd', 'e', 'r', 'V', 'i', 'e', 'w', 0x00};
+    EXPECT_TRUE(pf::KeyedArchiver::unarchivePayload(namingTheView).isNil());
+    EXPECT_FALSE(pf::KeyedArchiver::archive(pf::Value(pf::make<vk::BorderView>())).has_value());
 }
 
 TEST(VkDebugTools, CallStackDepths) {

@@ -17,6 +17,15 @@ class ArchivedItem : public ArchivedAd {
 class NotArchivable : public pf::Record {
     PF_OBJECT(NotArchivable, pf::Record)
 };
+// Registered and creatable, but not records: what views and controllers are to the archiver.
+class Gadget : public pf::Object {
+    PF_OBJECT(Gadget, pf::Object)
+public:
+    std::string title;
+};
+class Gauge : public pf::Object {  // only a read-only property, which the writer skips
+    PF_OBJECT(Gauge, pf::Object)
+};
 }  // namespace
 
 void ArchivedAd::declareClass(pf::ClassBuilder<ArchivedAd>& c) { c.field("ad_url", "NSString"); }
@@ -33,6 +42,13 @@ void ArchivedItem::declareClass(pf::ClassBuilder<ArchivedItem>& c) {
         .field("missing", "NSString");
 }
 void NotArchivable::declareClass(pf::ClassBuilder<NotArchivable>& c) { c.field("x", "NSString"); }
+void Gadget::declareClass(pf::ClassBuilder<Gadget>& c) {
+    c.property("title", "NSString", [](const Gadget& g) { return Value(g.title); },
+               [](Gadget& g, const Value& v) { g.title = v.text(); });
+}
+void Gauge::declareClass(pf::ClassBuilder<Gauge>& c) {
+    c.property("level", "NSNumber", [](const Gauge&) { return Value(3); }, nullptr);
+}
 
 class KeyedArchiverTest : public FoundationTest {
 protected:
@@ -40,6 +56,8 @@ protected:
         FoundationTest::SetUp();
         pf::Class::registerClass(ArchivedAd::staticClass());
         pf::Class::registerClass(ArchivedItem::staticClass());
+        pf::Class::registerClass(Gadget::staticClass());
+        pf::Class::registerClass(Gauge::staticClass());
     }
     static std::shared_ptr<ArchivedItem> sample() {
         auto item = pf::make<ArchivedItem>();
@@ -110,6 +128,60 @@ TEST_F(KeyedArchiverTest, UnregisteredClassesAndCyclesAreNotArchived) {
     b->set("child", a);
     EXPECT_FALSE(ka::archive(Value(a)).has_value());
     b->set("child", Value());
+}
+
+// Payloads (the tagged value after the header) that name registered classes which are not
+// records: each reads as nothing, wherever it stands, while a record beside them reads.
+TEST_F(KeyedArchiverTest, OnlyRecordsAreMadeFromAFile) {
+    const auto name = [](std::string_view n) {
+        pf::Bytes b{static_cast<std::uint8_t>(n.size())};
+        b.insert(b.end(), n.begin(), n.end());
+        return b;
+    };
+    const auto object = [&](std::string_view cls, std::vector<std::pair<std::string_view, pf::Bytes>> fields = {}) {
+        pf::Bytes b{0x0b};
+        const auto n = name(cls);
+        b.insert(b.end(), n.begin(), n.end());
+        b.push_back(static_cast<std::uint8_t>(fields.size()));
+        for (const auto& [key, value] : fields) {
+            const auto k = name(key);
+            b.insert(b.end(), k.begin(), k.end());
+            b.insert(b.end(), value.begin(), value.end());
+        }
+        return b;
+    };
+    const auto text = [&](std::string_view t) {
+        pf::Bytes b{0x06};
+        const auto n = name(t);
+        b.insert(b.end(), n.begin(), n.end());
+        return b;
+    };
+    const auto array = [](std::vector<pf::Bytes> items) {
+        pf::Bytes b{0x08, static_cast<std::uint8_t>(items.size())};
+        for (const auto& i : items) b.insert(b.end(), i.begin(), i.end());
+        return b;
+    };
+
+    const auto record = ka::unarchivePayload(object("ArchivedAd", {{"ad_url", text("x")}})).as<ArchivedAd>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->get("ad_url").text(), "x");
+
+    struct Case {
+        const char* what;
+        pf::Bytes payload;
+    } cases[] = {
+        {"a non-record class with no properties", object("Gadget")},
+        {"a non-record class with a property", object("Gadget", {{"title", text("t")}})},
+        {"a class whose only property the writer skips", object("Gauge", {{"level", text("9")}})},
+        {"a record holding one in a field", object("ArchivedAd", {{"ad_url", object("Gadget")}})},
+        {"one inside an array", array({object("ArchivedAd"), object("Gadget")})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(ka::unarchivePayload(c.payload).isNil());
+    }
+    EXPECT_FALSE(ka::archive(Value(pf::make<Gadget>())).has_value());
+    EXPECT_FALSE(ka::archive(Value(pf::Array{Value(pf::make<Gauge>())})).has_value());
 }
 
 TEST_F(KeyedArchiverTest, DamagedTruncatedAndForeignInputAnswersNil) {
