@@ -1,9 +1,35 @@
+# Most of the parsing of a translation unit is the standard library (and GoogleTest in a test),
+# the same for every file of a target; a target of several files compiles it once. On by default
+# with clang only: GCC 12 forgets that code from a precompiled header is system code when its
+# flow warnings (-Warray-bounds, -Wstringop-overflow) look at inlined standard-library code, and
+# reports errors the plain build does not have.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(app_precompile_default ON)
+else()
+  set(app_precompile_default OFF)
+endif()
+option(APP_PRECOMPILE_HEADERS "Precompile the standard headers (and GoogleTest) in each target" ${app_precompile_default})
+set(APP_PRECOMPILED_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <deque> <filesystem>
+  <functional> <limits> <map> <memory> <mutex> <optional> <set> <span> <string> <string_view>
+  <thread> <tuple> <type_traits> <unordered_map> <utility> <variant> <vector>)
+set(APP_PRECOMPILE_MIN_SOURCES 4)
+
+# app_precompile(<target> <source count> [extra headers...])
+function(app_precompile target count)
+  if(APP_PRECOMPILE_HEADERS AND count GREATER_EQUAL APP_PRECOMPILE_MIN_SOURCES)
+    target_precompile_headers(${target} PRIVATE ${APP_PRECOMPILED_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # app_library(<target> SOURCES ... DEPS ...)
 # One static library per folder; the project root is the include root, so headers are
 # included as "platform/runtime/Value.h".
 function(app_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES count)
+  app_precompile(${target} ${count})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
@@ -13,6 +39,8 @@ endfunction()
 function(app_test target)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  list(LENGTH ARG_SOURCES count)
+  app_precompile(${target} ${count} <gtest/gtest.h>)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${ARG_LABEL}

@@ -9,7 +9,6 @@
 #include "app/program/ProgramClasses.h"
 #include "fuzz/FuzzSupport.h"
 #include "kit/core/NSData+VkJSONHelper.h"
-#include "platform/runtime/Record.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ void touch(const pf::Value& value) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     program::registerAllClasses();
     for (const pf::Class* cls : pf::Class::registeredClasses())
-        if (cls->isSubclassOf(pf::Record::staticClass()) && cls->canCreate()) recordClasses().push_back(cls);
+        if (cls->isRecordClass() && cls->canCreate()) recordClasses().push_back(cls);
     std::sort(recordClasses().begin(), recordClasses().end(),
               [](const pf::Class* a, const pf::Class* b) { return a->name() < b->name(); });
     fuzz::require(!recordClasses().empty(), "record classes are registered");

@@ -1,24 +1,18 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite.
-#   scripts/test.sh              normal build in build/
-#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh              g++ build in build/
+#   scripts/test.sh --sanitize   clang build under AddressSanitizer and UndefinedBehaviorSanitizer
+#                                (leaks checked too) in build-asan/; the same build holds the
+#                                fuzzing targets that scripts/fuzz.sh runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build
-extra=()
-if [ "${1:-}" = "--sanitize" ]; then
-  build_dir=build-asan
-  extra+=(-DAPP_SANITIZE=ON -DAPP_BUILD_BENCH=OFF)
-fi
-if [ -n "${CI:-}" ]; then extra+=(-DAPP_WERROR=ON); fi
+kind=plain
+if [ "${1:-}" = "--sanitize" ]; then kind=sanitize; fi
 
 scripts/setup.sh
+build_dir=$(scripts/configure.sh "$kind")
 jobs=$(nproc)
-# -O1 with line tables: optimised enough for the compiler's flow warnings and quick tests,
-# about a third cheaper to build than -O2 with full debug information.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${extra[@]}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

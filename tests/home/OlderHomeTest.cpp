@@ -160,7 +160,7 @@ TEST_F(OlderHomeTest, FirstMenuTapBuildsThePagesRankingsSkipAMissingPeriodAndSha
     const auto pressed = screen->envelopeButton->imageForState(pf::UIControlStateHighlighted);
     ASSERT_TRUE(normal && pressed);
     EXPECT_NE(normal, pressed);
-    EXPECT_EQ(pf::CGSize(50, 68), normal->size());
+    EXPECT_EQ((pf::CGSize{50, 68}), normal->size());
     ASSERT_EQ(1u, count("/user.php", "getgameranking"));
     EXPECT_EQ("older-token", lastQuery("/user.php", "getgameranking", "token"));
     EXPECT_EQ((std::vector<std::string>{"今日排名|您本日参加Quillmere游戏3次", "本月排名|您本月参加Quillmere游戏20次"}),
