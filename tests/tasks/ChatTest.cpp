@@ -128,7 +128,7 @@ TEST_F(ChatTest, SendingPutsTheTextExactlyAndShowsALocalRow) {
     EXPECT_EQ(offset, chat->tableView.lock()->contentOffset().y);  // the button does not scroll
     auto row = cellAt(before);
     EXPECT_EQ("我", row->userName.lock()->text());
-    EXPECT_EQ("2016-03-01 15:04:05", row->time.lock()->text());
+    EXPECT_EQ("2016-03-01 03:04:05", row->time.lock()->text());  // the 12-hour clock, no day period
     EXPECT_EQ("你好 a&b+c#d", row->conext.lock()->text());
     EXPECT_EQ(1u, server.requestCount("/task.php", "GetTaskChat"));  // not loaded again
 }
