@@ -251,18 +251,22 @@ TEST_F(ChatTest, ThePicturesOpenInThePager) {
 TEST_F(ChatTest, AClosedChatReceivesNothing) {
     server.setFault("/task.php", "GetTaskChat", Fault::hold(), 1);
     std::weak_ptr<SendMessageVC> weak;
+    pf::Array rows;
     {
         auto opened = vk::pushVC(*nav(0).topViewController(), "SendMessageVC",
                                  pf::Value(pf::Dict{{"id", "103"}}));
         ASSERT_TRUE(opened);
         weak = std::dynamic_pointer_cast<SendMessageVC>(opened);
+        ASSERT_TRUE(weak.lock());
+        rows = weak.lock()->messages;  // the same list, shared
         ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
         nav(0).popToRootViewControllerAnimated(false);
         advance(0.5);
     }
+    EXPECT_TRUE(weak.expired()) << "nothing holds the chat while its reply is out";
     server.releaseHeld();
     settle();
-    EXPECT_FALSE(weak.lock());
+    EXPECT_TRUE(rows.empty()) << "the conversation did not reach the rows";
 }
 
 }  // namespace
