@@ -7,7 +7,6 @@
 #include "app/MineClasses.h"
 #include "app/MoxTabBarController.h"
 #include "app/PersonVC.h"
-#include "app/PlaceholderScreens.h"
 #include "app/ScreenConventions.h"
 #include "app/UserRecords.h"
 #include "app/Utility.h"
@@ -40,7 +39,6 @@ void registerAppClasses() {
             pf::Class::registerClass(*cls);
         registerAccountScreens();
         registerMineClasses();
-        placeholders::registerPlaceholderScreens();
         installScreenConventions();
     });
 }

@@ -2,9 +2,10 @@
 // The chat with the merchant about one sub-task, opened by name with the sub-task dictionary
 // ("id", "pic"). The conversation loads once; each message is a row with its sender, time and
 // text, measured once (MessageFrame). Sending shows the message at once as a local row, timed
-// "yyyy-MM-dd HH:mm:ss", and sends it with the text exactly as typed; a row whose send fails or
-// is refused is marked. The send button and the return key both refuse an empty text. The
-// view follows the keyboard; the pictures button opens the sub-task's pictures in the pager.
+// "yyyy-MM-dd hh:mm:ss" (hours 01 to 12 with no day period: 15:04 shows as 03:04), and sends
+// it with the text exactly as typed; a row whose send fails or is refused is marked. The send
+// button and the return key both refuse an empty text. The view follows the keyboard; the
+// pictures button opens the sub-task's pictures in the pager.
 #include <memory>
 #include <string>
 
@@ -54,7 +55,7 @@ public:
 
     static constexpr const char* kEmptyText = "内容不能为空!";
     static constexpr const char* kSentText = "发送成功";
-    static constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss";
+    static constexpr const char* kTimePattern = "yyyy-MM-dd hh:mm:ss";
 
 private:
     bool refuseEmpty();

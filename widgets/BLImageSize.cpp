@@ -57,9 +57,12 @@ pf::CGSize probe(const pf::Value& url, const BLImageSize::Options& options) {
     if (address.find("://") == std::string::npos) return {};
     pf::ImageLoader& loader = options.loader ? *options.loader : pf::ImageLoader::shared();
 
-    if (auto cached = loader.imageFromMemory(address)) return sizeOf(cached);
-    if (loader.diskContains(address))
+    // Only a picture the disk cache holds answers without a request: the memory copy is read
+    // first when there is one, but a picture held in memory alone is not used.
+    if (loader.diskContains(address)) {
+        if (auto cached = loader.imageFromMemory(address)) return sizeOf(cached);
         if (auto image = loader.imageFromDisk(address)) return sizeOf(image);
+    }
 
     pf::HttpRequest request;
     request.url = address;
@@ -89,6 +92,8 @@ pf::CGSize probe(const pf::Value& url, const BLImageSize::Options& options) {
     auto image = pf::UIImage::imageWithData(result.body);
     if (!image) return {};
     loader.store(address, image, result.body, true);
+    // The next probe answers only from the disk cache, so the copy must be there when this ends.
+    loader.waitForDiskWrites();
     return sizeOf(image);
 }
 

@@ -2,8 +2,9 @@
 // Finds the pixel size of a remote picture while downloading as little of it as possible: the
 // few header bytes that hold the dimensions, by the file type the address's extension names
 // (png, gif, anything else read as JPEG), asked for with a "Range" header. A picture already in
-// the image loader's cache costs no request; when the header gives no size the whole picture is
-// fetched (up to a cap), measured and stored in that cache. The zero size means unknown.
+// the image loader's disk cache costs no request (one held only in its memory cache does not
+// count); when the header gives no size the whole picture is fetched (up to a cap), measured and
+// stored in that cache, memory and disk. The zero size means unknown.
 //
 // The probe blocks its calling thread, so it refuses to run on the main thread (answering the
 // zero size at once); the completion form runs it on a work queue of its own and answers on the

@@ -18,8 +18,8 @@ namespace program {
 
 void registerAllClasses() {
     app::registerAppClasses();
-    // Later modules come after app: a feature's registration replaces the placeholder screens
-    // that app registered under free names.
+    // The modules above app register the tab screens of their features (home, task centre,
+    // mall); a tab whose screen is not built in shows an empty screen.
 #if REWARD_APP_WITH_TASKS
     tasks::registerTaskClasses();
 #endif

@@ -1,5 +1,6 @@
 #include "kit/core/VkAOP.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -8,6 +9,22 @@ namespace vk {
 namespace {
 
 thread_local pf::Object* t_currentObject = nullptr;
+// The interception keys whose intercepted call runs on this thread now.
+// Copies: a block may remove the last interceptor, and with it the dispatcher holding the key.
+thread_local std::vector<std::string> t_runningKeys;
+
+bool isRunning(std::string_view key) {
+    return std::find(t_runningKeys.begin(), t_runningKeys.end(), key) != t_runningKeys.end();
+}
+
+// Marks the key as running on this thread while an intercepted call executes.
+class RunningKeyScope {
+public:
+    explicit RunningKeyScope(std::string_view key) { t_runningKeys.emplace_back(key); }
+    ~RunningKeyScope() { t_runningKeys.pop_back(); }
+    RunningKeyScope(const RunningKeyScope&) = delete;
+    RunningKeyScope& operator=(const RunningKeyScope&) = delete;
+};
 
 // Restores the previous current object when a (possibly nested) intercepted call ends.
 class CurrentObjectScope {
@@ -115,6 +132,9 @@ std::string VkAOP::registerClass(pf::Class& cls, std::string_view selector, Type
         std::weak_ptr<VkAOP> weakSelf = std::static_pointer_cast<VkAOP>(weak_from_this().lock());
         const std::string sel(selector);
         cls.replaceMethod(selector, pf::Imp([weakSelf, key, sel, original](pf::Object& self, pf::Args args) {
+            // A call of the same selector made while an intercepted one runs on this thread
+            // (the implementation recursing, or a block calling it) runs plainly.
+            if (isRunning(key)) return (*original)(self, args);
             if (auto aop = weakSelf.lock()) return aop->execute(key, self, sel, args, original);
             return (*original)(self, args);
         }));
@@ -182,6 +202,7 @@ pf::Value VkAOP::execute(const std::string& key, pf::Object& self, std::string_v
     // Deregistered between the lookup and now: run the class's implementation plainly.
     if (!snapshot(key, snap)) return (*original)(self, args);
     CurrentObjectScope scope(&self);
+    RunningKeyScope running(key);
     VkAOPInvocation call(self, std::string(selector), std::vector<pf::Value>(args.begin(), args.end()),
                          snap.original);
     // Blocks run outside the lock: they may register, remove or call intercepted methods.

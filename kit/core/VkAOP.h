@@ -4,9 +4,10 @@
 // return value) and an "instead" block decides itself whether the real implementation runs.
 //
 // The interception replaces the class's selector-table entry with a dispatcher and keeps the
-// class's own implementation aside. The dispatcher never puts the own implementation back
-// while a call runs, so a recursive call from the implementation itself, or a call on another
-// thread meanwhile, is intercepted like any other.
+// class's own implementation aside. While an intercepted call runs, a call of the same selector
+// on the same class from that thread (the implementation recursing, or a block calling it, on
+// any object) runs the own implementation plainly, without the blocks. The table entry itself
+// is never put back during a call, so calls on other threads meanwhile are still intercepted.
 #include <cstdint>
 #include <functional>
 #include <map>

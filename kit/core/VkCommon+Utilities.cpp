@@ -325,9 +325,12 @@ bool VkCommon::updateTable(std::string_view table, const std::string& dbPath, co
     VkDBHelper db(dbPath);  // closed when it goes out of scope, on every path
     if (!db.open() || !db.tableExists(table)) return false;
     const auto columns = db.columnsOfTable(table);
+    const auto properties = attributeList(object);
+    // A table wider than the record is taken as already upgraded: nothing is added.
+    if (properties.size() < columns.size()) return true;
     const std::set<std::string, std::less<>> have(columns.begin(), columns.end());
     std::vector<std::string> missing;
-    for (const auto& name : attributeList(object))
+    for (const auto& name : properties)
         if (!have.count(name)) missing.push_back(name);
     if (missing.empty()) return true;
     return db.addColumns(table, missing);

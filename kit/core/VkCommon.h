@@ -149,7 +149,9 @@ public:
     // Adds to the table of the database file a TEXT column for every property of the record's
     // class that the table lacks, in one transaction; true when the table has them all
     // afterwards (no statement runs when nothing is missing), false when the database or the
-    // table cannot be read or a column cannot be added (nothing is then changed).
+    // table cannot be read or a column cannot be added (nothing is then changed). A table with
+    // more columns than the record has properties is left as it is and answers true, even when
+    // some property has no column.
     static bool updateTable(std::string_view table, const std::string& dbPath, const pf::Object& object);
 };
 

@@ -156,6 +156,10 @@ void ImageLoader::store(const std::string& url, const ImagePtr& image, const Byt
     });
 }
 
+void ImageLoader::waitForDiskWrites() {
+    m_io.sync([] {});
+}
+
 void ImageLoader::removeImage(const std::string& url) {
     {
         std::lock_guard lock(m_memoryMutex);

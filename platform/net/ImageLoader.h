@@ -134,6 +134,8 @@ public:
     // Stores a picture under the address: in memory, and its bytes on disk unless `toDisk` is
     // false or no bytes are given.
     void store(const std::string& url, const ImagePtr& image, const Bytes& data, bool toDisk = true);
+    // Blocks until the disk writes asked for so far are done (worker threads).
+    void waitForDiskWrites();
     void removeImage(const std::string& url);
     void clearMemory();
     void clearDisk();

@@ -276,6 +276,7 @@ std::shared_ptr<UIView> UITableView::headerViewFor(NSInteger section, bool foote
     label->setTextColor(UIColor::darkGrayColor());
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->addSubview(label);
+    if (!footer) s.headerTitleLabel = label;
     slot = view;
     return view;
 }
@@ -404,8 +405,7 @@ void UITableView::layoutVisible() {
                 if (m_style == UITableViewStyle::Plain)
                     y = std::max(g.top, std::min(minY + contentInset().top, g.rowTops.back() - g.headerHeight));
                 h->setFrame({0, y, width, g.headerHeight});
-                for (auto& sub : h->subviews())
-                    if (auto* l = dynamic_cast<UILabel*>(sub.get())) l->setFrame({15, 0, width - 30, g.headerHeight});
+                if (g.headerTitleLabel) g.headerTitleLabel->setFrame({15, 0, width - 30, g.headerHeight});
                 addSubview(h);
                 m_visibleHeaders.push_back(h);
             }

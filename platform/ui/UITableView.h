@@ -192,6 +192,9 @@ private:
         std::vector<CGFloat> rowTops;  // n + 1 entries; the last is the end of the rows
         std::shared_ptr<UIView> header, footer;
         std::string headerTitle, footerTitle;
+        // The header the table made for the title: only its label is laid out by the table; a
+        // delegate's header view keeps its labels where its owner put them.
+        std::shared_ptr<UILabel> headerTitleLabel;
         CGFloat bottom() const { return rowTops.back() + footerHeight; }
     };
     void computeGeometry();

@@ -101,7 +101,16 @@ TEST_F(AccountRecordsTest, TheBalanceLogShowsEveryEntryAndAlwaysOffersTheWithdra
     settle();
     EXPECT_EQ(2u, server.requestCount("/user.php", "getbalancelog"));  // every appearance
 
-    // A reply without a log array empties the list; an error keeps it.
+    // An error keeps the log shown; a reply without a log array empties it.
+    server.setReply("/user.php", "getbalancelog", R"({"err_des":"余额记录暂不可用"})");
+    driver().tapView(withdraw);
+    advance(0.6);
+    back();
+    settle();
+    EXPECT_EQ(3u, server.requestCount("/user.php", "getbalancelog"));
+    EXPECT_EQ("余额记录暂不可用", toast());
+    EXPECT_EQ(3u, log->listData.size());
+    EXPECT_TRUE(driver().findByText("红包奖励"));
     server.setReply("/user.php", "getbalancelog", R"({"count":1,"log":{"type":"x"}})");
     back();
     log = openList<app::MoenyListVC>("MoenyListVC", pf::Value("0"));

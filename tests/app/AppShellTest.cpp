@@ -31,7 +31,27 @@ void HookProbeVC::declareClass(pf::ClassBuilder<HookProbeVC>& c) {
         c.method(hook, [hook](HookProbeVC& vc) { vc.note(hook); });
 }
 
-using AppShellTest = LaunchedAppTest;
+// The screens of the home, task-centre and mall tabs live in modules above app; the shell's tests
+// stand in for them.
+#define TAB_STAND_IN(Name)                     \
+    class Name : public pf::UIViewController { \
+        PF_OBJECT(Name, pf::UIViewController)  \
+    };                                         \
+    void Name::declareClass(pf::ClassBuilder<Name>&) {}
+TAB_STAND_IN(MainViewController)
+TAB_STAND_IN(TaskSuperVC)
+TAB_STAND_IN(MallViewController)
+#undef TAB_STAND_IN
+
+class AppShellTest : public LaunchedAppTest {
+protected:
+    void SetUp() override {
+        for (const pf::Class* cls :
+             {&MainViewController::staticClass(), &TaskSuperVC::staticClass(), &MallViewController::staticClass()})
+            pf::Class::registerClass(*cls);
+        LaunchedAppTest::SetUp();
+    }
+};
 
 TEST_F(AppShellTest, LaunchBuildsTheFourTabsAndSelectsTheFirst) {
     EXPECT_EQ(delegate->viewController(), ui().window().rootViewController());
@@ -49,7 +69,7 @@ TEST_F(AppShellTest, LaunchBuildsTheFourTabsAndSelectsTheFirst) {
     EXPECT_EQ(tabs().tabBar()->items()[0].get(), tabs().tabBar()->selectedItem());
     EXPECT_TRUE(nav(0).viewControllers()[0]->isViewLoaded());
     EXPECT_FALSE(nav(1).viewControllers()[0]->isViewLoaded());
-    EXPECT_TRUE(driver().findById("placeholder.MainViewController"));
+    EXPECT_EQ(ui().windowPtr().get(), nav(0).viewControllers()[0]->view()->window());
     EXPECT_FALSE(tabs().isTabBarHidden());
     // The navigation-bar look reached the first tab's bar.
     EXPECT_TRUE(nav(0).navigationBar()->backgroundImageForBarMetrics());

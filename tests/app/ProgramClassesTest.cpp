@@ -18,9 +18,15 @@ TEST(ProgramClassesTest, EveryModuleItIsBuiltWithIsFindableByName) {
         "VkTabBarController",  // UI kit, second half
         "WqSegmentController", // widgets
         "RFSegmentView",       // widgets, second half
-        "AppDelegate", "WebVC", "LoginVC",
+        "AppDelegate", "WebVC", "LoginVC", "MineViewController",
+#if REWARD_APP_WITH_TASKS
+        "TaskSuperVC",
+#endif
+#if REWARD_APP_WITH_MALL
+        "MallViewController",
+#endif
 #if REWARD_APP_WITH_HOME
-        "PalyGameVC", "GameOverView",  // the game
+        "MainViewController", "PalyGameVC", "GameOverView",  // the home tab and the game
 #endif
     };
     for (const char* name : names) EXPECT_TRUE(pf::Class::named(name)) << name;

@@ -417,6 +417,24 @@ TEST_F(HomeTabTest, FeatureWithoutEntryOpensTheProductSiteAndNoTasksLeaveOnlyThe
     EXPECT_EQ(home::kProductSiteAddress, topParameter().text());
 }
 
+TEST_F(HomeTabTest, SectionHeaderLabelsStandWhereTheHomePutsThem) {
+    start();
+    struct Case {
+        pf::NSInteger section;
+        const char* text;
+        double x;
+    };
+    for (const Case& c : {Case{2, "天天抽大奖", 30}, Case{3, "最新红包任务", 10}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(cell(c.section, 0));  // the section at the top, its header pinned there
+        auto* label = dynamic_cast<pf::UILabel*>(driver().findByText(c.text));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(c.x, label->frame().x());
+        EXPECT_DOUBLE_EQ(15, label->frame().midY()) << "centred in the 30-point header";
+        EXPECT_EQ(30, label->superview()->frame().height());
+    }
+}
+
 TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
     server.setReply("/master.php", "getmaster", R"({"ad":[
         {"img_url":"/images/banner1.jpg","img_link":"http://127.0.0.1/一"},

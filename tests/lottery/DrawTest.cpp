@@ -137,22 +137,31 @@ TEST_F(DrawTest, EmptyDetailGivesAnEmptyPage) {
 TEST_F(DrawTest, JoinButtonFollowsIsJoined) {
     struct Case {
         const char* name;
+        const char* before;  // the draw the screen showed first; null: the button as the file made it
         const char* field;
         const char* title;
         bool touchable;
     };
     const Case cases[] = {
-        {"absent", R"("x":0)", "我要报名", true},
-        {"open", R"("is_joined":"0")", "我要报名", true},
-        {"joined", R"("is_joined":"1")", "已报名", false},
-        {"joined as a number", R"("is_joined":1)", "已报名", false},
-        {"another value", R"("is_joined":"2")", "我要报名", true},
+        {"absent", nullptr, R"("x":0)", "我要报名", true},
+        {"open", nullptr, R"("is_joined":"0")", "我要报名", true},
+        {"joined", nullptr, R"("is_joined":"1")", "已报名", false},
+        {"joined as a number", nullptr, R"("is_joined":1)", "已报名", false},
+        {"another value", nullptr, R"("is_joined":"2")", "我要报名", true},
+        // From a joined draw, a reload without "0" or "1" leaves the button as it was.
+        {"absent after joined", R"("is_joined":"1")", R"("x":0)", "已报名", false},
+        {"another value after joined", R"("is_joined":"1")", R"("is_joined":"2")", "已报名", false},
     };
+    auto reply = [](const char* field) { return std::string(R"({"lottery_id":"7","title":"t",)") + field + "}"; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.setReply("/lottery.php", "getlottery",
-                        std::string(R"({"lottery_id":"7","title":"t",)") + c.field + "}");
+        server.setReply("/lottery.php", "getlottery", reply(c.before ? c.before : c.field));
         ASSERT_TRUE(openDraw());
+        if (c.before) {
+            server.setReply("/lottery.php", "getlottery", reply(c.field));
+            draw->realoatTable();
+            settle();
+        }
         ASSERT_TRUE(joinButton());
         EXPECT_EQ(c.title, joinButton()->titleForState(pf::UIControlStateNormal));
         EXPECT_EQ(c.touchable, joinButton()->isUserInteractionEnabled());

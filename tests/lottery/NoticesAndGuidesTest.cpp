@@ -228,18 +228,30 @@ TEST_F(NoticesTest, GuideRepliesWithoutTheirListAddNoRows) {
         const char* path;
         const char* action;
         const char* reply;
+        std::vector<std::string> rowsAfter;  // after the sample list, then this reply
     };
     const Case cases[] = {
-        {pf::Value(0), "/guide.php", "GetguideList", R"({"count":2,"name":"bogus"})"},
-        {pf::Value(1), "/lottery.php", "getjoinedlist", R"({"data":[{"title":"wrong key"}]})"},
-        {pf::Value(2), "/lottery.php", "getprizelist", R"({"title":"bogus"})"},
+        // The guide list empties; the joined and prize lists stay as they were.
+        {pf::Value(0), "/guide.php", "GetguideList", R"({"count":2,"name":"bogus"})", {}},
+        {pf::Value(1), "/lottery.php", "getjoinedlist", R"({"data":[{"title":"wrong key"}]})", {"每日大奖：充电宝开奖公告"}},
+        {pf::Value(2), "/lottery.php", "getprizelist", R"({"title":"bogus"})", {"恭喜您获得50元现金"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        server.setReply(c.path, c.action, c.reply);
+        server.clearReplies();
         auto guide = open<GuideViewController>("GuideViewController", c.type);
         ASSERT_TRUE(guide);
-        EXPECT_TRUE(guide->dataArray.empty());
+        ASSERT_FALSE(rowTexts(*guide->table.lock()).empty());  // the sample list
+        // The screen loads once per opening; the same request again brings the reply in.
+        server.setReply(c.path, c.action, c.reply);
+        switch (c.type.intValue()) {
+        case 0: guide->requestguidelist(); break;
+        case 1: guide->requestGetJoinedList(); break;
+        default: guide->requestGetPrizeList(); break;
+        }
+        settle();
+        EXPECT_EQ(c.rowsAfter, rowTexts(*guide->table.lock()));
+        EXPECT_EQ(c.rowsAfter.size(), guide->dataArray.size());
         back();
     }
 }

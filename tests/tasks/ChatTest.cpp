@@ -128,7 +128,7 @@ TEST_F(ChatTest, SendingPutsTheTextExactlyAndShowsALocalRow) {
     EXPECT_EQ(offset, chat->tableView.lock()->contentOffset().y);  // the button does not scroll
     auto row = cellAt(before);
     EXPECT_EQ("我", row->userName.lock()->text());
-    EXPECT_EQ("2016-03-01 15:04:05", row->time.lock()->text());
+    EXPECT_EQ("2016-03-01 03:04:05", row->time.lock()->text());  // the 12-hour clock, no day period
     EXPECT_EQ("你好 a&b+c#d", row->conext.lock()->text());
     EXPECT_EQ(1u, server.requestCount("/task.php", "GetTaskChat"));  // not loaded again
 }
@@ -251,18 +251,22 @@ TEST_F(ChatTest, ThePicturesOpenInThePager) {
 TEST_F(ChatTest, AClosedChatReceivesNothing) {
     server.setFault("/task.php", "GetTaskChat", Fault::hold(), 1);
     std::weak_ptr<SendMessageVC> weak;
+    pf::Array rows;
     {
         auto opened = vk::pushVC(*nav(0).topViewController(), "SendMessageVC",
                                  pf::Value(pf::Dict{{"id", "103"}}));
         ASSERT_TRUE(opened);
         weak = std::dynamic_pointer_cast<SendMessageVC>(opened);
+        ASSERT_TRUE(weak.lock());
+        rows = weak.lock()->messages;  // the same list, shared
         ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
         nav(0).popToRootViewControllerAnimated(false);
         advance(0.5);
     }
+    EXPECT_TRUE(weak.expired()) << "nothing holds the chat while its reply is out";
     server.releaseHeld();
     settle();
-    EXPECT_FALSE(weak.lock());
+    EXPECT_TRUE(rows.empty()) << "the conversation did not reach the rows";
 }
 
 }  // namespace

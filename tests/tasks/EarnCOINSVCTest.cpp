@@ -108,20 +108,31 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
                     R"({"count":3,"activity":[)" + activity(1, "http://127.0.0.1:9/1") + "," + activity(2, "http://127.0.0.1:9/2") + "]}");
     open();
     ASSERT_TRUE(screen->offersMore());
+    // The load-more footer, as the user reaches it.
+    auto loadMore = [&] {
+        pf::RefreshFooter* footer = nullptr;
+        for (const auto& sub : screen->EarnTable.lock()->subviews())
+            if (auto* f = dynamic_cast<pf::RefreshFooter*>(sub.get())) footer = f;
+        ASSERT_TRUE(footer);
+        footer->beginRefreshing();
+        ui().runUntilIdle();
+        settle();
+        EXPECT_FALSE(footer->isRefreshing());
+    };
+    auto lastPageAsked = [&] {
+        return server.requests("/ios_score_activity.php", "getactivitylist").back().queryValue("previous");
+    };
     // The next page fails: the page goes back so the next load-more asks for page 2 again.
     server.setFault("/ios_score_activity.php", "getactivitylist", testsupport::Fault::drop(), 1);
-    screen->page += 1;
-    screen->requestList();
-    settle();
+    loadMore();
+    EXPECT_EQ("2", lastPageAsked());
     EXPECT_EQ(1, screen->page);
     EXPECT_EQ(2u, screen->dataArray.size());
     EXPECT_EQ(app::kRequestFailedText, app::ToastView::lastText());
 
     server.setReply("/ios_score_activity.php", "getactivitylist", R"({"count":3,"activity":[)" + activity(3, "http://127.0.0.1:9/3") + "]}");
-    screen->page += 1;
-    screen->requestList();
-    settle();
-    EXPECT_EQ("2", server.requests("/ios_score_activity.php", "getactivitylist").back().queryValue("previous"));
+    loadMore();
+    EXPECT_EQ("2", lastPageAsked());
     ASSERT_EQ(3u, screen->dataArray.size());
     EXPECT_EQ("活动3", screen->dataArray[2]->get("name").text());
     EXPECT_FALSE(screen->offersMore());

@@ -365,15 +365,33 @@ TEST_F(SubmissionTest, AClosedPageReceivesNothing) {
     server.setFault("/task.php", "GetSubTaskList", Fault::hold(), 1);
     auto task = pf::make<tasks::TaskDetailModel>();
     task->set("id", "7");
+    // The list's reply would tell its header through this notification.
+    auto listener = pf::make<pf::Object>();
+    int tips = 0;
+    pf::NotificationCenter::defaultCenter().addObserver(listener, TaskSonListVC::kTipNotification, nullptr,
+                                                        [&](const pf::Notification&) { ++tips; });
+    std::weak_ptr<pf::UIViewController> weakScreen, weakPage;
+    std::shared_ptr<pf::UILabel> tipsOn;  // outlives the screen here
+    std::string tipsBefore;
     {
-        auto opened = vk::pushVC(*nav(0).topViewController(), "SumbitTaskVC", pf::Value(task));
+        auto opened = std::dynamic_pointer_cast<SumbitTaskVC>(
+            vk::pushVC(*nav(0).topViewController(), "SumbitTaskVC", pf::Value(task)));
         ASSERT_TRUE(opened);
         ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+        weakScreen = opened;
+        weakPage = opened->childViewControllers().at(0);
+        tipsOn = opened->tipsOn;
+        ASSERT_TRUE(tipsOn);
+        tipsBefore = tipsOn->text();
         nav(0).popToRootViewControllerAnimated(false);
         advance(0.5);
     }
+    EXPECT_TRUE(weakScreen.expired()) << "nothing holds the screen while its list is out";
+    EXPECT_TRUE(weakPage.expired()) << "nothing holds the page while its list is out";
     server.releaseHeld();
     settle();
+    EXPECT_EQ(0, tips);
+    EXPECT_EQ(tipsBefore, tipsOn->text());
     EXPECT_EQ(1u, nav(0).viewControllers().size());
 }
 

@@ -1,8 +1,10 @@
 // The task centre end to end: the tab's type list as pages, each page's task grid with its
 // paging, answered by the fake API server; taps by identifier on the manual clock.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/ui/ProgressOverlay.h"
 #include "tasks/TaskClasses.h"
 #include "tasks/TaskDetailVC.h"
 #include "tasks/TaskSuperVC.h"
@@ -315,30 +317,52 @@ TEST_F(TaskCentreTest, ALoadMoreThatArrivesAfterARefreshIsDropped) {
 
 TEST_F(TaskCentreTest, AClosedCentreReceivesNothing) {
     server.setFault("/task.php", "GetTaskTypeList", Fault::hold(), 1);
+    const pf::Value storedTypes = app::Utility::getTaskTypeList();
+    std::weak_ptr<TaskSuperVC> weakCentre;
+    std::shared_ptr<pf::UIView> centreView;  // outlives the centre here
+    // What the centre put in its view: the road's progress overlay comes and goes on its own.
+    auto ownViews = [](const pf::UIView& v) {
+        return std::count_if(v.subviews().begin(), v.subviews().end(),
+                             [](const auto& sub) { return !dynamic_cast<pf::ProgressOverlay*>(sub.get()); });
+    };
+    std::ptrdiff_t centreViews = 0;
     {
         auto centre = pf::make<TaskSuperVC>();
+        weakCentre = centre;
         nav(0).pushViewController(centre, false);
         ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+        centreView = centre->view();
+        centreViews = ownViews(*centreView);
         nav(0).popToRootViewControllerAnimated(false);
         advance(0.5);
     }
+    EXPECT_TRUE(weakCentre.expired()) << "nothing holds the centre while its types are out";
     server.releaseHeld();
     settle();
+    // No pages were built and the session's type list is the one it held before.
+    EXPECT_EQ(centreViews, ownViews(*centreView));
+    EXPECT_EQ(storedTypes, app::Utility::getTaskTypeList());
+
     // Now a page whose list request is still out when it goes.
     server.setFault("/task.php", "GetTaskList", Fault::hold(), 1);
     std::weak_ptr<TaskViewController> weakPage;
+    pf::Array pageTasks;
     {
         auto centre = pf::make<TaskSuperVC>();
         nav(0).pushViewController(centre, false);
         ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
         settle(1);
-        weakPage = std::dynamic_pointer_cast<TaskViewController>(centre->childViewControllers().at(0));
+        auto first = std::dynamic_pointer_cast<TaskViewController>(centre->childViewControllers().at(0));
+        ASSERT_TRUE(first);
+        weakPage = first;
+        pageTasks = first->taskList;  // the same list, shared
         nav(0).popToRootViewControllerAnimated(false);
         advance(0.5);
     }
+    EXPECT_TRUE(weakPage.expired()) << "nothing holds the page while its list is out";
     server.releaseHeld();
     settle();
-    EXPECT_FALSE(weakPage.lock());
+    EXPECT_TRUE(pageTasks.empty()) << "the page's list stays as it was";
     EXPECT_EQ(1u, nav(0).viewControllers().size());
 }
 

@@ -226,13 +226,20 @@ TEST_F(TaskDetailTest, ADetailThatIsNotAnObjectKeepsThePassedRecord) {
 TEST_F(TaskDetailTest, AClosedDetailReceivesNothing) {
     server.setFault("/task.php", "GetTaskDetail", Fault::hold(), 1);
     open(pf::Value(listed()), 1);
+    // Its table outlives it here, showing the record passed in, without a description page.
+    auto table = detail->detailTable.lock();
+    auto row = std::dynamic_pointer_cast<TaskCell1>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ("奖励8金币", row->perTitle.lock()->text());
     std::weak_ptr<TaskDetailVC> weak = detail;
     detail.reset();
     nav(0).popToRootViewControllerAnimated(false);
     advance(0.5);
+    EXPECT_TRUE(weak.expired()) << "nothing holds the screen while its reply is out";
     server.releaseHeld();
     settle();
-    EXPECT_FALSE(weak.lock());
+    EXPECT_EQ("奖励8金币", row->perTitle.lock()->text());
+    EXPECT_FALSE(table->tableFooterView());
 }
 
 }  // namespace

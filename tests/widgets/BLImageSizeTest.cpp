@@ -110,6 +110,22 @@ TEST_F(ImageSizeProbe, WithoutRangesThePictureIsFetchedWholeOnceAndCached) {
     EXPECT_EQ(probe("/p/photo"), (pf::CGSize{64, 48}));
 }
 
+TEST_F(ImageSizeProbe, OnlyAPictureOnDiskIsAnsweredWithoutARequest) {
+    const std::string url = server.url("/p/pic.png");
+    auto small = pf::UIImage::imageWithColor(*pf::UIColor::greenColor(), {10, 10});
+    // Held in memory alone: the server is asked all the same.
+    loader->store(url, small, {}, false);
+    EXPECT_EQ(probe("/p/pic.png"), (pf::CGSize{320, 240}));
+    EXPECT_EQ(server.requestCount(), 1u);
+    // On disk: answered from memory, then, once memory is cleared, from the disk copy.
+    loader->store(url, small, small->pngData(), true);
+    loader->waitForDiskWrites();
+    EXPECT_EQ(probe("/p/pic.png"), (pf::CGSize{10, 10}));
+    loader->clearMemory();
+    EXPECT_EQ(probe("/p/pic.png"), (pf::CGSize{10, 10}));
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(ImageSizeProbe, CapErrorsAndRefusals) {
     server.setHonourRanges(false);
     options.maxDownloadBytes = 100;

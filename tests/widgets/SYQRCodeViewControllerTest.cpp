@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/ui/UIImage+Vk.h"
 #include "platform/ui/UIImage.h"
 #include "tests/support/FakeApiServer.h"
 #include "tests/support/HarnessApp.h"
@@ -62,6 +63,28 @@ TEST_F(QRScanScreen, AreaOfInterestIsTheWindowOn320x568) {
     EXPECT_EQ(line.x(), 10);
     EXPECT_EQ(line.size, (pf::CGSize{300, 11.25}));
     EXPECT_GE(line.y(), 185) << "the line runs inside the window";
+}
+
+TEST_F(QRScanScreen, CornerMarksScanLineAndBackArrowHaveTheirPictures) {
+    for (const char* name :
+         {"ScanQR1.png", "ScanQR2.png", "ScanQR3.png", "ScanQR4.png", "ff_QRCodeScanLine.png", "商城详情-返回.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(vk::image(name));
+    }
+    EXPECT_TRUE(scanner->line->image());
+    EXPECT_TRUE(scanner->backButton->backgroundImageForState(pf::UIControlStateNormal));
+    // One mark of its picture's size on each corner of the window (60 to 260 across, 185 to 385
+    // down on a 320-point screen), in the order top-left, top-right, bottom-left, bottom-right.
+    std::vector<std::pair<double, double>> centres;
+    for (const auto& sub : scanner->view()->subviews()) {
+        auto* mark = dynamic_cast<pf::UIImageView*>(sub.get());
+        if (!mark || sub == scanner->line) continue;
+        ASSERT_TRUE(mark->image());
+        EXPECT_EQ(mark->frame().size, mark->image()->size());
+        EXPECT_GT(mark->frame().width(), 0);
+        centres.emplace_back(mark->frame().midX(), mark->frame().midY());
+    }
+    EXPECT_EQ(centres, (std::vector<std::pair<double, double>>{{60, 185}, {260, 185}, {60, 385}, {260, 385}}));
 }
 
 TEST_F(QRScanScreen, EmptyReadingFailsButKeepsScanning) {

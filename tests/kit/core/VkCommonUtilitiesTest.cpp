@@ -149,12 +149,26 @@ TEST(VkCommonDatabase, TableColumnUpgradeOnARealFile) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / "db.sqlite").string();
-    // More columns than the record has properties: the missing ones are still added.
-    exec(path, "CREATE TABLE \"Profile\" (\"name\" TEXT, \"a\" TEXT, \"b\" TEXT, \"c\" TEXT, \"d\" TEXT)");
-    Profile profile;
-    const int before = schemaVersion(path);
-    ASSERT_TRUE(VkCommon::updateTable("Profile", path, profile));
-    EXPECT_EQ(schemaVersion(path), before + 2);
+    Profile profile;  // name, age, city
+    struct Case {
+        const char* table;
+        const char* columns;
+        int added;  // each added column moves the schema version once
+    };
+    const Case cases[] = {
+        // More columns than the record has properties: left as it is, though age and city lack one.
+        {"Wide", "\"name\" TEXT, \"a\" TEXT, \"b\" TEXT, \"c\" TEXT", 0},
+        // As many columns as properties, or fewer: the missing ones are added.
+        {"Same", "\"name\" TEXT, \"a\" TEXT, \"b\" TEXT", 2},
+        {"Profile", "\"name\" TEXT", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        exec(path, ("CREATE TABLE \"" + std::string(c.table) + "\" (" + c.columns + ")").c_str());
+        const int before = schemaVersion(path);
+        EXPECT_TRUE(VkCommon::updateTable(c.table, path, profile));
+        EXPECT_EQ(schemaVersion(path), before + c.added);
+    }
 
     // Complete now: nothing runs.
     const int complete = schemaVersion(path);

@@ -191,15 +191,32 @@ TEST_F(AopTest, InterceptingAnInheritedMethodLeavesTheSuperclassAloneAndIsUndone
     EXPECT_EQ(sub->call("add:", 1).intValue(), 2);
 }
 
-TEST_F(AopTest, RecursiveCallsAreInterceptedAtEveryLevel) {
+TEST_F(AopTest, CallsMadeWhileAnInterceptedCallRunsArePlain) {
     auto c = std::make_shared<Counter>();
     std::vector<int> seen;
     keep(aop->interceptClassBeforeExecutingSelector(Counter::staticClass(), "countDown:", [&](VkAOPInvocation& call) {
         seen.push_back(call.arguments()[0].intValue());
     }));
+    // The implementation recursing: only the outer call meets the block, every level runs.
     c->call("countDown:", 3);
-    EXPECT_EQ(seen, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(seen, (std::vector<int>{3}));
     EXPECT_EQ(c->calls, 4);
+    // The mark goes with the call: the next one is intercepted again.
+    c->call("countDown:", 0);
+    EXPECT_EQ(seen, (std::vector<int>{3, 0}));
+
+    // A block calling the selector on another object: that call runs plainly too.
+    auto other = std::make_shared<Counter>();
+    int before = 0;
+    keep(aop->interceptClassBeforeExecutingSelector(Counter::staticClass(), "add:", [&](VkAOPInvocation& call) {
+        ++before;
+        if (&call.target() != other.get()) {
+            EXPECT_EQ(other->call("add:", 1).intValue(), 2);
+        }
+    }));
+    EXPECT_EQ(c->call("add:", 5).intValue(), 6);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(other->calls, 1);
 }
 
 TEST_F(AopTest, ConcurrentCallsAreAllIntercepted) {

@@ -80,6 +80,7 @@ TEST_F(TableTest, SectionsHeadersAndRowHeightsPlaceRows) {
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), (CGRect{0, 188, 375, 100}));
     EXPECT_EQ(table->contentSize().height, 188 + 100 + 88);
     EXPECT_TRUE(driver().findByText("Section 1"));
+    EXPECT_EQ(driver().findByText("Section 1")->frame(), (CGRect{15, 0, 345, 22})) << "the table lays out its own titles";
     EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}), CGRect{}) << "rows past the end have no place";
 }
 
