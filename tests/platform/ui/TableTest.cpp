@@ -194,10 +194,13 @@ namespace {
 
 struct Pages : UICollectionViewDataSource, UICollectionViewDelegate {
     int ends = 0;
+    // The size of each cell's content view when the data source fills it.
+    std::vector<CGSize> handedOut;
     NSInteger numberOfItemsInSection(UICollectionView&, NSInteger) override { return 5; }
     UICollectionViewCellPtr cellForItemAtIndexPath(UICollectionView& c, NSIndexPath p) override {
         auto cell = c.dequeueReusableCellWithReuseIdentifier("cell", p);
         cell->setTag(100 + p.item());
+        handedOut.push_back(cell->contentView()->bounds().size);
         return cell;
     }
     void scrollViewDidEndDecelerating(UIScrollView&) override { ++ends; }
@@ -232,6 +235,10 @@ TEST_F(TableTest, HorizontalPagesOfAFlowLayoutPageOneAtATime) {
     view->scrollToItemAtIndexPath({0, 4}, UICollectionViewScrollPosition::Left, false);
     view->layoutIfNeeded();
     EXPECT_EQ(view->contentOffset().x, 4 * 375);
+    // Every cell had its page's size when it was filled, new ones as well as reused ones, so
+    // what the data source sized against it is right.
+    ASSERT_GE(pages->handedOut.size(), 3u);
+    for (const CGSize& size : pages->handedOut) EXPECT_EQ(size, (CGSize{375, 500}));
 }
 
 }  // namespace
