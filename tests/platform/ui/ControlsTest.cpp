@@ -127,6 +127,7 @@ struct FieldLog : UITextFieldDelegate {
 };
 
 TEST_F(ControlsTest, TextFieldTypingGoesThroughItsDelegateAndNotifications) {
+    setSoftKeyboardEnabled(true);
     auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
     field->setPlaceholder("请输入手机号");
     field->keyboardType = UIKeyboardType::NumberPad;
