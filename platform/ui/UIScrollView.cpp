@@ -143,7 +143,10 @@ bool UIScrollView::scrollByWheel(CGPoint delta) {
     const CGPoint moved = clampOffset({horizontal ? o.x + delta.x : o.x, vertical ? o.y + delta.y : o.y});
     auto keep = std::static_pointer_cast<UIScrollView>(shared_from_this());
     m_wheelScrolling = true;
-    setContentOffset(moved);
+    // Turned against an edge the content stays, but watchers still hear the user scroll (a
+    // load-more footer already in view starts, as it does for a drag that only bounces).
+    if (moved == o) notifyObservers(ScrollEvent::DidScroll);
+    else setContentOffset(moved);
     m_wheelScrolling = false;
     return true;
 }

@@ -347,6 +347,8 @@ void UITableView::layoutVisible() {
     const CGRect view = bounds();
     const CGFloat width = view.width();
     const CGFloat minY = view.minY(), maxY = view.maxY();
+    // Rows are as wide as the table: a table resized since its reload must not scroll sideways.
+    if (contentSize().width != width) setContentSize({width, contentSize().height});
 
     if (m_headerView) m_headerView->setFrame({0, 0, width, m_headerHeight});
     if (m_footerView) {

@@ -195,10 +195,15 @@ TEST_F(TableTest, RefreshControlsSayWhatTheyDoInChinese) {
         EXPECT_EQ(c.header, header->text());
         EXPECT_EQ(c.footer, footer->text());
     }
-    // A list narrowed later keeps both as wide as itself, so their texts stay centred.
+    // A list narrowed later keeps both as wide as itself, so their texts stay centred, and its
+    // rows as wide as itself, so it does not scroll sideways.
     table->setFrame({0, 0, 320, 480});
+    table->layoutIfNeeded();
     EXPECT_EQ(320, header->frame().width());
     EXPECT_EQ(320, footer->frame().width());
+    EXPECT_EQ(320, table->contentSize().width);
+    EXPECT_FALSE(driver().wheel({160, 200}, {80, 0}));
+    EXPECT_EQ(0, table->contentOffset().x);
 }
 
 // A refresh that ends before the header's opening move has run a frame (a quick reply) still
@@ -218,25 +223,34 @@ TEST_F(TableTest, AHeaderClosesWhenItsRefreshEndsHoweverSoon) {
 }
 
 // Load more starts from the wheel reaching the end and from a tap on the footer, as from a drag;
-// a wheel turn that stops short of the end does not start it.
+// a wheel turn that stops short of the end does not start it, and on a list shorter than its
+// view, where the footer shows from the start, any turn does.
 TEST_F(TableTest, TheWheelAndATapStartLoadMore) {
-    rows->counts = {20};
+    rows->counts = {3};
     table->reloadData();
     table->layoutIfNeeded();
     int loads = 0;
     auto footer = RefreshFooter::attach(*table, [&] { ++loads; });
+    ASSERT_TRUE(driver().wheel({180, 100}, {0, 60}));
+    advance(0.1);
+    EXPECT_EQ(1, loads);
+    footer->endRefreshing();
+
+    rows->counts = {20};
+    table->reloadData();
+    table->layoutIfNeeded();
     ASSERT_TRUE(driver().wheel({180, 300}, {0, 100}));
     advance(0.1);
-    EXPECT_EQ(0, loads);
+    EXPECT_EQ(1, loads);
     EXPECT_EQ(100, table->contentOffset().y);
     driver().wheel({180, 300}, {0, 2000});
     advance(0.1);
-    EXPECT_EQ(1, loads);
+    EXPECT_EQ(2, loads);
     EXPECT_EQ(table->maximumContentOffset().y, table->contentOffset().y) << "the footer is in view";
     footer->endRefreshing();
     driver().tapView(footer.get());
     advance(0.1);
-    EXPECT_EQ(2, loads);
+    EXPECT_EQ(3, loads);
 }
 
 struct Items : UICollectionViewDataSource, UICollectionViewDelegate {
