@@ -189,6 +189,12 @@ void HYActivityView::show() {
     });
 }
 
+bool HYActivityView::cancelOperation() {
+    if (!m_show) return false;
+    hide();
+    return true;
+}
+
 void HYActivityView::hide() {
     if (!m_show) return;
     std::weak_ptr<HYActivityView> weak = self<HYActivityView>();

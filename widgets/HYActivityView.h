@@ -95,6 +95,8 @@ public:
     void closeButtonClicked();
     void swipeHandler();
     void deviceRotate();
+    // The desktop's Escape closes a shown sheet, as the cancel button does.
+    bool cancelOperation() override;
 
     void layoutSubviews() override;
 

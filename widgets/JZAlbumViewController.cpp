@@ -260,6 +260,13 @@ void JZAlbumViewController::TapHiddenPhotoView() { dismissViewControllerAnimated
 
 void JZAlbumViewController::OnTapView() { dismissViewControllerAnimated(true); }
 
+bool JZAlbumViewController::cancelOperation() {
+    if (!presentingViewController()) return false;
+    // While it slides in or out the key changes nothing, and goes to nothing behind it either.
+    if (isAppeared()) dismissViewControllerAnimated(true);
+    return true;
+}
+
 void JZAlbumViewController::pinGes(pf::UIPinchGestureRecognizer& pinch) {
     if (pinch.state() == pf::UIGestureRecognizerState::Began) m_lastScale = 1.0;
     const double s = 1.0 - (m_lastScale - pinch.scale);

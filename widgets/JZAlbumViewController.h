@@ -98,6 +98,8 @@ public:
     void scrollViewDidEndDecelerating(pf::UIScrollView& scrollView) override;
     void TapHiddenPhotoView() override;
     void OnTapView();
+    // The desktop's Escape closes the pager, as a single tap on a photo does.
+    bool cancelOperation() override;
     // A pinch handler that nothing attaches.
     void pinGes(pf::UIPinchGestureRecognizer& pinch);
 

@@ -188,7 +188,12 @@ void WqSegmentController::viewDidLayoutSubviews() {
     const pf::CGFloat statusH =
         navigationController() ? 0 : pf::UIApplication::sharedApplication()->statusBarFrame().size.height;
     auto* content = contentView();
-    if (content->frame().size.height == 0) content->setFrame({0, statusH, W, H - statusH});
+    if (content->frame().size.height == 0) {
+        // Nobody placed the pages: they end where this screen's view ends, which a tab bar or
+        // a navigation bar may keep above the screen's bottom, and follow the view's height.
+        content->setFrame({0, statusH, W, std::max<pf::CGFloat>(0, view()->bounds().height() - statusH)});
+        content->setAutoresizingMask(pf::UIViewAutoresizingFlexibleHeight);
+    }
     auto* strip = titleScrollView();
     const pf::CGFloat stripH = titleHeight != 0 ? titleHeight : 44;
     strip->setFrame({0, m_isfullScreen ? statusH : 0, W, stripH});

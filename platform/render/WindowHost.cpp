@@ -20,7 +20,6 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/QtSupport.h"
 #include "platform/ui/UIScreen.h"
-#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewAnimator.h"
 
@@ -98,21 +97,12 @@ protected:
         if (!w) return;
         const Letterbox lb = placement();
         if (!lb.containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
-        UIView* hit = w->hitTest(toScreen(e->position()), nullptr);
-        for (UIView* v = hit; v; v = v->superview()) {
-            auto* s = dynamic_cast<UIScrollView*>(v);
-            if (!s || !s->scrollEnabled) continue;
-            // Touchpads report pixels (the content follows the fingers); wheels report notches.
-            const bool pixels = !e->pixelDelta().isNull();
-            const double dx = pixels ? e->pixelDelta().x() / lb.scale : e->angleDelta().x() / 120.0 * kPointsPerWheelNotch;
-            const double dy = pixels ? e->pixelDelta().y() / lb.scale : e->angleDelta().y() / 120.0 * kPointsPerWheelNotch;
-            CGPoint o = s->contentOffset();
-            o.x -= dx;
-            o.y -= dy;
-            const CGPoint lo = s->minimumContentOffset(), hi = s->maximumContentOffset();
-            s->setContentOffset({std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)});
-            break;
-        }
+        // Touchpads report pixels (the content follows the fingers); wheels report notches.
+        const bool pixels = !e->pixelDelta().isNull();
+        const double dx = pixels ? e->pixelDelta().x() / lb.scale : e->angleDelta().x() / 120.0 * kPointsPerWheelNotch;
+        const double dy = pixels ? e->pixelDelta().y() / lb.scale : e->angleDelta().y() / 120.0 * kPointsPerWheelNotch;
+        // Turning the wheel towards the user moves the content up, towards its end.
+        w->scrollWheel(toScreen(e->position()), {-dx, -dy});
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
@@ -120,10 +110,13 @@ protected:
             if (auto w = window.lock()) moveEditingToNextField(*w, back);
             return;
         }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+            if (auto w = window.lock()) e->key() == Qt::Key_Escape ? w->pressEscapeKey() : w->pressReturnKey();
+            return;
+        }
         auto r = UIResponder::firstResponder();
         if (!r) return;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) r->insertReturn();
-        else if (e->key() == Qt::Key_Backspace) r->deleteBackward();
+        if (e->key() == Qt::Key_Backspace) r->deleteBackward();
         else if (!e->text().isEmpty() && e->text().at(0).isPrint()) r->insertText(e->text().toStdString());
     }
     bool event(QEvent* e) override {
@@ -302,6 +295,10 @@ void WindowHost::postText(const std::string& utf8, bool inputMethod) {
 
 void WindowHost::postReturnKey() {
     QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+}
+
+void WindowHost::postEscapeKey() {
+    QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
 }
 
 void WindowHost::postTabKey(bool shift) {

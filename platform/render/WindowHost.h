@@ -3,7 +3,8 @@
 // window allows and centred (letterboxed), painted at the window's own resolution so it stays
 // sharp; the mouse becomes touches, the wheel scrolls the scroll view under the pointer and the
 // keyboard (input-method text included) goes to the first responder, all through the same
-// mapping as the picture. Tab and Shift-Tab move between the text fields of the screen. It
+// mapping as the picture. Tab and Shift-Tab move between the text fields of the screen; Return
+// and Escape answer an alert and Escape closes what can be closed (UIWindow's keys). It
 // repaints only when something changed and drives the main run loop from the desktop loop.
 #include <memory>
 #include <string>
@@ -64,6 +65,7 @@ public:
     // Typed text as a key press; `inputMethod` sends it as committed input-method text instead.
     void postText(const std::string& utf8, bool inputMethod = false);
     void postReturnKey();
+    void postEscapeKey();
     void postTabKey(bool shift = false);
     // How many times the window has painted (tests check that idle frames paint nothing).
     int paintCount() const;

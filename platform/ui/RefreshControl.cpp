@@ -1,6 +1,7 @@
 #include "platform/ui/RefreshControl.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIGestureRecognizer.h"
 
 namespace pf {
 
@@ -8,6 +9,14 @@ void RefreshHeader::declareClass(ClassBuilder<RefreshHeader>&) {}
 void RefreshFooter::declareClass(ClassBuilder<RefreshFooter>&) {}
 
 namespace {
+// What the controls say, as the phone's users of such lists know it.
+constexpr const char* kPullToRefresh = "下拉可以刷新";
+constexpr const char* kReleaseToRefresh = "松开立即刷新";
+constexpr const char* kRefreshing = "正在刷新数据中...";
+constexpr const char* kLoadMore = "点击或上拉加载更多";
+constexpr const char* kLoadingMore = "正在加载更多的数据...";
+constexpr const char* kNoMoreData = "已经全部加载完毕";
+
 std::shared_ptr<UILabel> stateLabel() {
     auto l = std::make_shared<UILabel>();
     l->setFont(UIFont::systemFontOfSize(13));
@@ -38,6 +47,8 @@ std::shared_ptr<RefreshHeader> RefreshHeader::attach(UIScrollView& scroll, std::
     h->m_callback = std::move(callback);
     h->m_label = stateLabel();
     h->setFrame({0, -kHeight, scroll.bounds().width(), kHeight});
+    // As wide as its list whenever the list is resized, so its text stays centred.
+    h->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     h->m_label->setFrame(h->bounds());
     h->addSubview(h->m_label);
     h->setState(RefreshState::Idle);
@@ -51,11 +62,11 @@ std::shared_ptr<RefreshHeader> RefreshHeader::attach(UIScrollView& scroll, std::
 
 void RefreshHeader::setState(RefreshState s) {
     m_state = s;
-    m_label->setText(s == RefreshState::Refreshing ? "Loading..." : s == RefreshState::Pulling ? "Release to refresh" : "Pull to refresh");
+    m_label->setText(s == RefreshState::Refreshing ? kRefreshing : s == RefreshState::Pulling ? kReleaseToRefresh : kPullToRefresh);
 }
 
 void RefreshHeader::scrolled(UIScrollView& s, UIScrollView::ScrollEvent e) {
-    setFrame({0, -kHeight - (isRefreshing() ? 0 : 0), s.bounds().width(), kHeight});
+    setFrame({0, -kHeight, s.bounds().width(), kHeight});
     if (isRefreshing()) return;
     if (e == UIScrollView::ScrollEvent::DidScroll && s.isDragging()) {
         const CGFloat pulled = -(s.contentOffset().y + s.contentInset().top);
@@ -81,8 +92,10 @@ void RefreshHeader::endRefreshing() {
     UIEdgeInsets inset = m_scroll->contentInset();
     inset.top -= kHeight;
     m_scroll->setContentInset(inset);
-    if (m_scroll->contentOffset().y < -inset.top && !m_scroll->isDragging())
-        m_scroll->setContentOffset({m_scroll->contentOffset().x, -inset.top}, true);
+    // The header closes whether it shows now or is still sliding into view: a refresh that
+    // ends before the opening move has run a frame must not leave the move to finish open.
+    const bool open = m_scroll->contentOffset().y < -inset.top || m_scroll->restingContentOffset().y < -inset.top;
+    if (open && !m_scroll->isDragging()) m_scroll->setContentOffset({m_scroll->contentOffset().x, -inset.top}, true);
 }
 
 void RefreshHeader::detach() {
@@ -105,6 +118,14 @@ std::shared_ptr<RefreshFooter> RefreshFooter::attach(UIScrollView& scroll, std::
     f->m_callback = std::move(callback);
     f->m_label = stateLabel();
     f->addSubview(f->m_label);
+    f->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    // Its text offers a tap as well as the pull.
+    auto tap = std::make_shared<UITapGestureRecognizer>();
+    std::weak_ptr<RefreshFooter> tapped = f;
+    tap->addAction([tapped](UIGestureRecognizer&) {
+        if (auto self = tapped.lock(); self && self->state() == RefreshState::Idle) self->beginRefreshing();
+    });
+    f->addGestureRecognizer(tap);
     f->setState(RefreshState::Idle);
     UIEdgeInsets inset = scroll.contentInset();
     inset.bottom += kHeight;
@@ -120,7 +141,7 @@ std::shared_ptr<RefreshFooter> RefreshFooter::attach(UIScrollView& scroll, std::
 
 void RefreshFooter::setState(RefreshState s) {
     m_state = s;
-    m_label->setText(s == RefreshState::Refreshing ? "Loading..." : s == RefreshState::NoMoreData ? "No more data" : "Load more");
+    m_label->setText(s == RefreshState::Refreshing ? kLoadingMore : s == RefreshState::NoMoreData ? kNoMoreData : kLoadMore);
 }
 
 void RefreshFooter::place() {
@@ -133,7 +154,8 @@ void RefreshFooter::place() {
 void RefreshFooter::scrolled(UIScrollView& s, UIScrollView::ScrollEvent e) {
     place();
     if (m_state != RefreshState::Idle || e != UIScrollView::ScrollEvent::DidScroll) return;
-    if (!(s.isDragging() || s.isDecelerating()) || s.contentSize().height <= 0) return;
+    const bool byUser = s.isDragging() || s.isDecelerating() || s.isWheelScrolling();
+    if (!byUser || s.contentSize().height <= 0) return;
     // Fully in view: the bottom of the visible area reached the footer's bottom edge.
     if (s.contentOffset().y + s.bounds().height() >= s.contentSize().height + s.contentInset().bottom - 1) beginRefreshing();
 }

@@ -1,10 +1,12 @@
 #pragma once
-// Pull-to-refresh header and load-more footer for scroll views. The header sits above the
-// content; pulled past its height and released it starts refreshing (the content stays pushed
-// down by its height and the callback runs) until endRefreshing. The footer sits below the
-// content; when it comes fully into view it starts refreshing and runs its callback, until
-// endRefreshing (or endRefreshingWithNoMoreData, after which it stays quiet until reset).
-// Callbacks run from the main queue, never inside the scroll event itself.
+// Pull-to-refresh header and load-more footer for scroll views, as wide as their scroll view
+// with their text centred in Chinese. The header sits above the content; pulled past its
+// height and released it starts refreshing (the content stays pushed down by its height and
+// the callback runs) until endRefreshing, which closes it. The footer sits below the content;
+// when the user brings it fully into view (a drag, its fling or the wheel) or taps it, it
+// starts refreshing and runs its callback, until endRefreshing (or endRefreshingWithNoMoreData,
+// after which it stays quiet until reset). Callbacks run from the main queue, never inside the
+// scroll event itself.
 #include <functional>
 #include <memory>
 
@@ -25,6 +27,8 @@ public:
 
     RefreshState state() const { return m_state; }
     bool isRefreshing() const { return m_state == RefreshState::Refreshing; }
+    // What it says now.
+    const std::string& text() const { return m_label->text(); }
     void beginRefreshing();
     void endRefreshing();
     void detach();
@@ -48,6 +52,7 @@ public:
 
     RefreshState state() const { return m_state; }
     bool isRefreshing() const { return m_state == RefreshState::Refreshing; }
+    const std::string& text() const { return m_label->text(); }
     void beginRefreshing();
     void endRefreshing();
     void endRefreshingWithNoMoreData();

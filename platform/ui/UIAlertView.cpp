@@ -22,6 +22,19 @@ void cancelWhenBackgrounded(Overlay& overlay) {
                                                     });
 }
 
+// The overlay's button for index `index`: the subview of `holder` tagged with it.
+UIButton* buttonTagged(const std::shared_ptr<UIView>& holder, NSInteger index) {
+    if (!holder || index < 0) return nullptr;
+    for (const auto& sub : holder->subviews())
+        if (auto* button = dynamic_cast<UIButton*>(sub.get()); button && button->tag() == index) return button;
+    return nullptr;
+}
+
+// A key standing in for a finger on the button: a disabled button takes no tap.
+void tapButton(UIButton* button) {
+    if (button && button->isEnabled()) button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+}
+
 std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font) {
     auto l = std::make_shared<UILabel>();
     l->setText(text);
@@ -119,14 +132,22 @@ void UIAlertView::show() {
 }
 
 UIButton* UIAlertView::firstOtherButton() const {
-    if (!m_box || !isVisible()) return nullptr;
-    for (NSInteger i = 0; i < numberOfButtons(); ++i) {
-        if (i == m_cancelIndex) continue;
-        for (const auto& sub : m_box->subviews())
-            if (auto* button = dynamic_cast<UIButton*>(sub.get()); button && button->tag() == i) return button;
-        return nullptr;
-    }
+    if (!isVisible()) return nullptr;
+    for (NSInteger i = 0; i < numberOfButtons(); ++i)
+        if (i != m_cancelIndex) return buttonTagged(m_box, i);
     return nullptr;
+}
+
+void UIAlertView::pressDefaultButton() {
+    if (!isVisible()) return;
+    UIButton* other = firstOtherButton();
+    tapButton(other ? other : buttonTagged(m_box, m_cancelIndex));
+}
+
+bool UIAlertView::cancelOperation() {
+    if (!isVisible()) return false;
+    tapButton(buttonTagged(m_box, m_cancelIndex));
+    return true;
 }
 
 void UIAlertView::askFirstOtherButton() {
@@ -273,6 +294,12 @@ void UIActionSheet::showInView(UIView* view) {
     layoutIfNeeded();
     cancelWhenBackgrounded(*this);
     if (auto d = delegate.lock(); d && isVisible()) d->didPresentActionSheet(*this);
+}
+
+bool UIActionSheet::cancelOperation() {
+    if (!isVisible()) return false;
+    tapButton(buttonTagged(m_panel, m_cancelIndex));
+    return true;
 }
 
 void UIActionSheet::layoutSubviews() {

@@ -70,6 +70,11 @@ public:
     static std::vector<std::shared_ptr<UIAlertView>> visibleAlerts();
     // The first button that is not the cancel button (null when there is none or not shown).
     UIButton* firstOtherButton() const;
+    // The keyboard's Return: a tap on the first other button, or on the cancel button when
+    // there is no other; nothing while that button is disabled. Escape (`cancelOperation`): a
+    // tap on the cancel button. A shown alert takes both keys, so nothing behind it does.
+    void pressDefaultButton();
+    bool cancelOperation() override;
 
     void layoutSubviews() override;
 
@@ -116,6 +121,8 @@ public:
     // The system takes the shown sheet away without a tap (see above); nothing when not shown.
     void cancel();
     bool isVisible() const { return superview() != nullptr; }
+    // Escape: a tap on the cancel button. A shown sheet takes the key, so nothing behind it does.
+    bool cancelOperation() override;
 
     void layoutSubviews() override;
 

@@ -5,6 +5,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewAnimator.h"
@@ -47,6 +48,7 @@ void UIApplication::resetUIState() {
     ViewAnimator::shared().reset();
     UIGestureRecognizer::resetAll();
     UIResponder::resetFirstResponder();
+    resetKeyboardState();
     UIImage::clearNamedCache();
     RadioButton::resetGroups();
     appSlot().reset();

@@ -199,19 +199,27 @@ void UICollectionView::registerNib(const std::string& interfaceFile, const std::
     });
 }
 
-UICollectionViewCellPtr UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier, NSIndexPath) {
+UICollectionViewCellPtr UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier, NSIndexPath path) {
+    UICollectionViewCellPtr cell;
     auto it = m_pool.find(identifier);
     if (it != m_pool.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
+        cell = std::move(it->second.back());
         it->second.pop_back();
         cell->prepareForReuse();
-        return cell;
+    } else {
+        if (auto f = m_factories.find(identifier); f != m_factories.end()) cell = f->second();
+        if (!cell) {
+            cell = std::make_shared<UICollectionViewCell>();
+            cell->setReuseIdentifier(identifier);
+        }
     }
-    UICollectionViewCellPtr cell;
-    if (auto f = m_factories.find(identifier); f != m_factories.end()) cell = f->second();
-    if (!cell) {
-        cell = std::make_shared<UICollectionViewCell>();
-        cell->setReuseIdentifier(identifier);
+    // The cell has its item's size before the data source fills it, so what it puts into the
+    // content view is sized against the real cell: a view that follows its superview's size
+    // would otherwise grow by the whole item when a new, zero-sized cell is placed.
+    UICollectionViewLayoutAttributes attributes;
+    if (m_layout->layoutAttributesForItemAtIndexPath(path, &attributes)) {
+        cell->setFrame(attributes.frame);
+        cell->layoutIfNeeded();
     }
     return cell;
 }

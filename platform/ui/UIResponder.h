@@ -37,6 +37,10 @@ public:
     virtual void insertText(const std::string& text) { (void)text; }
     virtual void deleteBackward() {}
     virtual void insertReturn() {}
+    // The Escape key reached this responder as the frontmost that may be closed (see
+    // UIWindow::pressEscapeKey): it backs out and answers true, or answers false to let views
+    // behind it have the key.
+    virtual bool cancelOperation() { return false; }
 
     // Forgets the first responder (tests start clean).
     static void resetFirstResponder();

@@ -60,6 +60,7 @@ void UIScrollView::setContentSize(CGSize size) {
     if (size == m_contentSize) return;
     m_contentSize = size;
     setNeedsLayout();
+    notifyObservers(ScrollEvent::DidChangeContentSize);
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
@@ -130,6 +131,24 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
     m.duration = kAnimationDuration;
     m.endsDeceleration = false;
     startMotion(m);
+}
+
+bool UIScrollView::scrollByWheel(CGPoint delta) {
+    if (!scrollEnabled || pagingEnabled) return false;
+    const bool horizontal = delta.x != 0 && canScrollHorizontally();
+    const bool vertical = delta.y != 0 && canScrollVertically();
+    if (!horizontal && !vertical) return false;
+    stopScrolling();
+    const CGPoint o = contentOffset();
+    const CGPoint moved = clampOffset({horizontal ? o.x + delta.x : o.x, vertical ? o.y + delta.y : o.y});
+    auto keep = std::static_pointer_cast<UIScrollView>(shared_from_this());
+    m_wheelScrolling = true;
+    // Turned against an edge the content stays, but watchers still hear the user scroll (a
+    // load-more footer already in view starts, as it does for a drag that only bounces).
+    if (moved == o) notifyObservers(ScrollEvent::DidScroll);
+    else setContentOffset(moved);
+    m_wheelScrolling = false;
+    return true;
 }
 
 void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {

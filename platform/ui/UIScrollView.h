@@ -70,6 +70,18 @@ public:
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const { return m_decelerating; }
     bool isScrollAnimating() const { return m_motion.active && !m_decelerating; }
+    // Where the content comes to rest: the end of a running animated move or deceleration,
+    // else the offset now.
+    CGPoint restingContentOffset() const { return m_motion.active ? m_motion.to : contentOffset(); }
+    // True while a mouse wheel or touchpad moves the content (during `scrollByWheel`), so
+    // watchers treat it as the user's scrolling, like a drag.
+    bool isWheelScrolling() const { return m_wheelScrolling; }
+    // Moves the content by `delta` points (positive: towards the end) along the axes it can
+    // scroll, kept inside the content; stops a running deceleration or animated move. Answers
+    // whether the view takes the wheel at all: it is enabled, does not page (a page turn is a
+    // gesture, and half a page would leave the pages between two) and can scroll along an axis
+    // the wheel moves.
+    bool scrollByWheel(CGPoint delta);
     UIPanGestureRecognizer* panGestureRecognizer() const { return m_pan.get(); }
 
     // ----- zooming -----
@@ -87,8 +99,9 @@ public:
 
     void setFrame(const CGRect& frame) override;
 
-    // Watchers beside the delegate (refresh header and footer): told of every scroll and drag end.
-    enum class ScrollEvent { DidScroll, WillBeginDragging, DidEndDragging };
+    // Watchers beside the delegate (refresh header and footer): told of every scroll, drag end
+    // and change of the content's size.
+    enum class ScrollEvent { DidScroll, WillBeginDragging, DidEndDragging, DidChangeContentSize };
     std::uint64_t addScrollObserver(std::function<void(UIScrollView&, ScrollEvent)> fn);
     void removeScrollObserver(std::uint64_t token);
 
@@ -136,6 +149,7 @@ private:
     bool m_decelerating = false;
     bool m_ownsTrackingMode = false;
     bool m_zooming = false;
+    bool m_wheelScrolling = false;
     double m_zoomScale = 1;
     double m_pinchStartScale = 1;
 };

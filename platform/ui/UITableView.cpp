@@ -247,6 +247,12 @@ void UITableView::recycle(NSIndexPath, const UITableViewCellPtr& cell) {
 }
 
 void UITableView::reloadData() {
+    // As on the phone, a reload forgets the selected row: the rows it brings may be others.
+    m_hasSelection = false;
+    rebuildRows();
+}
+
+void UITableView::rebuildRows() {
     for (auto& [path, cell] : m_visible) recycle(path, cell);
     m_visible.clear();
     computeGeometry();
@@ -254,7 +260,11 @@ void UITableView::reloadData() {
     setNeedsLayout();
 }
 
-void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>&) { reloadData(); }
+void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths) {
+    // Only a reloaded row loses its selection.
+    if (m_hasSelection && std::find(paths.begin(), paths.end(), m_selected) != paths.end()) m_hasSelection = false;
+    rebuildRows();
+}
 void UITableView::reloadSections() { reloadData(); }
 
 NSInteger UITableView::numberOfRowsInSection(NSInteger section) const {
@@ -338,6 +348,8 @@ void UITableView::layoutVisible() {
     const CGRect view = bounds();
     const CGFloat width = view.width();
     const CGFloat minY = view.minY(), maxY = view.maxY();
+    // Rows are as wide as the table: a table resized since its reload must not scroll sideways.
+    if (contentSize().width != width) setContentSize({width, contentSize().height});
 
     if (m_headerView) m_headerView->setFrame({0, 0, width, m_headerHeight});
     if (m_footerView) {

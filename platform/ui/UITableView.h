@@ -160,7 +160,7 @@ public:
     void reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths);
     void reloadSections();
     void beginUpdates() {}
-    void endUpdates() { reloadData(); }
+    void endUpdates() { rebuildRows(); }
 
     NSInteger numberOfSections() const { return static_cast<NSInteger>(m_sections.size()); }
     NSInteger numberOfRowsInSection(NSInteger section) const;
@@ -198,6 +198,8 @@ private:
         CGFloat bottom() const { return rowTops.back() + footerHeight; }
     };
     void computeGeometry();
+    // Rows asked again and laid out anew; the selection stays.
+    void rebuildRows();
     void layoutVisible();
     void recycle(NSIndexPath path, const UITableViewCellPtr& cell);
     void cellTapped(UITableViewCell& cell);

@@ -13,7 +13,11 @@ namespace pf {
 
 namespace {
 bool g_keyboardShown = false;
-constexpr CGFloat kKeyboardHeight = 216;
+bool g_softKeyboard = false;
+constexpr CGFloat kSoftKeyboardHeight = 216;
+
+// What the soft keyboard takes of the screen's bottom: nothing on the desktop.
+CGFloat softKeyboardHeight() { return g_softKeyboard ? kSoftKeyboardHeight : 0; }
 
 // The accessory view on top of the keyboard now, if any.
 std::weak_ptr<UIView> g_shownAccessory;
@@ -29,7 +33,7 @@ std::shared_ptr<UIView> editingAccessory() {
 // The keyboard with the editor's accessory view on top.
 CGFloat keyboardHeight() {
     auto accessory = editingAccessory();
-    return kKeyboardHeight + (accessory ? accessory->frame().height() : 0);
+    return softKeyboardHeight() + (accessory ? accessory->frame().height() : 0);
 }
 
 CGRect keyboardFrame() {
@@ -46,7 +50,7 @@ void showAccessory(const UIView& editor, const std::shared_ptr<UIView>& accessor
     if (!accessory || !window) return;
     const CGRect s = UIScreen::mainScreen()->bounds();
     const CGFloat h = accessory->frame().height();
-    accessory->setFrame({0, s.height() - kKeyboardHeight - h, s.width(), h});
+    accessory->setFrame({0, s.height() - softKeyboardHeight() - h, s.width(), h});
     window->addSubview(accessory);
     g_shownAccessory = accessory;
 }
@@ -68,7 +72,8 @@ Dict keyboardInfo(bool showing) {
 }
 
 void showKeyboard() {
-    if (g_keyboardShown) return;
+    // Without a soft keyboard or an accessory view nothing covers the screen: nothing to tell.
+    if (g_keyboardShown || keyboardHeight() <= 0) return;
     g_keyboardShown = true;
     auto& c = NotificationCenter::defaultCenter();
     c.post(UIKeyboardWillChangeFrameNotification, {}, keyboardInfo(true));
@@ -224,6 +229,14 @@ bool moveEditingToNextField(UIWindow& window, bool backwards) {
 }
 
 CGRect currentKeyboardFrame() { return g_keyboardShown ? keyboardFrame() : CGRect{}; }
+
+void setSoftKeyboardEnabled(bool enabled) { g_softKeyboard = enabled; }
+bool softKeyboardEnabled() { return g_softKeyboard; }
+void resetKeyboardState() {
+    g_keyboardShown = false;
+    g_softKeyboard = false;
+    g_shownAccessory.reset();
+}
 
 void UITextField::declareClass(ClassBuilder<UITextField>& c) {
     c.property("text", "NSString", [](const UITextField& f) { return Value(f.text()); },

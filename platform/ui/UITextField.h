@@ -1,6 +1,7 @@
 #pragma once
 // Text entry. A text field edits one line: tapping it makes it the first responder (the
-// keyboard "shows": keyboard notifications are posted), typed text goes through the delegate's
+// keyboard "shows" where there is a soft keyboard: keyboard notifications are posted; see
+// setSoftKeyboardEnabled), typed text goes through the delegate's
 // shouldChangeCharacters test, each change sends EditingChanged and the text-did-change
 // notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
 // Secure entry draws bullets. A text view edits several lines inside a scroll view. An input
@@ -183,5 +184,15 @@ bool moveEditingToNextField(UIWindow& window, bool backwards);
 // The keyboard's frame while it shows (screen coordinates); zero height when hidden. Like the
 // platform's, it takes in the accessory view of the field being edited, which sits on top of it.
 CGRect currentKeyboardFrame();
+
+// Whether editing brings up a soft keyboard over the screen's bottom. The desktop has none
+// (a real keyboard types), which is the default: then the keyboard's frame is only the
+// accessory view of the field being edited, at the screen's bottom, and without one nothing
+// shows, so no keyboard notifications are posted and no screen moves out of the way. Tests of
+// the keyboard's behaviour switch the soft keyboard on; resetting the UI state switches it off.
+void setSoftKeyboardEnabled(bool enabled);
+bool softKeyboardEnabled();
+// Forgets a keyboard left showing (tests start clean).
+void resetKeyboardState();
 
 }  // namespace pf

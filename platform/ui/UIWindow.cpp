@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/ViewAnimator.h"
@@ -89,6 +91,48 @@ UIViewController* UIWindow::topmostViewController() const {
     UIViewController* vc = m_root.get();
     while (vc && vc->presentedViewController()) vc = vc->presentedViewController().get();
     return vc;
+}
+
+bool UIWindow::scrollWheel(CGPoint location, CGPoint delta) {
+    auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
+    for (UIView* v = hitTest(location, nullptr); v; v = v->superview())
+        if (auto* scroll = dynamic_cast<UIScrollView*>(v); scroll && scroll->scrollByWheel(delta)) return true;
+    return false;
+}
+
+bool UIWindow::pressReturnKey() {
+    auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
+    // An alert is the frontmost thing in its window, its own text field included.
+    const auto& subs = subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (auto alert = std::dynamic_pointer_cast<UIAlertView>(*it)) {
+            alert->pressDefaultButton();
+            return true;
+        }
+    if (auto responder = UIResponder::firstResponder()) {
+        responder->insertReturn();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// Front to back: a view's subviews (the last drawn first) come before the view itself, and a
+// screen's root view answers for its controller after itself.
+bool offerEscape(UIView& view) {
+    if (view.isHidden() || view.alpha() <= 0.01) return false;
+    const auto subs = view.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (offerEscape(**it)) return true;
+    if (view.cancelOperation()) return true;
+    UIViewController* controller = view.viewController();
+    return controller && controller->cancelOperation();
+}
+}  // namespace
+
+bool UIWindow::pressEscapeKey() {
+    auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
+    return offerEscape(*this);
 }
 
 void UIWindow::cancelAllTouches() {

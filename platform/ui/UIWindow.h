@@ -44,6 +44,19 @@ public:
     // Forgets fingers that are down (tests).
     void cancelAllTouches();
 
+    // The mouse wheel (or a touchpad) over `location`: the innermost scroll view under it that
+    // takes the wheel (see UIScrollView::scrollByWheel) moves its content by `delta` points;
+    // no other view hears of it. Answers whether one took it.
+    bool scrollWheel(CGPoint location, CGPoint delta);
+    // Keys of a desktop keyboard that act on what is shown rather than on typed text. Return
+    // presses the default button of the alert in front (its first other button, else its cancel
+    // button), or else is the return key of the field being edited. Escape backs out of the
+    // frontmost thing that can be closed: the view or screen nearest the front whose
+    // `cancelOperation` takes it (an alert's or action sheet's cancel button, a viewer, a sheet).
+    // Each answers whether something took the key.
+    bool pressReturnKey();
+    bool pressEscapeKey();
+
     // The controller on top: the last presented one, else the root.
     UIViewController* topmostViewController() const;
 

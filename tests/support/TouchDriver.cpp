@@ -181,11 +181,21 @@ bool TouchDriver::typeText(std::string_view text) {
 }
 
 bool TouchDriver::pressReturn() {
-    auto r = UIResponder::firstResponder();
-    if (!r) return false;
-    r->insertReturn();
+    const bool taken = m_window.pressReturnKey();
     RunLoop::main().runUntilIdle();
-    return true;
+    return taken;
+}
+
+bool TouchDriver::pressEscape() {
+    const bool taken = m_window.pressEscapeKey();
+    RunLoop::main().runUntilIdle();
+    return taken;
+}
+
+bool TouchDriver::wheel(CGPoint p, CGPoint delta) {
+    const bool taken = m_window.scrollWheel(p, delta);
+    RunLoop::main().runUntilIdle();
+    return taken;
 }
 
 bool TouchDriver::deleteBackward() {

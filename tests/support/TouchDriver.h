@@ -58,11 +58,17 @@ public:
     void drag(CGPoint from, CGPoint to, double seconds = 0.5, double releaseSpeed = 0);
     // Two fingers moving apart (scale > 1) or together around a centre.
     void pinch(CGPoint center, double startDistance, double scale, double seconds = 0.3);
+    // The mouse wheel over a window point: moves the content under it by `delta` points
+    // (positive: towards its end), as the desktop window does; false when nothing took it.
+    bool wheel(CGPoint windowPoint, CGPoint delta);
 
     // ----- keyboard -----
     // Types into the first responder, one character at a time; false when nothing edits.
     bool typeText(std::string_view text);
+    // The desktop's Return and Escape keys (see UIWindow::pressReturnKey); false when nothing
+    // took the key.
     bool pressReturn();
+    bool pressEscape();
     bool deleteBackward();
 
     // ----- time -----

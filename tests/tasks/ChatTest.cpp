@@ -224,6 +224,29 @@ TEST_F(ChatTest, TheViewFollowsTheKeyboard) {
     EXPECT_NEAR(bottom, root.convertRectToView(root.bounds(), nullptr).y() + root.bounds().height(), 0.5);
 }
 
+// The desktop has no soft keyboard: editing the text moves nothing, and "发送" stays where the
+// pointer found it; the history still scrolls with the wheel.
+TEST_F(ChatTest, OnTheDesktopEditingMovesNothing) {
+    std::string many = R"({"data":[)";
+    for (int i = 0; i < 30; ++i) many += std::string(i ? "," : "") + R"({"type":"2","content":"消息)" + std::to_string(i) + R"("})";
+    server.setReply("/task.php", "GetTaskChat", many + "]}");
+    open();
+    pf::UIView& root = *chat->view();
+    const pf::CGRect rest = root.convertRectToView(root.bounds(), nullptr);
+    const pf::CGPoint send = driver().centerOf(driver().findById("chat.send"));
+    type("你好");
+    advance(0.5);
+    EXPECT_EQ(rest, root.convertRectToView(root.bounds(), nullptr));
+    EXPECT_EQ(send, driver().centerOf(driver().findById("chat.send")));
+    auto table = chat->tableView.lock();
+    const double top = table->contentOffset().y;
+    ASSERT_TRUE(driver().wheel(driver().centerOf(table.get()), {0, 40}));
+    EXPECT_EQ(top + 40, table->contentOffset().y);
+    ASSERT_TRUE(driver().tapId("chat.send"));
+    settle();
+    EXPECT_EQ(1u, server.requestCount("/task.php", "SendChat"));
+}
+
 TEST_F(ChatTest, ThePicturesOpenInThePager) {
     for (bool withPictures : {true, false}) {
         SCOPED_TRACE(withPictures);

@@ -395,5 +395,34 @@ TEST_F(SubmissionTest, AClosedPageReceivesNothing) {
     EXPECT_EQ(1u, nav(0).viewControllers().size());
 }
 
+// On the smallest screen the wheel over a status page's list moves that list only: the status
+// strip, its highlight and the pages stay, whichever way the wheel turns; the header it opened
+// with is closed.
+class SmallScreenSubmissionTest : public SubmissionTest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
+};
+
+TEST_F(SmallScreenSubmissionTest, TheWheelMovesOnlyTheListUnderThePointer) {
+    open();
+    auto list = page(0).sonList.lock();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(0, list->contentOffset().y);
+    auto* pages = submit->contentScrollView();
+    const pf::CGPoint stripAt = submit->titleScrollView()->contentOffset();
+    const pf::CGPoint overList = driver().centerOf(list.get());
+    for (pf::CGPoint turn : {pf::CGPoint{0, 30}, pf::CGPoint{0, 500}, pf::CGPoint{0, -10}, pf::CGPoint{80, 0}}) {
+        SCOPED_TRACE(turn.x + turn.y);
+        driver().wheel(overList, turn);
+        advance(0.3);
+        EXPECT_EQ(0, pages->contentOffset().x);
+        EXPECT_EQ(stripAt, submit->titleScrollView()->contentOffset());
+        EXPECT_EQ(0, submit->selIndex());
+        EXPECT_EQ("全部", submit->titleLabels()[0]->text());
+        EXPECT_TRUE(submit->titleLabels()[0]->textColor()->isEqualTo(*pf::UIColor::whiteColor()));
+    }
+    EXPECT_EQ(list->maximumContentOffset().y - 10, list->contentOffset().y);
+}
+
 }  // namespace
 }  // namespace taskstest

@@ -263,6 +263,44 @@ TEST_F(TaskCentreTest, LoadMoreAppendsAndAnEmptyPageEndsPagingUntilARefreshBring
     EXPECT_EQ(3u, all.taskList.size());
 }
 
+// A page after its first load, on the tab (above the tab bar) and opened from the Mine tab (no
+// tab bar): its header is closed and as wide as the page, the page ends where the screen's
+// visible part ends, and the wheel brings the last row and then the footer into view, which
+// loads the next page.
+TEST_F(TaskCentreTest, APageFitsItsScreenWithItsHeaderClosedAndTheWheelLoadsMore) {
+    for (bool fromMine : {true, false}) {  // pushed on the home tab shown at launch, then the tab
+        SCOPED_TRACE(fromMine ? "from Mine" : "on the tab");
+        server.setReply("/task.php", fromMine ? "GetMyTaskList" : "GetTaskList", pageReply(20, 1));
+        std::shared_ptr<TaskSuperVC> pushed = fromMine ? pushedCentre(true) : nullptr;
+        TaskSuperVC& centre = fromMine ? *pushed : tabCentre();
+        TaskViewController& all = page(centre, 0);
+        auto table = all.taskTableview.lock();
+        auto checkClosed = [&] {
+            EXPECT_EQ((pf::CGRect{0, -pf::RefreshHeader::kHeight, 375, pf::RefreshHeader::kHeight}), all.header()->frame());
+            EXPECT_EQ(0, table->contentInset().top);
+            EXPECT_EQ(0, table->contentOffset().y);
+        };
+        checkClosed();
+        const double visibleBottom = fromMine ? 667 : tabs().tabBar()->frame().y();
+        EXPECT_EQ(visibleBottom, table->convertRectToView(table->bounds(), nullptr).maxY());
+        EXPECT_EQ(375, all.footer()->frame().width());
+        EXPECT_EQ("点击或上拉加载更多", all.footer()->text());
+        if (!fromMine) {  // leaving and coming back
+            tapTab(0);
+            tapTab(1);
+            checkClosed();
+        }
+
+        server.setReply("/task.php", fromMine ? "GetMyTaskList" : "GetTaskList", pageReply(5, 21));
+        ASSERT_TRUE(driver().wheel(driver().centerOf(table.get()), {0, 5000}));
+        settle();
+        EXPECT_EQ("2", pageRequests().back().queryValue("previous"));
+        EXPECT_EQ(25u, all.taskList.size());
+        if (pushed) nav(0).popToRootViewControllerAnimated(false);
+        advance(0.5);
+    }
+}
+
 TEST_F(TaskCentreTest, AFailedPageIsAskedForAgainAndNonListReplyChangesNothing) {
     server.setReply("/task.php", "GetTaskList", pageReply(20, 1));
     TaskSuperVC& centre = tabCentre();

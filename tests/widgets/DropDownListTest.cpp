@@ -103,6 +103,22 @@ TEST_F(DropDownTest, OpenSwitchAndChoose) {
     EXPECT_EQ(bar->mTableBaseView()->superview(), nullptr);
 }
 
+// The one list serves every section: a choice made in one section marks no row of another.
+TEST_F(DropDownTest, AnotherSectionOpensWithNoRowMarked) {
+    filters->lists = {{"北京", "上海"}, {"个人", "企业"}, {"全部奖品", "数码"}};
+    tapSection(0);
+    ASSERT_TRUE(driver().tapText("上海"));
+    advance(0.4);
+    for (int s : {1, 2, 0}) {
+        SCOPED_TRACE(s);
+        tapSection(s);
+        pf::NSIndexPath marked;
+        EXPECT_FALSE(bar->mTableView()->indexPathForSelectedRow(&marked));
+        for (const auto& cell : bar->mTableView()->visibleCells()) EXPECT_FALSE(cell->isSelected());
+        tapSection(s);
+    }
+}
+
 TEST_F(DropDownTest, SameSectionOrBackdropCloses) {
     filters->lists = {{"a"}, {"b"}, {"c"}};
     tapSection(1);

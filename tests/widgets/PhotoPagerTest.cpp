@@ -85,6 +85,15 @@ TEST_F(PhotoPagerTest, SingleTapClosesDoubleTapZooms) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// The desktop's Escape closes the pager as a tap does, once.
+TEST_F(PhotoPagerTest, EscapeClosesThePager) {
+    present(pf::Array{picture(1, 0, 0), picture(0, 1, 0)}, 0);
+    EXPECT_TRUE(driver().pressEscape());
+    advance(1.0);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(driver().pressEscape());
+}
+
 TEST_F(PhotoPagerTest, EmptyListShowsTheCounterAndClosesOnATap) {
     auto pager = present(pf::Array{}, 0);
     EXPECT_EQ(pager->sliderLabel()->text(), "1/0");

@@ -101,7 +101,7 @@ TEST_F(ShareSheetTest, TargetRunsItsBlockThenTheSheetCloses) {
     EXPECT_EQ(sheet->buttonArray().size(), 1u);
 }
 
-TEST_F(ShareSheetTest, BackdropCancelAndSwipeClose) {
+TEST_F(ShareSheetTest, BackdropCancelEscapeAndSwipeClose) {
     auto sheet = HYActivityView::create("分享到", root->view());
     int taps = 0;
     sheet->addButtonView(target("a", &taps));
@@ -127,6 +127,12 @@ TEST_F(ShareSheetTest, BackdropCancelAndSwipeClose) {
     driver().swipe({160, 100}, {160, 300});
     advance(0.3);
     EXPECT_FALSE(sheet->isShowing());
+
+    showNow();
+    EXPECT_TRUE(driver().pressEscape());  // the desktop's Escape, as the cancel button
+    advance(0.3);
+    EXPECT_FALSE(sheet->isShowing());
+    EXPECT_FALSE(driver().pressEscape()) << "nothing left to close";
 
     sheet->setUseGesturer(false);
     showNow();

@@ -11,12 +11,13 @@ namespace {
 
 using vk::VkKeyboardHelper;
 
-// Window 480 high, keyboard 216 high, gap 10: the keyboard with the gap covers y from 254.
+// Window 480 high, soft keyboard 216 high, gap 10: the keyboard with the gap covers y from 254.
 class KeyboardHelper : public pf::test::UITest {
 protected:
     pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
     void SetUp() override {
         UITest::SetUp();
+        pf::setSoftKeyboardEnabled(true);
         root = pf::make<pf::UIViewController>();
         ui().setRoot(root);
         helper = pf::make<VkKeyboardHelper>();
@@ -58,6 +59,16 @@ TEST_F(KeyboardHelper, LiftsTheViewAboveTheKeyboardAndBringsItBack) {
 
     low->becomeFirstResponder();
     low->resignFirstResponder();  // the keyboard hides
+    advance(0.5);
+    EXPECT_FALSE(helper->isKeyboardShowing());
+    EXPECT_EQ(root->view()->frame(), rest);
+}
+
+TEST_F(KeyboardHelper, WithoutASoftKeyboardNothingMoves) {
+    pf::setSoftKeyboardEnabled(false);  // the desktop
+    auto low = field(400);
+    const pf::CGRect rest = root->view()->frame();
+    ASSERT_TRUE(low->becomeFirstResponder());
     advance(0.5);
     EXPECT_FALSE(helper->isKeyboardShowing());
     EXPECT_EQ(root->view()->frame(), rest);

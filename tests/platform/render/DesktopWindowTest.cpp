@@ -1,13 +1,16 @@
 // The desktop window as a user meets it: the picture keeps the phone's aspect when the window
 // is resized, and clicks, the wheel and drags land where the picture shows things; the keyboard
-// moves between fields with Tab and types only what the field's keyboard could.
+// moves between fields with Tab, types only what the field's keyboard could and answers alerts.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/render/WindowHost.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/HarnessApp.h"
@@ -174,6 +177,74 @@ TEST(DesktopWindowTest, AfterAResizeClicksWheelDragsAndKeysLandWhereThePictureSh
     host.postMouseDrag(overList, {overList.x, overList.y - 200}, 10);
     ASSERT_TRUE(pump(host, [&] { return scene.list->contentOffset().y > start + 50; }));
     ui.advance(2);
+}
+
+// A list of rows inside a page of a paging view, with a load-more footer.
+struct PagedList : UITableViewDataSource {
+    std::shared_ptr<UIViewController> screen = make<UIViewController>();
+    std::shared_ptr<UIScrollView> pages = std::make_shared<UIScrollView>(CGRect{0, 64, 375, 500});
+    std::shared_ptr<UITableView> list = std::make_shared<UITableView>(CGRect{0, 0, 375, 500}, UITableViewStyle::Plain);
+    std::shared_ptr<RefreshFooter> footer;
+    int loads = 0;
+
+    NSInteger numberOfRowsInSection(UITableView&, NSInteger) override { return 30; }
+    UITableViewCellPtr cellForRowAtIndexPath(UITableView& t, NSIndexPath p) override {
+        auto cell = t.dequeueReusableCellWithIdentifier("row", p);
+        cell->textLabel()->setText("第" + std::to_string(p.row) + "行");
+        return cell;
+    }
+    void build(const std::shared_ptr<PagedList>& self) {
+        screen->view()->setBackgroundColor(UIColor::whiteColor());
+        pages->pagingEnabled = true;
+        pages->setContentSize({3 * 375, 500});
+        list->setDataSource(self);
+        pages->addSubview(list);
+        screen->view()->addSubview(pages);
+        footer = RefreshFooter::attach(*list, [this] { ++loads; });
+    }
+};
+
+// Through the real window: the wheel over a list inside a page scrolls that list alone and, at
+// its end, starts loading more as a drag would; Return confirms an alert and Escape cancels one.
+TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
+    test::VirtualDisplay xvfb;
+    if (const std::string why = startDisplay(xvfb); !why.empty()) GTEST_SKIP() << why;
+    testsupport::TempSandbox sandbox("desktop");
+    setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+
+    test::UIHarness ui;
+    auto scene = std::make_shared<PagedList>();
+    scene->build(scene);
+    ui.setRoot(scene->screen);
+    render::WindowHost host(ui.windowPtr());
+    host.show();
+    ASSERT_TRUE(pump(host, [&] { return host.isExposed() && host.paintCount() > 0; }));
+
+    const CGPoint overList = host.letterbox().toWindow(centreOnScreen(*scene->list));
+    for (int turn = 0; turn < 40 && scene->loads == 0; ++turn) {
+        host.postWheel(overList, -240);
+        host.processEventsFor(0.03);
+    }
+    EXPECT_EQ(1, scene->loads);
+    EXPECT_EQ(scene->list->maximumContentOffset().y, scene->list->contentOffset().y);
+    EXPECT_EQ(0, scene->pages->contentOffset().x);
+
+    struct Case {
+        bool escape;
+        NSInteger clicked;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+        SCOPED_TRACE(c.escape ? "Escape" : "Return");
+        auto alert = std::make_shared<UIAlertView>("温馨提示", "确认提交?", std::weak_ptr<UIAlertViewDelegate>(), "取消",
+                                                   std::vector<std::string>{"确定"});
+        NSInteger clicked = -1;
+        alert->handler = [&](UIAlertView&, NSInteger i) { clicked = i; };
+        alert->show();
+        c.escape ? host.postEscapeKey() : host.postReturnKey();
+        EXPECT_TRUE(pump(host, [&] { return clicked >= 0; }));
+        EXPECT_EQ(c.clicked, clicked);
+        EXPECT_FALSE(alert->isVisible());
+    }
 }
 
 TEST(DesktopWindowTest, ASecondWindowOpensApartFromTheFirst) {

@@ -1,6 +1,7 @@
 // Alerts, action sheets, the progress overlay, text entry, labels and interface files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -126,7 +127,65 @@ struct FieldLog : UITextFieldDelegate {
     }
 };
 
+// The desktop's keys on a dialog in front: Return presses its default button (the first other
+// one, else the cancel button; nothing while that one is disabled), Escape its cancel button.
+// The field editing behind the dialog hears neither; the dialog's own field does not keep Return.
+TEST_F(ControlsTest, ReturnAndEscapeAnswerTheDialogInFront) {
+    struct Refuses : UIAlertViewDelegate {
+        bool alertViewShouldEnableFirstOtherButton(UIAlertView&) override { return false; }
+    };
+    struct Case {
+        const char* what;
+        std::string cancel;
+        std::vector<std::string> others;
+        bool escape;
+        NSInteger clicked;  // -1: the alert stays
+        UIAlertViewStyle style = UIAlertViewStyle::Default;
+        bool refused = false;
+    };
+    const Case cases[] = {
+        {"Return confirms", "取消", {"确定"}, false, 1},
+        {"Escape cancels", "取消", {"确定"}, true, 0},
+        {"Return on a lone cancel button", "知道了", {}, false, 0},
+        {"Return without a cancel button", "", {"a", "b"}, false, 0},
+        {"Escape without a cancel button", "", {"a"}, true, -1},
+        {"Return from the alert's own field", "取消", {"兑换"}, false, 1, UIAlertViewStyle::PlainTextInput},
+        {"Return on a disabled default button", "取消", {"确定"}, false, -1, UIAlertViewStyle::Default, true},
+    };
+    auto behind = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    window().addSubview(behind);
+    auto log = std::make_shared<FieldLog>();
+    behind->setDelegate(log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        behind->becomeFirstResponder();
+        auto refuses = std::make_shared<Refuses>();
+        auto alert = std::make_shared<UIAlertView>("温馨提示", "", c.refused ? refuses : nullptr, c.cancel, c.others);
+        alert->alertViewStyle = c.style;
+        NSInteger clicked = -1;
+        alert->handler = [&](UIAlertView&, NSInteger i) { clicked = i; };
+        alert->show();
+        EXPECT_TRUE(c.escape ? driver().pressEscape() : driver().pressReturn());
+        EXPECT_EQ(c.clicked, clicked);
+        EXPECT_EQ(c.clicked < 0, alert->isVisible());
+        if (alert->isVisible()) alert->dismissWithClickedButtonIndex(0, false);
+    }
+    EXPECT_EQ(std::find(log->events.begin(), log->events.end(), "return"), log->events.end());
+
+    // An action sheet takes Escape as its cancel button; with nothing to close, Escape is nobody's.
+    auto sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消", "",
+                                                 std::vector<std::string>{"拍照", "相册"});
+    NSInteger picked = -1;
+    sheet->handler = [&](UIActionSheet&, NSInteger i) { picked = i; };
+    sheet->showInView(&window());
+    EXPECT_TRUE(driver().pressEscape());
+    EXPECT_EQ(2, picked);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(driver().pressEscape());
+}
+
 TEST_F(ControlsTest, TextFieldTypingGoesThroughItsDelegateAndNotifications) {
+    setSoftKeyboardEnabled(true);
     auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
     field->setPlaceholder("请输入手机号");
     field->keyboardType = UIKeyboardType::NumberPad;

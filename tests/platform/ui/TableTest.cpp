@@ -1,6 +1,8 @@
 // Table and collection views: geometry, reuse, selection, and the refresh header and footer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/UICollectionView.h"
 #include "platform/ui/UITableView.h"
@@ -110,6 +112,25 @@ TEST_F(TableTest, TappingARowSelectsItButDraggingDoesNot) {
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 3})->isSelected());
 }
 
+// A reload forgets the selection (the rows may now be others), as does reloading the selected
+// row; reloading another row keeps it.
+TEST_F(TableTest, ReloadingForgetsTheSelectedRow) {
+    NSIndexPath sel;
+    table->selectRowAtIndexPath({0, 3}, false, UITableViewScrollPosition::None);
+    table->reloadRowsAtIndexPaths({{0, 5}});
+    table->layoutIfNeeded();
+    EXPECT_TRUE(table->indexPathForSelectedRow(&sel));
+    table->reloadRowsAtIndexPaths({{0, 3}});
+    table->layoutIfNeeded();
+    EXPECT_FALSE(table->indexPathForSelectedRow(&sel));
+
+    table->selectRowAtIndexPath({0, 3}, false, UITableViewScrollPosition::None);
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_FALSE(table->indexPathForSelectedRow(&sel));
+    for (const auto& cell : table->visibleCells()) EXPECT_FALSE(cell->isSelected());
+}
+
 TEST_F(TableTest, ReloadWithFewerRowsDropsCellsAndClampsNothingIntoView) {
     rows->counts = {0};
     table->reloadData();
@@ -150,6 +171,87 @@ TEST_F(TableTest, LoadMoreRunsWhenTheFooterComesIntoView) {
     EXPECT_EQ(loads, 1) << "no more data: the footer stays quiet";
     footer->detach();
     EXPECT_EQ(table->contentInset().bottom, 0);
+}
+
+TEST_F(TableTest, RefreshControlsSayWhatTheyDoInChinese) {
+    rows->counts = {20};
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto header = RefreshHeader::attach(*table, [] {});
+    auto footer = RefreshFooter::attach(*table, [] {});
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* header;
+        const char* footer;
+    };
+    const Case cases[] = {
+        {"at rest", [] {}, "下拉可以刷新", "点击或上拉加载更多"},
+        {"refreshing", [&] { header->beginRefreshing(); footer->beginRefreshing(); }, "正在刷新数据中...", "正在加载更多的数据..."},
+        {"done", [&] { header->endRefreshing(); footer->endRefreshingWithNoMoreData(); }, "下拉可以刷新", "已经全部加载完毕"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(c.header, header->text());
+        EXPECT_EQ(c.footer, footer->text());
+    }
+    // A list narrowed later keeps both as wide as itself, so their texts stay centred, and its
+    // rows as wide as itself, so it does not scroll sideways.
+    table->setFrame({0, 0, 320, 480});
+    table->layoutIfNeeded();
+    EXPECT_EQ(320, header->frame().width());
+    EXPECT_EQ(320, footer->frame().width());
+    EXPECT_EQ(320, table->contentSize().width);
+    EXPECT_FALSE(driver().wheel({160, 200}, {80, 0}));
+    EXPECT_EQ(0, table->contentOffset().x);
+}
+
+// A refresh that ends before the header's opening move has run a frame (a quick reply) still
+// closes the header; so does one that ends with the header fully shown.
+TEST_F(TableTest, AHeaderClosesWhenItsRefreshEndsHoweverSoon) {
+    for (double openFor : {0.0, 0.5}) {
+        SCOPED_TRACE(openFor);
+        auto header = RefreshHeader::attach(*table, [] {});
+        header->beginRefreshing();
+        if (openFor > 0) advance(openFor);
+        header->endRefreshing();
+        advance(0.5);
+        EXPECT_EQ(0, table->contentInset().top);
+        EXPECT_EQ(0, table->contentOffset().y);
+        header->detach();
+    }
+}
+
+// Load more starts from the wheel reaching the end and from a tap on the footer, as from a drag;
+// a wheel turn that stops short of the end does not start it, and on a list shorter than its
+// view, where the footer shows from the start, any turn does.
+TEST_F(TableTest, TheWheelAndATapStartLoadMore) {
+    rows->counts = {3};
+    table->reloadData();
+    table->layoutIfNeeded();
+    int loads = 0;
+    auto footer = RefreshFooter::attach(*table, [&] { ++loads; });
+    ASSERT_TRUE(driver().wheel({180, 100}, {0, 60}));
+    advance(0.1);
+    EXPECT_EQ(1, loads);
+    footer->endRefreshing();
+
+    rows->counts = {20};
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_TRUE(driver().wheel({180, 300}, {0, 100}));
+    advance(0.1);
+    EXPECT_EQ(1, loads);
+    EXPECT_EQ(100, table->contentOffset().y);
+    driver().wheel({180, 300}, {0, 2000});
+    advance(0.1);
+    EXPECT_EQ(2, loads);
+    EXPECT_EQ(table->maximumContentOffset().y, table->contentOffset().y) << "the footer is in view";
+    footer->endRefreshing();
+    driver().tapView(footer.get());
+    advance(0.1);
+    EXPECT_EQ(3, loads);
 }
 
 struct Items : UICollectionViewDataSource, UICollectionViewDelegate {
@@ -195,10 +297,13 @@ namespace {
 
 struct Pages : UICollectionViewDataSource, UICollectionViewDelegate {
     int ends = 0;
+    // The size of each cell's content view when the data source fills it.
+    std::vector<CGSize> handedOut;
     NSInteger numberOfItemsInSection(UICollectionView&, NSInteger) override { return 5; }
     UICollectionViewCellPtr cellForItemAtIndexPath(UICollectionView& c, NSIndexPath p) override {
         auto cell = c.dequeueReusableCellWithReuseIdentifier("cell", p);
         cell->setTag(100 + p.item());
+        handedOut.push_back(cell->contentView()->bounds().size);
         return cell;
     }
     void scrollViewDidEndDecelerating(UIScrollView&) override { ++ends; }
@@ -225,6 +330,9 @@ TEST_F(TableTest, HorizontalPagesOfAFlowLayoutPageOneAtATime) {
     ASSERT_TRUE(layout->layoutAttributesForItemAtIndexPath({0, 3}, &a));
     EXPECT_EQ(a.frame, (CGRect{3 * 375, 0, 375, 500}));
     EXPECT_EQ(view->visibleCells().size(), 1u);
+    // A wheel turns no page: half a page would leave the view between two.
+    EXPECT_FALSE(driver().wheel({300, 300}, {60, 60}));
+    EXPECT_EQ(view->contentOffset().x, 0);
     driver().drag({300, 300}, {100, 300}, 0.2, 1500);
     advance(1);
     EXPECT_EQ(view->contentOffset().x, 375);
@@ -233,6 +341,10 @@ TEST_F(TableTest, HorizontalPagesOfAFlowLayoutPageOneAtATime) {
     view->scrollToItemAtIndexPath({0, 4}, UICollectionViewScrollPosition::Left, false);
     view->layoutIfNeeded();
     EXPECT_EQ(view->contentOffset().x, 4 * 375);
+    // Every cell had its page's size when it was filled, new ones as well as reused ones, so
+    // what the data source sized against it is right.
+    ASSERT_GE(pages->handedOut.size(), 3u);
+    for (const CGSize& size : pages->handedOut) EXPECT_EQ(size, (CGSize{375, 500}));
 }
 
 }  // namespace

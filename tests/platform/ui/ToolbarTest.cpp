@@ -76,6 +76,7 @@ TEST_F(ToolbarTest, SegmentsSelectSkipDisabledAndMomentaryForgets) {
 // The accessory sits right on top of the keyboard while its field edits, and the keyboard frame
 // the notifications carry takes it in; another field's accessory replaces it.
 TEST_F(ToolbarTest, AccessoryViewRidesOnTheKeyboardWhileItsEditorEdits) {
+    setSoftKeyboardEnabled(true);
     auto field = std::make_shared<UITextField>(CGRect{10, 100, 200, 30});
     auto text = std::make_shared<UITextView>(CGRect{10, 200, 200, 60});
     root->view()->addSubview(field);
@@ -104,6 +105,33 @@ TEST_F(ToolbarTest, AccessoryViewRidesOnTheKeyboardWhileItsEditorEdits) {
     EXPECT_EQ(barB->superview(), nullptr);
     text->resignFirstResponder();
     EXPECT_EQ(currentKeyboardFrame().height(), 0);
+}
+
+// The desktop has no soft keyboard: editing alone shows and tells nothing; an accessory view
+// shows at the screen's bottom and is then the whole keyboard frame.
+TEST_F(ToolbarTest, WithoutASoftKeyboardOnlyAnAccessoryShows) {
+    auto plain = std::make_shared<UITextField>(CGRect{10, 100, 200, 30});
+    auto withBar = std::make_shared<UITextField>(CGRect{10, 200, 200, 30});
+    root->view()->addSubview(plain);
+    root->view()->addSubview(withBar);
+    auto bar = make<UIToolbar>();
+    withBar->setInputAccessoryView(bar);
+    std::vector<double> shown;
+    auto observer = std::make_shared<Object>();
+    NotificationCenter::defaultCenter().addObserver(observer, UIKeyboardWillChangeFrameNotification, nullptr,
+                                                    [&](const Notification& n) {
+                                                        shown.push_back(n.userInfo[UIKeyboardFrameEndUserInfoKey].at(3).doubleValue());
+                                                    });
+    ASSERT_TRUE(plain->becomeFirstResponder());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(currentKeyboardFrame().height(), 0);
+    plain->resignFirstResponder();
+    EXPECT_TRUE(shown.empty());
+
+    ASSERT_TRUE(withBar->becomeFirstResponder());
+    EXPECT_EQ(bar->frame(), (CGRect{0, 667 - 44, 375, 44}));
+    EXPECT_EQ(currentKeyboardFrame(), (CGRect{0, 667 - 44, 375, 44}));
+    EXPECT_EQ(shown, (std::vector<double>{44}));
 }
 
 }  // namespace
