@@ -6,6 +6,8 @@
 #include "home/PlayGate.h"
 #include <cmath>
 
+#include "app/Utility.h"
+#include "kit/core/VkObjectCache.h"
 #include "platform/ui/UIFont.h"
 #include "tests/app/LaunchedApp.h"
 
@@ -49,6 +51,54 @@ TEST_P(GameFitTest, TheInstructionKeepsItsPlaceWhereItFitsAndGrowsUpwardsWhereIt
     ASSERT_TRUE(gate->presentedGame());
     game->dismissViewControllerAnimated(false, nullptr);
     advance(0.5);
+}
+
+// After a round the panel's parts all lie on the screen, above the game advertisement when one
+// is shown, none on another; "离开" takes the tap and closes the game.
+TEST_P(GameFitTest, TheResultPanelFitsAndLeaveClosesTheGame) {
+    for (bool withAd : {false, true}) {
+        SCOPED_TRACE(withAd ? "with the game advertisement" : "without it");
+        if (withAd) {
+            auto ad = pf::make<app::GameADModel>();
+            ad->set("ad_url", pf::Value(server.url("/images/banner1.jpg")));
+            app::Utility::saveGameAd(ad);
+        }
+        auto presenter = nav(0).viewControllers().front();
+        auto gate = PlayGate::create(presenter);
+        gate->playGame(false);
+        ui().runUntilIdle();
+        auto game = gate->presentedGame();
+        ASSERT_TRUE(game);
+        advance(1.8 + PalyGameVC::kRoundSeconds);
+        ASSERT_TRUE(game->gameOver);
+        ASSERT_TRUE(waitForRequests());
+        ui().runUntilIdle();
+        advance(2.5);
+        ASSERT_EQ(1, game->footerView->alpha());
+        ASSERT_EQ(withAd, game->gameAdButton != nullptr);
+
+        const pf::CGFloat bottom = withAd ? game->gameAdButton->frame().y() : window().bounds().maxY();
+        const GameOverView& panel = *game->footerView;
+        std::vector<pf::CGRect> parts;
+        const std::shared_ptr<pf::UIView> shown[] = {panel.titileLable.lock(), panel.detailLabel.lock(),
+                                                     panel.shareButton.lock(),  panel.ageButton.lock(),
+                                                     panel.outPlayButton.lock(), panel.tipsLabel.lock()};
+        for (const auto& part : shown) {
+            const pf::CGRect r = part->convertRectToView(part->bounds(), nullptr);
+            SCOPED_TRACE(r.y());
+            EXPECT_GE(r.minY(), 0);
+            EXPECT_LE(r.maxY(), bottom);
+            EXPECT_LE(r.maxX(), window().bounds().maxX());
+            for (const pf::CGRect& other : parts) EXPECT_FALSE(r.intersects(other)) << "parts overlap";
+            parts.push_back(r);
+        }
+        EXPECT_TRUE(game->instructionLabel->isHidden());
+
+        ASSERT_TRUE(driver().tapId("game.leave"));
+        advance(0.5);
+        EXPECT_FALSE(presenter->presentedViewController());
+    }
+    vk::VkObjectCache::sharedInstance()->deleteObjectForKey(pf::Value(app::Utility::kGameAdKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProfile, GameFitTest,
