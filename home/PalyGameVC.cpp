@@ -444,7 +444,9 @@ void PalyGameVC::goshareWeixin() {
     message.webpageUrl = sharedata ? sharedata->get("link").text() : std::string();
     message.mediaTagName = kShareMediaTag;
     message.scene = static_cast<pf::MessagingScene>(_scene);
-    pf::Services::messaging().sendWebPage(message);
+    // The messaging app takes no message when it is missing or was never registered (no key):
+    // the user hears so instead of a sheet that just closes.
+    if (!pf::Services::messaging().sendWebPage(message)) app::ToastView::showMessage(kShareUnavailable);
 }
 
 void PalyGameVC::shareOk() {
