@@ -2,7 +2,11 @@
 // real screen, its requests answered by the fake API server, taps by identifier and time on the
 // manual clock. Screens of other folders that the home opens by class name are small stand-ins
 // here; the tests check the class name and the parameter each one receives.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/AccountForms.h"
 #include "home/HomeClasses.h"
@@ -452,6 +456,74 @@ TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
         carousels += dynamic_cast<vk::ZWCarouselFigure*>(sub.get()) != nullptr;
     EXPECT_EQ(1u, carousels);
 }
+
+// The carousel's cell is made narrower than the screen and widened afterwards: the three slots
+// follow the width the banner ends up with, so the picture shown fills the row and no
+// neighbour shows beside it, with the pictures and with only the placeholder.
+struct WideScreen {
+    const char* name;
+    pf::ScreenProfile (*make)();
+};
+
+class HomeCarouselTest : public HomeTabTest, public ::testing::WithParamInterface<WideScreen> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+
+    // The banner's slots lie at 0, W and 2W of the screen's width, and the window shows, at
+    // both ends of the row and between, the centre picture's own colours.
+    void expectSlotsFollowTheWidth() {
+        auto carousel = home().zw_CFTwo.lock();
+        ASSERT_TRUE(carousel);
+        const pf::CGFloat W = window().bounds().width(), H = home::MainTableViewCell1::kHeight;
+        EXPECT_EQ(W, carousel->frame().width());
+        EXPECT_EQ(pf::CGRect(0, 0, W, H), carousel->leftImageView()->frame());
+        EXPECT_EQ(pf::CGRect(W, 0, W, H), carousel->centerImageView()->frame());
+        EXPECT_EQ(pf::CGRect(2 * W, 0, W, H), carousel->rightImageView()->frame());
+        EXPECT_EQ(W, carousel->contentOffset().x);
+        EXPECT_EQ(3 * W, carousel->contentSize().width);
+
+        const auto path = (std::filesystem::temp_directory_path() / ("home-carousel-" + std::to_string(getpid()) + ".png")).string();
+        ASSERT_TRUE(driver().snapshot(path, nullptr, 1));
+        auto shot = pf::UIImage::imageWithContentsOfFile(path);
+        std::filesystem::remove(path);
+        auto shown = carousel->centerImageView()->image();
+        ASSERT_TRUE(shot && shown);
+        const pf::CGRect row = carousel->convertRectToView(carousel->bounds(), nullptr);
+        auto near = [](unsigned a, unsigned b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+            return true;
+        };
+        // Along a line above the pictures' texts and the page dots.
+        const double down = 0.15;
+        for (double at : {0.02, 0.5, 0.98}) {
+            const unsigned onScreen =
+                shot->pixel(static_cast<int>(row.minX() + at * W), static_cast<int>(row.minY() + down * H));
+            const unsigned inPicture = shown->pixel(static_cast<int>(at * shown->pixelWidth()),
+                                                    static_cast<int>(down * shown->pixelHeight()));
+            EXPECT_TRUE(near(onScreen, inPicture))
+                << "at " << at << " of the row: " << std::hex << onScreen << " shown, " << inPicture << " in the picture";
+        }
+    }
+};
+
+TEST_P(HomeCarouselTest, TheSlotsFollowTheScreensWidthWithPictures) {
+    start();
+    ASSERT_TRUE(home().zw_CFTwo.lock());
+    ASSERT_EQ(3u, home().zw_CFTwo.lock()->imageArray().size());
+    expectSlotsFollowTheWidth();
+}
+
+TEST_P(HomeCarouselTest, TheSlotsFollowTheScreensWidthWithThePlaceholderOnly) {
+    server.setReply("/master.php", "getmaster", R"({"ad":[]})");
+    start();
+    expectSlotsFollowTheWidth();
+}
+
+INSTANTIATE_TEST_SUITE_P(WideScreens, HomeCarouselTest,
+                         ::testing::Values(WideScreen{"phone47", &pf::ScreenProfile::phone47},
+                                           WideScreen{"phone55", &pf::ScreenProfile::phone55}),
+                         [](const ::testing::TestParamInfo<WideScreen>& info) { return std::string(info.param.name); });
 
 TEST_F(HomeTabTest, LaunchAdvertisementCountsDownAndGoes) {
     showLaunchAD();
