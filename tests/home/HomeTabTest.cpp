@@ -371,7 +371,7 @@ TEST_F(HomeTabTest, EachEntryOpensItsScreenWithItsParameter) {
         {"rank", [&] { driver().tapId("home.feature.rank"); }, "EveryDayViewController", pf::Value(), -1},
         {"prize notices", [&] { driver().tapId("home.feature.prize"); }, "LotteryVC", pf::Value(), 1},
         {"feature", [&] { driver().tapId("home.feature.quillmere"); }, "WebVC",
-         pf::Value("http://127.0.0.1/feast?from=%E9%A6%96%E9%A1%B5"), -1},
+         pf::Value(server.url("/feast?from=%E9%A6%96%E9%A1%B5")), -1},
         {"guide", [&] { driver().tapId("home.feature.guide"); }, "GuideViewController", pf::Value(0), -1},
         {"draw row", [&] { tapRow(2, 0); }, "EveryDayViewController", pf::Value(), 1},
     };
