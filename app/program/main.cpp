@@ -85,7 +85,10 @@ bool parse(int argc, char** argv, Options& o) {
             else if (p == "4") o.profile = pf::ScreenProfile::phone4();
             else if (p == "4.7") o.profile = pf::ScreenProfile::phone47();
             else if (p == "5.5") o.profile = pf::ScreenProfile::phone55();
-            else return false;
+            else {
+                std::fprintf(stderr, "reward-app: unknown screen profile '%s': use 3.5, 4, 4.7 or 5.5\n", p.c_str());
+                return false;
+            }
         } else {
             return false;
         }
