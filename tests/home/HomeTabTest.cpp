@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -584,6 +585,48 @@ TEST_F(HomeTabTest, LaunchAdvertisementSkipTapAndFailedPicture) {
             EXPECT_EQ("http://127.0.0.1/活动?a=1&b=2", topParameter().text());  // as it came
         }
     }
+}
+
+// On 320 x 480 the launch advertisement shows its own background until its picture has come,
+// never a white screen, and then the whole picture, scaled to fit, on that background.
+class SmallHomeTabTest : public HomeTabTest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
+    // The window's colour at a point, from a rendered frame.
+    unsigned shown(pf::CGPoint at) {
+        const auto path = (std::filesystem::temp_directory_path() / ("launch-ad-" + std::to_string(getpid()) + ".png")).string();
+        EXPECT_TRUE(driver().snapshot(path, nullptr, 1));
+        auto shot = pf::UIImage::imageWithContentsOfFile(path);
+        std::filesystem::remove(path);
+        return shot ? shot->pixel(static_cast<int>(at.x), static_cast<int>(at.y)) & 0xFFFFFF : 0;
+    }
+};
+
+TEST_F(SmallHomeTabTest, TheLaunchAdvertisementShowsItsBackgroundThenTheWholePicture) {
+    showLaunchAD();
+    server.setFault("/images/ad.jpg", "", testsupport::Fault::hold(), 1);
+    start(false);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    ui().runUntilIdle();
+    ASSERT_TRUE(launchAD());
+    auto background = launchAD()->backgroundColor();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(1, background->alpha());
+    const unsigned own = (static_cast<unsigned>(std::lround(background->red() * 255)) << 16) |
+                         (static_cast<unsigned>(std::lround(background->green() * 255)) << 8) |
+                         static_cast<unsigned>(std::lround(background->blue() * 255));
+    EXPECT_NE(0xFFFFFFu, own) << "not a white screen";
+    const pf::CGRect screen = window().bounds();
+    EXPECT_EQ(own, shown({screen.midX(), screen.midY()})) << "the background while the picture loads";
+
+    server.releaseHeld();
+    settle();
+    ASSERT_TRUE(launchAD()->imageView.lock()->image());
+    // The picture (750 x 1334) fits the screen's height: the 25 points at either side are the
+    // background, and the picture's own middle is in the middle.
+    EXPECT_EQ(own, shown({5, screen.midY()}));
+    EXPECT_EQ(own, shown({screen.maxX() - 5, screen.midY()}));
+    EXPECT_NE(own, shown({screen.midX(), 20}));
 }
 
 TEST_F(HomeTabTest, AClosedHomeReceivesNothing) {
