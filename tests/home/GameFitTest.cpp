@@ -14,26 +14,31 @@
 namespace home {
 namespace {
 
-struct Profile {
-    const char* name;
-    pf::ScreenProfile (*make)();
-};
-
-class GameFitTest : public apptest::LaunchedAppTest, public ::testing::WithParamInterface<Profile> {
+class GameFitTest : public apptest::LaunchedAppTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
 protected:
     pf::ScreenProfile profile() const override { return GetParam().make(); }
     void SetUp() override {
         registerGameClasses();
         LaunchedAppTest::SetUp();
     }
+    void TearDown() override {
+        gate.reset();
+        LaunchedAppTest::TearDown();
+    }
+    // Runs the gate as the home tab's game row does; the game it presents.
+    std::shared_ptr<PalyGameVC> start() {
+        gate = PlayGate::create(presenter());
+        gate->playGame(false);
+        ui().runUntilIdle();
+        return gate->presentedGame();
+    }
+    std::shared_ptr<pf::UIViewController> presenter() { return nav(0).viewControllers().front(); }
+
+    std::shared_ptr<PlayGate> gate;
 };
 
 TEST_P(GameFitTest, TheInstructionKeepsItsPlaceWhereItFitsAndGrowsUpwardsWhereItDoesNot) {
-    auto presenter = nav(0).viewControllers().front();
-    auto gate = PlayGate::create(presenter);
-    gate->playGame(false);
-    ui().runUntilIdle();
-    auto game = gate->presentedGame();
+    auto game = start();
     ASSERT_TRUE(game);
     advance(0.2);
     const pf::CGRect screen = window().bounds();
@@ -63,11 +68,7 @@ TEST_P(GameFitTest, TheResultPanelFitsAndLeaveClosesTheGame) {
             ad->set("ad_url", pf::Value(server.url("/images/banner1.jpg")));
             app::Utility::saveGameAd(ad);
         }
-        auto presenter = nav(0).viewControllers().front();
-        auto gate = PlayGate::create(presenter);
-        gate->playGame(false);
-        ui().runUntilIdle();
-        auto game = gate->presentedGame();
+        auto game = start();
         ASSERT_TRUE(game);
         advance(1.8 + PalyGameVC::kRoundSeconds);
         ASSERT_TRUE(game->gameOver);
@@ -96,16 +97,16 @@ TEST_P(GameFitTest, TheResultPanelFitsAndLeaveClosesTheGame) {
 
         ASSERT_TRUE(driver().tapId("game.leave"));
         advance(0.5);
-        EXPECT_FALSE(presenter->presentedViewController());
+        EXPECT_FALSE(presenter()->presentedViewController());
     }
     vk::VkObjectCache::sharedInstance()->deleteObjectForKey(pf::Value(app::Utility::kGameAdKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProfile, GameFitTest,
-                         ::testing::Values(Profile{"phone35", &pf::ScreenProfile::phone35},
-                                           Profile{"phone47", &pf::ScreenProfile::phone47},
-                                           Profile{"phone55", &pf::ScreenProfile::phone55}),
-                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+                         ::testing::Values(apptest::NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
 
 // The cloud under the text is dark: white text on it has a contrast of at least 4.5 : 1.
 TEST(GameCloudPicture, IsDarkEnoughForWhiteText) {

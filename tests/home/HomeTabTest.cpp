@@ -461,12 +461,7 @@ TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
 // The carousel's cell is made narrower than the screen and widened afterwards: the three slots
 // follow the width the banner ends up with, so the picture shown fills the row and no
 // neighbour shows beside it, with the pictures and with only the placeholder.
-struct WideScreen {
-    const char* name;
-    pf::ScreenProfile (*make)();
-};
-
-class HomeCarouselTest : public HomeTabTest, public ::testing::WithParamInterface<WideScreen> {
+class HomeCarouselTest : public HomeTabTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
 protected:
     pf::ScreenProfile profile() const override { return GetParam().make(); }
 
@@ -522,9 +517,9 @@ TEST_P(HomeCarouselTest, TheSlotsFollowTheScreensWidthWithThePlaceholderOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WideScreens, HomeCarouselTest,
-                         ::testing::Values(WideScreen{"phone47", &pf::ScreenProfile::phone47},
-                                           WideScreen{"phone55", &pf::ScreenProfile::phone55}),
-                         [](const ::testing::TestParamInfo<WideScreen>& info) { return std::string(info.param.name); });
+                         ::testing::Values(apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
 
 TEST_F(HomeTabTest, LaunchAdvertisementCountsDownAndGoes) {
     showLaunchAD();
