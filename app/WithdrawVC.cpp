@@ -63,7 +63,12 @@ void WithdrawVC::sumbAction() {
         else changeNickName();
         return;
     }
-    // Only a well-formed amount of at least 10 goes out, in its normal form.
+    // Only a well-formed amount of at least 10 goes out, in its normal form; a text that is no
+    // amount at all is told so, not that it is too small.
+    if (!WithdrawAmount::normalised(text)) {
+        ToastView::showMessage(kNotAnAmount);
+        return;
+    }
     if (!WithdrawAmount::accepted(text)) {
         ToastView::showMessage(kAmountTooSmall);
         return;

@@ -31,6 +31,7 @@ public:
     static constexpr const char* kEmptyNickname = "昵称不能为空";
     static constexpr const char* kNicknameChanged = "修改成功";
     static constexpr const char* kAmountTooSmall = "体现金额不能小于10元";
+    static constexpr const char* kNotAnAmount = "请输入正确的金额";
     static constexpr const char* kWithdrawSent = "申请提现成功，工作人员会在10个工作日转账到您的支付宝账号 ";
 
 private:

@@ -86,26 +86,36 @@ void GameOverView::setSelected(bool selected, bool animated) { pf::UITableViewCe
 
 void GameOverView::layoutSubviews() {
     pf::UITableViewCell::layoutSubviews();
+    // The column as designed, with the screen kind's offsets; where it does not fit the panel's
+    // height (a small screen, or one whose bottom the game advertisement takes), the tighter
+    // column, so the commands and the hint always stay on the panel.
+    const double regular = layoutColumn(kRegularColumn, true);
+    if (regular > bounds().height()) layoutColumn(kCompactColumn, false);
+}
+
+double GameOverView::layoutColumn(const Column& c, bool withOffsets) {
     const double w = bounds().width();
     const double margin = 24;
-    const double icon = 100;
+    const double title = withOffsets ? gongxiY : 0, detail = withOffsets ? detailY : 0;
+    const double row1 = withOffsets ? buttonY1 : 0, row2 = withOffsets ? buttonY2 : 0;
     // A column: the prize picture overlapping the top of the card, the title and the detail on
     // the card, then the two rows of commands and the hint.
-    if (auto v = IconImage.lock()) v->setFrame({(w - icon) / 2, 0, icon, icon});
-    double y = icon + 8 + gongxiY;
-    if (auto v = titileLable.lock()) v->setFrame({margin, y, w - 2 * margin, 32});
-    y += 32 + 4 + detailY;
-    if (auto v = detailLabel.lock()) v->setFrame({margin + 12, y, w - 2 * margin - 24, 56});
-    y += 56;
-    if (auto v = card.lock()) v->setFrame({margin, icon / 2, w - 2 * margin, std::max(0.0, y + 14 - icon / 2)});
-    y += 14 + 16 + buttonY1;
+    if (auto v = IconImage.lock()) v->setFrame({(w - c.icon) / 2, 0, c.icon, c.icon});
+    double y = c.icon + c.iconGap + title;
+    if (auto v = titileLable.lock()) v->setFrame({margin, y, w - 2 * margin, c.title});
+    y += c.title + c.titleGap + detail;
+    if (auto v = detailLabel.lock()) v->setFrame({margin + 12, y, w - 2 * margin - 24, c.detail});
+    y += c.detail;
+    if (auto v = card.lock()) v->setFrame({margin, c.icon / 2, w - 2 * margin, std::max(0.0, y + c.cardGap - c.icon / 2)});
+    y += c.cardGap + c.rowGap + row1;
     const double half = (w - 2 * margin - 12) / 2;
-    if (auto v = shareButton.lock()) v->setFrame({margin, y, half, 44});
-    if (auto v = ageButton.lock()) v->setFrame({margin + half + 12, y, half, 44});
-    y += 44 + 10 + buttonY2;
-    if (auto v = outPlayButton.lock()) v->setFrame({margin, y, w - 2 * margin, 40});
-    y += 40 + 6;
-    if (auto v = tipsLabel.lock()) v->setFrame({margin, y, w - 2 * margin, 18});
+    if (auto v = shareButton.lock()) v->setFrame({margin, y, half, c.button});
+    if (auto v = ageButton.lock()) v->setFrame({margin + half + 12, y, half, c.button});
+    y += c.button + c.leaveGap + row2;
+    if (auto v = outPlayButton.lock()) v->setFrame({margin, y, w - 2 * margin, c.leave});
+    y += c.leave + c.tipsGap;
+    if (auto v = tipsLabel.lock()) v->setFrame({margin, y, w - 2 * margin, c.tips});
+    return y + c.tips;
 }
 
 }  // namespace home

@@ -38,6 +38,23 @@ public:
     void awakeFromNib() override;
     void setSelected(bool selected, bool animated = false) override;
     void layoutSubviews() override;
+
+    // Heights of the column's parts and the gaps between them, top to bottom.
+    struct Column {
+        double icon, iconGap, title, titleGap, detail, cardGap, rowGap, button, leaveGap, leave, tipsGap, tips;
+        double height() const {
+            return icon + iconGap + title + titleGap + detail + cardGap + rowGap + button + leaveGap + leave + tipsGap + tips;
+        }
+    };
+    // As designed (the screen kind's offsets come on top), and the tighter one for a panel too
+    // short for it: 320 x 480 with the game advertisement under the panel leaves 263 points,
+    // and the detail keeps room for its two lines with the large number.
+    static constexpr Column kRegularColumn{100, 8, 32, 4, 56, 14, 16, 44, 10, 40, 6, 18};
+    static constexpr Column kCompactColumn{56, 2, 28, 0, 56, 8, 8, 38, 8, 34, 4, 16};
+
+private:
+    // Places the parts in the column; answers the column's bottom.
+    double layoutColumn(const Column& column, bool withOffsets);
 };
 
 }  // namespace home

@@ -1,9 +1,11 @@
 #pragma once
-// The launch advertisement: a full-screen picture over the window with a skip button that
-// counts the seconds left ("5 跳过", "4 跳过", ...). It ends on its own when the time is up,
-// when the skip button is tapped, or at once when its picture cannot be loaded (no counting
-// down over nothing); a tap on the picture reports the tap instead. Whoever shows it removes
-// it (`dismiss` fades it out). Its countdown runs on the main run loop and dies with the view.
+// The launch advertisement: a full-screen picture over the window (scaled to fit the screen,
+// on the view's own background, which is all it shows until the picture has come) with a skip
+// button that counts the seconds left ("5 跳过", "4 跳过", ...). It ends on its own when the
+// time is up, when the skip button is tapped, or at once when its picture cannot be loaded (no
+// counting down over nothing); a tap on the picture reports the tap instead. Whoever shows it
+// removes it (`dismiss` fades it out). Its countdown runs on the main run loop and dies with
+// the view.
 #include <functional>
 #include <memory>
 #include <string>

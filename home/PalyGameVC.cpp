@@ -1,5 +1,6 @@
 #include "home/PalyGameVC.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/ApiRequest.h"
@@ -148,7 +149,7 @@ void PalyGameVC::CreateSpitView() {
 
     footerView = GameOverView::loadFromXib();
     footerView->setBackgroundColor(pf::UIColor::clearColor());
-    footerView->setFrame({0, T - 20, W, H - T});
+    footerView->setFrame(resultPanelFrame());
     footerView->setAlpha(0);
     root.addSubview(footerView);
 
@@ -380,18 +381,31 @@ void PalyGameVC::openEnvelope() {
             const double W = self->view()->bounds().width();
             const double H = self->view()->bounds().height();
             const double T = self->titleHeight();
+            // The round's instruction goes with the envelope: on a short screen the panel lies
+            // over the place where it was.
             self->spirt->setHidden(true);
+            self->instructionLabel->setHidden(true);
             pf::UIView::performWithoutAnimation([&] { self->footerView->setFrame({W / 2, H / 2 + T, 0, 0}); });
-            pf::UIView::animateWithDuration(0.35, [weak, W, H, T] {
+            pf::UIView::animateWithDuration(0.35, [weak] {
                 auto self = weak.lock();
                 if (!self) return;
                 pf::CGRect f = self->titleOverImage->frame();
                 self->titleOverImage->setFrame({f.x(), 0, f.width(), f.height()});
                 self->footerView->setAlpha(1);
-                self->footerView->setFrame({0, T - 20, W, H - T});
+                self->footerView->setFrame(self->resultPanelFrame());
             });
         });
     createGameAd();
+}
+
+pf::CGRect PalyGameVC::resultPanelFrame() const {
+    const pf::CGRect bounds = viewIfLoaded() ? viewIfLoaded()->bounds() : pf::CGRect{};
+    const double T = titleHeight();
+    double height = bounds.height() - T;
+    // The game advertisement lies over the screen's bottom: the panel ends above it, so its
+    // commands stay in sight and take taps.
+    if (gameAdButton) height = std::min(height, gameAdButton->frame().y() - (T - 20));
+    return {0, T - 20, bounds.width(), height};
 }
 
 void PalyGameVC::createGameAd() {
@@ -430,7 +444,9 @@ void PalyGameVC::goshareWeixin() {
     message.webpageUrl = sharedata ? sharedata->get("link").text() : std::string();
     message.mediaTagName = kShareMediaTag;
     message.scene = static_cast<pf::MessagingScene>(_scene);
-    pf::Services::messaging().sendWebPage(message);
+    // The messaging app takes no message when it is missing or was never registered (no key):
+    // the user hears so instead of a sheet that just closes.
+    if (!pf::Services::messaging().sendWebPage(message)) app::ToastView::showMessage(kShareUnavailable);
 }
 
 void PalyGameVC::shareOk() {

@@ -68,6 +68,9 @@ public:
 
     // Height of the result title picture: 200 on screens wider than 375 points, else 157.
     double titleHeight() const;
+    // Where the result panel rests: (0, T - 20, W, H - T), ending above the game advertisement
+    // when one is shown.
+    pf::CGRect resultPanelFrame() const;
     // Whether the round is running (between the intro's end and the end of the three seconds).
     bool isRoundRunning() const { return m_roundStarted && !gameOver; }
 
@@ -79,6 +82,7 @@ public:
     static constexpr const char* kShareMediaTag = "Quillmere";
     static constexpr const char* kShareSheetTitle = "分享到";
     static constexpr const char* kShareTargetTitle = "微信朋友圈";
+    static constexpr const char* kShareUnavailable = "分享功能暂不可用";
     static constexpr const char* kShareOkNotification = "SHARE_OK";
 
 private:

@@ -29,6 +29,12 @@ while [ $# -gt 0 ]; do
     -h|--help) usage; exit 0 ;;
     --api|--snapshot|--profile)
       if [ $# -lt 2 ]; then echo "run.sh: $1 needs a value" >&2; usage >&2; exit 2; fi
+      if [ "$1" = --profile ]; then
+        case "$2" in
+          3.5|4|4.7|5.5) ;;
+          *) echo "run.sh: unknown screen profile '$2': use 3.5, 4, 4.7 or 5.5" >&2; exit 2 ;;
+        esac
+      fi
       if [ "$1" = --api ]; then api="$2"; else args+=("$1" "$2"); fi
       shift 2 ;;
     --no-tour) args+=("$1"); shift ;;

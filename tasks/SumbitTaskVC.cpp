@@ -70,8 +70,9 @@ void SumbitTaskVC::setUpAllViewController() {
         addChildViewController(page);
     }
     const pf::CGRect screen = pf::UIScreen::mainScreen()->bounds();
+    // The pages end where the note starts: the note is no overlay, no row hides under it.
     setUpContentViewFrame([screen](pf::UIView& content) {
-        content.setFrame({0, kHeaderHeight, screen.width(), screen.height() - kPagesBottomGap});
+        content.setFrame({0, kHeaderHeight, screen.width(), screen.height() - kNoteFromBottom - kHeaderHeight});
     });
 }
 

@@ -29,8 +29,9 @@ public:
     static constexpr const char* kTitle = "任务提交";
     static constexpr const char* kNote = "上传任务图片后，点击右侧提交任务按钮才能生效";
 
-    // Where the parts sit: the header picture, its dark strip and tips, the pages below it and
-    // the note near the bottom (W and H are the screen's width and height).
+    // Where the parts sit: the header picture, its dark strip and tips, the pages below it down
+    // to the note, and the note near the bottom (W and H are the screen's width and height; the
+    // view starts under the navigation bar, so the note ends 6 points above the view's bottom).
     static constexpr double kHeaderHeight = 200;
     static constexpr double kStripTop = 140;
     static constexpr double kStripHeight = 60;
@@ -38,7 +39,6 @@ public:
     static constexpr double kTipsOnTop = 150;
     static constexpr double kTipsDownTop = 175;
     static constexpr double kTipHeight = 20;
-    static constexpr double kPagesBottomGap = 240;  // pages are H - 240 high
     static constexpr double kNoteFromBottom = 100;
     static constexpr double kNoteHeight = 30;
 

@@ -73,7 +73,8 @@ void HYActivityView::setup() {
     m_useGesturer = true;
     setBackgroundColor(pf::UIColor::colorWithWhite(0, 0.3));
     m_contentView = pf::make<pf::UIView>();
-    setBgColor(pf::UIColor::colorWithWhite(1, 0.95));
+    // Opaque: a see-through panel let the busy screen under it show between the targets.
+    setBgColor(pf::UIColor::whiteColor());
     addSubview(m_contentView);
 
     std::weak_ptr<HYActivityView> weak = self<HYActivityView>();

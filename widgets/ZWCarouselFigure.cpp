@@ -1,5 +1,7 @@
 #include "widgets/ZWCarouselFigure.h"
 
+#include <cmath>
+
 #include "kit/core/NSMutableArray+SafeAdd.h"
 #include "kit/ui/UIImage+Vk.h"
 #include "platform/net/UIImageView+RemoteImage.h"
@@ -71,6 +73,30 @@ void ZWCarouselFigure::makeSlots(pf::UIViewContentMode mode) {
     m_leftImageView = slot(0);
     m_centerImageView = slot(W());
     m_rightImageView = slot(2 * W());
+}
+
+void ZWCarouselFigure::layoutSubviews() {
+    pf::UIScrollView::layoutSubviews();
+    followWidth();
+}
+
+void ZWCarouselFigure::followWidth() {
+    if (!m_centerImageView) return;
+    const pf::CGFloat was = m_centerImageView->frame().width();
+    if (was == W() && m_centerImageView->frame().height() == H()) return;
+    // The page shown stays the page shown; a single picture's banner keeps one page of content.
+    const bool single = contentSize().width < 2 * was;
+    const pf::CGFloat page = was > 0 ? std::round(contentOffset().x / was) : 1;
+    m_leftImageView->setFrame({0, 0, W(), H()});
+    m_centerImageView->setFrame({W(), 0, W(), H()});
+    m_rightImageView->setFrame({2 * W(), 0, W(), H()});
+    setContentSize({single ? W() : 3 * W(), H()});
+    setContentOffset({single ? 0 : page * W(), 0});
+    if (m_pageControl) {
+        pf::CGRect dots = m_pageControl->frame();
+        dots.origin.x = m_isURLImage ? (W() - dots.width()) / 2 : W() - dots.width();
+        m_pageControl->setFrame(dots);
+    }
 }
 
 void ZWCarouselFigure::setBitmapImage(pf::UIImagePtr image) {

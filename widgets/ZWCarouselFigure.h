@@ -1,6 +1,6 @@
 #pragma once
 // An endless paging picture banner. Only three image views exist (left, centre, right, at x 0,
-// W and 2W); after every page move they are refilled so the centre one is shown again. Page
+// W and 2W, W being the banner's width whenever it changes); after every page move they are refilled so the centre one is shown again. Page
 // dots show the position, an optional repeating timer advances one page per interval (in the
 // run loop's default mode only, so it pauses while the user drags), and a touch reports the
 // index of the picture shown. Pictures are images or addresses loaded through the image loader
@@ -58,6 +58,9 @@ public:
     // One timer tick: scroll to the right page; the move is completed 0.4 s later.
     void andTimeAction();
     void touchesBegan(const pf::UITouchList& touches, pf::UIEvent* event) override;
+    // The slots, the content and the page dots follow the banner's width whenever it changes
+    // (a cell laid out narrower first and widened to the screen afterwards).
+    void layoutSubviews() override;
 
     static constexpr const char* kPlaceholderName = "carousel_placeholder.png";
 
@@ -65,6 +68,7 @@ private:
     void commonAction();
     void aDecoderAction();
     void frameAction();
+    void followWidth();
     void makeSlots(pf::UIViewContentMode mode);
     void addPageControl();
     void setPictures(const pf::Array& list, bool urls);

@@ -85,7 +85,10 @@ bool parse(int argc, char** argv, Options& o) {
             else if (p == "4") o.profile = pf::ScreenProfile::phone4();
             else if (p == "4.7") o.profile = pf::ScreenProfile::phone47();
             else if (p == "5.5") o.profile = pf::ScreenProfile::phone55();
-            else return false;
+            else {
+                std::fprintf(stderr, "reward-app: unknown screen profile '%s': use 3.5, 4, 4.7 or 5.5\n", p.c_str());
+                return false;
+            }
         } else {
             return false;
         }
@@ -110,6 +113,20 @@ pf::UIView* findById(pf::UIView& view, std::string_view id) {
     for (const auto& sub : view.subviews())
         if (pf::UIView* found = findById(*sub, id)) return found;
     return nullptr;
+}
+
+bool animating(const pf::UIView& view) {
+    if (view.hasRunningAnimations()) return true;
+    for (const auto& sub : view.subviews())
+        if (animating(*sub)) return true;
+    return false;
+}
+
+// Whether the view and every view above it are shown in full (none hidden or faded).
+bool fullyShown(const pf::UIView* view) {
+    for (; view; view = view->superview())
+        if (view->isHidden() || view->alpha() < 1) return false;
+    return true;
 }
 
 // Writes a picture each time another screen has settled on screen, and tells the tour.
@@ -166,12 +183,6 @@ private:
         if (pf::viewImageLoader().downloadCount() > 0) return true;
         return screen.respondsToSelector("isReadyForSnapshot") && !screen.send("isReadyForSnapshot").boolValue();
     }
-    static bool animating(pf::UIView& view) {
-        if (view.hasRunningAnimations()) return true;
-        for (const auto& sub : view.subviews())
-            if (animating(*sub)) return true;
-        return false;
-    }
     std::shared_ptr<pf::UIWindow> m_window;
     std::string m_folder;
     bool m_stopAfterFirst;
@@ -188,7 +199,8 @@ private:
 class Tour {
 public:
     using Step = std::function<void()>;
-    void add(Step step) { m_steps.push_back(std::move(step)); }
+    // `timeout`: how long the step may take to open its screen before the tour goes on.
+    void add(Step step, double timeout = kStepTimeout) { m_steps.push_back({std::move(step), timeout}); }
     // A picture was written: the next step follows a moment later.
     void pictureWritten() {
         const std::uint64_t generation = m_generation;
@@ -206,12 +218,17 @@ private:
             pf::RunLoop::main().performAfter(kPause, [] { pf::RunLoop::main().stop(); });
             return;
         }
-        m_steps[m_index++]();
-        pf::RunLoop::main().performAfter(kStepTimeout, [this, generation] {
+        const TimedStep& step = m_steps[m_index++];
+        step.run();
+        pf::RunLoop::main().performAfter(step.timeout, [this, generation] {
             if (generation == m_generation) next();
         });
     }
-    std::vector<Step> m_steps;
+    struct TimedStep {
+        Step run;
+        double timeout;
+    };
+    std::vector<TimedStep> m_steps;
     std::size_t m_index = 0;
     std::uint64_t m_generation = 0;
 };
@@ -377,6 +394,26 @@ void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>&
     });
 }
 
+// The game's round runs out untouched; its result panel is written once it has come in full.
+void addGameResultStep(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate,
+                       const std::shared_ptr<ScreenRecorder>& recorder) {
+    constexpr double kPoll = 0.25;
+    constexpr double kRoundAndResult = 15.0;  // intro, three seconds, the reply, the envelope opening
+    auto wait = std::make_shared<std::function<void(double)>>();
+    std::weak_ptr<std::function<void(double)>> weakWait = wait;
+    *wait = [delegate, recorder, weakWait](double left) {
+        pf::UIView* leave = findById(*delegate->window, "game.leave");
+        const bool settled = leave && fullyShown(leave) && !animating(*delegate->window);
+        if (settled || left <= 0) {
+            if (leave) recorder->write("PalyGameVC-result");
+            return;
+        }
+        if (auto again = weakWait.lock())
+            pf::RunLoop::main().performAfter(kPoll, [again, left] { (*again)(left - kPoll); });
+    };
+    tour.add([wait] { (*wait)(kRoundAndResult); }, kRoundAndResult + 1);
+}
+
 // The screens no tab opens, opened by class name on the selected tab: the earn-coins activity
 // list, then the older home screen, with its rankings and then its savings pot open. Last in
 // the tour: the older screen's floating button stays on the window.
@@ -432,6 +469,7 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
         addAccountSteps(*tour, delegate);
         // The game stays presented over the tabs; the screens opened by name close it again.
         addAccountAndGameSteps(*tour, delegate);
+        addGameResultStep(*tour, delegate, recorder);
         addByNameSteps(*tour, delegate, recorder);
     }
     loop.addFrameObserver([recorder](double now) { recorder->frame(now); });

@@ -196,7 +196,7 @@ TEST_F(AccountRecordsTest, APrizeOpensTheGoodsDetailInPrizeMode) {
     auto good = vk::parameters(*top()).as<GoodModel>();
     ASSERT_TRUE(good);
     EXPECT_TRUE(good->get("isfromPrize").boolValue());
-    EXPECT_EQ("7", good->get("id").text());
+    EXPECT_EQ("2", good->get("id").text());
     EXPECT_EQ("无线蓝牙耳机", good->get("title").text());
     EXPECT_EQ("蓝牙耳机", good->get("name").text());
     EXPECT_EQ("入耳式无线蓝牙耳机", good->get("descriptionIphone").text());

@@ -10,6 +10,13 @@
 
 namespace apptest {
 
+// A screen profile by name, the parameter of tests run on several profiles.
+struct NamedProfile {
+    const char* name;
+    pf::ScreenProfile (*make)();
+};
+inline std::string profileName(const ::testing::TestParamInfo<NamedProfile>& info) { return info.param.name; }
+
 // The login screen's stand-in for the gate's tests (the real one comes with the account
 // screens). Registered by the tests that need it.
 class LoginVC : public pf::UIViewController {

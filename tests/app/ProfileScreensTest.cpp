@@ -188,12 +188,18 @@ TEST_F(ProfileScreensTest, OnlyAWellFormedAmountOfAtLeastTenIsSentInItsNormalFor
     // text would: set on the field.
     auto* amount = dynamic_cast<pf::UITextField*>(driver().findById("withdraw.text"));
     ASSERT_TRUE(amount);
-    for (const char* refused : {"9.99", "abc", "10abc", "", "1e3", "10.001", "-20", ".5", "１０"}) {
-        SCOPED_TRACE(refused);
-        amount->setText(refused);
+    // Only an amount below the minimum is told the minimum; a text that is no amount is told so.
+    const std::pair<const char*, const char*> refused[] = {
+        {"9.99", "体现金额不能小于10元"}, {"0", "体现金额不能小于10元"},  {" 09.5 ", "体现金额不能小于10元"},
+        {"10.123", "请输入正确的金额"},   {"abc", "请输入正确的金额"},    {"10abc", "请输入正确的金额"},
+        {"", "请输入正确的金额"},         {"1e3", "请输入正确的金额"},    {"-20", "请输入正确的金额"},
+        {".5", "请输入正确的金额"},       {"１０", "请输入正确的金额"}};
+    for (const auto& [typed, message] : refused) {
+        SCOPED_TRACE(typed);
+        amount->setText(typed);
         ASSERT_TRUE(driver().tapId("withdraw.submit"));
         advance(0.1);
-        EXPECT_EQ("体现金额不能小于10元", toast());
+        EXPECT_EQ(message, toast());
         clearToast();
     }
     EXPECT_EQ(0u, server.requestCount("/user.php", "withdraw"));

@@ -7,12 +7,7 @@
 namespace apptest {
 namespace {
 
-struct Profile {
-    const char* name;
-    pf::ScreenProfile (*make)();
-};
-
-class ScreenFitTest : public LaunchedAppTest, public ::testing::WithParamInterface<Profile> {
+class ScreenFitTest : public LaunchedAppTest, public ::testing::WithParamInterface<NamedProfile> {
 protected:
     pf::ScreenProfile profile() const override { return GetParam().make(); }
     void SetUp() override {
@@ -49,11 +44,11 @@ TEST_P(ScreenFitTest, AccountScreensAndTheWebPageShowEverythingOrScroll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProfile, ScreenFitTest,
-                         ::testing::Values(Profile{"phone35", &pf::ScreenProfile::phone35},
-                                           Profile{"phone4", &pf::ScreenProfile::phone4},
-                                           Profile{"phone47", &pf::ScreenProfile::phone47},
-                                           Profile{"phone55", &pf::ScreenProfile::phone55}),
-                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+                         ::testing::Values(NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           NamedProfile{"phone4", &pf::ScreenProfile::phone4},
+                                           NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         profileName);
 
 }  // namespace
 }  // namespace apptest

@@ -6,32 +6,39 @@
 #include "home/PlayGate.h"
 #include <cmath>
 
+#include "app/Utility.h"
+#include "kit/core/VkObjectCache.h"
 #include "platform/ui/UIFont.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace home {
 namespace {
 
-struct Profile {
-    const char* name;
-    pf::ScreenProfile (*make)();
-};
-
-class GameFitTest : public apptest::LaunchedAppTest, public ::testing::WithParamInterface<Profile> {
+class GameFitTest : public apptest::LaunchedAppTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
 protected:
     pf::ScreenProfile profile() const override { return GetParam().make(); }
     void SetUp() override {
         registerGameClasses();
         LaunchedAppTest::SetUp();
     }
+    void TearDown() override {
+        gate.reset();
+        LaunchedAppTest::TearDown();
+    }
+    // Runs the gate as the home tab's game row does; the game it presents.
+    std::shared_ptr<PalyGameVC> start() {
+        gate = PlayGate::create(presenter());
+        gate->playGame(false);
+        ui().runUntilIdle();
+        return gate->presentedGame();
+    }
+    std::shared_ptr<pf::UIViewController> presenter() { return nav(0).viewControllers().front(); }
+
+    std::shared_ptr<PlayGate> gate;
 };
 
 TEST_P(GameFitTest, TheInstructionKeepsItsPlaceWhereItFitsAndGrowsUpwardsWhereItDoesNot) {
-    auto presenter = nav(0).viewControllers().front();
-    auto gate = PlayGate::create(presenter);
-    gate->playGame(false);
-    ui().runUntilIdle();
-    auto game = gate->presentedGame();
+    auto game = start();
     ASSERT_TRUE(game);
     advance(0.2);
     const pf::CGRect screen = window().bounds();
@@ -51,11 +58,55 @@ TEST_P(GameFitTest, TheInstructionKeepsItsPlaceWhereItFitsAndGrowsUpwardsWhereIt
     advance(0.5);
 }
 
+// After a round the panel's parts all lie on the screen, above the game advertisement when one
+// is shown, none on another; "离开" takes the tap and closes the game.
+TEST_P(GameFitTest, TheResultPanelFitsAndLeaveClosesTheGame) {
+    for (bool withAd : {false, true}) {
+        SCOPED_TRACE(withAd ? "with the game advertisement" : "without it");
+        if (withAd) {
+            auto ad = pf::make<app::GameADModel>();
+            ad->set("ad_url", pf::Value(server.url("/images/banner1.jpg")));
+            app::Utility::saveGameAd(ad);
+        }
+        auto game = start();
+        ASSERT_TRUE(game);
+        advance(1.8 + PalyGameVC::kRoundSeconds);
+        ASSERT_TRUE(game->gameOver);
+        ASSERT_TRUE(waitForRequests());
+        ui().runUntilIdle();
+        advance(2.5);
+        ASSERT_EQ(1, game->footerView->alpha());
+        ASSERT_EQ(withAd, game->gameAdButton != nullptr);
+
+        const pf::CGFloat bottom = withAd ? game->gameAdButton->frame().y() : window().bounds().maxY();
+        const GameOverView& panel = *game->footerView;
+        std::vector<pf::CGRect> parts;
+        const std::shared_ptr<pf::UIView> shown[] = {panel.titileLable.lock(), panel.detailLabel.lock(),
+                                                     panel.shareButton.lock(),  panel.ageButton.lock(),
+                                                     panel.outPlayButton.lock(), panel.tipsLabel.lock()};
+        for (const auto& part : shown) {
+            const pf::CGRect r = part->convertRectToView(part->bounds(), nullptr);
+            SCOPED_TRACE(r.y());
+            EXPECT_GE(r.minY(), 0);
+            EXPECT_LE(r.maxY(), bottom);
+            EXPECT_LE(r.maxX(), window().bounds().maxX());
+            for (const pf::CGRect& other : parts) EXPECT_FALSE(r.intersects(other)) << "parts overlap";
+            parts.push_back(r);
+        }
+        EXPECT_TRUE(game->instructionLabel->isHidden());
+
+        ASSERT_TRUE(driver().tapId("game.leave"));
+        advance(0.5);
+        EXPECT_FALSE(presenter()->presentedViewController());
+    }
+    vk::VkObjectCache::sharedInstance()->deleteObjectForKey(pf::Value(app::Utility::kGameAdKey));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProfile, GameFitTest,
-                         ::testing::Values(Profile{"phone35", &pf::ScreenProfile::phone35},
-                                           Profile{"phone47", &pf::ScreenProfile::phone47},
-                                           Profile{"phone55", &pf::ScreenProfile::phone55}),
-                         [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
+                         ::testing::Values(apptest::NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
 
 // The cloud under the text is dark: white text on it has a contrast of at least 4.5 : 1.
 TEST(GameCloudPicture, IsDarkEnoughForWhiteText) {

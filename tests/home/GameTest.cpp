@@ -340,7 +340,7 @@ TEST_F(GameTest, AConfirmedShareIsCreditedAndDisablesTheShareButton) {
     ASSERT_EQ(1u, messaging->sent.size());
     const pf::WebPageMessage& message = messaging->sent[0];
     EXPECT_EQ("我刚抢到10枚金币，快来一起抢红包！", message.title);
-    EXPECT_EQ("http://127.0.0.1/share/10086", message.webpageUrl);
+    EXPECT_EQ(server.url("/share/10086"), message.webpageUrl);
     EXPECT_EQ(PalyGameVC::kShareDescription, message.description);
     EXPECT_EQ("Quillmere", message.mediaTagName);
     EXPECT_EQ(pf::MessagingScene::Timeline, message.scene);
@@ -363,6 +363,23 @@ TEST_F(GameTest, AConfirmedShareIsCreditedAndDisablesTheShareButton) {
     game = next;
     playRound();
     showResult();
+    EXPECT_TRUE(game->footerView->shareButton.lock()->isEnabled());
+}
+
+// Where the messaging app takes no message (not there, or no key to register with), the user
+// is told so rather than left with a sheet that only closes.
+TEST_F(GameTest, AShareTheMessagingAppCannotTakeSaysSharingIsUnavailable) {
+    ASSERT_TRUE(start());
+    playRound();
+    showResult();
+    messaging->installed = false;
+    ASSERT_TRUE(driver().tapId("game.share"));
+    advance(0.5);
+    driver().tapView(game->activityView->buttonArray()[0]->imageButton());
+    advance(0.5);
+    EXPECT_FALSE(game->activityView->isShowing());
+    EXPECT_TRUE(messaging->sent.empty());
+    EXPECT_EQ(PalyGameVC::kShareUnavailable, app::ToastView::visibleText());
     EXPECT_TRUE(game->footerView->shareButton.lock()->isEnabled());
 }
 

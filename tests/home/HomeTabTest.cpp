@@ -2,7 +2,12 @@
 // real screen, its requests answered by the fake API server, taps by identifier and time on the
 // manual clock. Screens of other folders that the home opens by class name are small stand-ins
 // here; the tests check the class name and the parameter each one receives.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/AccountForms.h"
 #include "home/HomeClasses.h"
@@ -367,7 +372,7 @@ TEST_F(HomeTabTest, EachEntryOpensItsScreenWithItsParameter) {
         {"rank", [&] { driver().tapId("home.feature.rank"); }, "EveryDayViewController", pf::Value(), -1},
         {"prize notices", [&] { driver().tapId("home.feature.prize"); }, "LotteryVC", pf::Value(), 1},
         {"feature", [&] { driver().tapId("home.feature.quillmere"); }, "WebVC",
-         pf::Value("http://127.0.0.1/feast?from=%E9%A6%96%E9%A1%B5"), -1},
+         pf::Value(server.url("/feast?from=%E9%A6%96%E9%A1%B5")), -1},
         {"guide", [&] { driver().tapId("home.feature.guide"); }, "GuideViewController", pf::Value(0), -1},
         {"draw row", [&] { tapRow(2, 0); }, "EveryDayViewController", pf::Value(), 1},
     };
@@ -471,6 +476,69 @@ TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
     EXPECT_EQ(1u, carousels);
 }
 
+// The carousel's cell is made narrower than the screen and widened afterwards: the three slots
+// follow the width the banner ends up with, so the picture shown fills the row and no
+// neighbour shows beside it, with the pictures and with only the placeholder.
+class HomeCarouselTest : public HomeTabTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+
+    // The banner's slots lie at 0, W and 2W of the screen's width, and the window shows, at
+    // both ends of the row and between, the centre picture's own colours.
+    void expectSlotsFollowTheWidth() {
+        auto carousel = home().zw_CFTwo.lock();
+        ASSERT_TRUE(carousel);
+        const pf::CGFloat W = window().bounds().width(), H = home::MainTableViewCell1::kHeight;
+        EXPECT_EQ(W, carousel->frame().width());
+        EXPECT_EQ(pf::CGRect(0, 0, W, H), carousel->leftImageView()->frame());
+        EXPECT_EQ(pf::CGRect(W, 0, W, H), carousel->centerImageView()->frame());
+        EXPECT_EQ(pf::CGRect(2 * W, 0, W, H), carousel->rightImageView()->frame());
+        EXPECT_EQ(W, carousel->contentOffset().x);
+        EXPECT_EQ(3 * W, carousel->contentSize().width);
+
+        const auto path = (std::filesystem::temp_directory_path() / ("home-carousel-" + std::to_string(getpid()) + ".png")).string();
+        ASSERT_TRUE(driver().snapshot(path, nullptr, 1));
+        auto shot = pf::UIImage::imageWithContentsOfFile(path);
+        std::filesystem::remove(path);
+        auto shown = carousel->centerImageView()->image();
+        ASSERT_TRUE(shot && shown);
+        const pf::CGRect row = carousel->convertRectToView(carousel->bounds(), nullptr);
+        auto near = [](unsigned a, unsigned b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+            return true;
+        };
+        // Along a line above the pictures' texts and the page dots.
+        const double down = 0.15;
+        for (double at : {0.02, 0.5, 0.98}) {
+            const unsigned onScreen =
+                shot->pixel(static_cast<int>(row.minX() + at * W), static_cast<int>(row.minY() + down * H));
+            const unsigned inPicture = shown->pixel(static_cast<int>(at * shown->pixelWidth()),
+                                                    static_cast<int>(down * shown->pixelHeight()));
+            EXPECT_TRUE(near(onScreen, inPicture))
+                << "at " << at << " of the row: " << std::hex << onScreen << " shown, " << inPicture << " in the picture";
+        }
+    }
+};
+
+TEST_P(HomeCarouselTest, TheSlotsFollowTheScreensWidthWithPictures) {
+    start();
+    ASSERT_TRUE(home().zw_CFTwo.lock());
+    ASSERT_EQ(3u, home().zw_CFTwo.lock()->imageArray().size());
+    expectSlotsFollowTheWidth();
+}
+
+TEST_P(HomeCarouselTest, TheSlotsFollowTheScreensWidthWithThePlaceholderOnly) {
+    server.setReply("/master.php", "getmaster", R"({"ad":[]})");
+    start();
+    expectSlotsFollowTheWidth();
+}
+
+INSTANTIATE_TEST_SUITE_P(WideScreens, HomeCarouselTest,
+                         ::testing::Values(apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
+
 TEST_F(HomeTabTest, LaunchAdvertisementCountsDownAndGoes) {
     showLaunchAD();
     start();
@@ -530,6 +598,48 @@ TEST_F(HomeTabTest, LaunchAdvertisementSkipTapAndFailedPicture) {
             EXPECT_EQ("http://127.0.0.1/活动?a=1&b=2", topParameter().text());  // as it came
         }
     }
+}
+
+// On 320 x 480 the launch advertisement shows its own background until its picture has come,
+// never a white screen, and then the whole picture, scaled to fit, on that background.
+class SmallHomeTabTest : public HomeTabTest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
+    // The window's colour at a point, from a rendered frame.
+    unsigned shown(pf::CGPoint at) {
+        const auto path = (std::filesystem::temp_directory_path() / ("launch-ad-" + std::to_string(getpid()) + ".png")).string();
+        EXPECT_TRUE(driver().snapshot(path, nullptr, 1));
+        auto shot = pf::UIImage::imageWithContentsOfFile(path);
+        std::filesystem::remove(path);
+        return shot ? shot->pixel(static_cast<int>(at.x), static_cast<int>(at.y)) & 0xFFFFFF : 0;
+    }
+};
+
+TEST_F(SmallHomeTabTest, TheLaunchAdvertisementShowsItsBackgroundThenTheWholePicture) {
+    showLaunchAD();
+    server.setFault("/images/ad.jpg", "", testsupport::Fault::hold(), 1);
+    start(false);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    ui().runUntilIdle();
+    ASSERT_TRUE(launchAD());
+    auto background = launchAD()->backgroundColor();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(1, background->alpha());
+    const unsigned own = (static_cast<unsigned>(std::lround(background->red() * 255)) << 16) |
+                         (static_cast<unsigned>(std::lround(background->green() * 255)) << 8) |
+                         static_cast<unsigned>(std::lround(background->blue() * 255));
+    EXPECT_NE(0xFFFFFFu, own) << "not a white screen";
+    const pf::CGRect screen = window().bounds();
+    EXPECT_EQ(own, shown({screen.midX(), screen.midY()})) << "the background while the picture loads";
+
+    server.releaseHeld();
+    settle();
+    ASSERT_TRUE(launchAD()->imageView.lock()->image());
+    // The picture (750 x 1334) fits the screen's height: the 25 points at either side are the
+    // background, and the picture's own middle is in the middle.
+    EXPECT_EQ(own, shown({5, screen.midY()}));
+    EXPECT_EQ(own, shown({screen.maxX() - 5, screen.midY()}));
+    EXPECT_NE(own, shown({screen.midX(), 20}));
 }
 
 TEST_F(HomeTabTest, AClosedHomeReceivesNothing) {

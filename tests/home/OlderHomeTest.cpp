@@ -121,7 +121,7 @@ TEST_F(OlderHomeTest, OpensByNameSignsInShowsTheHeaderAndStoresTheGameAdvertisem
     EXPECT_EQ(1u, count("/ad.php", "getgamead"));
     auto ad = app::Utility::getGameAd();
     ASSERT_TRUE(ad);
-    EXPECT_EQ("http://127.0.0.1/game-ad", ad->get("link").text());
+    EXPECT_EQ(server.url("/game-ad"), ad->get("link").text());
     // Leaving shows the bar again.
     nav(0).popViewControllerAnimated(false);
     ui().runUntilIdle();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Json.h"
@@ -122,6 +123,46 @@ std::string pagedReply(const std::string& body, const RecordedRequest& request) 
     reply.set("count", pf::Value(static_cast<long long>(matched.size())));
     reply.set(listKey, pf::Value(slice));
     return pf::json::write(pf::Value(reply)).value_or(body);
+}
+
+constexpr const char* kNotFound = "{\"err_des\":\"not found\"}";
+
+// The text form of a record's key, so the number 12 and the text "12" name the same record.
+std::string keyText(const pf::Value& value) { return value.isString() || value.isNumber() ? value.text() : std::string(); }
+
+// A detail fixture that answers from the records of list fixtures (see FakeApiServer.h): the
+// record whose key equals the request's value, without its "_" keys, or the fixture's
+// "missing" reply. `listText` reads a list fixture by its name ("goods/getgoodslist").
+std::string recordReply(const std::string& body, const RecordedRequest& request,
+                        const std::function<std::optional<std::string>(const std::string&)>& listText) {
+    const pf::Value fixture = pf::json::parse(body);
+    const pf::Value rule = fixture["_record"];
+    if (!fixture.isDict() || !rule.isDict()) return body;
+    const std::string wanted = request.queryValue(rule["query"].text());
+    const std::string key = rule["key"].text();
+    pf::Value found;
+    if (!wanted.empty()) {
+        for (const pf::Value& source : rule["lists"].array()) {
+            const auto text = listText(source.at(0).text());
+            if (!text) continue;
+            for (const pf::Value& item : pf::json::parse(*text)[source.at(1).text()].array())
+                if (keyText(item[key]) == wanted) {
+                    found = item;
+                    break;
+                }
+            if (!found.isNil()) break;
+        }
+    }
+    if (found.isNil()) {
+        const pf::Value missing = fixture["missing"];
+        return missing.isDict() ? pf::json::write(missing).value_or(kNotFound) : std::string(kNotFound);
+    }
+    pf::Dict record;
+    for (const auto& [name, value] : found.dict())
+        if (name.empty() || name.view().front() != '_') record.set(name, value);
+    pf::Value reply(record);
+    if (const std::string under = rule["under"].text(); !under.empty()) reply = pf::Value(pf::Dict{{under, reply}});
+    return pf::json::write(reply).value_or(body);
 }
 
 }  // namespace
@@ -345,20 +386,36 @@ std::optional<FakeApiServer::Reply> FakeApiServer::replyFor(const RecordedReques
         if (auto it = m_files.find(request.path); it != m_files.end()) return it->second;
     }
     namespace fs = std::filesystem;
-    auto serveFile = [&](const fs::path& file) -> std::optional<Reply> {
+    // A fixture text with "{{BASE}}" (pictures, pages) standing for this server, whatever its port.
+    auto readText = [&](const fs::path& file) -> std::optional<std::string> {
         auto bytes = pf::FileUtil::readFile(file.string());
         if (!bytes) return std::nullopt;
         std::string body(bytes->begin(), bytes->end());
+        const std::string marker = "{{BASE}}";
+        const std::string base = baseUrl();
+        for (auto at = body.find(marker); at != std::string::npos; at = body.find(marker, at + base.size()))
+            body.replace(at, marker.size(), base);
+        return body;
+    };
+    auto listText = [&](const std::string& name) -> std::optional<std::string> {
+        const auto slash = name.find('/');
+        if (slash == std::string::npos || !pf::FileUtil::isSafeFileName(name.substr(0, slash)) ||
+            !pf::FileUtil::isSafeFileName(name.substr(slash + 1)))
+            return std::nullopt;
+        return readText(fs::path(m_fixtures) / "api" / name.substr(0, slash) / (name.substr(slash + 1) + ".json"));
+    };
+    auto serveFile = [&](const fs::path& file) -> std::optional<Reply> {
         std::string type = contentTypeFor(file.filename().string());
-        if (type.rfind("image/", 0) != 0) {
-            // Fixture texts name pictures as "{{BASE}}/images/...": this server, whatever its port.
-            const std::string marker = "{{BASE}}";
-            const std::string base = baseUrl();
-            for (auto at = body.find(marker); at != std::string::npos; at = body.find(marker, at + base.size()))
-                body.replace(at, marker.size(), base);
-            if (body.find("\"_paged\"") != std::string::npos) body = pagedReply(body, request);
+        if (type.rfind("image/", 0) == 0) {
+            auto bytes = pf::FileUtil::readFile(file.string());
+            if (!bytes) return std::nullopt;
+            return Reply{200, type, std::string(bytes->begin(), bytes->end())};
         }
-        return Reply{200, type, std::move(body)};
+        auto body = readText(file);
+        if (!body) return std::nullopt;
+        if (body->find("\"_paged\"") != std::string::npos) *body = pagedReply(*body, request);
+        else if (body->find("\"_record\"") != std::string::npos) *body = recordReply(*body, request, listText);
+        return Reply{200, type, std::move(*body)};
     };
     if (auto stem = endpointStem(request.path)) {
         fs::path folder = fs::path(m_fixtures) / "api" / *stem;
@@ -376,7 +433,21 @@ std::optional<FakeApiServer::Reply> FakeApiServer::replyFor(const RecordedReques
         if (!pf::FileUtil::isSafeFileName(name)) return std::nullopt;
         return serveFile(fs::path(m_fixtures) / "images" / name);
     }
-    return std::nullopt;
+    // Any other path is a page of the sample data: "/a/b" is pages/a/b.html, "/a/b.html" is
+    // pages/a/b.html. Every part must be a plain name, so a request cannot read elsewhere.
+    fs::path page = fs::path(m_fixtures) / "pages";
+    std::string_view rest = request.path;
+    if (rest.size() < 2 || rest.front() != '/') return std::nullopt;
+    rest.remove_prefix(1);
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string part(rest.substr(0, slash));
+        if (!pf::FileUtil::isSafeFileName(part)) return std::nullopt;
+        page /= part;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    if (page.extension() != ".html") page += ".html";
+    return serveFile(page);
 }
 
 std::optional<Fault> FakeApiServer::takeFaultLocked(const RecordedRequest& request) {
@@ -466,7 +537,7 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
         auto reply = replyFor(rec);
         if (!reply) {
             res.status = 404;
-            res.set_content("{\"err_des\":\"not found\"}", "application/json; charset=utf-8");
+            res.set_content(kNotFound, "application/json; charset=utf-8");
             return;
         }
         bool honourRanges;

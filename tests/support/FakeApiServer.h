@@ -10,7 +10,9 @@
 //   api/<endpoint>/_.json          reply for the endpoint without an action
 //   api/<endpoint>/_.html          an HTML page for the endpoint without an action
 //   images/<name>                  served as "/images/<name>"
-// In fixture texts "{{BASE}}" stands for the server's own address.
+//   pages/<path>.html              a web page, served as "/<path>" and "/<path>.html"
+// In fixture texts "{{BASE}}" stands for the server's own address, so pages and pictures named
+// in replies are this server's.
 //
 // A list fixture may page and filter itself. Its top level then names the list and the query
 // keys that choose a page, its size and the filters:
@@ -19,6 +21,14 @@
 // The reply holds the requested page of the items whose "_<filter>" equals the request's value
 // for every filter given a value ("", "0" and "(null)" choose everything), "count" the number
 // of items that matched, the fixture's other keys, and no key that starts with "_".
+//
+// A detail fixture may answer with one record of list fixtures, chosen by the request:
+//   {"_record": {"query": "goodsid", "key": "id", "under": "",
+//                "lists": [["goods/getgoodslist", "goods"], ["goods/gettoplist", "goods"]]},
+//    "missing": {"err_des": "..."}}
+// The reply is the first item of those lists (fixture name, list key) whose "key" equals the
+// request's "query" value (a number and its text alike), without its "_" keys, under "under"
+// when that is not empty; an absent or unknown value gets "missing", the server's error reply.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -81,6 +91,7 @@ public:
     static std::string defaultFixturesDir();
 
     explicit FakeApiServer(std::string fixturesDir = defaultFixturesDir());
+    const std::string& fixturesDir() const { return m_fixtures; }
     ~FakeApiServer();
     FakeApiServer(const FakeApiServer&) = delete;
     FakeApiServer& operator=(const FakeApiServer&) = delete;

@@ -1,6 +1,7 @@
 // The task submission page end to end: the status pages and their list requests, the header's
 // tips, the rows by status, picking pictures through the picture-service double, and the submit
 // chain as the fake API server sees it (step "0", each upload, step "1", the list again).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,32 @@ TEST_F(SubmissionTest, FivePagesTheirRequestsAndTheHeadersTips) {
     other->set("desc1", "别处");
     pf::NotificationCenter::defaultCenter().post(TaskSonListVC::kTipNotification, pf::Value(other));
     EXPECT_EQ("别处", submit->tipsOn->text());
+}
+
+// On the smallest screen the note sits under the pages, not over them: the list ends where
+// the note starts and its last row scrolls into sight above the note.
+class SmallSubmissionTest : public SubmissionTest {
+protected:
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
+};
+
+TEST_F(SmallSubmissionTest, TheListEndsAboveTheNote) {
+    open();
+    auto inWindow = [](const pf::UIView& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const pf::CGRect note = inWindow(*submit->noteLabel);
+    EXPECT_LE(note.maxY(), window().bounds().maxY());
+    EXPECT_LE(inWindow(*submit->contentView()).maxY(), note.minY());
+
+    auto list = page(0).sonList.lock();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(4, list->numberOfRowsInSection(0));
+    list->setContentOffset({0, std::max<pf::CGFloat>(0, list->contentSize().height - list->bounds().height())});
+    ui().runUntilIdle();
+    advance(0.1);
+    auto last = list->cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRow(3, 0));
+    ASSERT_TRUE(last);
+    EXPECT_LE(inWindow(*last).maxY(), note.minY() + 0.5);
+    EXPECT_LE(inWindow(*list).maxY(), note.minY() + 0.5);
 }
 
 TEST_F(SubmissionTest, RowsByStatus) {

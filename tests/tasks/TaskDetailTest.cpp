@@ -129,7 +129,7 @@ TEST_F(TaskDetailTest, ClaimCountsAndCaptionRows) {
 
     const std::vector<std::string> expected{
         "任务发布单位:上海乐享网络有限公司", "认领着地区限制:不限", "任务截止日期:2016-12-02",
-        "任务链接地址:http://127.0.0.1/task/1?from=app&ref=任务", "任务详细介绍:"};
+        "任务链接地址:" + server.url("/task.html?id=1&from=app&ref=任务"), "任务详细介绍:"};
     auto labels = captionLabels();
     ASSERT_EQ(expected.size(), labels.size());
     double y = 10;
@@ -153,7 +153,7 @@ TEST_F(TaskDetailTest, TappingTheLinkRowCopiesItOtherRowsDoNothing) {
     EXPECT_EQ("before", pf::Pasteboard::general().string().value_or(""));
     ASSERT_TRUE(driver().tapId(TaskCell1::kLinkRowId));
     advance(0.1);
-    EXPECT_EQ("http://127.0.0.1/task/1?from=app&ref=任务", pf::Pasteboard::general().string().value_or(""));
+    EXPECT_EQ(server.url("/task.html?id=1&from=app&ref=任务"), pf::Pasteboard::general().string().value_or(""));
     EXPECT_EQ("已帮您复制任务链接地址", app::ToastView::visibleText());
 }
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <vector>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Url.h"
 #include "platform/net/HttpRequestCentre.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/HttpUrl.h"
@@ -380,13 +383,77 @@ TEST_F(HttpRequestCentreTest, FixturesAnswerByPathAndActionAndNameThisServer) {
     ASSERT_FALSE(page.error);
     EXPECT_NE(text(page.body).find("<html>"), std::string::npos);
 
-    // An action is only ever a plain file name.
+    // An action is only ever a plain file name, and so is every part of a page's path.
     for (const char* target : {"/user.php?action=../../../etc/passwd", "/user.php?action=nothing",
-                               "/images/..%2F..%2Fapi%2Fuser%2Flogin.json", "/nowhere.php?action=login"}) {
+                               "/images/..%2F..%2Fapi%2Fuser%2Flogin.json", "/nowhere.php?action=login",
+                               "/..%2Fapi%2Fuser%2Flogin.json", "/activity/..%2F..%2Fapi%2Fuser%2Flogin", "/nowhere"}) {
         SCOPED_TRACE(target);
         Outcome out = get(server.url(target), 0);
         ASSERT_FALSE(out.error);
         EXPECT_EQ(out.response->statusCode, 404);
+    }
+}
+
+// Every address in the sample data is this server's and answered by it: the web pages its
+// replies name (with its own address filled in) as well as the pictures.
+TEST_F(HttpRequestCentreTest, EveryAddressOfTheSampleDataIsServed) {
+    namespace fs = std::filesystem;
+    const std::string base = server.baseUrl();
+    std::vector<std::string> addresses;
+    std::function<void(const pf::Value&)> collect = [&](const pf::Value& v) {
+        if (v.isString() && (v.textView().find("://") != std::string_view::npos || v.textView().starts_with("{{BASE}}")))
+            addresses.push_back(v.text());
+        for (const pf::Value& item : v.array()) collect(item);
+        for (const auto& [key, item] : v.dict()) collect(item);
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(server.fixturesDir()) / "api")) {
+        if (entry.path().extension() != ".json") continue;
+        auto bytes = pf::FileUtil::readFile(entry.path().string());
+        ASSERT_TRUE(bytes);
+        collect(pf::json::parse(std::string(bytes->begin(), bytes->end())));
+    }
+    ASSERT_GT(addresses.size(), 10u);
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    for (std::string address : addresses) {
+        SCOPED_TRACE(address);
+        ASSERT_EQ(0u, address.rfind("{{BASE}}/", 0));
+        address.replace(0, 8, base);
+        Outcome out = get(pf::Url::escapeAddress(address), 0);
+        ASSERT_FALSE(out.error);
+        EXPECT_EQ(out.response->statusCode, 200);
+        if (out.response->header("Content-Type").value_or("").starts_with("text/html")) {
+            EXPECT_NE(text(out.body).find("<body>"), std::string::npos);
+            EXPECT_EQ(text(out.body).find("{{BASE}}"), std::string::npos);
+        }
+    }
+}
+
+// A detail fixture answers with the record of the list item the request names, whichever way
+// the list writes its id; an unknown or missing id gets the server's error reply.
+TEST_F(HttpRequestCentreTest, DetailFixturesFollowTheIdInTheRequest) {
+    struct Case {
+        const char* target;
+        const char* path;  // where the record sits in the reply
+        const char* id;    // the record's id, "" for the error reply
+        const char* field;
+        const char* value;
+    };
+    for (const Case& c : {Case{"/goods.php?action=getgoods&goodsid=12", "", "12", "name", "保温杯 3号"},
+                          Case{"/goods.php?action=getgoods&goodsid=3", "", "3", "name", "话费卡"},
+                          Case{"/goods.php?action=getgoods&goodsid=999", "", "", "err_des", "商品不存在"},
+                          Case{"/goods.php?action=getgoods", "", "", "err_des", "商品不存在"},
+                          Case{"/task.php?action=GetTaskDetail&id=4&token=t", "data", "4", "typeid", "1"},
+                          Case{"/task.php?action=GetTaskDetail&id=7", "data", "7", "typeid", "2"},
+                          Case{"/task.php?action=GetTaskDetail&id=abc", "", "", "err_des", "任务不存在"}}) {
+        SCOPED_TRACE(c.target);
+        Outcome out = get(server.url(c.target), 0);
+        ASSERT_FALSE(out.error);
+        const pf::Value reply = pf::json::parse(text(out.body));
+        const pf::Value record = *c.path ? reply[c.path] : reply;
+        EXPECT_EQ(c.id, record["id"].text());
+        EXPECT_EQ(c.value, record[c.field].text());
+        for (const auto& [key, value] : record.dict()) EXPECT_NE('_', key.view().front()) << key.view();
     }
 }
 

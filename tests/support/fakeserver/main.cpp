@@ -4,6 +4,7 @@
 //     Hands a push payload to the application running in the same sandbox (the desktop push
 //     client looks at its inbox every two seconds).
 #include <signal.h>
+#include <stdio.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,19 @@ std::string sampleData() {
     return testsupport::FakeApiServer::defaultFixturesDir();
 }
 
+// The sample data's QR code (in the task and draw descriptions) names the page this server
+// serves at "/howtoplay.php", so it is drawn again for this server's address: a picture cannot
+// carry "{{BASE}}". Without the qrencode tool the fixture's own picture stays.
+void serveHowToPlayCode(testsupport::FakeApiServer& server) {
+    const std::string command = "qrencode -s 6 -m 4 -o - '" + server.url("/howtoplay.php") + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return;
+    std::string png;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) png.append(buffer, n);
+    if (pclose(pipe) == 0 && png.rfind("\x89PNG", 0) == 0) server.addFile("/images/qr-howtoplay.png", png, "image/png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +100,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fakeserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
+    serveHowToPlayCode(server);
     std::printf("%s\n", server.baseUrl().c_str());
     std::fflush(stdout);
     signal(SIGINT, onSignal);
