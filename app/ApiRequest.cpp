@@ -5,6 +5,7 @@
 
 #include "app/ToastView.h"
 #include "app/Utility.h"
+#include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Url.h"
@@ -95,9 +96,9 @@ bool carriesErrorText(const pf::Value& reply) {
     const pf::Value text = reply.isDict() ? reply["err_des"] : pf::Value();
     return text.isString() && !text.textView().empty();
 }
-bool carriesErrorText(const pf::Bytes& body) {
-    if (body.empty()) return false;
-    return carriesErrorText(pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
+
+bool isKeepable(const pf::Bytes& body, const pf::Value& reply) {
+    return !body.empty() && body.size() <= pf::ReplyStore::kMaxReplyBytes && reply.isDict() && !carriesErrorText(reply);
 }
 
 void hideOverlays(const std::weak_ptr<pf::UIView>& weakView) {
@@ -189,15 +190,17 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
     auto finished = [shared, centre](const pf::HttpResponse& response, const pf::Bytes& body) {
         hideOverlays(shared->overlayView);
         if (shared->arrived) shared->arrived(response, body);
-        if (response.statusCode >= 400 && !carriesErrorText(body)) {
+        // Read once: every test below and the handler use this reading.
+        const pf::Value json = body.empty() ? pf::Value() : pf::json::parse(body);
+        if (response.statusCode >= 400 && !carriesErrorText(json)) {
             // An error status without the server's error text (an error page, an empty body) is
             // a failure, never a success.
             if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
             if (shared->failed) shared->failed();
             return;
         }
-        if (shared->checkReply && !Utility::checkoutDataIsok(body)) return;
-        if (isWritingRequest(shared->path) && !pf::json::parse(body).isDict()) {
+        if (shared->checkReply && !Utility::checkoutDataIsok(json)) return;
+        if (isWritingRequest(shared->path) && !json.isDict()) {
             // A request that changed something answers with a JSON object; anything else
             // (garbage, an empty body, an array) is no confirmation, so it is not reported as
             // a success: the password, the code sent, the claim are all unconfirmed.
@@ -208,9 +211,9 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
         if (!shared->succeeded) return;
         ReplyVerdict verdict;
         ReplyVerdict* outer = std::exchange(g_verdict, &verdict);
-        shared->succeeded(body);
+        shared->succeeded(ApiReply{body, json});
         g_verdict = outer;
-        if (!verdict.refused && isKeepableReply(body)) centre->keepReply(response, body);
+        if (!verdict.refused && isKeepable(body, json)) centre->keepReply(response, body);
     };
     auto failed = [shared](const pf::HttpResponse&, const pf::HttpError&) {
         if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
@@ -228,8 +231,18 @@ bool isReplyObject(const pf::Bytes& body) { return pf::json::parse(body).isDict(
 
 bool isKeepableReply(const pf::Bytes& body) {
     if (body.empty() || body.size() > pf::ReplyStore::kMaxReplyBytes) return false;
-    const pf::Value reply = pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    return reply.isDict() && !carriesErrorText(reply);
+    return isKeepable(body, pf::json::parse(body));
+}
+
+std::optional<pf::Array> recordsUnderKey(const pf::Value& reply, std::string_view key, const pf::Class& cls) {
+    const pf::Value list = reply.isDict() ? reply[key] : pf::Value();
+    if (!list.isArray()) return std::nullopt;
+    const pf::Value records = vk::objectsForModelClass(&cls, list);
+    return records.isArray() ? records.array() : pf::Array();
+}
+
+std::optional<pf::Array> ApiReply::records(std::string_view key, const pf::Class& cls) const {
+    return recordsUnderKey(json, key, cls);
 }
 
 std::function<void(const pf::Bytes&)> expectUserRecord(

@@ -6,7 +6,7 @@
 //   call.path = path;
 //   call.cacheOption = 0;
 //   call.overlayView = view();               // progress overlay on this view while it runs
-//   call.succeeded = [](const pf::Bytes& reply) { ... map and update the screen ... };
+//   call.succeeded = [](const app::ApiReply& reply) { ... map and update the screen ... };
 //   app::sendApiRequest(std::move(call));
 //
 // 1. The path and query come from the endpoint's format string. Every value put in is
@@ -26,16 +26,22 @@
 //    more without an `err_des` text (an error page, an empty body) is a failure (below); the
 //    reply check runs (an `err_des` is shown as a toast and stops); then `succeeded` gets the
 //    reply, an empty one included: the handler's own rule decides what an empty or unreadable
-//    reply means. A writing request's reply that is not a JSON object is a failure (below):
-//    nothing confirms the change, so it is never reported as done.
+//    reply means. The road reads the reply as JSON once and hands that reading on with the
+//    bytes (`ApiReply`), so neither the road nor the handler reads it again. A writing
+//    request's reply that is not a JSON object is a failure (below): nothing confirms the
+//    change, so it is never reported as done.
 // 5. The stored reply of an address is replaced only by a reply the screen accepted: one that
 //    reached `succeeded`, is a JSON object without an `err_des` text, is not above the store's
 //    size limit, and whose handler did not call `refuseReply()`. So garbage, an empty body, an
 //    array or an error never stands in for the last good reply when the server is unreachable.
+//    A handler refuses every reply that holds nothing it reads: no list where it reads a list
+//    (`ApiReply::records`), no record where it reads a record. A list screen keeps the rows it
+//    shows and its page on such a reply, as on a failure.
 // 6. Failed (no connection, time-out): the toast "请求异常" (unless `silentFailure`), the
 //    overlays go, then `failed` runs.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -76,6 +82,27 @@ bool isWritingRequest(std::string_view path);
 // Whether the path's query carries a password digest (its reply is then never stored).
 bool carriesPassword(std::string_view path);
 
+// A reply as the road hands it to `succeeded`: its bytes and the JSON the road read from them
+// (nil when they are not JSON). It converts to its bytes, so a handler may take either.
+struct ApiReply {
+    const pf::Bytes& bytes;
+    const pf::Value& json;
+
+    operator const pf::Bytes&() const { return bytes; }
+    // A JSON object: the only reply a reading screen can use.
+    bool isObject() const { return json.isDict(); }
+    // The records of the list a screen reads under `key`: the object elements of the array
+    // there, each mapped onto `cls`, in reply order. Nothing when the reply is not an object
+    // holding an array under the key (no key, null, one object, a text): that reply is no
+    // page, and the mapping would otherwise make one row of the whole reply.
+    std::optional<pf::Array> records(std::string_view key, const pf::Class& cls) const;
+    // The reply's top-level "count" as a whole number (0 when it has none).
+    long long count() const { return json["count"].integerValue(); }
+};
+
+// `ApiReply::records` for a reply already read as JSON.
+std::optional<pf::Array> recordsUnderKey(const pf::Value& reply, std::string_view key, const pf::Class& cls);
+
 struct ApiCall {
     std::string path;     // formatted path and query, "/user.php?action=..."
     int cacheOption = 5;  // 5 or 0
@@ -86,7 +113,7 @@ struct ApiCall {
     // (screens end a pull-to-refresh here).
     std::function<void(const pf::HttpResponse&, const pf::Bytes&)> arrived;
     // The reply passed the reply check (or `checkReply` is off).
-    std::function<void(const pf::Bytes&)> succeeded;
+    std::function<void(const ApiReply&)> succeeded;
     // The request failed: transport failure, or an HTTP error status without `err_des`.
     std::function<void()> failed;
     bool silentFailure = false;  // no "请求异常" toast on failure
