@@ -639,6 +639,11 @@ const Row kRows[] = {
      Seen::FailureToast, false, nullptr, nullptr, /*guest=*/true},
     {"home data", "/master.php", "getmaster", [](MatrixTest& t) { t.open("MainViewController"); }, Seen::FailureToast,
      Seen::Nothing},
+    // The home screen's silent loads: its copy of the task types and the launch advertisement.
+    {"home task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("MainViewController"); },
+     Seen::Nothing, Seen::Nothing},
+    {"launch advertisement", "/screen_ad.php", "getad", [](MatrixTest& t) { t.open("MainViewController"); },
+     Seen::Nothing, Seen::Nothing},
     // The older home screen, opened by name: its sign-in, lists, silent loads and the redeem.
     {"older home sign-in", "/user.php", "login", [](MatrixTest& t) { t.openOlderHome(); }, Seen::FailureToast,
      Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }},
