@@ -8,6 +8,7 @@
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/ProgressOverlay.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 pf::HttpRequestCentre* g_centre = nullptr;
 double g_timeout = pf::HttpRequestCentre::kDefaultTimeout;
+double g_uploadTimeout = pf::HttpRequestCentre::kUploadTimeout;
 
 // The endpoints whose requests change something on the server, or start a session (login,
 // guest creation): they always fetch, and their replies are never stored.
@@ -101,6 +103,37 @@ bool isKeepable(const pf::Bytes& body, const pf::Value& reply) {
     return !body.empty() && body.size() <= pf::ReplyStore::kMaxReplyBytes && reply.isDict() && !carriesErrorText(reply);
 }
 
+// Sends through the road's centre with the request's time-out kept on the main run loop's clock
+// as well: whichever ends first, the transport's own wait or this timer, ends the request as
+// timed out. So the road's time-outs move with the loop's clock (the manual clock in tests)
+// and not only with real time.
+std::shared_ptr<pf::HttpTask> sendWithTimeout(pf::HttpRequest request, pf::HttpFinished finished, pf::HttpFailed failed) {
+    const double timeout = request.timeout;
+    auto timer = std::make_shared<std::shared_ptr<pf::Timer>>();
+    auto stopTimer = [timer] {
+        if (*timer) (*timer)->invalidate();
+    };
+    auto task = apiRequestCentre().send(
+        std::move(request),
+        [stopTimer, finished](const pf::HttpResponse& response, const pf::Bytes& body) {
+            stopTimer();
+            finished(response, body);
+        },
+        [stopTimer, failed](const pf::HttpResponse& response, const pf::HttpError& error) {
+            stopTimer();
+            failed(response, error);
+        });
+    *timer = pf::RunLoop::main().performAfter(
+        timeout,
+        [task, failed] {
+            if (task->isCancelled()) return;
+            task->cancel();  // neither block of the centre runs any more
+            failed(pf::HttpResponse{}, pf::HttpError{pf::HttpError::Code::TimedOut, "the request timed out"});
+        },
+        pf::RunLoopMode::Common);
+    return task;
+}
+
 void hideOverlays(const std::weak_ptr<pf::UIView>& weakView) {
     if (auto view = weakView.lock()) pf::ProgressOverlay::hideAllForView(view.get(), true);
 }
@@ -172,6 +205,21 @@ void setApiRequestCentre(pf::HttpRequestCentre* centre) { g_centre = centre; }
 
 void setApiRequestTimeout(double seconds) { g_timeout = seconds; }
 
+void setApiUploadTimeout(double seconds) { g_uploadTimeout = seconds; }
+
+std::shared_ptr<pf::HttpTask> sendApiUpload(const std::string& address, pf::Bytes body, pf::HttpHeaders headers,
+                                            pf::HttpFinished finished, pf::HttpFailed failed) {
+    pf::HttpRequest request;
+    request.url = address;
+    request.method = "POST";
+    request.body = std::move(body);
+    request.headers = std::move(headers);
+    request.timeout = g_uploadTimeout;
+    request.storeReply = false;
+    request.idempotent = false;
+    return sendWithTimeout(std::move(request), std::move(finished), std::move(failed));
+}
+
 pf::HttpRequestCentre& apiRequestCentre() { return g_centre ? *g_centre : pf::HttpRequestCentre::shared(); }
 
 std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
@@ -220,7 +268,7 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
         hideOverlays(shared->overlayView);
         if (shared->failed) shared->failed();
     };
-    return centre->send(std::move(request), std::move(finished), std::move(failed));
+    return sendWithTimeout(std::move(request), std::move(finished), std::move(failed));
 }
 
 void refuseReply() {

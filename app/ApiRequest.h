@@ -139,10 +139,17 @@ bool isReplyObject(const pf::Bytes& body);
 std::function<void(const pf::Bytes&)> expectUserRecord(
     bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler);
 
+// A raw picture upload, beside the road: a POST of `body` to the address through the same
+// centre, never stored, with the upload time-out (10 seconds).
+std::shared_ptr<pf::HttpTask> sendApiUpload(const std::string& address, pf::Bytes body, pf::HttpHeaders headers,
+                                            pf::HttpFinished finished, pf::HttpFailed failed);
+
 // The centre the road sends through (tests may swap in their own; null: the shared one).
 void setApiRequestCentre(pf::HttpRequestCentre* centre);
 // The time-out of the road's requests: 30 seconds (tests that hold a request past it shorten it).
 void setApiRequestTimeout(double seconds);
+// The time-out of the picture uploads: 10 seconds (tests that hold an upload past it shorten it).
+void setApiUploadTimeout(double seconds);
 pf::HttpRequestCentre& apiRequestCentre();
 
 inline constexpr const char* kRequestFailedText = "请求异常";

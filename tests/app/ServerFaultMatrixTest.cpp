@@ -150,12 +150,14 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     }
     void TearDown() override {
         app::setApiRequestTimeout(pf::HttpRequestCentre::kDefaultTimeout);
+        app::setApiUploadTimeout(pf::HttpRequestCentre::kUploadTimeout);
         gate.reset();
         LaunchedAppTest::TearDown();
     }
 
-    // The time-out while a request is held: long enough for the screen's other requests on a
-    // loaded machine, short enough for a quick test.
+    // The time-out while a request is held. It passes on the manual clock; real time ends the
+    // request only where a row waits for its screen in real time after sending (long enough for
+    // the screen's other requests on a loaded machine, short enough for a quick test).
     static constexpr double kShortTimeout = 2.0;
     // The launch advertisement counts down over the window before the home tab can be used.
     static constexpr double kLaunchAdSeconds = 6.0;
@@ -185,9 +187,12 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         return pf::Value(object);
     }
     pf::FakeMessagingApp& messagingApp() { return *messaging; }
-    // Lets the screen's own loads arrive before the row's tap.
+    // Lets the screen's own loads arrive before the row's tap (a request the server holds is
+    // left to the cell, which ends it on the manual clock).
     void settle() {
-        ASSERT_TRUE(waitForRequests());
+        ASSERT_TRUE(waitUntil([&] {
+            return centre->pendingCount() <= server.heldCount() && !pf::RunLoop::main().hasPendingPosts();
+        }));
         advance(0.6);
     }
     void tapText(const char* text) {
@@ -719,11 +724,20 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         fault.install(server, row);
         const bool held = std::string_view(fault.name) == "held past the time-out";
         app::setApiRequestTimeout(held ? kShortTimeout : pf::HttpRequestCentre::kDefaultTimeout);
+        app::setApiUploadTimeout(held ? kShortTimeout : pf::HttpRequestCentre::kUploadTimeout);
 
         row.send(*this);
         pf::UIViewController* screen = top();
         ASSERT_TRUE(waitUntil([&] { return server.requestCount(row.path, row.action) > sentBefore; }))
             << "the request was not sent";
+        if (held) {
+            // Once the screen's other requests are answered, the time-out passes on the manual
+            // clock: the held request ends without waiting for it in real time.
+            ASSERT_TRUE(waitUntil([&] {
+                return centre->pendingCount() <= server.heldCount() && !pf::RunLoop::main().hasPendingPosts();
+            }));
+            advance(kShortTimeout + 0.1);
+        }
         ASSERT_TRUE(waitForRequests(40));
         ui().runUntilIdle();
         advance(0.6);
@@ -779,6 +793,8 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         server.clearFaults();
         server.clearReplies();
         server.releaseHeld();
+        // The next cell tells the requests it holds by the server's count.
+        ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0; }));
     }
 }
 
