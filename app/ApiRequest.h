@@ -21,7 +21,8 @@
 //    that change something on the server or start a session (`kWritingRequests`) always fetch
 //    and their replies are not stored, so a stored reply never stands in for them; replies to
 //    addresses that carry a password digest ("pwd") never reach the disk. Addresses are never
-//    logged.
+//    logged. The request times out after 30 seconds, counted on the main run loop's clock as
+//    well as by the transport, whichever ends first (tests move it with the manual clock).
 // 4. Finished, on the main queue: the overlays go; `arrived` runs; an HTTP status of 400 or
 //    more without an `err_des` text (an error page, an empty body) is a failure (below); the
 //    reply check runs (an `err_des` is shown as a toast and stops); then `succeeded` gets the
@@ -129,8 +130,8 @@ void refuseReply();
 // Whether a reply may be stored for offline use: a JSON object without an `err_des` text, not
 // above the store's size limit.
 bool isKeepableReply(const pf::Bytes& body);
-// Whether a reply can be read at all: a JSON object. A list screen that gets anything else keeps
-// what it shows and its page, and refuses the reply.
+// Whether a reply can be read at all: a JSON object (for the picture uploads' replies; the road's
+// handlers have `ApiReply::isObject`).
 bool isReplyObject(const pf::Bytes& body);
 
 // A `succeeded` handler for replies that carry the user record: maps it and hands it on, or,
