@@ -107,7 +107,8 @@ bool isKeepable(const pf::Bytes& body, const pf::Value& reply) {
 // as well: whichever ends first, the transport's own wait or this timer, ends the request as
 // timed out. So the road's time-outs move with the loop's clock (the manual clock in tests)
 // and not only with real time.
-std::shared_ptr<pf::HttpTask> sendWithTimeout(pf::HttpRequest request, pf::HttpFinished finished, pf::HttpFailed failed) {
+std::shared_ptr<pf::HttpTask> sendWithTimeout(pf::HttpRequest request, pf::HttpFinished finished,
+                                              pf::HttpFailed failed) {
     const double timeout = request.timeout;
     auto timer = std::make_shared<std::shared_ptr<pf::Timer>>();
     auto stopTimer = [timer] {
@@ -209,14 +210,8 @@ void setApiUploadTimeout(double seconds) { g_uploadTimeout = seconds; }
 
 std::shared_ptr<pf::HttpTask> sendApiUpload(const std::string& address, pf::Bytes body, pf::HttpHeaders headers,
                                             pf::HttpFinished finished, pf::HttpFailed failed) {
-    pf::HttpRequest request;
-    request.url = address;
-    request.method = "POST";
-    request.body = std::move(body);
-    request.headers = std::move(headers);
+    pf::HttpRequest request = pf::HttpRequestCentre::uploadRequest(address, std::move(body), std::move(headers));
     request.timeout = g_uploadTimeout;
-    request.storeReply = false;
-    request.idempotent = false;
     return sendWithTimeout(std::move(request), std::move(finished), std::move(failed));
 }
 

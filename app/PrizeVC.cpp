@@ -65,7 +65,8 @@ void PrizeVC::requestList(bool refresh) {
     auto me = self<PrizeVC>();
     call.arrived = account::guarded(me, [](PrizeVC& vc, const pf::HttpResponse&, const pf::Bytes&) { vc.stopRefreshing(); });
     call.failed = account::guarded(me, [](PrizeVC& vc) { vc.stopRefreshing(); });
-    call.succeeded = account::guarded(me, [ticket](PrizeVC& vc, const ApiReply& reply) { vc.pageArrived(ticket, reply); });
+    call.succeeded =
+        account::guarded(me, [ticket](PrizeVC& vc, const ApiReply& reply) { vc.pageArrived(ticket, reply); });
     sendApiRequest(std::move(call));
 }
 

@@ -217,7 +217,8 @@ void BM_ChatOpen(benchmark::State& state) {
 
 void BM_ChatFrame(benchmark::State& state) {
     Chat c;
-    handOver(chatBytes(static_cast<std::size_t>(state.range(0))), [&](const app::ApiReply& reply) { c.chat->conversationArrived(reply); });
+    handOver(chatBytes(static_cast<std::size_t>(state.range(0))),
+             [&](const app::ApiReply& reply) { c.chat->conversationArrived(reply); });
     auto table = c.chat->tableView.lock();
     c.scene.window->layoutIfNeeded();
     const CGFloat middle = std::max<CGFloat>(0, table->contentSize().height / 2 - table->bounds().height() / 2);

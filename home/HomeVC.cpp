@@ -514,7 +514,9 @@ void HomeVC::requestRanking() {
     call.arrived = guarded(weak, [](HomeVC& self, const pf::HttpResponse&, const pf::Bytes&) {
         if (self.m_rankHeader) self.m_rankHeader->endRefreshing();
     });
-    call.succeeded = guarded(weak, [](HomeVC& self, const app::ApiReply& reply) { self.rankingArrived(RankingKind::Game, reply); });
+    call.succeeded = guarded(weak, [](HomeVC& self, const app::ApiReply& reply) {
+        self.rankingArrived(RankingKind::Game, reply);
+    });
     call.failed = guarded(weak, [](HomeVC& self) {
         if (self.m_rankHeader) self.m_rankHeader->endRefreshing();
         pf::ProgressOverlay::hideAllForView(self.view().get(), true);
@@ -527,7 +529,9 @@ void HomeVC::requestShareRanking() {
     call.path = app::formatApiPath("/user.php?action=getshareranking&token=%@", {app::Utility::getToken()});
     call.overlayView = ranktable;
     std::weak_ptr<HomeVC> weak = weakSelf<HomeVC>();
-    call.succeeded = guarded(weak, [](HomeVC& self, const app::ApiReply& reply) { self.rankingArrived(RankingKind::Share, reply); });
+    call.succeeded = guarded(weak, [](HomeVC& self, const app::ApiReply& reply) {
+        self.rankingArrived(RankingKind::Share, reply);
+    });
     call.failed = guarded(weak, [](HomeVC& self) { pf::ProgressOverlay::hideAllForView(self.view().get(), true); });
     track(app::sendApiRequest(std::move(call)));
 }

@@ -139,7 +139,8 @@ void MainViewController::loadHomeData() {
     call.arrived = guarded(weak, [](MainViewController& self, const pf::HttpResponse&, const pf::Bytes&) {
         self.m_homeDataSettled = true;
     });
-    call.succeeded = guarded(weak, [](MainViewController& self, const app::ApiReply& reply) { self.homeDataArrived(reply); });
+    call.succeeded =
+        guarded(weak, [](MainViewController& self, const app::ApiReply& reply) { self.homeDataArrived(reply); });
     call.failed = guarded(weak, [](MainViewController& self) { self.m_homeDataSettled = true; });
     m_loads.push_back(app::sendApiRequest(std::move(call)));
 }
@@ -153,7 +154,9 @@ void MainViewController::homeDataArrived(const app::ApiReply& reply) {
     // A reply that carries none of the sections (unreadable, or an object of other keys) leaves
     // the home as it is and is not kept for offline use.
     const pf::Value& top = reply.json;
-    auto sent = [&top](const std::shared_ptr<vk::VkJSONParser>& parser) { return !top[parser->key().textView()].isNone(); };
+    auto sent = [&top](const std::shared_ptr<vk::VkJSONParser>& parser) {
+        return !top[parser->key().textView()].isNone();
+    };
     if (!top.isDict() || std::none_of(parsers.begin(), parsers.end(), sent)) {
         app::refuseReply();
         return;

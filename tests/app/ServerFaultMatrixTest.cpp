@@ -187,6 +187,11 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         return pf::Value(object);
     }
     pf::FakeMessagingApp& messagingApp() { return *messaging; }
+    // Opens the screen and lets its loads arrive.
+    void openLoaded(const char* name) {
+        open(name);
+        settle();
+    }
     // Lets the screen's own loads arrive before the row's tap (a request the server holds is
     // left to the cell, which ends it on the manual clock).
     void settle() {
@@ -505,53 +510,36 @@ const Row kRows[] = {
     // (The task list's pull empties the list before it asks, so only its load-more is here.)
     {"task list load-more", "/task.php", "GetTaskList", [](MatrixTest& t) { t.loadMore(kTaskList); },
      Seen::FailureToast, Seen::Nothing, false,
-     [](MatrixTest& t) {
-         t.open("TaskSuperVC");
-         t.settle();
-     },
+     [](MatrixTest& t) { t.openLoaded("TaskSuperVC"); },
      rowsOf<kTaskList>},
     {"goods list pull", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.pullDown(kGoodsList); },
      Seen::FailureToast, Seen::Nothing, false,
-     [](MatrixTest& t) {
-         t.open("MallViewController");
-         t.settle();
-     },
+     [](MatrixTest& t) { t.openLoaded("MallViewController"); },
      rowsOf<kGoodsList>},
     {"goods list load-more", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.loadMore(kGoodsList); },
      Seen::FailureToast, Seen::Nothing, false,
-     [](MatrixTest& t) {
-         t.open("MallViewController");
-         t.settle();
-     },
+     [](MatrixTest& t) { t.openLoaded("MallViewController"); },
      rowsOf<kGoodsList>},
     {"earn-coins list pull", "/ios_score_activity.php", "getactivitylist", [](MatrixTest& t) { t.pullDown(kEarnList); },
      Seen::FailureToast, Seen::Nothing, false,
-     [](MatrixTest& t) {
-         t.open("EarnCOINSVC");
-         t.settle();
-     },
+     [](MatrixTest& t) { t.openLoaded("EarnCOINSVC"); },
      rowsOf<kEarnList>},
     {"earn-coins list load-more", "/ios_score_activity.php", "getactivitylist",
      [](MatrixTest& t) { t.loadMore(kEarnList); }, Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) {
          t.serveLongList("/ios_score_activity.php", "getactivitylist", "activity", R"({"id":1,"name":"活动"})");
-         t.open("EarnCOINSVC");
-         t.settle();
+         t.openLoaded("EarnCOINSVC");
      },
      rowsOf<kEarnList>},
     {"prize list pull", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.pullDown(kPrizeList); },
      Seen::FailureToast, Seen::Nothing, false,
-     [](MatrixTest& t) {
-         t.open("PrizeVC");
-         t.settle();
-     },
+     [](MatrixTest& t) { t.openLoaded("PrizeVC"); },
      rowsOf<kPrizeList>},
     {"prize list load-more", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.loadMore(kPrizeList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) {
          t.serveLongList("/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})");
-         t.open("PrizeVC");
-         t.settle();
+         t.openLoaded("PrizeVC");
      },
      rowsOf<kPrizeList>},
     // Writing requests behind a tap.

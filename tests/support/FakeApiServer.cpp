@@ -507,7 +507,8 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
                                              if (m_changed.wait_for(lock, pause, [&] { return m_stopping; }))
                                                  return false;
                                          }
-                                         sink.write(body->data() + offset, std::min({length, piece, body->size() - offset}));
+                                         const std::size_t size = std::min({length, piece, body->size() - offset});
+                                         sink.write(body->data() + offset, size);
                                          return true;
                                      });
             return;

@@ -146,7 +146,8 @@ TEST_F(EarnCOINSVCTest, RepliesWithoutAnActivityListKeepTheRowsAndThePage) {
     auto table = screen->EarnTable.lock();
     ASSERT_TRUE(table);
     std::size_t firstPages = asked(1);
-    for (const char* reply : {"", "garbage{", R"([{"id":9}])", R"({"unexpected":1})", R"({"count":3,"activity":"none"})"}) {
+    for (const char* reply :
+         {"", "garbage{", R"([{"id":9}])", R"({"unexpected":1})", R"({"count":3,"activity":"none"})"}) {
         SCOPED_TRACE(reply);
         server.setReply("/ios_score_activity.php", "getactivitylist", reply);
         const pf::CGRect f = table->convertRectToView(table->bounds(), nullptr);
