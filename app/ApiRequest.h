@@ -83,8 +83,9 @@ bool isWritingRequest(std::string_view path);
 // Whether the path's query carries a password digest (its reply is then never stored).
 bool carriesPassword(std::string_view path);
 
-// A reply as the road hands it to `succeeded`: its bytes and the JSON the road read from them
-// (nil when they are not JSON). It converts to its bytes, so a handler may take either.
+// A reply as the road hands it to `succeeded`, valid while the handler runs: its bytes and the
+// JSON the road read from them (nil when they are not JSON). It converts to its bytes, so a
+// handler may take either.
 struct ApiReply {
     const pf::Bytes& bytes;
     const pf::Value& json;

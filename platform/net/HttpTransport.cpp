@@ -152,7 +152,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     client.set_follow_location(true);
     // The socket time-outs end a little after the deadline, so a silent server is reported as
     // a time-out and not as a broken connection. They count the wait for each read or write, so
-    // without data they are the whole limit.
+    // with `timeoutWithoutData` each is the whole limit.
     const auto slack = std::chrono::milliseconds(20);
     client.set_connection_timeout(remaining() + slack);
     client.set_read_timeout(remaining() + slack);
