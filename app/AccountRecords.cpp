@@ -2,9 +2,6 @@
 
 #include <cctype>
 
-#include "kit/core/NSData+VkJSONHelper.h"
-#include "kit/core/VkJSONParser.h"
-
 namespace app {
 
 void MoneyListModel::declareClass(pf::ClassBuilder<MoneyListModel>& c) {
@@ -36,19 +33,6 @@ long long passbookTotal(const pf::Value& passbook) {
     if (!passbook.isDict()) return 0;
     return passbook["unuse"].integerValue() + passbook["used"].integerValue() + passbook["expired"].integerValue();
 }
-
-pf::Array recordsUnderKey(const pf::Bytes& reply, std::string_view key, const pf::Class& cls) {
-    auto parser = vk::VkJSONParser::objectWithKey(pf::Value(key), &cls);
-    vk::parseToObjectWithParsers(reply, {parser});
-    const pf::Value& result = parser->result();
-    // Only an array under the key is a page; a lone object or the whole reply mapped in its
-    // place is not.
-    const pf::Value raw = vk::JSONValue(reply);
-    if (!raw.isDict() || !raw[key].isArray() || !result.isArray()) return pf::Array();
-    return result.array();
-}
-
-long long replyCount(const pf::Bytes& reply) { return vk::JSONValue(reply)["count"].integerValue(); }
 
 std::optional<std::string> WithdrawAmount::normalised(std::string_view typed) {
     while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.front()))) typed.remove_prefix(1);

@@ -34,11 +34,6 @@ std::string shownNumber(const pf::Value& value);
 // has no passbook or it is not a dictionary.
 long long passbookTotal(const pf::Value& passbook);
 
-// The array of records under `key` of a reply, or nothing when the reply holds no array there.
-pf::Array recordsUnderKey(const pf::Bytes& reply, std::string_view key, const pf::Class& cls);
-// The reply's top-level "count" (0 when absent or unreadable).
-long long replyCount(const pf::Bytes& reply);
-
 // A withdrawal amount as typed: digits with an optional point and at most two decimals
 // (white space around it is ignored). Anything else is no amount.
 struct WithdrawAmount {

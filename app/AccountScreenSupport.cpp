@@ -104,7 +104,7 @@ void AvatarChange::upload(const std::shared_ptr<pf::UIViewController>& screen, c
         if (pf::UIView* host = overlayHost(weak)) pf::ProgressOverlay::hideAllForView(host, true);
         ToastView::showMessage(kRequestFailedText);
     };
-    apiRequestCentre().upload(address, std::move(body), std::move(headers), std::move(finished), std::move(failed));
+    sendApiUpload(address, std::move(body), std::move(headers), std::move(finished), std::move(failed));
 }
 
 }  // namespace app::account

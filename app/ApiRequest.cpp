@@ -5,8 +5,10 @@
 
 #include "app/ToastView.h"
 #include "app/Utility.h"
+#include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/ProgressOverlay.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 pf::HttpRequestCentre* g_centre = nullptr;
 double g_timeout = pf::HttpRequestCentre::kDefaultTimeout;
+double g_uploadTimeout = pf::HttpRequestCentre::kUploadTimeout;
 
 // The endpoints whose requests change something on the server, or start a session (login,
 // guest creation): they always fetch, and their replies are never stored.
@@ -95,9 +98,41 @@ bool carriesErrorText(const pf::Value& reply) {
     const pf::Value text = reply.isDict() ? reply["err_des"] : pf::Value();
     return text.isString() && !text.textView().empty();
 }
-bool carriesErrorText(const pf::Bytes& body) {
-    if (body.empty()) return false;
-    return carriesErrorText(pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size())));
+
+bool isKeepable(const pf::Bytes& body, const pf::Value& reply) {
+    return !body.empty() && body.size() <= pf::ReplyStore::kMaxReplyBytes && reply.isDict() && !carriesErrorText(reply);
+}
+
+// Sends through the road's centre with the request's time-out kept on the main run loop's clock
+// as well: whichever ends first, the transport's own wait or this timer, ends the request as
+// timed out. So the road's time-outs move with the loop's clock (the manual clock in tests)
+// and not only with real time.
+std::shared_ptr<pf::HttpTask> sendWithTimeout(pf::HttpRequest request, pf::HttpFinished finished,
+                                              pf::HttpFailed failed) {
+    const double timeout = request.timeout;
+    auto timer = std::make_shared<std::shared_ptr<pf::Timer>>();
+    auto stopTimer = [timer] {
+        if (*timer) (*timer)->invalidate();
+    };
+    auto task = apiRequestCentre().send(
+        std::move(request),
+        [stopTimer, finished](const pf::HttpResponse& response, const pf::Bytes& body) {
+            stopTimer();
+            finished(response, body);
+        },
+        [stopTimer, failed](const pf::HttpResponse& response, const pf::HttpError& error) {
+            stopTimer();
+            failed(response, error);
+        });
+    *timer = pf::RunLoop::main().performAfter(
+        timeout,
+        [task, failed] {
+            if (task->isCancelled()) return;
+            task->cancel();  // neither block of the centre runs any more
+            failed(pf::HttpResponse{}, pf::HttpError{pf::HttpError::Code::TimedOut, "the request timed out"});
+        },
+        pf::RunLoopMode::Common);
+    return task;
 }
 
 void hideOverlays(const std::weak_ptr<pf::UIView>& weakView) {
@@ -171,6 +206,15 @@ void setApiRequestCentre(pf::HttpRequestCentre* centre) { g_centre = centre; }
 
 void setApiRequestTimeout(double seconds) { g_timeout = seconds; }
 
+void setApiUploadTimeout(double seconds) { g_uploadTimeout = seconds; }
+
+std::shared_ptr<pf::HttpTask> sendApiUpload(const std::string& address, pf::Bytes body, pf::HttpHeaders headers,
+                                            pf::HttpFinished finished, pf::HttpFailed failed) {
+    pf::HttpRequest request = pf::HttpRequestCentre::uploadRequest(address, std::move(body), std::move(headers));
+    request.timeout = g_uploadTimeout;
+    return sendWithTimeout(std::move(request), std::move(finished), std::move(failed));
+}
+
 pf::HttpRequestCentre& apiRequestCentre() { return g_centre ? *g_centre : pf::HttpRequestCentre::shared(); }
 
 std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
@@ -189,15 +233,17 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
     auto finished = [shared, centre](const pf::HttpResponse& response, const pf::Bytes& body) {
         hideOverlays(shared->overlayView);
         if (shared->arrived) shared->arrived(response, body);
-        if (response.statusCode >= 400 && !carriesErrorText(body)) {
+        // Read once: every test below and the handler use this reading.
+        const pf::Value json = body.empty() ? pf::Value() : pf::json::parse(body);
+        if (response.statusCode >= 400 && !carriesErrorText(json)) {
             // An error status without the server's error text (an error page, an empty body) is
             // a failure, never a success.
             if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
             if (shared->failed) shared->failed();
             return;
         }
-        if (shared->checkReply && !Utility::checkoutDataIsok(body)) return;
-        if (isWritingRequest(shared->path) && !pf::json::parse(body).isDict()) {
+        if (shared->checkReply && !Utility::checkoutDataIsok(json)) return;
+        if (isWritingRequest(shared->path) && !json.isDict()) {
             // A request that changed something answers with a JSON object; anything else
             // (garbage, an empty body, an array) is no confirmation, so it is not reported as
             // a success: the password, the code sent, the claim are all unconfirmed.
@@ -208,16 +254,16 @@ std::shared_ptr<pf::HttpTask> sendApiRequest(ApiCall call) {
         if (!shared->succeeded) return;
         ReplyVerdict verdict;
         ReplyVerdict* outer = std::exchange(g_verdict, &verdict);
-        shared->succeeded(body);
+        shared->succeeded(ApiReply{body, json});
         g_verdict = outer;
-        if (!verdict.refused && isKeepableReply(body)) centre->keepReply(response, body);
+        if (!verdict.refused && isKeepable(body, json)) centre->keepReply(response, body);
     };
     auto failed = [shared](const pf::HttpResponse&, const pf::HttpError&) {
         if (!shared->silentFailure) ToastView::showMessage(kRequestFailedText);
         hideOverlays(shared->overlayView);
         if (shared->failed) shared->failed();
     };
-    return centre->send(std::move(request), std::move(finished), std::move(failed));
+    return sendWithTimeout(std::move(request), std::move(finished), std::move(failed));
 }
 
 void refuseReply() {
@@ -228,8 +274,18 @@ bool isReplyObject(const pf::Bytes& body) { return pf::json::parse(body).isDict(
 
 bool isKeepableReply(const pf::Bytes& body) {
     if (body.empty() || body.size() > pf::ReplyStore::kMaxReplyBytes) return false;
-    const pf::Value reply = pf::json::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    return reply.isDict() && !carriesErrorText(reply);
+    return isKeepable(body, pf::json::parse(body));
+}
+
+std::optional<pf::Array> recordsUnderKey(const pf::Value& reply, std::string_view key, const pf::Class& cls) {
+    const pf::Value list = reply.isDict() ? reply[key] : pf::Value();
+    if (!list.isArray()) return std::nullopt;
+    const pf::Value records = vk::objectsForModelClass(&cls, list);
+    return records.isArray() ? records.array() : pf::Array();
+}
+
+std::optional<pf::Array> ApiReply::records(std::string_view key, const pf::Class& cls) const {
+    return recordsUnderKey(json, key, cls);
 }
 
 std::function<void(const pf::Bytes&)> expectUserRecord(

@@ -6,7 +6,7 @@
 //   call.path = path;
 //   call.cacheOption = 0;
 //   call.overlayView = view();               // progress overlay on this view while it runs
-//   call.succeeded = [](const pf::Bytes& reply) { ... map and update the screen ... };
+//   call.succeeded = [](const app::ApiReply& reply) { ... map and update the screen ... };
 //   app::sendApiRequest(std::move(call));
 //
 // 1. The path and query come from the endpoint's format string. Every value put in is
@@ -21,21 +21,28 @@
 //    that change something on the server or start a session (`kWritingRequests`) always fetch
 //    and their replies are not stored, so a stored reply never stands in for them; replies to
 //    addresses that carry a password digest ("pwd") never reach the disk. Addresses are never
-//    logged.
+//    logged. The request times out after 30 seconds, counted on the main run loop's clock as
+//    well as by the transport, whichever ends first (tests move it with the manual clock).
 // 4. Finished, on the main queue: the overlays go; `arrived` runs; an HTTP status of 400 or
 //    more without an `err_des` text (an error page, an empty body) is a failure (below); the
 //    reply check runs (an `err_des` is shown as a toast and stops); then `succeeded` gets the
 //    reply, an empty one included: the handler's own rule decides what an empty or unreadable
-//    reply means. A writing request's reply that is not a JSON object is a failure (below):
-//    nothing confirms the change, so it is never reported as done.
+//    reply means. The road reads the reply as JSON once and hands that reading on with the
+//    bytes (`ApiReply`), so neither the road nor the handler reads it again. A writing
+//    request's reply that is not a JSON object is a failure (below): nothing confirms the
+//    change, so it is never reported as done.
 // 5. The stored reply of an address is replaced only by a reply the screen accepted: one that
 //    reached `succeeded`, is a JSON object without an `err_des` text, is not above the store's
 //    size limit, and whose handler did not call `refuseReply()`. So garbage, an empty body, an
 //    array or an error never stands in for the last good reply when the server is unreachable.
+//    A handler refuses every reply that holds nothing it reads: no list where it reads a list
+//    (`ApiReply::records`), no record where it reads a record. A list screen keeps the rows it
+//    shows and its page on such a reply, as on a failure.
 // 6. Failed (no connection, time-out): the toast "请求异常" (unless `silentFailure`), the
 //    overlays go, then `failed` runs.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -76,6 +83,28 @@ bool isWritingRequest(std::string_view path);
 // Whether the path's query carries a password digest (its reply is then never stored).
 bool carriesPassword(std::string_view path);
 
+// A reply as the road hands it to `succeeded`, valid while the handler runs: its bytes and the
+// JSON the road read from them (nil when they are not JSON). It converts to its bytes, so a
+// handler may take either.
+struct ApiReply {
+    const pf::Bytes& bytes;
+    const pf::Value& json;
+
+    operator const pf::Bytes&() const { return bytes; }
+    // A JSON object: the only reply a reading screen can use.
+    bool isObject() const { return json.isDict(); }
+    // The records of the list a screen reads under `key`: the object elements of the array
+    // there, each mapped onto `cls`, in reply order. Nothing when the reply is not an object
+    // holding an array under the key (no key, null, one object, a text): that reply is no
+    // page, and the mapping would otherwise make one row of the whole reply.
+    std::optional<pf::Array> records(std::string_view key, const pf::Class& cls) const;
+    // The reply's top-level "count" as a whole number (0 when it has none).
+    long long count() const { return json["count"].integerValue(); }
+};
+
+// `ApiReply::records` for a reply already read as JSON.
+std::optional<pf::Array> recordsUnderKey(const pf::Value& reply, std::string_view key, const pf::Class& cls);
+
 struct ApiCall {
     std::string path;     // formatted path and query, "/user.php?action=..."
     int cacheOption = 5;  // 5 or 0
@@ -86,7 +115,7 @@ struct ApiCall {
     // (screens end a pull-to-refresh here).
     std::function<void(const pf::HttpResponse&, const pf::Bytes&)> arrived;
     // The reply passed the reply check (or `checkReply` is off).
-    std::function<void(const pf::Bytes&)> succeeded;
+    std::function<void(const ApiReply&)> succeeded;
     // The request failed: transport failure, or an HTTP error status without `err_des`.
     std::function<void()> failed;
     bool silentFailure = false;  // no "请求异常" toast on failure
@@ -102,8 +131,8 @@ void refuseReply();
 // Whether a reply may be stored for offline use: a JSON object without an `err_des` text, not
 // above the store's size limit.
 bool isKeepableReply(const pf::Bytes& body);
-// Whether a reply can be read at all: a JSON object. A list screen that gets anything else keeps
-// what it shows and its page, and refuses the reply.
+// Whether a reply can be read at all: a JSON object (for the picture uploads' replies; the road's
+// handlers have `ApiReply::isObject`).
 bool isReplyObject(const pf::Bytes& body);
 
 // A `succeeded` handler for replies that carry the user record: maps it and hands it on, or,
@@ -112,10 +141,17 @@ bool isReplyObject(const pf::Bytes& body);
 std::function<void(const pf::Bytes&)> expectUserRecord(
     bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler);
 
+// A raw picture upload, beside the road: a POST of `body` to the address through the same
+// centre, never stored, with the upload time-out (10 seconds).
+std::shared_ptr<pf::HttpTask> sendApiUpload(const std::string& address, pf::Bytes body, pf::HttpHeaders headers,
+                                            pf::HttpFinished finished, pf::HttpFailed failed);
+
 // The centre the road sends through (tests may swap in their own; null: the shared one).
 void setApiRequestCentre(pf::HttpRequestCentre* centre);
 // The time-out of the road's requests: 30 seconds (tests that hold a request past it shorten it).
 void setApiRequestTimeout(double seconds);
+// The time-out of the picture uploads: 10 seconds (tests that hold an upload past it shorten it).
+void setApiUploadTimeout(double seconds);
 pf::HttpRequestCentre& apiRequestCentre();
 
 inline constexpr const char* kRequestFailedText = "请求异常";

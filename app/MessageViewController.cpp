@@ -78,22 +78,22 @@ void MessageViewController::requestMessageList() {
     };
     call.arrived = account::guarded(me, [stop](MessageViewController& vc, const pf::HttpResponse&, const pf::Bytes&) { stop(vc); });
     call.failed = account::guarded(me, stop);
-    call.succeeded = account::guarded(me, [ticket](MessageViewController& vc, const pf::Bytes& reply) {
+    call.succeeded = account::guarded(me, [ticket](MessageViewController& vc, const ApiReply& reply) {
         vc.pageArrived(ticket, reply);
     });
     sendApiRequest(std::move(call));
 }
 
-void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply) {
+void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const ApiReply& reply) {
     if (!m_paging.isCurrent(ticket)) return;
-    if (!isReplyObject(reply)) {
-        // Nothing readable came: the messages shown stay, and the page is asked for again.
+    auto messages = reply.records("message", MessageModel::staticClass());
+    if (!messages) {
+        // No list came: the messages shown stay, and the page is asked for again.
         refuseReply();
         return;
     }
     m_paging.arrived(ticket);
-    for (const pf::Value& message : recordsUnderKey(reply, "message", MessageModel::staticClass()))
-        messageArr.push(message);
+    for (const pf::Value& message : *messages) messageArr.push(message);
     auto table = tableview.lock();
     if (!table) return;
     table->reloadData();
@@ -102,7 +102,7 @@ void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const 
         table->layoutIfNeeded();
         table->setContentOffset({0, endOffset(*table)}, false);
     }
-    if (m_header && static_cast<long long>(messageArr.size()) >= replyCount(reply)) m_header->setHidden(true);
+    if (m_header && static_cast<long long>(messageArr.size()) >= reply.count()) m_header->setHidden(true);
 }
 
 pf::CGFloat MessageViewController::heightForRowAtIndexPath(pf::UITableView&, pf::NSIndexPath path) {

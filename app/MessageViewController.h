@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/AccountRecords.h"
+#include "app/ApiRequest.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
@@ -37,7 +38,7 @@ public:
     static constexpr int kPageSize = 20;
 
 private:
-    void pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply);
+    void pageArrived(const ListPaging::Ticket& ticket, const ApiReply& reply);
 
     ListPaging m_paging;
     std::shared_ptr<pf::RefreshHeader> m_header;

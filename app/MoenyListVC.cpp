@@ -61,13 +61,14 @@ void MoenyListVC::requestList() {
     ApiCall call;
     call.path = formatApiPath("/user.php?action=getbalancelog&token=%@&previous=1&next=10000000", {Utility::getToken()});
     call.overlayView = view();
-    call.succeeded = account::guarded(self<MoenyListVC>(), [](MoenyListVC& vc, const pf::Bytes& reply) {
-        // An unreadable reply leaves the log shown as it was.
-        if (!isReplyObject(reply)) {
+    call.succeeded = account::guarded(self<MoenyListVC>(), [](MoenyListVC& vc, const ApiReply& reply) {
+        // A reply without a log leaves the log shown as it was.
+        auto log = reply.records("log", MoneyListModel::staticClass());
+        if (!log) {
             refuseReply();
             return;
         }
-        vc.listData = recordsUnderKey(reply, "log", MoneyListModel::staticClass());
+        vc.listData = std::move(*log);
         if (auto table = vc.tableView.lock()) table->reloadData();
     });
     sendApiRequest(std::move(call));

@@ -65,7 +65,8 @@ void PrizeVC::requestList(bool refresh) {
     auto me = self<PrizeVC>();
     call.arrived = account::guarded(me, [](PrizeVC& vc, const pf::HttpResponse&, const pf::Bytes&) { vc.stopRefreshing(); });
     call.failed = account::guarded(me, [](PrizeVC& vc) { vc.stopRefreshing(); });
-    call.succeeded = account::guarded(me, [ticket](PrizeVC& vc, const pf::Bytes& reply) { vc.pageArrived(ticket, reply); });
+    call.succeeded =
+        account::guarded(me, [ticket](PrizeVC& vc, const ApiReply& reply) { vc.pageArrived(ticket, reply); });
     sendApiRequest(std::move(call));
 }
 
@@ -74,19 +75,20 @@ void PrizeVC::stopRefreshing() {
     if (m_footer) m_footer->endRefreshing();
 }
 
-void PrizeVC::pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply) {
+void PrizeVC::pageArrived(const ListPaging::Ticket& ticket, const ApiReply& reply) {
     if (!m_paging.isCurrent(ticket)) return;  // a newer request replaced this one
-    if (!isReplyObject(reply)) {
-        // Nothing readable came: the prizes shown stay, and the page is asked for again.
+    auto prizes = reply.records("passbook", MyPassBookModel::staticClass());
+    if (!prizes) {
+        // No list came: the prizes shown stay, and the page is asked for again.
         refuseReply();
         return;
     }
     m_paging.arrived(ticket);
     if (ticket.page == 1) exchageList.clear();
-    for (const pf::Value& item : recordsUnderKey(reply, "passbook", MyPassBookModel::staticClass())) exchageList.push(item);
+    for (const pf::Value& item : *prizes) exchageList.push(item);
     if (auto table = prizeTable.lock()) table->reloadData();
     // Everything there is has come: no more pages are offered for the life of the screen.
-    if (m_footer && replyCount(reply) <= static_cast<long long>(exchageList.size())) {
+    if (m_footer && reply.count() <= static_cast<long long>(exchageList.size())) {
         m_footer->detach();
         m_footer.reset();
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/AccountRecords.h"
+#include "app/ApiRequest.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
@@ -39,7 +40,7 @@ public:
     static constexpr pf::CGFloat kRowHeight = 121;
 
 private:
-    void pageArrived(const ListPaging::Ticket& ticket, const pf::Bytes& reply);
+    void pageArrived(const ListPaging::Ticket& ticket, const ApiReply& reply);
     void stopRefreshing();
 
     ListPaging m_paging;

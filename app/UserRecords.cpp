@@ -22,11 +22,13 @@ void CreateguestMolde::declareClass(pf::ClassBuilder<CreateguestMolde>& c) {
         .field("profession", "NSString");
 }
 
-bool CreateguestMolde::hasAnyField() const {
-    for (const pf::Property& p : staticClass().ownProperties())
-        if (!p.get(*this).isNone()) return true;
+bool hasAnyDeclaredField(const pf::Record& record) {
+    for (const pf::Property& p : record.getClass().ownProperties())
+        if (!p.get(record).isNone()) return true;
     return false;
 }
+
+bool CreateguestMolde::hasAnyField() const { return hasAnyDeclaredField(*this); }
 
 void PassbookModel::declareClass(pf::ClassBuilder<PassbookModel>& c) {
     c.field("expired", "NSNumber").field("unuse", "NSNumber").field("used", "NSNumber");

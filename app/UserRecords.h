@@ -7,6 +7,10 @@
 
 namespace app {
 
+// Whether the record has at least one declared field that is neither nil nor null: a record
+// mapped from a reply that has none holds nothing a screen reads.
+bool hasAnyDeclaredField(const pf::Record& record);
+
 // The user record of the signed-in user or the guest, with the session token inside it.
 class CreateguestMolde : public pf::Record {
     PF_OBJECT(CreateguestMolde, pf::Record)

@@ -102,8 +102,13 @@ pf::Value Utility::getYourSelfObject(const pf::Class& cls, const pf::Value& repl
     return pf::Value();
 }
 
-bool Utility::checkoutDataIsok(const pf::Bytes& reply) {
-    auto error = getYourSelfObject<ErrObject>(pf::Value::data(reply));
+bool Utility::checkoutDataIsok(const pf::Bytes& reply) { return checkoutDataIsok(vk::JSONValue(reply)); }
+
+bool Utility::checkoutDataIsok(const pf::Value& reply) {
+    // Only a JSON object carries the error object; anything else passes.
+    auto parser = vk::VkJSONParser::objectWithKey(pf::Value(""), &ErrObject::staticClass());
+    vk::parseJSONToObjectWithParsers(reply, {parser});
+    auto error = parser->result().as<ErrObject>();
     if (!error) return true;
     const pf::Value text = error->get("err_des");
     if (!text.isString() || text.textView().empty()) return true;

@@ -57,6 +57,8 @@ public:
     // The reply check: a non-empty `err_des` text is shown, percent-unescaped (as it came when
     // its escapes do not decode), as a toast, and the answer is false. Anything else passes.
     static bool checkoutDataIsok(const pf::Bytes& reply);
+    // The same for a reply already read as JSON.
+    static bool checkoutDataIsok(const pf::Value& reply);
     // The user record a reply carries, for handlers that expect one: null when no record maps
     // from it, or (with `requireToken`: login, registration, guest creation) when the record
     // has no non-empty token. The caller then reports "请求异常" and stores nothing.

@@ -22,8 +22,10 @@
 #include <memory>
 #include <string>
 
+#include "app/ApiRequest.h"
 #include "app/AppClasses.h"
 #include "app/PersonVC.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/render/ViewRenderer.h"
@@ -70,6 +72,13 @@ std::string taskJson(std::size_t id) {
     return R"({"id":")" + std::to_string(id) + R"(","typeid":"1","award_count":)" + std::to_string(id % 90 + 10) +
            R"(,"picurl":"","totalcount":100,"detail":[]})";
 }
+// Hands a reply to a screen's handler as the request road does: read as JSON once, with its bytes.
+template <class Handle>
+void handOver(const Bytes& reply, Handle handle) {
+    const Value read = json::parse(reply);
+    handle(app::ApiReply{reply, read});
+}
+
 Bytes pageBytes(std::size_t count, std::size_t firstId) {
     std::string out = R"({"data":[)";
     for (std::size_t i = 0; i < count; ++i) out += (i ? "," : "") + taskJson(firstId + i);
@@ -90,7 +99,7 @@ struct TaskPage {
         table->setDataSource(page);
         table->setDelegate(page);
         scene.window->addSubview(table);
-        page->pageArrived({2, 0}, pageBytes(count, 1));
+        handOver(pageBytes(count, 1), [&](const app::ApiReply& reply) { page->pageArrived({2, 0}, reply); });
         scene.window->layoutIfNeeded();
     }
 };
@@ -123,7 +132,7 @@ void BM_TaskPageAppend(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        tp.page->pageArrived({2, 0}, page);
+        handOver(page, [&](const app::ApiReply& reply) { tp.page->pageArrived({2, 0}, reply); });
         tp.scene.window->layoutIfNeeded();
         benchmark::ClobberMemory();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -195,7 +204,7 @@ void BM_ChatOpen(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        c.chat->conversationArrived(reply);
+        handOver(reply, [&](const app::ApiReply& read) { c.chat->conversationArrived(read); });
         c.scene.window->layoutIfNeeded();
         ctx->fillRect(c.scene.window->bounds());
         render::paintTree(*c.scene.window, *ctx);
@@ -208,7 +217,8 @@ void BM_ChatOpen(benchmark::State& state) {
 
 void BM_ChatFrame(benchmark::State& state) {
     Chat c;
-    c.chat->conversationArrived(chatBytes(static_cast<std::size_t>(state.range(0))));
+    handOver(chatBytes(static_cast<std::size_t>(state.range(0))),
+             [&](const app::ApiReply& reply) { c.chat->conversationArrived(reply); });
     auto table = c.chat->tableView.lock();
     c.scene.window->layoutIfNeeded();
     const CGFloat middle = std::max<CGFloat>(0, table->contentSize().height / 2 - table->bounds().height() / 2);

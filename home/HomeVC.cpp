@@ -199,13 +199,13 @@ void HomeVC::requestMessageList() {
     app::ApiCall call;
     call.path = app::formatApiPath("/user.php?action=getmessagelist&token=%@&previous=1&next=1", {app::Utility::getToken()});
     call.silentFailure = true;
-    call.succeeded = guarded(weakSelf<HomeVC>(), [](HomeVC& self, const pf::Bytes& reply) {
-        // A reply that cannot be read tells no count: the stored one stays.
-        if (!app::isReplyObject(reply)) {
+    call.succeeded = guarded(weakSelf<HomeVC>(), [](HomeVC& self, const app::ApiReply& reply) {
+        // A reply without a count tells none: the stored one stays.
+        if (reply.json["count"].isNone()) {
             app::refuseReply();
             return;
         }
-        app::Utility::setSaveMessageNum(pf::Value(messageCountFromReply(vk::JSONValue(reply))));
+        app::Utility::setSaveMessageNum(pf::Value(messageCountFromReply(reply.json)));
         self.showBadge();
     });
     track(app::sendApiRequest(std::move(call)));
@@ -246,8 +246,14 @@ void HomeVC::requestGetGame() {
     app::ApiCall call;
     call.path = "/ad.php?action=getgamead";
     call.silentFailure = true;
-    call.succeeded = [](const pf::Bytes& reply) {
-        if (auto ad = app::Utility::getYourSelfObject<app::GameADModel>(vk::JSONValue(reply))) app::Utility::saveGameAd(ad);
+    call.succeeded = [](const app::ApiReply& reply) {
+        auto ad = app::Utility::getYourSelfObject<app::GameADModel>(reply.json);
+        // A reply with no advertisement in it leaves the stored one for the result panel.
+        if (!ad || !app::hasAnyDeclaredField(*ad)) {
+            app::refuseReply();
+            return;
+        }
+        app::Utility::saveGameAd(ad);
     };
     track(app::sendApiRequest(std::move(call)));
 }
@@ -508,7 +514,9 @@ void HomeVC::requestRanking() {
     call.arrived = guarded(weak, [](HomeVC& self, const pf::HttpResponse&, const pf::Bytes&) {
         if (self.m_rankHeader) self.m_rankHeader->endRefreshing();
     });
-    call.succeeded = guarded(weak, [](HomeVC& self, const pf::Bytes& reply) { self.rankingArrived(RankingKind::Game, reply); });
+    call.succeeded = guarded(weak, [](HomeVC& self, const app::ApiReply& reply) {
+        self.rankingArrived(RankingKind::Game, reply);
+    });
     call.failed = guarded(weak, [](HomeVC& self) {
         if (self.m_rankHeader) self.m_rankHeader->endRefreshing();
         pf::ProgressOverlay::hideAllForView(self.view().get(), true);
@@ -521,18 +529,21 @@ void HomeVC::requestShareRanking() {
     call.path = app::formatApiPath("/user.php?action=getshareranking&token=%@", {app::Utility::getToken()});
     call.overlayView = ranktable;
     std::weak_ptr<HomeVC> weak = weakSelf<HomeVC>();
-    call.succeeded = guarded(weak, [](HomeVC& self, const pf::Bytes& reply) { self.rankingArrived(RankingKind::Share, reply); });
+    call.succeeded = guarded(weak, [](HomeVC& self, const app::ApiReply& reply) {
+        self.rankingArrived(RankingKind::Share, reply);
+    });
     call.failed = guarded(weak, [](HomeVC& self) { pf::ProgressOverlay::hideAllForView(self.view().get(), true); });
     track(app::sendApiRequest(std::move(call)));
 }
 
-void HomeVC::rankingArrived(RankingKind kind, const pf::Bytes& reply) {
-    // A reply that cannot be read leaves the rows shown as they were.
-    if (!app::isReplyObject(reply)) {
+void HomeVC::rankingArrived(RankingKind kind, const app::ApiReply& reply) {
+    auto rows = rankingRows(reply.json, kind);
+    // A reply without any period (unreadable, or an object of other keys) leaves the rows shown
+    // as they were.
+    if (rows.empty()) {
         app::refuseReply();
         return;
     }
-    auto rows = rankingRows(vk::JSONValue(reply), kind);
     auto& target = kind == RankingKind::Game ? userRankingArray : shareRankingArray;
     // The share ranking appends, as it always has; it is asked for only while it is empty.
     if (kind == RankingKind::Game) target.clear();

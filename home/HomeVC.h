@@ -26,6 +26,10 @@
 #include "platform/ui/UIViewController.h"
 #include "widgets/RFSegmentView.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace home {
 
 class PlayGate;
@@ -108,7 +112,7 @@ private:
     void takeUserRecord(const std::shared_ptr<app::CreateguestMolde>& record);
     void showHeader();
     void showBadge();
-    void rankingArrived(RankingKind kind, const pf::Bytes& reply);
+    void rankingArrived(RankingKind kind, const app::ApiReply& reply);
     void makeMenuButtons();
     void placeMenuBar();
     void later(double delay, void (HomeVC::*fn)());

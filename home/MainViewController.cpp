@@ -1,5 +1,7 @@
 #include "home/MainViewController.h"
 
+#include <algorithm>
+
 #include "app/AccountForms.h"
 #include "app/ApiRequest.h"
 #include "app/AppDelegate.h"
@@ -114,12 +116,15 @@ void MainViewController::loadTaskTypes() {
     app::ApiCall call;
     call.path = "/task.php?action=GetTaskTypeList";
     call.silentFailure = true;
-    call.succeeded = guarded(weakSelf<MainViewController>(), [](MainViewController& self, const pf::Bytes& reply) {
-        auto parser = vk::VkJSONParser::objectWithKey(pf::Value("data"), pf::Class::named("TaskTypeModel"));
-        vk::parseToObjectWithParsers(reply, {parser});
-        pf::Array copy;
-        for (const pf::Value& type : parser->result().array()) copy.push(type);
-        app::Utility::setSaveTaskTypeList(pf::Value(copy));
+    call.succeeded = guarded(weakSelf<MainViewController>(), [](MainViewController& self, const app::ApiReply& reply) {
+        const pf::Class* typeClass = pf::Class::named("TaskTypeModel");
+        auto types = typeClass ? reply.records("data", *typeClass) : std::nullopt;
+        // No type list came: the stored one stays, and the reply is not kept for offline use.
+        if (!types) {
+            app::refuseReply();
+            return;
+        }
+        app::Utility::setSaveTaskTypeList(pf::Value(std::move(*types)));
         // Task cards shown before the types came name their type again.
         if (auto table = self.tableView.lock(); table && self.taskCount() > 0) table->reloadData();
     });
@@ -134,27 +139,38 @@ void MainViewController::loadHomeData() {
     call.arrived = guarded(weak, [](MainViewController& self, const pf::HttpResponse&, const pf::Bytes&) {
         self.m_homeDataSettled = true;
     });
-    call.succeeded = guarded(weak, [](MainViewController& self, const pf::Bytes& reply) { self.homeDataArrived(reply); });
+    call.succeeded =
+        guarded(weak, [](MainViewController& self, const app::ApiReply& reply) { self.homeDataArrived(reply); });
     call.failed = guarded(weak, [](MainViewController& self) { self.m_homeDataSettled = true; });
     m_loads.push_back(app::sendApiRequest(std::move(call)));
 }
 
-void MainViewController::homeDataArrived(const pf::Bytes& reply) {
+void MainViewController::homeDataArrived(const app::ApiReply& reply) {
     auto ad = vk::VkJSONParser::objectWithKey(pf::Value("ad"), &ADModel::staticClass());
     auto feast = vk::VkJSONParser::objectWithKey(pf::Value("feast"), &FeastModelNew::staticClass());
     auto lottery = vk::VkJSONParser::objectWithKey(pf::Value("lottery"), &LotteryModel::staticClass());
     auto task = vk::VkJSONParser::objectWithKey(pf::Value("task"), &TaskModel::staticClass());
-    vk::parseToObjectWithParsers(reply, {ad, feast, lottery, task});
+    const vk::VkJSONParsers parsers = {ad, feast, lottery, task};
+    // A reply that carries none of the sections (unreadable, or an object of other keys) leaves
+    // the home as it is and is not kept for offline use.
+    const pf::Value& top = reply.json;
+    auto sent = [&top](const std::shared_ptr<vk::VkJSONParser>& parser) {
+        return !top[parser->key().textView()].isNone();
+    };
+    if (!top.isDict() || std::none_of(parsers.begin(), parsers.end(), sent)) {
+        app::refuseReply();
+        return;
+    }
+    vk::parseJSONToObjectWithParsers(top, parsers);
     // The mapping falls back to the whole reply for a key the reply lacks; a section the server
     // did not send stays empty instead (no "已报名0人" draw, no feature link that is none).
-    const pf::Value top = vk::JSONValue(reply);
-    auto sent = [&top](const std::shared_ptr<vk::VkJSONParser>& parser) {
-        return top[parser->key().textView()].isNone() ? pf::Value() : parser->result();
+    auto section = [&sent](const std::shared_ptr<vk::VkJSONParser>& parser) {
+        return sent(parser) ? parser->result() : pf::Value();
     };
-    adData = sent(ad);
-    feastNewData = sent(feast);
-    lotteryData = sent(lottery);
-    taskArray = sent(task);
+    adData = section(ad);
+    feastNewData = section(feast);
+    lotteryData = section(lottery);
+    taskArray = section(task);
     m_cards = taskCards(taskArray);
     if (auto table = tableView.lock()) table->reloadData();
 }
@@ -182,11 +198,15 @@ void MainViewController::showLaunchAD() {
     app::ApiCall call;
     call.path = "/screen_ad.php?action=getad";
     call.silentFailure = true;
-    call.succeeded = guarded(weakSelf<MainViewController>(), [](MainViewController& self, const pf::Bytes& reply) {
+    call.succeeded = guarded(weakSelf<MainViewController>(), [](MainViewController& self, const app::ApiReply& reply) {
         auto parser = vk::VkJSONParser::objectWithKey(pf::Value("screen_ad"), &LaunchADModel::staticClass());
-        vk::parseToObjectWithParsers(reply, {parser});
+        vk::parseJSONToObjectWithParsers(reply.json, {parser});
         auto model = parser->result().as<LaunchADModel>();
-        if (!model) return;
+        // A reply with no advertisement record in it is not kept for offline use.
+        if (!model || !app::hasAnyDeclaredField(*model)) {
+            app::refuseReply();
+            return;
+        }
         const pf::Value picture = model->get("img_url");
         if (!picture.isString() || picture.textView().empty()) return;
         self.presentLaunchAD(picture.text(), model->get("img_link"));

@@ -20,6 +20,10 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace home {
 
 class LaunchADView;
@@ -94,7 +98,7 @@ private:
     void signIn();
     void showLaunchAD();
     void presentLaunchAD(const std::string& picture, const pf::Value& link);
-    void homeDataArrived(const pf::Bytes& reply);
+    void homeDataArrived(const app::ApiReply& reply);
     void configureCarousel(MainTableViewCell1& cell);
     void configureTaskRow(pf::UITableViewCell& cell, std::size_t row);
     void openWebPage(const std::string& address);

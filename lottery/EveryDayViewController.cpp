@@ -61,7 +61,10 @@ void EveryDayViewController::realoatTable() {
     call.path = app::formatApiPath("/lottery.php?action=getlottery&token=%@", {app::Utility::getToken()});
     call.overlayView = view();
     call.succeeded = guarded(weakSelf<EveryDayViewController>(), [](EveryDayViewController& self, const pf::Bytes& reply) {
-        self.drawLoaded(std::dynamic_pointer_cast<EveryLotteryModel>(wholeReplyRecord(reply, EveryLotteryModel::staticClass())));
+        auto draw =
+            std::dynamic_pointer_cast<EveryLotteryModel>(wholeReplyRecord(reply, EveryLotteryModel::staticClass()));
+        if (!draw) app::refuseReply();  // no draw in it: not kept for offline use
+        self.drawLoaded(std::move(draw));
     });
     app::sendApiRequest(std::move(call));
 }

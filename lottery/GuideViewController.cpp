@@ -98,8 +98,10 @@ void GuideViewController::requestList(const std::string& path, const char* key, 
     call.path = path;
     call.overlayView = view();
     call.succeeded = guarded(weakSelf<GuideViewController>(), [key, keepWithoutList](GuideViewController& self,
-                                                                                      const pf::Bytes& reply) {
-        auto entries = listUnderKey(reply, key, GetguideListModel::staticClass());
+                                                                                      const app::ApiReply& reply) {
+        auto entries = listUnderKey(reply.json, key, GetguideListModel::staticClass());
+        // A reply without its list is never kept for offline use, whatever the list shows.
+        if (!entries) app::refuseReply();
         // The joined-draw and prize lists stay as they were without a list; the guide list
         // empties.
         if (!entries && keepWithoutList) return;

@@ -47,10 +47,4 @@ void DetailGetguide::declareClass(pf::ClassBuilder<DetailGetguide>& c) {
     c.field("guide_id", "NSString").field("detail_title", "NSString").field("detail_content", "NSString");
 }
 
-bool hasAnyDeclaredField(const pf::Record& record) {
-    for (const pf::Property& p : record.getClass().ownProperties())
-        if (!p.get(record).isNone()) return true;
-    return false;
-}
-
 }  // namespace lottery

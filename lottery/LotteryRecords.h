@@ -2,6 +2,7 @@
 // The records of the lottery screens, filled by the JSON mapping from the reply keys of the same
 // names. The mapping converts no types: a count or a flag the server sends as a number stays a
 // number, so readers compare and show values through their text (`pf::Value::text`).
+#include "app/UserRecords.h"
 #include "platform/runtime/Record.h"
 
 namespace lottery {
@@ -36,7 +37,6 @@ class DetailGetguide : public pf::Record {
     PF_OBJECT(DetailGetguide, pf::Record)
 };
 
-// Whether the record has at least one declared field that is neither nil nor null.
-bool hasAnyDeclaredField(const pf::Record& record);
+using app::hasAnyDeclaredField;
 
 }  // namespace lottery

@@ -1,5 +1,6 @@
 #include "lottery/LotteryRules.h"
 
+#include "app/ApiRequest.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/VkJSONParser.h"
 
@@ -43,16 +44,19 @@ TierText tierText(const EveryLotteryModel& draw, int tier) {
     return out;
 }
 
-std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Bytes& reply, std::string_view key,
+std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Value& reply, std::string_view key,
                                                                       const pf::Class& cls) {
-    const pf::Value json = vk::JSONValue(reply);
-    if (!json.isDict() || !json[key].isArray()) return std::nullopt;
-    auto parser = vk::VkJSONParser::objectWithKey(pf::Value(key), &cls);
-    vk::parseToObjectWithParsers(reply, {parser});
+    const auto records = app::recordsUnderKey(reply, key, cls);
+    if (!records) return std::nullopt;
     std::vector<std::shared_ptr<pf::Record>> out;
-    for (const pf::Value& item : parser->result().array())
+    for (const pf::Value& item : *records)
         if (auto record = item.as<pf::Record>()) out.push_back(std::move(record));
     return out;
+}
+
+std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Bytes& reply, std::string_view key,
+                                                                      const pf::Class& cls) {
+    return listUnderKey(vk::JSONValue(reply), key, cls);
 }
 
 std::shared_ptr<pf::Record> wholeReplyRecord(const pf::Bytes& reply, const pf::Class& cls) {

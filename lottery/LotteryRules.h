@@ -38,6 +38,9 @@ TierText tierText(const EveryLotteryModel& draw, int tier);  // tier 1, 2 or 3
 // does not (without this test the mapping would turn the whole reply into one bogus row).
 std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Bytes& reply, std::string_view key,
                                                                       const pf::Class& cls);
+// The same for a reply already read as JSON.
+std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Value& reply, std::string_view key,
+                                                                      const pf::Class& cls);
 // The record the whole reply maps onto, or null when the reply maps to none (not a JSON
 // object, or an object without any of the record's fields).
 std::shared_ptr<pf::Record> wholeReplyRecord(const pf::Bytes& reply, const pf::Class& cls);

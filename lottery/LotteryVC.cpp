@@ -62,7 +62,7 @@ void LotteryVC::requestListNotice() {
     call.overlayView = view();
     const std::weak_ptr<LotteryVC> weak = weakSelf<LotteryVC>();
     call.arrived = guarded(weak, [](LotteryVC& self, const pf::HttpResponse&, const pf::Bytes&) { self.endRefreshing(); });
-    call.succeeded = guarded(weak, [](LotteryVC& self, const pf::Bytes& reply) { self.noticesArrived(reply); });
+    call.succeeded = guarded(weak, [](LotteryVC& self, const app::ApiReply& reply) { self.noticesArrived(reply); });
     call.failed = guarded(weak, [](LotteryVC& self) {
         self.m_paging.requestEnded();
         self.endRefreshing();
@@ -78,11 +78,17 @@ void LotteryVC::endRefreshing() {
     m_paging.requestEnded();
 }
 
-void LotteryVC::noticesArrived(const pf::Bytes& reply) {
+void LotteryVC::noticesArrived(const app::ApiReply& reply) {
+    auto notices = listUnderKey(reply.json, "publish", AwardModel::staticClass());
+    if (!notices) {
+        // No list came: the notices shown, the page and the footer stay, as after a failure,
+        // and the reply is not kept for offline use.
+        app::refuseReply();
+        return;
+    }
     const bool replace = m_paging.replyArrived();
     if (replace) noticeArray.clear();
-    if (auto notices = listUnderKey(reply, "publish", AwardModel::staticClass()))
-        for (auto& notice : *notices) noticeArray.push(pf::Value(notice));
+    for (auto& notice : *notices) noticeArray.push(pf::Value(notice));
     changeTable();
     // The list is one page: the footer has nothing more to load.
     if (m_footer) {

@@ -11,6 +11,10 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace lottery {
 
 class LotteryVC : public pf::UIViewController, public pf::UITableViewDataSource, public pf::UITableViewDelegate {
@@ -47,7 +51,7 @@ private:
     void refreshPulled();
     void loadMorePulled();
     void endRefreshing();
-    void noticesArrived(const pf::Bytes& reply);
+    void noticesArrived(const app::ApiReply& reply);
 
     NoticePaging m_paging;
     std::shared_ptr<pf::RefreshHeader> m_header;

@@ -23,6 +23,14 @@ namespace {
 
 pf::CGRect screenBounds() { return pf::UIScreen::mainScreen()->bounds(); }
 
+// The article a reply maps onto. A reply that maps onto none still builds the (empty) page, but
+// is not kept for offline use.
+pf::Value articleOf(const pf::Bytes& reply, const pf::Class& cls) {
+    auto article = wholeReplyRecord(reply, cls);
+    if (!article) app::refuseReply();
+    return pf::Value(article);
+}
+
 }  // namespace
 
 void WebNewVC::declareClass(pf::ClassBuilder<WebNewVC>& c) {
@@ -60,7 +68,7 @@ void WebNewVC::requestAward() {
     call.path = app::formatApiPath("/lottery.php?action=getpublish&publish_id=%@", {notice->get("publish_id")});
     call.overlayView = view();
     call.succeeded = guarded(weakSelf<WebNewVC>(), [](WebNewVC& self, const pf::Bytes& reply) {
-        self.articleArrived(pf::Value(wholeReplyRecord(reply, AwardModel::staticClass())));
+        self.articleArrived(articleOf(reply, AwardModel::staticClass()));
     });
     app::sendApiRequest(std::move(call));
 }
@@ -83,7 +91,7 @@ void WebNewVC::requestguide() {
     call.path = app::formatApiPath("/guide.php?action=GetguideDetails&id=%@", {id});
     call.overlayView = view();
     call.succeeded = guarded(weakSelf<WebNewVC>(), [](WebNewVC& self, const pf::Bytes& reply) {
-        self.articleArrived(pf::Value(wholeReplyRecord(reply, DetailGetguide::staticClass())));
+        self.articleArrived(articleOf(reply, DetailGetguide::staticClass()));
     });
     app::sendApiRequest(std::move(call));
 }

@@ -131,12 +131,15 @@ void ShoppingDetailVC::requestDetail() {
     call.path = app::formatApiPath("/goods.php?action=getgoods&goodsid=%d", {model->get("id").intValue()});
     call.overlayView = view();
     std::weak_ptr<ShoppingDetailVC> weak = weakSelf<ShoppingDetailVC>();
-    call.succeeded = [weak](const pf::Bytes& reply) {
+    call.succeeded = [weak](const app::ApiReply& reply) {
         auto self = weak.lock();
         if (!self) return;
-        auto fetched = app::Utility::getYourSelfObject<GoodModel>(pf::Value::data(reply));
-        // A reply that holds no goods record leaves the received one on screen.
-        if (!fetched || !hasAnyField(*fetched)) return;
+        auto fetched = app::Utility::getYourSelfObject<GoodModel>(reply.json);
+        // A reply that holds no goods record leaves the received one on screen, and is not kept.
+        if (!fetched || !hasAnyField(*fetched)) {
+            app::refuseReply();
+            return;
+        }
         self->model = fetched;
         self->showDetailViewDe();
     };

@@ -32,11 +32,16 @@ std::string coinsOfInteger(const pf::Value& value) { return std::to_string(value
 // "%@金币": the value as it came (a text or a number).
 std::string coinsAsGiven(const pf::Value& value) { return value.text() + "金币"; }
 
+// The records of the list under `key`, or nothing (and the reply refused) when the reply holds
+// no list there: such a reply is not stored for offline use.
 template <class T>
-pf::Value mapped(const pf::Bytes& reply, const char* key) {
-    auto parser = vk::VkJSONParser::objectWithKey(pf::Value(key), &T::staticClass());
-    vk::parseToObjectWithParsers(reply, {parser});
-    return parser->result();
+std::optional<std::vector<std::shared_ptr<T>>> listOf(const app::ApiReply& reply, const char* key) {
+    const auto records = reply.records(key, T::staticClass());
+    if (!records) {
+        app::refuseReply();
+        return std::nullopt;
+    }
+    return recordsOf<T>(pf::Value(*records));
 }
 
 template <class T>
@@ -163,30 +168,35 @@ void ShoppingList::requestChain(ChainLink link) {
     call.failed = [weak, id] {
         if (auto self = weak.lock()) self->untrack(id);
     };
-    call.succeeded = [weak, link](const pf::Bytes& reply) {
+    call.succeeded = [weak, link](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->chainArrived(link, reply);
     };
     track(id, app::sendApiRequest(std::move(call)));
 }
 
-void ShoppingList::chainArrived(ChainLink link, const pf::Bytes& reply) {
+void ShoppingList::chainArrived(ChainLink link, const app::ApiReply& reply) {
+    // A reply without its list adds no entry (the whole reply made into one would be a filter
+    // without a name), and the chain goes on as it does after an unreadable reply.
+    auto append = [](auto& list, auto entries) {
+        if (entries)
+            for (auto& entry : *entries) list.push_back(std::move(entry));
+    };
     switch (link) {
     case ChainLink::Zones:
-        for (auto& zone : recordsOf<ZoneModel>(mapped<ZoneModel>(reply, "data"))) zoneList.push_back(std::move(zone));
+        append(zoneList, listOf<ZoneModel>(reply, "data"));
         requestChain(ChainLink::CustomerTypes);
         break;
     case ChainLink::CustomerTypes:
-        for (auto& type : recordsOf<CustomertypeModel>(mapped<CustomertypeModel>(reply, "data")))
-            customertypeList.push_back(std::move(type));
+        append(customertypeList, listOf<CustomertypeModel>(reply, "data"));
         requestChain(ChainLink::Types);
         break;
     case ChainLink::Types:
-        for (auto& type : recordsOf<TypeModel>(mapped<TypeModel>(reply, "data"))) typeList.push_back(std::move(type));
+        append(typeList, listOf<TypeModel>(reply, "data"));
         if (dropDownView && dropDownView->mTableView()) dropDownView->mTableView()->reloadData();
         requestChain(ChainLink::Featured);
         break;
     case ChainLink::Featured:
-        for (auto& good : recordsOf<GoodModel>(mapped<GoodModel>(reply, "goods"))) headeList.push_back(std::move(good));
+        append(headeList, listOf<GoodModel>(reply, "goods"));
         // Only a full set fills the boxes; any other count leaves the header as its file has it.
         if (headeList.size() == ShoppingHeadView::kBoxes) fillFeaturedBoxes();
         break;
@@ -229,15 +239,13 @@ void ShoppingList::requestGoods(const GoodsRequest& request, bool withOverlay) {
     call.checkReply = false;
     std::weak_ptr<ShoppingList> weak = self<ShoppingList>();
     const std::uint64_t id = m_nextTaskId++;
-    call.arrived = [weak, request, id](const pf::HttpResponse&, const pf::Bytes& body) {
+    call.arrived = [weak, request, id](const pf::HttpResponse&, const pf::Bytes&) {
         auto self = weak.lock();
         if (!self) return;
         self->untrack(id);
-        if (!self->m_paging.isCurrent(request)) return;
-        self->endRefreshing();
-        if (body.empty()) self->m_paging.failed(request);
+        if (self->m_paging.isCurrent(request)) self->endRefreshing();
     };
-    call.succeeded = [weak, request](const pf::Bytes& reply) {
+    call.succeeded = [weak, request](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->goodsArrived(request, reply);
     };
     call.failed = [weak, request, id] {
@@ -249,18 +257,24 @@ void ShoppingList::requestGoods(const GoodsRequest& request, bool withOverlay) {
     track(id, app::sendApiRequest(std::move(call)));
 }
 
-void ShoppingList::goodsArrived(const GoodsRequest& request, const pf::Bytes& reply) {
+void ShoppingList::goodsArrived(const GoodsRequest& request, const app::ApiReply& reply) {
     if (!m_paging.isCurrent(request)) return;
-    if (!app::Utility::checkoutDataIsok(reply)) {
+    if (!app::Utility::checkoutDataIsok(reply.json)) {
+        m_paging.failed(request);
+        return;
+    }
+    // A reply without a goods list (garbage, an empty body, an array, an object of other keys)
+    // is no page: the rows shown and the page stay, as after a failure.
+    auto goods = listOf<GoodModel>(reply, "goods");
+    if (!goods) {
         m_paging.failed(request);
         return;
     }
     m_paging.arrived(request);
     if (request.page == 1) goodList.clear();
-    for (auto& good : recordsOf<GoodModel>(mapped<GoodModel>(reply, "goods"))) goodList.push_back(std::move(good));
+    for (auto& good : *goods) goodList.push_back(std::move(good));
     if (shoppingtable) shoppingtable->reloadData();
-    const long long total = vk::JSONValue(reply)["count"].integerValue();
-    setOffersMore(GoodsPaging::hasMore(total, goodList.size()));
+    setOffersMore(GoodsPaging::hasMore(reply.count(), goodList.size()));
 }
 
 void ShoppingList::goodsFailed(const GoodsRequest& request) {

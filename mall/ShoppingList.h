@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ApiRequest.h"
 #include "mall/GoodsPaging.h"
 #include "mall/GoodsRecords.h"
 #include "mall/MallViews.h"
@@ -99,11 +100,11 @@ private:
     enum class ChainLink { Zones, CustomerTypes, Types, Featured };
 
     void requestChain(ChainLink link);
-    void chainArrived(ChainLink link, const pf::Bytes& reply);
+    void chainArrived(ChainLink link, const app::ApiReply& reply);
     void fillFeaturedBoxes();
 
     void requestGoods(const GoodsRequest& request, bool withOverlay);
-    void goodsArrived(const GoodsRequest& request, const pf::Bytes& reply);
+    void goodsArrived(const GoodsRequest& request, const app::ApiReply& reply);
     void goodsFailed(const GoodsRequest& request);
     void endRefreshing();
     void loadNextPage();

@@ -20,12 +20,6 @@ namespace {
 
 constexpr double kCardRadius = 4;
 
-pf::Value mappedActivities(const pf::Bytes& reply) {
-    auto parser = vk::VkJSONParser::objectWithKey(pf::Value("activity"), &activityModel::staticClass());
-    vk::parseToObjectWithParsers(reply, {parser});
-    return parser->result();
-}
-
 void setText(const std::weak_ptr<pf::UILabel>& label, const std::string& text) {
     if (auto l = label.lock()) l->setText(text);
 }
@@ -165,32 +159,38 @@ void EarnCOINSVC::requestList() {
             pf::ProgressOverlay::hideAllForView(self->view().get(), true);
         }
     };
-    call.succeeded = [weak, asked, generation](const pf::Bytes& reply) {
+    call.succeeded = [weak, asked, generation](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->arrived(asked, generation, reply);
     };
     call.failed = [weak, asked, generation] {
         auto self = weak.lock();
         if (!self) return;
         self->endRefreshing();
-        // A load-more that failed is asked for again by the next load-more.
-        if (generation == self->m_generation && asked > 1 && self->page == asked) self->page = asked - 1;
+        self->pageFailed(asked, generation);
     };
     m_tasks.push_back(app::sendApiRequest(std::move(call)));
 }
 
-void EarnCOINSVC::arrived(int asked, std::uint64_t generation, const pf::Bytes& reply) {
+void EarnCOINSVC::pageFailed(int asked, std::uint64_t generation) {
+    // A load-more that failed is asked for again by the next load-more.
+    if (generation == m_generation && asked > 1 && page == asked) page = asked - 1;
+}
+
+void EarnCOINSVC::arrived(int asked, std::uint64_t generation, const app::ApiReply& reply) {
     if (generation != m_generation) return;
-    if (asked == 1) dataArray.clear();
-    const pf::Value records = mappedActivities(reply);
-    if (records.isArray()) {
-        for (const pf::Value& item : records.array())
-            if (auto record = item.as<activityModel>()) dataArray.push_back(std::move(record));
-    } else if (auto record = records.as<activityModel>()) {
-        dataArray.push_back(std::move(record));
+    const auto activities = reply.records("activity", activityModel::staticClass());
+    if (!activities) {
+        // No list came (garbage, an empty body, an object of other keys): the rows shown and
+        // the page stay, as after a failure, and the reply is not kept for offline use.
+        app::refuseReply();
+        pageFailed(asked, generation);
+        return;
     }
+    if (asked == 1) dataArray.clear();
+    for (const pf::Value& item : *activities)
+        if (auto record = item.as<activityModel>()) dataArray.push_back(std::move(record));
     if (auto table = EarnTable.lock()) table->reloadData();
-    const long long total = vk::JSONValue(reply)["count"].integerValue();
-    setOffersMore(total > static_cast<long long>(dataArray.size()));
+    setOffersMore(reply.count() > static_cast<long long>(dataArray.size()));
 }
 
 pf::NSInteger EarnCOINSVC::numberOfRowsInSection(pf::UITableView&, pf::NSInteger) {

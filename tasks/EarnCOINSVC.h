@@ -18,6 +18,10 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace tasks {
 
 // One activity: `author`, `createtime`, `detail_title`, `detail_url`, `id`, `img_url`, `name`,
@@ -65,7 +69,8 @@ public:
     static constexpr double kFirstLoadDelay = 0.1;
 
 private:
-    void arrived(int page, std::uint64_t generation, const pf::Bytes& reply);
+    void arrived(int page, std::uint64_t generation, const app::ApiReply& reply);
+    void pageFailed(int page, std::uint64_t generation);
     void setOffersMore(bool more);
     void endRefreshing();
 

@@ -44,8 +44,8 @@ std::shared_ptr<pf::HttpTask> uploadTaskPic(const std::string& subTaskId, const 
         app::ToastView::showMessage(pf::Value(app::kRequestFailedText));
         if (done) done(UploadResult::Failed);
     };
-    return app::apiRequestCentre().upload(app::apiAddress(path), std::move(body), std::move(headers),
-                                          std::move(finished), std::move(failed));
+    return app::sendApiUpload(app::apiAddress(path), std::move(body), std::move(headers), std::move(finished),
+                              std::move(failed));
 }
 
 }  // namespace tasks

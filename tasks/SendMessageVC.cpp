@@ -78,19 +78,21 @@ void SendMessageVC::requestList() {
                                    {app::Utility::getToken(), sonData["id"]});
     call.overlayView = view();
     std::weak_ptr<SendMessageVC> weak = weakSelf<SendMessageVC>();
-    call.succeeded = [weak](const pf::Bytes& reply) {
+    call.succeeded = [weak](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->conversationArrived(reply);
     };
     app::sendApiRequest(std::move(call));
 }
 
-void SendMessageVC::conversationArrived(const pf::Bytes& reply) {
+void SendMessageVC::conversationArrived(const app::ApiReply& reply) {
     // Only an array under "data" is a conversation; anything else leaves the list as it was.
-    const pf::Value data = vk::valueForJsonKey(reply, "data");
-    if (!data.isArray()) return;
-    const pf::Value mapped = vk::objectsForModelClass(&Message::staticClass(), data);
+    const auto mapped = reply.records("data", Message::staticClass());
+    if (!mapped) {
+        app::refuseReply();
+        return;
+    }
     messages.clear();
-    for (const pf::Value& message : mapped.array()) {
+    for (const pf::Value& message : *mapped) {
         auto frame = pf::make<MessageFrame>();
         frame->setMessage(message.as<Message>());
         messages.push(pf::Value(frame));

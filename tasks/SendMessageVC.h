@@ -16,6 +16,10 @@
 #include "platform/ui/UIViewController.h"
 #include "tasks/SubTaskRecords.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace tasks {
 
 class SendMessageVC : public pf::UIViewController,
@@ -36,7 +40,7 @@ public:
     void viewDidLoad() override;
     void requestList();
     // The conversation's reply: an array under "data" replaces the rows, measured once each.
-    void conversationArrived(const pf::Bytes& reply);
+    void conversationArrived(const app::ApiReply& reply);
     void sendMessgae();
     void sendMessageWithContent(const std::string& content, int type);
     void SendChat(const std::string& content, const std::shared_ptr<MessageFrame>& row);

@@ -67,18 +67,21 @@ void TaskDetailVC::reuestTaskDetail() {
                                    {detailData ? detailData->get("id") : pf::Value(), app::Utility::getToken()});
     call.overlayView = view();
     std::weak_ptr<TaskDetailVC> weak = weakSelf<TaskDetailVC>();
-    call.succeeded = [weak](const pf::Bytes& reply) {
+    call.succeeded = [weak](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->detailArrived(reply);
     };
     app::sendApiRequest(std::move(call));
 }
 
-void TaskDetailVC::detailArrived(const pf::Bytes& reply) {
-    // Only an object under "data" is the task; anything else keeps the record passed in.
-    const pf::Value data = vk::valueForJsonKey(reply, "data");
-    if (!data.isDict()) return;
-    auto record = app::Utility::getYourSelfObject<TaskDetailModel>(data);
-    if (!record) return;
+void TaskDetailVC::detailArrived(const app::ApiReply& reply) {
+    // Only an object under "data" is the task; anything else keeps the record passed in and is
+    // not kept for offline use.
+    const pf::Value data = reply.isObject() ? reply.json["data"] : pf::Value();
+    auto record = data.isDict() ? app::Utility::getYourSelfObject<TaskDetailModel>(data) : nullptr;
+    if (!record) {
+        app::refuseReply();
+        return;
+    }
     detailData = record;
     if (auto table = detailTable.lock()) table->reloadData();
     genderFootView();

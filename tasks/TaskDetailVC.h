@@ -12,6 +12,10 @@
 #include "tasks/DetailPage.h"
 #include "tasks/TaskRecords.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace tasks {
 
 class TaskDetailVC : public pf::UIViewController, public pf::UITableViewDataSource, public pf::UITableViewDelegate {
@@ -42,7 +46,7 @@ public:
     static constexpr const char* kClaimedText = "认领成功";
 
 private:
-    void detailArrived(const pf::Bytes& reply);
+    void detailArrived(const app::ApiReply& reply);
     void claim();
     std::shared_ptr<DetailPage> m_page;
 };

@@ -83,7 +83,7 @@ void TaskSonListVC::request() {
     call.arrived = [weak](const pf::HttpResponse&, const pf::Bytes&) {
         if (auto self = weak.lock(); self && self->m_header) self->m_header->endRefreshing();
     };
-    call.succeeded = [weak](const pf::Bytes& reply) {
+    call.succeeded = [weak](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->listArrived(reply);
     };
     call.failed = [weak] {
@@ -92,9 +92,13 @@ void TaskSonListVC::request() {
     app::sendApiRequest(std::move(call));
 }
 
-void TaskSonListVC::listArrived(const pf::Bytes& reply) {
-    auto record = app::Utility::getYourSelfObject<TaskSonModel>(pf::Value::data(reply));
-    if (!record) return;
+void TaskSonListVC::listArrived(const app::ApiReply& reply) {
+    auto record = app::Utility::getYourSelfObject<TaskSonModel>(reply.json);
+    // A reply with none of the list's fields leaves the list as it was and is not kept.
+    if (!record || !app::hasAnyDeclaredField(*record)) {
+        app::refuseReply();
+        return;
+    }
     getItemData = record;
     if (auto list = sonList.lock()) list->reloadData();
     pf::NotificationCenter::defaultCenter().post(kTipNotification, pf::Value(record));

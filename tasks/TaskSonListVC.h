@@ -21,6 +21,10 @@
 #include "tasks/SubTaskRecords.h"
 #include "tasks/SubTaskStatus.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace tasks {
 
 class TaskSonListVC : public pf::UIViewController, public pf::UITableViewDataSource, public pf::UITableViewDelegate {
@@ -71,7 +75,7 @@ private:
         std::vector<pf::UIImagePtr> pictures;
         std::size_t counter = 0;
     };
-    void listArrived(const pf::Bytes& reply);
+    void listArrived(const app::ApiReply& reply);
     void present(int source);
     void picked(const std::string& subTaskId, const pf::Bytes& picture);
     void uploadNext();

@@ -31,16 +31,18 @@ void TaskSuperVC::requestTaskTypeList() {
     call.path = "/task.php?action=GetTaskTypeList";
     call.overlayView = view();
     std::weak_ptr<TaskSuperVC> weak = weakSelf<TaskSuperVC>();
-    call.succeeded = [weak](const pf::Bytes& reply) {
+    call.succeeded = [weak](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->typesArrived(reply);
     };
     app::sendApiRequest(std::move(call));
 }
 
-void TaskSuperVC::typesArrived(const pf::Bytes& reply) {
-    const pf::Value data = vk::valueForJsonKey(reply, "data");
-    const pf::Value types = data.isArray() ? vk::objectsForModelClass(&TaskTypeModel::staticClass(), data) : pf::Value();
-    taskTypelist = types.isArray() ? types.array() : pf::Array();
+void TaskSuperVC::typesArrived(const app::ApiReply& reply) {
+    auto types = reply.records("data", TaskTypeModel::staticClass());
+    // Without a type list the screen still shows its "全部" page, but the reply is not kept for
+    // offline use.
+    if (!types) app::refuseReply();
+    taskTypelist = types ? std::move(*types) : pf::Array();
     // The store holds this same array, so it sees "全部" and the missing "5" too.
     app::Utility::setSaveTaskTypeList(pf::Value(taskTypelist));
     arrangeTypes(taskTypelist);

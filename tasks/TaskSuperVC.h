@@ -13,6 +13,10 @@ namespace pf {
 class UINavigationBar;
 }
 
+namespace app {
+struct ApiReply;
+}
+
 namespace tasks {
 
 class TaskSuperVC : public vk::WqSegmentController {
@@ -35,7 +39,7 @@ public:
     static constexpr const char* kHiddenTypeId = "5";
 
 private:
-    void typesArrived(const pf::Bytes& reply);
+    void typesArrived(const app::ApiReply& reply);
 };
 
 }  // namespace tasks

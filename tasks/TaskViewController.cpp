@@ -83,7 +83,7 @@ void TaskViewController::requestTaskList(TaskPaging::Request request) {
     call.arrived = [weak](const pf::HttpResponse&, const pf::Bytes&) {
         if (auto self = weak.lock()) self->endRefreshing();
     };
-    call.succeeded = [weak, request](const pf::Bytes& reply) {
+    call.succeeded = [weak, request](const app::ApiReply& reply) {
         if (auto self = weak.lock()) self->pageArrived(request, reply);
     };
     call.failed = [weak] {
@@ -92,15 +92,14 @@ void TaskViewController::requestTaskList(TaskPaging::Request request) {
     app::sendApiRequest(std::move(call));
 }
 
-void TaskViewController::pageArrived(const TaskPaging::Request& request, const pf::Bytes& reply) {
+void TaskViewController::pageArrived(const TaskPaging::Request& request, const app::ApiReply& reply) {
     // Only an array under "data" is a page; the mapping keeps its object elements.
-    const pf::Value data = vk::valueForJsonKey(reply, "data");
-    const pf::Value tasks = data.isArray() ? vk::objectsForModelClass(&TaskDetailModel::staticClass(), data)
-                                           : pf::Value();
-    const pf::Value page = data.isArray() ? (tasks.isArray() ? tasks : pf::Value(pf::Array())) : pf::Value();
-    switch (m_paging.apply(request, page, taskList)) {
+    const auto tasks = reply.records("data", TaskDetailModel::staticClass());
+    switch (m_paging.apply(request, tasks ? pf::Value(*tasks) : pf::Value(), taskList)) {
     case TaskPaging::Outcome::Dropped:
+        return;
     case TaskPaging::Outcome::NoEntries:
+        app::refuseReply();  // not kept for offline use
         return;
     case TaskPaging::Outcome::Ended:
         removeFooter();

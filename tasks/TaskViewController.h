@@ -17,6 +17,10 @@
 #include "tasks/TaskPaging.h"
 #include "tasks/TaskRecords.h"
 
+namespace app {
+struct ApiReply;
+}
+
 namespace tasks {
 
 class TaskViewController : public pf::UIViewController,
@@ -42,7 +46,7 @@ public:
     void actionItem(std::size_t index);
 
     // A page reply for the request: applied by the paging rules, the grid redrawn.
-    void pageArrived(const TaskPaging::Request& request, const pf::Bytes& reply);
+    void pageArrived(const TaskPaging::Request& request, const app::ApiReply& reply);
 
     // The header's and the footer's actions.
     void refreshFirstPage();

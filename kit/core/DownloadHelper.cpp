@@ -155,7 +155,10 @@ void Downloader::declareClass(pf::ClassBuilder<Downloader>& c) {
         .property("tempFilePath", "NSString", [](const Downloader& d) { return pf::Value(d.tempFilePath); }, nullptr);
 }
 
-Downloader::Downloader() { storeReply = false; }
+Downloader::Downloader() {
+    storeReply = false;
+    timeoutWithoutData = true;
+}
 
 Downloader::~Downloader() { VK_DEBUG_LOG(""); }
 
@@ -277,6 +280,10 @@ void DownloadHelper::setup() {
     m_isSetUp = true;
 }
 
+void DownloadHelper::setTimeout(double seconds) {
+    if (seconds > 0) m_timeout = seconds;
+}
+
 std::string DownloadHelper::partialPathFor(const std::string& destination) {
     const auto digest = pf::Digest::md5(destination);
     const std::string name = fs::path(destination).filename().string();
@@ -320,6 +327,7 @@ std::shared_ptr<Downloader> DownloadHelper::download(const std::string& url, con
         operationWithURLString(url, RequestHelper::parameterDictionary(params), "GET"));
     if (!op) return nullptr;
     op->downloadHelper = std::static_pointer_cast<DownloadHelper>(shared_from_this());
+    op->timeout = m_timeout;
     op->addHeaders(headers);
     op->toFile = destination;
     op->tempFilePath = partial;

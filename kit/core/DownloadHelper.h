@@ -6,7 +6,8 @@
 // partial file of an earlier attempt is continued with a byte range from its length, and
 // appended to only when the server answers 206 for exactly that range; a 200 starts the file
 // over, and a 206 for another range asks again for the whole file. A second download to a
-// destination already in the list is refused.
+// destination already in the list is refused. A download fails when no bytes arrive for its
+// time-out (30 seconds unless set), however long the whole transfer takes.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -80,6 +81,12 @@ public:
     // Removes the folder "tempdownload" of the temporary folder.
     static void emptyTempFile();
 
+    // Seconds without any bytes arriving after which a download fails (what arrived stays in
+    // the partial file); for the downloads prepared from now on.
+    void setTimeout(double seconds);
+    double timeout() const { return m_timeout; }
+    static constexpr double kDefaultTimeout = 30.0;
+
     // The partial file of a destination: unique per destination path.
     static std::string partialPathFor(const std::string& destination);
 
@@ -87,6 +94,7 @@ private:
     friend class Downloader;
     void removeDownload(const Downloader* download);
     bool m_isSetUp = false;
+    double m_timeout = kDefaultTimeout;
     std::vector<std::shared_ptr<Downloader>> m_downloads;
 };
 

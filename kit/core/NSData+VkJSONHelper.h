@@ -20,6 +20,9 @@ using VkJSONParsers = std::vector<std::shared_ptr<VkJSONParser>>;
 // else nil. A parser without a class receives the raw value.
 void parseToObjectWithParsers(const pf::Bytes& data, const VkJSONParsers& parsers);
 void parseToObjectWithParsers(const pf::Value& data, const VkJSONParsers& parsers);
+// The same for a reply already read as JSON (what `JSONValue` gives), so a reply read once is
+// not read again.
+void parseJSONToObjectWithParsers(const pf::Value& reply, const VkJSONParsers& parsers);
 
 // JSONValue / VkJSONObject: the bytes as JSON, fragments allowed; nil when they do not parse.
 pf::Value JSONValue(const pf::Bytes& data);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kit/core/NSDate+Vk.h"
+#include "kit/core/VkDebugLog.h"
 #include "kit/core/VkGCD.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -58,8 +60,26 @@ std::shared_ptr<VkFileCache> VkFileCache::sharedInstance() {
     return instance;
 }
 
+void VkFileCache::logRefusal(const pf::Value& key) {
+    const std::string text = key.isString() ? key.text() : key.description();
+    const auto digest = pf::Digest::sha1(text);
+    const std::string shortDigest = pf::Digest::hex(digest.data(), 4, false);
+    {
+        std::lock_guard lock(m_refusedMutex);
+        if (!m_refused.insert(shortDigest + "/" + std::to_string(text.size())).second) return;
+    }
+    const char* why = !key.isString()                              ? "not a text"
+                      : text.size() > pf::FileUtil::kMaxFileNameBytes ? "longer than a file name may be"
+                                                                    : "not a plain file name";
+    VK_DEBUG_LOG("refused key of " + std::to_string(text.size()) + " bytes (" + shortDigest + "): " + why);
+}
+
 std::optional<std::string> VkFileCache::fileNameForKey(const pf::Value& key) {
-    if (!key.isString() || !pf::FileUtil::isSafeFileName(key.textView())) return std::nullopt;
+    if (key.isNone()) return std::nullopt;  // nil keys are ignored, as everywhere in the kit
+    if (!key.isString() || !pf::FileUtil::isSafeFileName(key.textView())) {
+        logRefusal(key);
+        return std::nullopt;
+    }
     pf::Sandbox::ensureDirectory(m_path);
     return pf::FileUtil::join(m_path, key.textView());
 }

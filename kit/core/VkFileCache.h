@@ -1,14 +1,18 @@
 #pragma once
 // A file cache: one file per key in a folder of the caches folder, named by the key as given.
 // A key that would leave the folder ("/", "..", "." or empty) or is longer than a file name may
-// be (255 bytes) is refused: nothing is read or written for it, and it is never present. Files expire after `maxCacheAge` seconds; cleaning runs on the kit's
-// backIOFileQueue when the application goes to the background or terminates, with
+// be (255 bytes) is refused: nothing is read or written for it, and it is never present. The
+// first refusal of a key is logged with the key's length and a short digest, never the key
+// itself (it may hold a secret). Files expire after `maxCacheAge` seconds; cleaning runs on the
+// kit's backIOFileQueue when the application goes to the background or terminates, with
 // completions on the main queue.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "kit/core/VkCacheProtocol.h"
 #include "platform/runtime/Object.h"
@@ -65,7 +69,12 @@ public:
     void setMaxCacheSize(std::uint64_t bytes) { m_maxCacheSize = bytes; }
 
 private:
+    void logRefusal(const pf::Value& key);
+
     std::string m_path;
+    // The digests of the keys whose refusal was logged; any thread may use the cache.
+    std::mutex m_refusedMutex;
+    std::unordered_set<std::string> m_refused;
     double m_maxCacheAge = kDefaultMaxCacheAge;
     std::uint64_t m_maxCacheSize = 0;
 };

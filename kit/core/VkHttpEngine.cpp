@@ -192,6 +192,8 @@ pf::HttpRequest VkHttpEngine::requestFor(const VkHttpOperation& op) const {
     request.method = op.httpMethod();
     request.url = op.url();
     request.storeReply = op.storeReply && op.httpMethod() == "GET";
+    request.timeout = op.timeout;
+    request.timeoutWithoutData = op.timeoutWithoutData;
     request.headers = m_customHeaders;
     const bool queryInAddress = op.httpMethod() == "GET" || op.httpMethod() == "DELETE" || op.httpMethod() == "HEAD";
     if (queryInAddress) {

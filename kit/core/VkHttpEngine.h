@@ -54,6 +54,10 @@ public:
     const std::vector<std::pair<std::string, std::string>>& files() const { return m_files; }
     // Downloads are not worth keeping in the reply store.
     bool storeReply = true;
+    // Seconds the exchange may take; with `timeoutWithoutData`, seconds it may go without any
+    // bytes arriving (downloads, whose whole transfer may take far longer on a slow link).
+    double timeout = 30.0;
+    bool timeoutWithoutData = false;
 
     // ----- the outcome -----
     void addCompletionHandler(Completion completion, ErrorBlock error);

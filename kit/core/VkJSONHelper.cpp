@@ -352,7 +352,10 @@ void Vk_setValue(pf::Object&, const pf::Value&, std::string_view) {}
 // ===== NSData(VkJSONHelper) =====
 
 void parseToObjectWithParsers(const pf::Bytes& data, const VkJSONParsers& parsers) {
-    const pf::Value reply = JSONValue(data);
+    parseJSONToObjectWithParsers(JSONValue(data), parsers);
+}
+
+void parseJSONToObjectWithParsers(const pf::Value& reply, const VkJSONParsers& parsers) {
     if (!reply.isDict()) return;
     const pf::Dict replyDict = reply.dict();
     for (const auto& parser : parsers) {

@@ -97,8 +97,7 @@ std::shared_ptr<HttpTask> HttpRequestCentre::get(const std::string& url, int cac
     return send(std::move(request), std::move(finished), std::move(failed));
 }
 
-std::shared_ptr<HttpTask> HttpRequestCentre::upload(const std::string& url, Bytes body, HttpHeaders headers,
-                                                    HttpFinished finished, HttpFailed failed) {
+HttpRequest HttpRequestCentre::uploadRequest(const std::string& url, Bytes body, HttpHeaders headers) {
     HttpRequest request;
     request.url = url;
     request.method = "POST";
@@ -106,7 +105,12 @@ std::shared_ptr<HttpTask> HttpRequestCentre::upload(const std::string& url, Byte
     request.headers = std::move(headers);
     request.timeout = kUploadTimeout;
     request.storeReply = false;
-    return send(std::move(request), std::move(finished), std::move(failed));
+    return request;
+}
+
+std::shared_ptr<HttpTask> HttpRequestCentre::upload(const std::string& url, Bytes body, HttpHeaders headers,
+                                                    HttpFinished finished, HttpFailed failed) {
+    return send(uploadRequest(url, std::move(body), std::move(headers)), std::move(finished), std::move(failed));
 }
 
 std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinished finished, HttpFailed failed,

@@ -76,6 +76,8 @@ public:
     // Raw POST of `body` with the given headers, 10-second time-out, never stored.
     std::shared_ptr<HttpTask> upload(const std::string& url, Bytes body, HttpHeaders headers, HttpFinished finished,
                                      HttpFailed failed);
+    // The request `upload` sends, for callers that send it themselves.
+    static HttpRequest uploadRequest(const std::string& url, Bytes body, HttpHeaders headers);
 
     // Runs a request on the calling thread (blocking it) and answers its outcome. No store,
     // no cache option; for callers that must have the answer in line, never the main thread.

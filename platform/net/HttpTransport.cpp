@@ -115,8 +115,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     }
 
     const auto start = SteadyClock::now();
-    const auto deadline = start + toMicros(request.timeout);
+    const auto limit = toMicros(request.timeout);
+    // With `timeoutWithoutData` the deadline moves on with every arrival of bytes (keepGoing).
+    auto deadline = start + limit;
     auto remaining = [&] {
+        if (request.timeoutWithoutData) return limit;
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
         return left.count() > 1000 ? left : std::chrono::microseconds(1000);
     };
@@ -148,7 +151,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     client.set_tcp_nodelay(true);  // small requests on a kept connection must not wait for acks
     client.set_follow_location(true);
     // The socket time-outs end a little after the deadline, so a silent server is reported as
-    // a time-out and not as a broken connection.
+    // a time-out and not as a broken connection. They count the wait for each read or write, so
+    // with `timeoutWithoutData` each is the whole limit.
     const auto slack = std::chrono::milliseconds(20);
     client.set_connection_timeout(remaining() + slack);
     client.set_read_timeout(remaining() + slack);
@@ -171,8 +175,13 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     bool sinkWants = false;
     bool sinkFailed = false;
     bool pastDeadline = false;
+    // Called as bytes arrive.
     auto keepGoing = [&] {
         if (control && control->isCancelled()) return false;
+        if (request.timeoutWithoutData) {
+            deadline = SteadyClock::now() + limit;
+            return true;
+        }
         if (SteadyClock::now() >= deadline) {
             pastDeadline = true;
             return false;

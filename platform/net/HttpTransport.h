@@ -27,9 +27,9 @@ private:
 };
 
 // Runs the request (address escaped once, redirects followed, the time-out covering the whole
-// exchange). `progress` is called on this thread as bytes arrive. Idempotent GETs go over a
-// connection kept per thread and origin; one the server closed meanwhile is retried once on a
-// fresh connection.
+// exchange, or each wait for data with `timeoutWithoutData`). `progress` is called on this
+// thread as bytes arrive. Idempotent GETs go over a connection kept per thread and origin; one
+// the server closed meanwhile is retried once on a fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
 

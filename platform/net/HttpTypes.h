@@ -48,8 +48,11 @@ struct HttpRequest {
     std::string method = "GET";
     HttpHeaders headers;
     Bytes body;
-    // Seconds for the whole exchange, connection included.
+    // Seconds for the whole exchange, connection included; with `timeoutWithoutData`, the longest
+    // wait for the connection or for the next bytes instead, so a slow transfer that keeps coming
+    // is never cut however long it takes (downloads).
     double timeout = 30.0;
+    bool timeoutWithoutData = false;
     CacheOption cacheOption = CacheOption::AlwaysFetch;
     // False for requests whose reply must not reach the disk: writing requests and replies that
     // carry credentials.

@@ -158,7 +158,7 @@ TEST_F(AccountRecordsTest, PrizePagesAdvanceOnlyAfterAPageCameAndStopAtTheCount)
     EXPECT_EQ(1u, prizes->exchageList.size());
 }
 
-TEST_F(AccountRecordsTest, EmptyMissingCountAndNonArrayPagesEndTheListAndSaySoWhenEmpty) {
+TEST_F(AccountRecordsTest, EmptyAndMissingCountPagesEndTheListAndSaySoWhenEmpty) {
     struct Case {
         const char* reply;
         std::size_t items;
@@ -168,8 +168,9 @@ TEST_F(AccountRecordsTest, EmptyMissingCountAndNonArrayPagesEndTheListAndSaySoWh
     const Case cases[] = {
         {R"({"count":0,"passbook":[]})", 0, "您还没有获得奖品哦！", false},
         {R"({"passbook":[{"code":"X","goodsid":1}]})", 1, "", false},  // no count reads as 0
-        {R"({"count":5,"passbook":{"code":"X"}})", 0, "您还没有获得奖品哦！", true},  // not an array: adds nothing
-        {R"({"count":"5","passbook":"oops"})", 0, "您还没有获得奖品哦！", true},
+        // Not an array: no page came, so nothing is said about the prizes and the page stays.
+        {R"({"count":5,"passbook":{"code":"X"}})", 0, "", true},
+        {R"({"count":"5","passbook":"oops"})", 0, "", true},
     };
     signIn();
     for (const Case& c : cases) {

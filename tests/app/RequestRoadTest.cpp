@@ -178,6 +178,25 @@ TEST_F(RequestRoadTest, GarbageIsHandedOnAndADroppedConnectionFails) {
     EXPECT_EQ("请求异常", app::ToastView::lastText());
 }
 
+// The road's time-out passes on the main run loop's clock too: a held request fails with
+// "请求异常" once 30 seconds pass there, without waiting for them in real time, and its reply
+// reaches nobody afterwards.
+TEST_F(RequestRoadTest, AHeldRequestTimesOutOnTheRunLoopsClock) {
+    server.setFault("/user.php", "getself", testsupport::Fault::hold(), 1);
+    auto held = send("/user.php?action=getself&token=t", 0, true);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    advance(29.5);
+    EXPECT_FALSE(held->failed);
+    advance(0.6);
+    EXPECT_TRUE(held->failed);
+    EXPECT_EQ("请求异常", app::ToastView::lastText());
+    EXPECT_FALSE(pf::ProgressOverlay::overlayForView(screen.get()) &&
+                 pf::ProgressOverlay::overlayForView(screen.get())->isShowing());
+    server.releaseHeld();
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_FALSE(held->arrived);
+}
+
 TEST_F(RequestRoadTest, AnEmptyBodyIsAReplyLikeAnyOther) {
     struct Case {
         int status;

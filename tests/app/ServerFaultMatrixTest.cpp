@@ -1,18 +1,22 @@
 // The server-fault matrix: every request the screens send meets every fault the fake server can
 // make. For each cell it checks what the user sees (the failure toast, the server's text, or
-// nothing for a list that stays as it was; the game closes), that no progress overlay is left,
-// that the screen is still the one the user was on, that the stored session did not change,
-// that what a list showed before stays, and that nothing was written to the reply store. A new
-// request joins with one row in `kRows`.
+// nothing for a list that stays as it was; the game closes), that no progress overlay is left
+// and no refresh control still spins, that the screen is still the one the user was on, that the
+// stored session did not change, that what a list showed before stays, and that the reply store
+// took nothing the screen cannot use. A new request joins with one row in `kRows`; a pull or a
+// load-more of a list is a row of its own.
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "app/program/ProgramClasses.h"
 #include "home/HomeVC.h"
 #include "home/PalyGameVC.h"
 #include "home/PlayGate.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
@@ -26,6 +30,11 @@ namespace {
 enum class Seen {
     FailureToast,  // "请求异常"
     Nothing,       // a list or a silent load: no toast, the screen as it was
+    // For a valid JSON object that lacks every key the screen reads: a writing request whose
+    // reply only has to pass the reply check takes it as done (the server said nothing against
+    // it), so only what must hold after any reply is checked: no overlay, the user record and
+    // token kept, the store clean.
+    Done,
 };
 
 struct MatrixTest;
@@ -46,6 +55,10 @@ struct Row {
     // What the screen shows that the fault must leave as it was (noted after `prepare`).
     std::string (*shown)(MatrixTest&) = nullptr;
     bool guest = false;  // the cell starts with a guest session instead of a signed-in user
+    // A 2xx JSON object without any key the screen reads; unset: as `onUnreadable`.
+    std::optional<Seen> onForeign = std::nullopt;
+
+    Seen foreign() const { return onForeign.value_or(onUnreadable); }
 };
 
 // How a row is named in test listings (instead of its bytes).
@@ -53,8 +66,10 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 struct Fault {
     const char* name;
-    enum class Kind { Transport, HttpError, Unreadable, ServerText } kind;
+    enum class Kind { Transport, HttpError, Unreadable, Foreign, ServerText } kind;
     void (*install)(testsupport::FakeApiServer&, const Row&);
+    // The reply body when the fault is a reply of its own (the store must never take it).
+    std::string (*body)() = nullptr;
 };
 
 constexpr const char* kServerText = "服务器繁忙";
@@ -64,6 +79,10 @@ constexpr const char* kServerTextEscaped = "%E6%9C%8D%E5%8A%A1%E5%99%A8%E7%B9%81
 std::string nestedBrackets() { return std::string(100000, '[') + std::string(100000, ']'); }
 // Ten megabytes of a reply cut off before its end.
 std::string tenMegabytes() { return R"({"data":")" + std::string(10 * 1024 * 1024, 'x'); }
+// A valid object that holds none of the keys any screen reads.
+std::string foreignObject() { return R"({"unexpected":1})"; }
+// Ten megabytes of a valid object that holds none of them either.
+std::string tenMegabyteObject() { return R"({"padding":")" + std::string(10 * 1024 * 1024, 'x') + R"("})"; }
 
 const Fault kFaults[] = {
     {"dropped connection", Fault::Kind::Transport,
@@ -87,6 +106,11 @@ const Fault kFaults[] = {
      [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, nestedBrackets()); }},
     {"a JSON array", Fault::Kind::Unreadable,
      [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, R"([{"token":"x"}])"); }},
+    {"an object of other keys", Fault::Kind::Foreign,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, foreignObject()); }, foreignObject},
+    {"a 10 MB object of other keys", Fault::Kind::Foreign,
+     [](testsupport::FakeApiServer& s, const Row& r) { s.setReply(r.path, r.action, tenMegabyteObject()); },
+     tenMegabyteObject},
     {"err_des", Fault::Kind::ServerText,
      [](testsupport::FakeApiServer& s, const Row& r) {
          s.setFault(r.path, r.action, testsupport::Fault::errDes(kServerTextEscaped));
@@ -126,12 +150,14 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     }
     void TearDown() override {
         app::setApiRequestTimeout(pf::HttpRequestCentre::kDefaultTimeout);
+        app::setApiUploadTimeout(pf::HttpRequestCentre::kUploadTimeout);
         gate.reset();
         LaunchedAppTest::TearDown();
     }
 
-    // The time-out while a request is held: long enough for the screen's other requests on a
-    // loaded machine, short enough for a quick test.
+    // The time-out while a request is held. It passes on the manual clock; real time ends the
+    // request only where a row waits for its screen in real time after sending (long enough for
+    // the screen's other requests on a loaded machine, short enough for a quick test).
     static constexpr double kShortTimeout = 2.0;
     // The launch advertisement counts down over the window before the home tab can be used.
     static constexpr double kLaunchAdSeconds = 6.0;
@@ -151,6 +177,7 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         ASSERT_TRUE(driver().typeText(text));
     }
     void tap(const char* id) { ASSERT_TRUE(driver().tapId(id)) << id; }
+    pf::UIView* findById(const char* id) { return driver().findById(id); }
     // A record of a class found by name (the screens' models live in modules above app).
     static pf::Value record(const char* className, std::initializer_list<std::pair<const char*, pf::Value>> fields) {
         const pf::Class* cls = pf::Class::named(className);
@@ -160,9 +187,17 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         return pf::Value(object);
     }
     pf::FakeMessagingApp& messagingApp() { return *messaging; }
-    // Lets the screen's own loads arrive before the row's tap.
+    // Opens the screen and lets its loads arrive.
+    void openLoaded(const char* name) {
+        open(name);
+        settle();
+    }
+    // Lets the screen's own loads arrive before the row's tap (a request the server holds is
+    // left to the cell, which ends it on the manual clock).
     void settle() {
-        ASSERT_TRUE(waitForRequests());
+        ASSERT_TRUE(waitUntil([&] {
+            return centre->pendingCount() <= server.heldCount() && !pf::RunLoop::main().hasPendingPosts();
+        }));
         advance(0.6);
     }
     void tapText(const char* text) {
@@ -212,6 +247,23 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         const pf::CGRect f = view->convertRectToView(view->bounds(), nullptr);
         driver().drag({f.midX(), f.y() + 20}, {f.midX(), f.y() + 220}, 0.5);
         advance(0.2);
+    }
+    // Scrolls a list to its end, where its load-more footer starts the next page.
+    void loadMore(const char* id) {
+        pf::UIView* view = driver().findById(id);
+        ASSERT_TRUE(view) << id;
+        pf::RefreshFooter* footer = nullptr;
+        for (const auto& sub : view->subviews())
+            if (auto* f = dynamic_cast<pf::RefreshFooter*>(sub.get())) footer = f;
+        ASSERT_TRUE(footer) << id << " offers no more";
+        footer->beginRefreshing();
+        advance(0.2);
+    }
+    // Replies with two records of the list under `key` and a total of 50, so a load-more is
+    // offered after the first page.
+    void serveLongList(const char* path, const char* action, const char* key, const char* record) {
+        server.setReply(path, action,
+                        std::string(R"({"count":50,")") + key + R"(":[)" + record + "," + record + "]}");
     }
     // Types the code into the open code entry and confirms it.
     void enterCode(std::string_view code) {
@@ -300,6 +352,14 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         return false;
     }
     bool overlayShowing() { return overlayShowing(ui().window()); }
+    // Any pull-to-refresh header or load-more footer in the window still refreshing.
+    static bool refreshing(pf::UIView& view) {
+        if (auto* header = dynamic_cast<pf::RefreshHeader*>(&view); header && header->isRefreshing()) return true;
+        if (auto* footer = dynamic_cast<pf::RefreshFooter*>(&view); footer && footer->isRefreshing()) return true;
+        for (const auto& sub : view.subviews())
+            if (refreshing(*sub)) return true;
+        return false;
+    }
     // Back to the first tab's root with nothing presented and no alert, as the next cell starts.
     void backToStart() {
         for (const auto& alert : pf::UIAlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(-1, false);
@@ -329,6 +389,21 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     std::shared_ptr<pf::FakeImagePicker> picker;
 };
 
+// The rows a list shows, found by its identifier.
+template <const char* Id>
+std::string rowsOf(MatrixTest& t) {
+    auto* table = dynamic_cast<pf::UITableView*>(t.findById(Id));
+    if (!table) return std::string("no list ") + Id;
+    std::string rows;
+    for (pf::NSInteger section = 0; section < table->numberOfSections(); ++section)
+        rows += std::to_string(table->numberOfRowsInSection(section)) + " rows;";
+    return rows;
+}
+constexpr char kTaskList[] = "task.list";
+constexpr char kGoodsList[] = "mall.goods";
+constexpr char kEarnList[] = "earn.table";
+constexpr char kPrizeList[] = "prize.table";
+
 // The rows of the game ranking, as the older home screen lists them.
 std::string gameRanking(MatrixTest& t) {
     home::HomeVC* screen = t.olderHome();
@@ -337,6 +412,12 @@ std::string gameRanking(MatrixTest& t) {
     for (const auto& row : screen->userRankingArray)
         rows += row->get("titleStr").text() + "|" + row->get("titleDetil").text() + ";";
     return rows;
+}
+
+// A writing request that takes a valid object of other keys as done.
+Row takesForeignAsDone(Row row) {
+    row.onForeign = Seen::Done;
+    return row;
 }
 
 // One row per request the screens send.
@@ -357,7 +438,7 @@ const Row kRows[] = {
          t.type("register.pass2", "abc123");
          t.tap("register.submit");
      }},
-    {"password reset", "/user.php", "resetpwd",
+    takesForeignAsDone({"password reset", "/user.php", "resetpwd",
      [](MatrixTest& t) {
          t.open("RegisteredVC", pf::Value("1"));
          t.type("register.phone", "13800138000");
@@ -365,21 +446,21 @@ const Row kRows[] = {
          t.type("register.pass1", "abc123");
          t.type("register.pass2", "abc123");
          t.tap("register.submit");
-     }},
-    {"SMS code", "/sms.php", "auth",
+     }}),
+    takesForeignAsDone({"SMS code", "/sms.php", "auth",
      [](MatrixTest& t) {
          t.open("RegisteredVC");
          t.type("register.phone", "13800138000");
          t.tap("register.getCode");
-     }},
-    {"password change", "/user.php", "modifypwd",
+     }}),
+    takesForeignAsDone({"password change", "/user.php", "modifypwd",
      [](MatrixTest& t) {
          t.open("ChangePassWordVC");
          t.type("change.old", "secret1");
          t.type("change.new1", "newpass1");
          t.type("change.new2", "newpass1");
          t.tap("change.submit");
-     }},
+     }}),
     {"share credit", "/user.php", "doshare",
      [](MatrixTest& t) {
          pf::WebPageMessage message;
@@ -425,29 +506,65 @@ const Row kRows[] = {
      Seen::Nothing},
     {"messages", "/user.php", "getmessagelist", [](MatrixTest& t) { t.open("MessageViewController"); },
      Seen::FailureToast, Seen::Nothing},
+    // Pulls and load-mores: a list keeps the rows it shows whatever comes instead of its page.
+    // (The task list's pull empties the list before it asks, so only its load-more is here.)
+    {"task list load-more", "/task.php", "GetTaskList", [](MatrixTest& t) { t.loadMore(kTaskList); },
+     Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) { t.openLoaded("TaskSuperVC"); },
+     rowsOf<kTaskList>},
+    {"goods list pull", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.pullDown(kGoodsList); },
+     Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) { t.openLoaded("MallViewController"); },
+     rowsOf<kGoodsList>},
+    {"goods list load-more", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.loadMore(kGoodsList); },
+     Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) { t.openLoaded("MallViewController"); },
+     rowsOf<kGoodsList>},
+    {"earn-coins list pull", "/ios_score_activity.php", "getactivitylist", [](MatrixTest& t) { t.pullDown(kEarnList); },
+     Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) { t.openLoaded("EarnCOINSVC"); },
+     rowsOf<kEarnList>},
+    {"earn-coins list load-more", "/ios_score_activity.php", "getactivitylist",
+     [](MatrixTest& t) { t.loadMore(kEarnList); }, Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) {
+         t.serveLongList("/ios_score_activity.php", "getactivitylist", "activity", R"({"id":1,"name":"活动"})");
+         t.openLoaded("EarnCOINSVC");
+     },
+     rowsOf<kEarnList>},
+    {"prize list pull", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.pullDown(kPrizeList); },
+     Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) { t.openLoaded("PrizeVC"); },
+     rowsOf<kPrizeList>},
+    {"prize list load-more", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.loadMore(kPrizeList); },
+     Seen::FailureToast, Seen::Nothing, false,
+     [](MatrixTest& t) {
+         t.serveLongList("/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})");
+         t.openLoaded("PrizeVC");
+     },
+     rowsOf<kPrizeList>},
     // Writing requests behind a tap.
-    {"task claim", "/task.php", "ClaimTask",
+    takesForeignAsDone({"task claim", "/task.php", "ClaimTask",
      [](MatrixTest& t) {
          t.open("TaskDetailVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}}));
          t.settle();
          t.tap("task.detail.claim");
          t.wait(0.3);
          t.tapText("确认");
-     }},
-    {"chat message", "/task.php", "SendChat",
+     }}),
+    takesForeignAsDone({"chat message", "/task.php", "SendChat",
      [](MatrixTest& t) {
          t.open("SendMessageVC", pf::Value(pf::Dict{{"id", "103"}, {"pic", pf::Array()}}));
          t.settle();
          t.tap("chat.field");
          t.typeText("你好");
          t.tap("chat.send");
-     }},
-    {"draw entry", "/lottery.php", "joinlottery",
+     }}),
+    takesForeignAsDone({"draw entry", "/lottery.php", "joinlottery",
      [](MatrixTest& t) {
          t.open("EveryDayViewController");
          t.settle();
          t.tap("draw.join");
-     }},
+     }}),
     {"goods exchange", "/goods.php", "exchange",
      [](MatrixTest& t) {
          t.open("ShoppingDetailVC", MatrixTest::record("GoodModel", {{"id", pf::Value("1")}}));
@@ -455,56 +572,59 @@ const Row kRows[] = {
          t.tapText("立即兑换");
          t.tapText("兑换");
      }},
-    {"play", "/user.php", "playgame", [](MatrixTest& t) { t.startGame(); }, Seen::FailureToast, Seen::FailureToast,
-     /*game=*/true},
+    // An object of other keys is a round without a prize, as an empty object is.
+    takesForeignAsDone({"play", "/user.php", "playgame", [](MatrixTest& t) { t.startGame(); }, Seen::FailureToast,
+                        Seen::FailureToast, /*game=*/true}),
     // The account forms.
-    {"profile", "/user.php", "modifyinfo",
+    takesForeignAsDone({"profile", "/user.php", "modifyinfo",
      [](MatrixTest& t) {
          t.open("PerfectInfo");  // filled from the signed-in record
          t.tap("profile.submit");
-     }},
-    {"nickname", "/user.php", "modifynickname",
+     }}),
+    takesForeignAsDone({"nickname", "/user.php", "modifynickname",
      [](MatrixTest& t) {
          t.open("WithdrawVC", pf::Value("MinVC"));
          t.type("withdraw.text", "新昵称");
          t.tap("withdraw.submit");
-     }},
-    {"withdrawal", "/user.php", "withdraw",
+     }}),
+    takesForeignAsDone({"withdrawal", "/user.php", "withdraw",
      [](MatrixTest& t) {
          t.open("WithdrawVC");
          t.type("withdraw.text", "20");
          t.tap("withdraw.submit");
-     }},
-    {"nickname on the personal screen", "/user.php", "modifynickname",
+     }}),
+    takesForeignAsDone({"nickname on the personal screen", "/user.php", "modifynickname",
      [](MatrixTest& t) {
          t.open("PersonVC");
          t.type("person.nickname", "新昵称");
          t.pressReturn();
-     }},
+     }}),
     // The raw picture uploads, sent beside the road.
-    {"avatar upload", "/user.php", "setheadpic",
+    takesForeignAsDone({"avatar upload", "/user.php", "setheadpic",
      [](MatrixTest& t) {
          t.showTab(3);
          t.settle();
          t.pickPicture("mine.avatar");
-     }},
-    {"avatar upload on the personal screen", "/user.php", "setheadpic",
+     }}),
+    takesForeignAsDone({"avatar upload on the personal screen", "/user.php", "setheadpic",
      [](MatrixTest& t) {
          t.open("PersonVC");
          t.pickPicture("person.avatar");
-     }},
+     }}),
     // A submission: the step "0", the picture, the step "1".
-    {"submission step 0", "/task.php", "SubmitTask", [](MatrixTest& t) { t.submitFirstSubTask(); }},
-    {"task picture upload", "/task.php", "UploadTaskPic", [](MatrixTest& t) { t.submitFirstSubTask(); }},
-    {"submission step 1", "/task.php", "SubmitTask", [](MatrixTest& t) { t.releaseHeld(); }, Seen::FailureToast,
-     Seen::FailureToast, false,
-     // The step "0" passes and the picture waits at the server until the cell lets it go.
-     [](MatrixTest& t) {
-         const std::size_t uploads = t.sent("/task.php", "UploadTaskPic");
-         t.holdNext("/task.php", "UploadTaskPic");
-         t.submitFirstSubTask();
-         t.waitUntilSent("/task.php", "UploadTaskPic", uploads + 1);
-     }},
+    takesForeignAsDone({"submission step 0", "/task.php", "SubmitTask", [](MatrixTest& t) { t.submitFirstSubTask(); }}),
+    takesForeignAsDone(
+        {"task picture upload", "/task.php", "UploadTaskPic", [](MatrixTest& t) { t.submitFirstSubTask(); }}),
+    takesForeignAsDone({"submission step 1", "/task.php", "SubmitTask", [](MatrixTest& t) { t.releaseHeld(); },
+                        Seen::FailureToast, Seen::FailureToast, false,
+                        // The step "0" passes and the picture waits at the server until the cell
+                        // lets it go.
+                        [](MatrixTest& t) {
+                            const std::size_t uploads = t.sent("/task.php", "UploadTaskPic");
+                            t.holdNext("/task.php", "UploadTaskPic");
+                            t.submitFirstSubTask();
+                            t.waitUntilSent("/task.php", "UploadTaskPic", uploads + 1);
+                        }}),
     // The home tab's own loads: the silent sign-in of each appearance, the guest session, and the
     // home data of a home screen that loads.
     {"home sign-in", "/user.php", "login", [](MatrixTest& t) { t.revisitHome(); }},
@@ -512,6 +632,11 @@ const Row kRows[] = {
      Seen::FailureToast, false, nullptr, nullptr, /*guest=*/true},
     {"home data", "/master.php", "getmaster", [](MatrixTest& t) { t.open("MainViewController"); }, Seen::FailureToast,
      Seen::Nothing},
+    // The home screen's silent loads: its copy of the task types and the launch advertisement.
+    {"home task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("MainViewController"); },
+     Seen::Nothing, Seen::Nothing},
+    {"launch advertisement", "/screen_ad.php", "getad", [](MatrixTest& t) { t.open("MainViewController"); },
+     Seen::Nothing, Seen::Nothing},
     // The older home screen, opened by name: its sign-in, lists, silent loads and the redeem.
     {"older home sign-in", "/user.php", "login", [](MatrixTest& t) { t.openOlderHome(); }, Seen::FailureToast,
      Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }},
@@ -553,7 +678,7 @@ const Row kRows[] = {
      Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
     {"older home featured goods", "/goods.php", "gettoplist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
      Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"redeem code", "/task.php", "dotask",
+    takesForeignAsDone({"redeem code", "/task.php", "dotask",
      [](MatrixTest& t) {
          t.openOlderHome();
          t.tap("homevc.menu.0");
@@ -562,7 +687,7 @@ const Row kRows[] = {
          t.wait(0.3);
          t.enterCode("1234");
      },
-     Seen::FailureToast, Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     Seen::FailureToast, Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
 };
 
 TEST_P(MatrixTest, EveryFaultEndsCleanly) {
@@ -587,11 +712,20 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         fault.install(server, row);
         const bool held = std::string_view(fault.name) == "held past the time-out";
         app::setApiRequestTimeout(held ? kShortTimeout : pf::HttpRequestCentre::kDefaultTimeout);
+        app::setApiUploadTimeout(held ? kShortTimeout : pf::HttpRequestCentre::kUploadTimeout);
 
         row.send(*this);
         pf::UIViewController* screen = top();
         ASSERT_TRUE(waitUntil([&] { return server.requestCount(row.path, row.action) > sentBefore; }))
             << "the request was not sent";
+        if (held) {
+            // Once the screen's other requests are answered, the time-out passes on the manual
+            // clock: the held request ends without waiting for it in real time.
+            ASSERT_TRUE(waitUntil([&] {
+                return centre->pendingCount() <= server.heldCount() && !pf::RunLoop::main().hasPendingPosts();
+            }));
+            advance(kShortTimeout + 0.1);
+        }
         ASSERT_TRUE(waitForRequests(40));
         ui().runUntilIdle();
         advance(0.6);
@@ -606,16 +740,29 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
             case Fault::Kind::Unreadable:
                 expected = row.onUnreadable == Seen::FailureToast ? app::kRequestFailedText : "";
                 break;
+            case Fault::Kind::Foreign:
+                expected = row.foreign() == Seen::FailureToast ? app::kRequestFailedText : "";
+                break;
         }
-        EXPECT_EQ(expected, app::ToastView::lastText());
         EXPECT_FALSE(overlayShowing());
-        if (row.game) {
+        EXPECT_FALSE(refreshing(ui().window())) << "a refresh control still spins";
+        // Its own success path took the reply: what the screen shows next is its own affair.
+        const bool done = fault.kind == Fault::Kind::Foreign && row.foreign() == Seen::Done;
+        if (done) {
+            EXPECT_NE(app::kRequestFailedText, app::ToastView::lastText());
+            EXPECT_EQ(before.record, session().record);
+        } else {
+            EXPECT_EQ(expected, app::ToastView::lastText());
+        }
+        if (row.game && !done) {
             advance(1.0);
             EXPECT_FALSE(nav(0).viewControllers().front()->presentedViewController()) << "the game stays open";
-        } else {
+        } else if (!done) {
             EXPECT_EQ(screen, top()) << "the screen changed";
         }
-        EXPECT_EQ(before, session());
+        if (!done) {
+            EXPECT_EQ(before, session());
+        }
         if (row.shown) {
             EXPECT_EQ(shownBefore, row.shown(*this)) << "what the screen showed changed";
         }
@@ -627,11 +774,15 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
             const std::string body = headerEnd == std::string::npos ? "" : content.substr(headerEnd + 1);
             EXPECT_TRUE(app::isKeepableReply(pf::Bytes(body.begin(), body.end())))
                 << "the reply store took a bad reply: " << body.substr(0, 80);
+            EXPECT_FALSE(fault.body && body == fault.body())
+                << "the reply store took a reply the screen cannot use: " << body.substr(0, 80);
         }
 
         server.clearFaults();
         server.clearReplies();
         server.releaseHeld();
+        // The next cell tells the requests it holds by the server's count.
+        ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0; }));
     }
 }
 

@@ -215,6 +215,45 @@ TEST_F(MallTest, FailedGoodsRepliesKeepTheRows) {
     }
 }
 
+// A reply that holds no goods list is no page: a pull keeps the rows, a load-more keeps the
+// page, nothing is said, and the refresh controls end.
+TEST_F(MallTest, RepliesWithoutAGoodsListKeepTheRowsAndThePage) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"empty body", ""},
+        {"garbage", "\x89not json"},
+        {"deep nesting", std::string(5000, '[') + std::string(5000, ']')},
+        {"an array", R"([{"id":1,"name":"数组"}])"},
+        {"an object of other keys", R"({"unexpected":1})"},
+        {"goods that are no list", R"({"count":75,"goods":{"id":1,"name":"一件"}})"},
+    };
+    openMall();
+    const std::vector<std::string> shown = rowNames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("/goods.php", "getgoodslist", c.reply);
+        pullToRefresh();
+        settle();
+        EXPECT_EQ(shown, rowNames());
+        EXPECT_FALSE(list().refreshHeader()->isRefreshing());
+        loadMore();
+        settle();
+        EXPECT_EQ(shown, rowNames());
+        EXPECT_EQ(1, list().page()) << "the page that did not come is asked for again";
+        ASSERT_TRUE(list().loadMoreFooter());
+        EXPECT_FALSE(list().loadMoreFooter()->isRefreshing());
+        EXPECT_EQ("", toast());
+    }
+    server.clearReplies();
+    loadMore();
+    settle();
+    EXPECT_EQ("2", lastGoodsRequest().queryValue("previous"));
+    EXPECT_EQ(60u, list().goodList.size());
+}
+
 TEST_F(MallTest, AFailingFilterListEndsTheChainSilently) {
     struct Case {
         const char* action;

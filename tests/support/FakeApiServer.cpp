@@ -228,6 +228,14 @@ Fault Fault::cut(std::size_t bytes) {
     return f;
 }
 
+Fault Fault::paced(std::size_t bytes, double seconds) {
+    Fault f;
+    f.kind = Kind::Paced;
+    f.bytes = bytes > 0 ? bytes : 1;
+    f.seconds = seconds;
+    return f;
+}
+
 // ----- the server -----
 
 std::string FakeApiServer::defaultFixturesDir() {
@@ -529,6 +537,7 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
                     res.set_content("{\"err_des\":" + jsonQuote(fault->text) + "}", "application/json; charset=utf-8");
                     return;
                 case Fault::Kind::Cut:
+                case Fault::Kind::Paced:
                 case Fault::Kind::None:
                     break;
             }
@@ -553,6 +562,24 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
                                      [body, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                          if (offset >= cut) return false;  // closes the connection
                                          sink.write(body->data() + offset, std::min(length, cut - offset));
+                                         return true;
+                                     });
+            return;
+        }
+        if (fault && fault->kind == Fault::Kind::Paced) {
+            auto body = std::make_shared<std::string>(std::move(reply->body));
+            const std::size_t piece = fault->bytes;
+            const auto pause = std::chrono::duration<double>(fault->seconds);
+            res.set_content_provider(body->size(), reply->contentType,
+                                     [this, body, piece, pause](std::size_t offset, std::size_t length,
+                                                                httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             std::unique_lock lock(m_mutex);
+                                             if (m_changed.wait_for(lock, pause, [&] { return m_stopping; }))
+                                                 return false;
+                                         }
+                                         const std::size_t size = std::min({length, piece, body->size() - offset});
+                                         sink.write(body->data() + offset, size);
                                          return true;
                                      });
             return;

@@ -64,12 +64,12 @@ struct RecordedRequest {
 };
 
 struct Fault {
-    enum class Kind { None, Delay, Hold, Drop, HttpError, Garbage, ErrDes, Cut };
+    enum class Kind { None, Delay, Hold, Drop, HttpError, Garbage, ErrDes, Cut, Paced };
     Kind kind = Kind::None;
-    double seconds = 0;      // Delay
+    double seconds = 0;      // Delay, Paced
     int status = 0;          // HttpError
     std::string text;        // ErrDes: the err_des text as it is sent
-    std::size_t bytes = 0;   // Cut
+    std::size_t bytes = 0;   // Cut, Paced
 
     static Fault delay(double seconds);
     // Keeps the request waiting until `releaseHeld` or `stop`.
@@ -83,6 +83,9 @@ struct Fault {
     // of its body (a range asked for is ignored), then closes the connection: a transfer that
     // breaks midway.
     static Fault cut(std::size_t bytes);
+    // Sends the reply whole but slowly, as over a slow link: `bytes` at a time with a pause of
+    // `seconds` before each further piece.
+    static Fault paced(std::size_t bytes, double seconds);
 };
 
 class FakeApiServer {

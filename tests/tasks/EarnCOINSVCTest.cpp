@@ -2,6 +2,7 @@
 // answered by the fake API server, rows tapped by identifier and time on the manual clock.
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "tasks/EarnCOINSVC.h"
 #include "tasks/TaskClasses.h"
 #include "tests/app/LaunchedApp.h"
@@ -36,6 +37,13 @@ protected:
         advance(0.05);
     }
     std::size_t asked() { return server.requestCount("/ios_score_activity.php", "getactivitylist"); }
+    // Requests for the page.
+    std::size_t asked(int page) {
+        std::size_t n = 0;
+        for (const auto& r : server.requests("/ios_score_activity.php", "getactivitylist"))
+            if (r.queryValue("previous") == std::to_string(page)) ++n;
+        return n;
+    }
     std::shared_ptr<tasks::EarnCell> row(pf::NSInteger i) {
         auto table = screen->EarnTable.lock();
         table->scrollToRowAtIndexPath(pf::NSIndexPath::indexPathForRow(i, 0), pf::UITableViewScrollPosition::Top, false);
@@ -136,6 +144,42 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
     ASSERT_EQ(3u, screen->dataArray.size());
     EXPECT_EQ("活动3", screen->dataArray[2]->get("name").text());
     EXPECT_FALSE(screen->offersMore());
+}
+
+// A reply that holds no activity list is no page: a pull keeps the rows, a load-more keeps the
+// page, and the refresh controls end.
+TEST_F(EarnCOINSVCTest, RepliesWithoutAnActivityListKeepTheRowsAndThePage) {
+    // Five rows: more than the screen holds, so the load-more footer stays out of sight.
+    std::string firstPage = R"({"count":30,"activity":[)";
+    for (int id = 1; id <= 5; ++id) firstPage += (id > 1 ? "," : "") + activity(id, "http://127.0.0.1:9/a");
+    server.setReply("/ios_score_activity.php", "getactivitylist", firstPage + "]}");
+    open();
+    auto table = screen->EarnTable.lock();
+    ASSERT_TRUE(table);
+    std::size_t firstPages = asked(1);
+    for (const char* reply :
+         {"", "garbage{", R"([{"id":9}])", R"({"unexpected":1})", R"({"count":3,"activity":"none"})"}) {
+        SCOPED_TRACE(reply);
+        server.setReply("/ios_score_activity.php", "getactivitylist", reply);
+        const pf::CGRect f = table->convertRectToView(table->bounds(), nullptr);
+        driver().drag({f.midX(), f.midY() - 100}, {f.midX(), f.midY() + 100}, 0.5);
+        advance(0.2);
+        settle();
+        EXPECT_EQ(firstPages + 1, asked(1)) << "the pull asks for page 1";
+        firstPages = asked(1);
+        EXPECT_EQ(5u, screen->dataArray.size());
+        EXPECT_EQ(5, table->numberOfRowsInSection(0));
+        EXPECT_TRUE(screen->offersMore());
+
+        screen->page += 1;
+        screen->requestList();
+        settle();
+        EXPECT_EQ(1, screen->page) << "the page that did not come is asked for again";
+        EXPECT_EQ(5u, screen->dataArray.size());
+        EXPECT_FALSE(pf::ProgressOverlay::overlayForView(screen->view().get()) &&
+                     pf::ProgressOverlay::overlayForView(screen->view().get())->isShowing());
+        advance(1.0);  // the header goes back
+    }
 }
 
 TEST_F(EarnCOINSVCTest, ClosedBeforeTheFirstRequestSendsNothing) {

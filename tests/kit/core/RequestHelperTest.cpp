@@ -206,6 +206,36 @@ TEST_F(RequestTest, AnInterruptedDownloadResumesFromWhatArrived) {
     EXPECT_EQ(requests[1].header("Range"), "bytes=1800-");
 }
 
+// A download's time-out is the time without data: a body that comes slowly but steadily arrives
+// whole however long it takes, and one that stops fails once nothing came for the time-out,
+// keeping what arrived.
+TEST_F(RequestTest, ADownloadTimesOutOnlyWhenNoDataArrives) {
+    auto helper = vk::DownloadHelper::defaultSettings();
+    EXPECT_EQ(vk::DownloadHelper::kDefaultTimeout, helper->timeout());
+    helper->setTimeout(0.5);
+    const std::string dest = (root / "slow.bin").string();
+
+    // 10 pieces of 500 bytes, 0.12 s apart: 1.1 s in all, no pause near 0.5 s.
+    server.setFault("/files/data.bin", "", testsupport::Fault::paced(500, 0.12), 1);
+    Outcome slow;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(start(*helper, server.url("/files/data.bin"), dest, false, slow));
+    ASSERT_TRUE(waitUntil([&] { return slow.finished(); }));
+    EXPECT_GT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.5);
+    EXPECT_EQ(slow.completions, 1) << (slow.error ? slow.error->description() : "");
+    EXPECT_EQ(readAll(dest), content);
+
+    // The first piece, then a pause longer than the time-out.
+    server.setFault("/files/data.bin", "", testsupport::Fault::paced(1500, 3.0), 1);
+    Outcome stalled;
+    ASSERT_TRUE(start(*helper, server.url("/files/data.bin"), (root / "stalled.bin").string(), false, stalled));
+    ASSERT_TRUE(waitUntil([&] { return stalled.finished(); }, 2.5));
+    EXPECT_EQ(stalled.errors, 1);
+    ASSERT_TRUE(stalled.error);
+    EXPECT_EQ(static_cast<long long>(pf::HttpError::Code::TimedOut), stalled.error->code());
+    EXPECT_EQ(readAll(vk::DownloadHelper::partialPathFor((root / "stalled.bin").string())), content.substr(0, 1500));
+}
+
 TEST_F(RequestTest, FreshDownloadDropsThePartialFileAndSendsNoRange) {
     auto helper = vk::DownloadHelper::defaultSettings();
     const std::string dest = (root / "data.bin").string();

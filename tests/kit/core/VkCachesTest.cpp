@@ -147,6 +147,33 @@ TEST_F(Caches, FileCacheKeysUpToTheFileNameLimit) {
     EXPECT_EQ(cache->getDiskCount(), 3u);  // no temporary file left behind
 }
 
+// A refused key is logged once, by its length and a short digest: a key may hold a secret, so
+// its text never reaches the log. A nil key is ignored without a word.
+TEST_F(Caches, FileCacheLogsEachRefusedKeyOnceWithoutTheKey) {
+    auto cache = vk::VkFileCache::create("unit");
+    const std::string longKey = "token-SECRET-" + std::string(290, 'k');  // 303 bytes
+    const std::string pathKey = "../SECRET";
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        for (const std::string& key : {longKey, pathKey}) {
+            cache->setObject("data", key);
+            cache->objectForKey(key);
+            cache->hasObjectForKey(key);
+        }
+        cache->setObject("data", pf::Value());
+    }
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged.find("SECRET"), std::string::npos) << logged;
+    const auto count = [&logged](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(2u, count("refused key")) << logged;
+    EXPECT_EQ(1u, count("303 bytes (")) << logged;
+    EXPECT_EQ(1u, count("9 bytes (")) << logged;
+}
+
 TEST_F(Caches, FileCacheStoresDataTextAndRecords) {
     auto cache = vk::VkFileCache::create("unit");
     EXPECT_EQ(cache->diskCachePath(), pf::FileUtil::join(pf::Sandbox::cachesPath(), "unit"));
