@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 
@@ -311,4 +317,36 @@ TEST(JsonTest, AReadThatFailsHalfwayLeavesNothingBehind) {
     ASSERT_TRUE(v.isDict());
     EXPECT_EQ(v.count(), 1u);
     EXPECT_EQ(v["a"].count(), 1u);
+}
+
+namespace {
+long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+}  // namespace
+
+// Memory the program freed stays with it for what it allocates next (the models a reply is
+// mapped into). Reading a large reply once gave all of it back to the system, so the next
+// models were faulted in again page by page: mapping cost per record grew with the reply.
+TEST(JsonTest, ALargeReplyLeavesMemoryFreedElsewhereWithTheProgram) {
+    std::string reply = R"({"data":[)";
+    for (int i = 0; reply.size() < (std::size_t(6) << 20); ++i)
+        reply += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + R"(","name":"商品名称 限时兑换","count":7})";
+    reply += "]}";
+
+    constexpr std::size_t kBlocks = 100000, kBlockBytes = 256;  // about 25 MB of records' size
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.emplace_back(new char[kBlockBytes]);
+        std::memset(blocks.back().get(), 1, kBlockBytes);
+    }
+    const auto pin = std::make_unique<char[]>(kBlockBytes);  // the freed blocks are not the heap's end
+    blocks.clear();
+
+    const long before = residentBytes();
+    EXPECT_TRUE(json::parse(reply).isDict());
+    EXPECT_GT(residentBytes(), before - (long(8) << 20));
 }
