@@ -54,7 +54,7 @@ struct Case {
     std::string title;  // what is compared, as the goal names it
     Side measured;
     Side baseline;
-    double goal = 0;  // the CPU-time ratio not to exceed
+    double goal = 0;  // the CPU-time ratio not to exceed; 0: none, a comparison only
     Clock clock = Clock::Thread;
     Load load = Load::Quiet;
     double wallGoal = 0;  // when above 0, the wall-time ratio is reported against it as well
@@ -214,7 +214,7 @@ inline void runRounds(benchmark::State& state, Registered& r) {
     out.wallRatio = quantile(wallRatios, 0.5);
     out.load = loadAverage();
     state.counters["ratio"] = out.ratio;
-    state.counters["goal"] = c.goal;
+    if (c.goal > 0) state.counters["goal"] = c.goal;
     if (c.wallGoal > 0) {
         state.counters["wall_ratio"] = out.wallRatio;
         state.counters["wall_goal"] = c.wallGoal;
@@ -252,8 +252,9 @@ inline void printSummary() {
     std::printf("\nratios: median of per-round ratios, sides interleaved, in CPU time\n");
     for (const Result& r : all) {
         const Case& c = *r.spec;
-        std::printf("  %s\n    %.2fx (middle half %.2f-%.2fx), goal %gx: %s", c.title.c_str(), r.ratio, r.lowQuartile,
-                    r.highQuartile, c.goal, r.ratio <= c.goal ? "met" : "NOT met");
+        std::printf("  %s\n    %.2fx (middle half %.2f-%.2fx)", c.title.c_str(), r.ratio, r.lowQuartile, r.highQuartile);
+        if (c.goal > 0) std::printf(", goal %gx: %s", c.goal, r.ratio <= c.goal ? "met" : "NOT met");
+        else std::printf(", for comparison");
         if (c.wallGoal > 0)
             std::printf("; wall time %.2fx, goal %gx: %s", r.wallRatio, c.wallGoal,
                         r.wallRatio <= c.wallGoal ? "met" : "NOT met");
