@@ -120,7 +120,10 @@ struct Result {
     double lowQuartile = 0;
     double highQuartile = 0;
     double wallRatio = 0;  // median of the per-round wall-time ratios
-    double load = 0;       // the load average when the case ended
+    // Medians of each side's CPU time per unit, in seconds: what the ratio is made of.
+    double measuredPerUnit = 0;
+    double baselinePerUnit = 0;
+    double load = 0;  // the load average when the case ended
 };
 
 namespace detail {
@@ -189,7 +192,7 @@ inline void runRounds(benchmark::State& state, Registered& r) {
     if (r.measuredReps == 0) calibrate(r);
     const double measuredUnits = c.measured.units * r.measuredReps;
     const double baselineUnits = c.baseline.units * r.baselineReps;
-    std::vector<double> ratios, wallRatios;
+    std::vector<double> ratios, wallRatios, measuredCosts, baselineCosts;
     bool baselineFirst = false;
     for (auto _ : state) {
         Timing measured, baseline;
@@ -201,7 +204,9 @@ inline void runRounds(benchmark::State& state, Registered& r) {
             baseline = timeSide(c.baseline, r.baselineReps, c.clock);
         }
         baselineFirst = !baselineFirst;
-        ratios.push_back((measured.cpu / measuredUnits) / std::max(baseline.cpu / baselineUnits, 1e-12));
+        measuredCosts.push_back(measured.cpu / measuredUnits);
+        baselineCosts.push_back(baseline.cpu / baselineUnits);
+        ratios.push_back(measuredCosts.back() / std::max(baselineCosts.back(), 1e-12));
         wallRatios.push_back((measured.wall / measuredUnits) / std::max(baseline.wall / baselineUnits, 1e-12));
         state.SetIterationTime(measured.cpu + baseline.cpu);
     }
@@ -212,6 +217,8 @@ inline void runRounds(benchmark::State& state, Registered& r) {
     out.ratio = quantile(ratios, 0.5);
     out.highQuartile = quantile(ratios, 0.75);
     out.wallRatio = quantile(wallRatios, 0.5);
+    out.measuredPerUnit = quantile(measuredCosts, 0.5);
+    out.baselinePerUnit = quantile(baselineCosts, 0.5);
     out.load = loadAverage();
     state.counters["ratio"] = out.ratio;
     if (c.goal > 0) state.counters["goal"] = c.goal;
@@ -258,7 +265,8 @@ inline void printSummary() {
         if (c.wallGoal > 0)
             std::printf("; wall time %.2fx, goal %gx: %s", r.wallRatio, c.wallGoal,
                         r.wallRatio <= c.wallGoal ? "met" : "NOT met");
-        std::printf("\n    [%s CPU, %s, %d rounds, load %.2f]\n", c.clock == Clock::Process ? "process" : "thread",
+        std::printf("\n    [%.3g against %.3g us a unit; %s CPU, %s, %d rounds, load %.2f]\n", r.measuredPerUnit * 1e6,
+                    r.baselinePerUnit * 1e6, c.clock == Clock::Process ? "process" : "thread",
                     c.load == Load::Busy ? "busy process on every core" : "no added load", r.rounds, r.load);
     }
     std::fflush(stdout);
