@@ -67,6 +67,9 @@ HttpRequestCentre::HttpRequestCentre(Config config)
     int workers = std::clamp(config.workers, 1, 32);
     m_workers.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<Worker>());
+    // Listed idle before they run, so a request sent at once wakes one of them; none takes a
+    // request it was not woken for (see workerLoop).
+    for (auto& worker : m_workers) m_idle.push_back(worker.get());
     for (auto& worker : m_workers) worker->thread = std::thread([this, w = worker.get()] { workerLoop(*w); });
 }
 
@@ -170,18 +173,27 @@ void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpF
 
 void HttpRequestCentre::workerLoop(Worker& self) {
     const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
+    // A request is taken only by the worker woken for it or by one back from handing a reply
+    // over, never by one that merely happens to look (one started late, one whose idle time ran
+    // out): so a run of requests sent from completions stays with one worker and its connection.
     std::unique_lock lock(m_mutex);
+    bool listed = true;      // the constructor listed this worker idle
+    bool cold = true;        // no kept connection: none yet, or just closed
+    bool handedOver = false;
     for (;;) {
-        bool cold = false;
-        while (!m_stopping && m_queue.empty()) {
-            self.woken = false;
-            // A worker whose connections were just closed is the last choice.
-            if (cold) m_idle.insert(m_idle.begin(), &self);
-            else m_idle.push_back(&self);
-            const bool woken = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
-            if (!self.woken) std::erase(m_idle, &self);
-            if (!woken && !m_stopping) {
+        while (!m_stopping && !self.woken && !(handedOver && !m_queue.empty())) {
+            handedOver = false;
+            if (!listed) {
+                // A worker without connections is the last choice.
+                if (cold) m_idle.insert(m_idle.begin(), &self);
+                else m_idle.push_back(&self);
+                listed = true;
+            }
+            const bool signalled = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
+            if (!signalled && !m_stopping) {
                 // Nothing to do for a while: this worker's kept connections go.
+                std::erase(m_idle, &self);
+                listed = false;
                 lock.unlock();
                 detail::closeIdleConnections(m_idleConnectionSeconds);
                 lock.lock();
@@ -189,6 +201,12 @@ void HttpRequestCentre::workerLoop(Worker& self) {
             }
         }
         if (m_stopping) return;
+        handedOver = false;
+        if (std::exchange(self.woken, false)) {
+            listed = false;  // send() took it off the list
+            // Its request went to a worker back from a reply meanwhile.
+            if (m_queue.empty()) continue;
+        }
         std::shared_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
         m_queued.store(m_queue.size(), std::memory_order_relaxed);
@@ -196,6 +214,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         lock.unlock();
 
         Outcome outcome = run(*job);
+        cold = false;
         // From here this worker comes back for the next request itself: one the receiver sends
         // at once needs no other worker woken.
         lock.lock();
@@ -215,6 +234,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         lock.lock();
         --m_finishing;
         m_running.erase(std::find(m_running.begin(), m_running.end(), job));
+        handedOver = true;
     }
 }
 
