@@ -48,8 +48,6 @@ struct HttpRequestCentre::Job {
     HttpFailed failed;
     HttpProgress progress;
     std::shared_ptr<HttpTask> task;
-    // The main loop watches for the reply a moment before it sleeps.
-    RunLoop::ExpectedPost replyExpected;
 };
 
 HttpRequestCentre& HttpRequestCentre::shared() {
@@ -128,7 +126,6 @@ std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinis
             task->cancel();
         } else {
             m_queue.push_back(std::move(job));
-            m_queued.store(m_queue.size(), std::memory_order_release);
             // A busy worker looks at the queue before it sleeps, so an idle one is woken only
             // for what the workers handing over their replies will not take.
             if (!m_idle.empty() && m_queue.size() > m_finishing) {
@@ -209,26 +206,26 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         }
         std::shared_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_queued.store(m_queue.size(), std::memory_order_relaxed);
         m_running.push_back(job);
         lock.unlock();
 
         Outcome outcome = run(*job);
         cold = false;
-        // From here this worker comes back for the next request itself: one the receiver sends
-        // at once needs no other worker woken.
+        // From here this worker comes back for the next request itself: one sent before it is
+        // back needs no other worker woken.
         lock.lock();
         ++m_finishing;
         lock.unlock();
+        // The hand-over: one wake-up of the main loop, which runs the reply on its next turn.
+        // Neither side watches for the other without sleeping: on a loaded machine a watch holds
+        // the processor the other thread is waiting for.
         deliver(job->task, std::move(job->finished), std::move(job->failed), std::move(outcome.result));
-        job->replyExpected.made();
         if (outcome.staged) m_store.startWrites();
         {
             // What the request held goes now, outside the lock.
             HttpRequest request = std::move(job->request);
             HttpProgress progress = std::move(job->progress);
         }
-        awaitFollowUp();
         // Removed only after the delivery is posted, so "nothing pending and nothing posted"
         // means settled. The lock is held from here to the queue's check above.
         lock.lock();
@@ -236,14 +233,6 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         m_running.erase(std::find(m_running.begin(), m_running.end(), job));
         handedOver = true;
     }
-}
-
-void HttpRequestCentre::awaitFollowUp() const {
-    // A receiver often answers a reply with the next request at once (paging, a chain of
-    // reads). Watching the queue for a moment lets this worker take it without being put to
-    // sleep and woken again, which costs more than the moment; the bound keeps an idle
-    // centre from using the processor.
-    watchBriefly(kFollowUpWait, [this] { return m_queued.load(std::memory_order_acquire) != 0; });
 }
 
 HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
