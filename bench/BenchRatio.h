@@ -14,8 +14,9 @@
 //  - a case may run under a background load: one busy process per core, forked for the case and
 //    killed after it (its CPU time is not this process's).
 //
-// Usage: register cases with `benchratio::add` before running the benchmarks, then call
-// `benchratio::printSummary()` after them; each case prints its ratio with its goal beside it.
+// Usage: register cases with `benchratio::add`, then run the program through
+// `benchratio::runBenchmarks` (or call `printSummary()` after the benchmarks); each case prints
+// its ratio with its goal beside it.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -270,6 +271,15 @@ inline void printSummary() {
                     c.load == Load::Busy ? "busy process on every core" : "no added load", r.rounds, r.load);
     }
     std::fflush(stdout);
+}
+
+// A benchmark program's main: runs the cases asked for, then prints the ratios of those that ran.
+inline int runBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace benchratio

@@ -205,9 +205,5 @@ BENCHMARK(BM_ReplyMemoryRapidJson)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     addRatios();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchratio::printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::runBenchmarks(argc, argv);
 }

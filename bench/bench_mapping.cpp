@@ -155,10 +155,7 @@ int main(int argc, char** argv) {
     vk::registerCoreKitClasses();
     pf::Class::registerClass(BenchGood::staticClass());
     addRatios();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchratio::printSummary();
-    benchmark::Shutdown();
+    const int status = benchratio::runBenchmarks(argc, argv);
     std::filesystem::remove_all(root);
-    return 0;
+    return status;
 }

@@ -187,9 +187,5 @@ BENCHMARK(BM_CentreGetStoredChanging)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 int main(int argc, char** argv) {
     addRatios();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchratio::printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::runBenchmarks(argc, argv);
 }
