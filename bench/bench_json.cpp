@@ -1,10 +1,12 @@
 // Reading a goods-list reply of 30, 1,000 and 100,000 goods: pf::json::parse into dynamic values,
 // against simdjson's DOM parse of the same bytes (a parse that builds no values of its own) and
-// RapidJSON building its document. Ratios to watch, all from one run:
-//  - our time per good at 100,000 goods against ours at 1,000 (the reader should stay linear);
-//  - ours against simdjson's DOM and against RapidJSON at each size;
-//  - BM_ReplyMemory: memory of the value read from 100,000 goods against the text, the peak of
-//    reading it against the value, and what stays resident once the value is gone.
+// RapidJSON building its document. The ratios, interleaved in CPU time (bench/BenchRatio.h):
+//  - our cost per good at 100,000 goods against ours at 1,000 (goal 1.3: the reader stays
+//    linear);
+//  - ours against simdjson's DOM at 1,000 and 100,000 goods and against RapidJSON at 1,000, for
+//    comparison;
+// and BM_ReplyMemory: memory of the value read from 100,000 goods against the text, the peak of
+// reading it against the value, and what stays resident once the value is gone.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <simdjson.h>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchRatio.h"
 #include "platform/foundation/Json.h"
 
 namespace {
@@ -78,6 +81,54 @@ void BM_RapidJsonDocument(benchmark::State& state) {
         benchmark::DoNotOptimize(doc);
     }
     perGood(state, text);
+}
+
+benchratio::Side pfSide(int goods) {
+    const std::string& text = reply(goods);
+    return {.run = [&text] { benchmark::DoNotOptimize(pf::json::parse(text)); }, .units = static_cast<double>(goods)};
+}
+
+benchratio::Side simdjsonSide(int goods) {
+    auto padded = std::make_shared<simdjson::padded_string>(reply(goods));
+    auto parser = std::make_shared<simdjson::dom::parser>();
+    return {.run =
+                [padded, parser] {
+                    simdjson::dom::element root;
+                    if (parser->parse(*padded).get(root)) std::abort();
+                    benchmark::DoNotOptimize(root);
+                },
+            .units = static_cast<double>(goods)};
+}
+
+benchratio::Side rapidJsonSide(int goods) {
+    const std::string& text = reply(goods);
+    return {.run =
+                [&text] {
+                    rapidjson::Document doc;
+                    doc.Parse(text.data(), text.size());
+                    benchmark::DoNotOptimize(doc);
+                },
+            .units = static_cast<double>(goods)};
+}
+
+void addRatios() {
+    benchratio::add({.name = "Ratio_PerGood_100000_vs_1000",
+                     .title = "JSON reading, per-good cost at 100,000 goods against 1,000",
+                     .measured = pfSide(100000),
+                     .baseline = pfSide(1000),
+                     .goal = 1.3});
+    benchratio::add({.name = "Ratio_AgainstSimdjsonDom_1000",
+                     .title = "JSON reading of 1,000 goods into values against simdjson's DOM parse",
+                     .measured = pfSide(1000),
+                     .baseline = simdjsonSide(1000)});
+    benchratio::add({.name = "Ratio_AgainstSimdjsonDom_100000",
+                     .title = "JSON reading of 100,000 goods into values against simdjson's DOM parse",
+                     .measured = pfSide(100000),
+                     .baseline = simdjsonSide(100000)});
+    benchratio::add({.name = "Ratio_AgainstRapidJson_1000",
+                     .title = "JSON reading of 1,000 goods into values against RapidJSON's document",
+                     .measured = pfSide(1000),
+                     .baseline = rapidJsonSide(1000)});
 }
 
 // Resident and peak resident memory of the process, in bytes.
@@ -152,4 +203,7 @@ BENCHMARK(BM_RapidJsonDocument)->Arg(30)->Arg(1000)->Arg(100000)->Unit(benchmark
 BENCHMARK(BM_ReplyMemoryPf)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplyMemoryRapidJson)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    addRatios();
+    return benchratio::runBenchmarks(argc, argv);
+}

@@ -1,6 +1,7 @@
-// Mapping a goods-list reply into model records (parse included, as a screen does it) against
-// parsing the same bytes into dynamic values, in the same run; the goal is a ratio under 3.
-// Then the object cache: 10,000 saves and reads of a small record, memory level and file level
+// Mapping a goods-list reply into model records (parse included, as a screen does it), as ratios
+// (bench/BenchRatio.h): the cost per good at 100,000 goods against 1,000 (goal 1.3: it stays
+// linear), and at 1,000 goods against parsing the same bytes into dynamic values (goal 3).
+// BM_ParseOnly and BM_ParseAndMap give the times themselves. Then the object cache: 10,000 saves and reads of a small record, memory level and file level
 // measured apart. Measure in a Release build.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchRatio.h"
 #include "kit/core/CoreKit.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/VkFileCache.h"
@@ -60,16 +62,43 @@ void BM_ParseOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Parses `bytes` and maps their "data" into BenchGood records, as a screen does.
+void parseAndMap(const pf::Bytes& bytes, std::size_t goods) {
+    auto parser = vk::VkJSONParser::objectWithKey("data", &BenchGood::staticClass());
+    vk::parseToObjectWithParsers(bytes, {parser});
+    if (parser->result().count() != goods) std::abort();
+    benchmark::DoNotOptimize(parser);
+}
+
 void BM_ParseAndMap(benchmark::State& state) {
     pf::Class::registerClass(BenchGood::staticClass());
     const pf::Bytes bytes = goodsReply(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto parser = vk::VkJSONParser::objectWithKey("data", &BenchGood::staticClass());
-        vk::parseToObjectWithParsers(bytes, {parser});
-        if (parser->result().count() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("mapping failed");
-        benchmark::DoNotOptimize(parser);
-    }
+    for (auto _ : state) parseAndMap(bytes, static_cast<std::size_t>(state.range(0)));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+benchratio::Side mapSide(int goods) {
+    auto bytes = std::make_shared<pf::Bytes>(goodsReply(goods));
+    return {.run = [bytes, goods] { parseAndMap(*bytes, static_cast<std::size_t>(goods)); },
+            .units = static_cast<double>(goods)};
+}
+
+benchratio::Side parseSide(int goods) {
+    auto bytes = std::make_shared<pf::Bytes>(goodsReply(goods));
+    return {.run = [bytes] { benchmark::DoNotOptimize(pf::json::parse(*bytes)); }, .units = static_cast<double>(goods)};
+}
+
+void addRatios() {
+    benchratio::add({.name = "Ratio_MapPerGood_100000_vs_1000",
+                     .title = "mapping goods to models, per-good cost at 100,000 against 1,000",
+                     .measured = mapSide(100000),
+                     .baseline = mapSide(1000),
+                     .goal = 1.3});
+    benchratio::add({.name = "Ratio_MapAgainstParse_1000",
+                     .title = "mapping 1,000 goods to models (parse included) against parsing them",
+                     .measured = mapSide(1000),
+                     .baseline = parseSide(1000),
+                     .goal = 3});
 }
 
 std::shared_ptr<BenchGood> smallRecord(int i) {
@@ -124,9 +153,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(root.data())) return 1;
     setenv(pf::Sandbox::kRootVariable, root.c_str(), 1);
     vk::registerCoreKitClasses();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    pf::Class::registerClass(BenchGood::staticClass());
+    addRatios();
+    const int status = benchratio::runBenchmarks(argc, argv);
     std::filesystem::remove_all(root);
-    return 0;
+    return status;
 }

@@ -3,6 +3,11 @@
 // cpp-httplib client, in the same run. Each benchmark iteration is 1,000 requests. The
 // "Changing" cases change the reply before every request on both sides, so the stored case
 // replaces its file every time instead of finding the same reply on the disk.
+//
+// The ratios (bench/BenchRatio.h) compare 1,000 sequential reads through the centre, as a screen
+// sends them (option 5, stored), with the bare kept-alive client, in process CPU time (the work
+// crosses threads; goal 1.3) and in wall time (goal 1.2), on a quiet machine and under a busy
+// process on every core. The BM_ cases give the times themselves and the sleeps per request.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/resource.h>
@@ -15,6 +20,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
+#include "bench/BenchRatio.h"
 #include "bench/LoopbackApi.h"
 #include "tests/support/FakeApiServer.h"
 
@@ -57,6 +63,22 @@ void setChangingReply(testsupport::FakeApiServer& server, int i) {
     server.setReply("/user.php", "getself", R"({"nickname":"小明","score":)" + score + R"(,"star":6,"balance":"35.50"})");
 }
 
+// One request through the centre, waited for as the main loop waits.
+void centreRead(const std::string& url, int option, bool store) {
+    bool done = false;
+    env().centre->get(
+        url, option,
+        [&](const pf::HttpResponse&, const pf::Bytes& body) {
+            benchmark::DoNotOptimize(body.data());
+            done = true;
+        },
+        [&](const pf::HttpResponse&, const pf::HttpError&) { std::abort(); }, store);
+    while (!done) {
+        pf::RunLoop::main().waitForPost(5.0);
+        pf::RunLoop::main().runOnce();
+    }
+}
+
 void runCentre(benchmark::State& state, int option, bool store, bool changing = false) {
     auto& e = env();
     const std::string url = e.server.url("/user.php?action=getself&token=abc");
@@ -65,17 +87,7 @@ void runCentre(benchmark::State& state, int option, bool store, bool changing = 
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             if (changing) setChangingReply(e.server, n++);
-            bool done = false;
-            e.centre->get(
-                url, option, [&](const pf::HttpResponse&, const pf::Bytes& body) {
-                    benchmark::DoNotOptimize(body.data());
-                    done = true;
-                },
-                [&](const pf::HttpResponse&, const pf::HttpError&) { std::abort(); }, store);
-            while (!done) {
-                pf::RunLoop::main().waitForPost(5.0);
-                pf::RunLoop::main().runOnce();
-            }
+            centreRead(url, option, store);
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
@@ -126,6 +138,44 @@ void runBareKeepAlive(benchmark::State& state, bool changing) {
 void BM_BareHttplibGetKeepAlive(benchmark::State& state) { runBareKeepAlive(state, false); }
 void BM_BareHttplibGetKeepAliveChanging(benchmark::State& state) { runBareKeepAlive(state, true); }
 
+benchratio::Side centreSide() {
+    const std::string url = env().server.url("/user.php?action=getself&token=abc");
+    return {.run =
+                [url] {
+                    for (int i = 0; i < kRequests; ++i) centreRead(url, 5, true);
+                },
+            .units = kRequests};
+}
+
+benchratio::Side bareKeepAliveSide() {
+    auto client = std::make_shared<httplib::Client>("127.0.0.1", env().server.port());
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    return {.run =
+                [client] {
+                    for (int i = 0; i < kRequests; ++i) {
+                        auto res = client->Get("/user.php?action=getself&token=abc");
+                        if (!res || res->status != 200) std::abort();
+                        benchmark::DoNotOptimize(res->body.data());
+                    }
+                },
+            .units = kRequests};
+}
+
+void addRatios() {
+    for (const auto load : {benchratio::Load::Quiet, benchratio::Load::Busy}) {
+        const bool busy = load == benchratio::Load::Busy;
+        benchratio::add({.name = busy ? "Ratio_CentreReads_Busy" : "Ratio_CentreReads_Quiet",
+                         .title = "request centre, 1,000 sequential reads, against a bare kept-alive client",
+                         .measured = centreSide(),
+                         .baseline = bareKeepAliveSide(),
+                         .goal = 1.3,
+                         .clock = benchratio::Clock::Process,
+                         .load = load,
+                         .wallGoal = 1.2});
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareHttplibGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -134,4 +184,8 @@ BENCHMARK(BM_CentreGetNotStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->U
 BENCHMARK(BM_CentreGetStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BareHttplibGetKeepAliveChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetStoredChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    addRatios();
+    return benchratio::runBenchmarks(argc, argv);
+}

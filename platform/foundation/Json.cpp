@@ -11,8 +11,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include <malloc.h>
 #include <simdjson.h>
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,17 +64,36 @@ public:
     // Empties the stack and gives its memory back.
     void release() noexcept {
         clear();
-        std::allocator<T>().deallocate(m_items, m_capacity);
+        deallocateItems(m_items, m_capacity);
         m_items = nullptr;
         m_capacity = 0;
     }
 
 private:
+    // Buffers from this size on are mapped from the system apart from the heap. A large reply
+    // grows its stacks through a series of them; in the heap, the ones it grew through stayed
+    // behind, and giving them back took trimming the whole heap, which also gave back everything
+    // else the program had freed (the models of the last reply) only for the next reply to fault
+    // it in again, page by page.
+    static constexpr std::size_t kMapFromBytes = 256 * 1024;
+
+    static T* allocateItems(std::size_t capacity) {
+        if (capacity * sizeof(T) < kMapFromBytes) return std::allocator<T>().allocate(capacity);
+        void* p = mmap(nullptr, capacity * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    static void deallocateItems(T* items, std::size_t capacity) noexcept {
+        if (!items) return;
+        if (capacity * sizeof(T) < kMapFromBytes) std::allocator<T>().deallocate(items, capacity);
+        else munmap(items, capacity * sizeof(T));
+    }
+
     void grow() {
         const std::size_t capacity = m_capacity ? m_capacity * 2 : 256;
-        T* items = std::allocator<T>().allocate(capacity);
+        T* items = allocateItems(capacity);
         std::uninitialized_move(m_items, m_items + m_size, items);
-        std::allocator<T>().deallocate(m_items, m_capacity);  // what moved out owns nothing
+        deallocateItems(m_items, m_capacity);  // what moved out owns nothing
         m_items = items;
         m_capacity = capacity;
     }
@@ -668,10 +687,6 @@ Value parse(std::string_view text) {
     scratch.entries.clear();
     scratch.longKeys.clear();
     scratch.trim();
-    // The heap kept what the stacks grew through while reading an unusually large reply (the
-    // reply's own values are in the arena, which returns its memory by itself): give it back.
-    constexpr std::size_t kLargeReply = std::size_t(4) << 20;
-    if (text.size() >= kLargeReply) malloc_trim(0);
     return result;
 }
 

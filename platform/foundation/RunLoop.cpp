@@ -19,18 +19,7 @@ std::thread::id& mainThreadId() {
 }
 // Keeps a repeating timer with a zero interval from spinning the loop.
 constexpr double kMinimumInterval = 0.0001;
-// Posts announced to the main loop and not yet made. One count for the process: the loop that
-// is main may be replaced (tests do) while an announcement is out.
-std::atomic<int> g_expectedPosts{0};
 }  // namespace
-
-// ----- RunLoop::ExpectedPost -----
-
-RunLoop::ExpectedPost::ExpectedPost() { g_expectedPosts.fetch_add(1, std::memory_order_relaxed); }
-
-void RunLoop::ExpectedPost::made() {
-    if (std::exchange(m_live, false)) g_expectedPosts.fetch_sub(1, std::memory_order_release);
-}
 
 // ----- Timer -----
 
@@ -125,7 +114,6 @@ void RunLoop::post(std::function<void()> fn) {
     {
         std::lock_guard lock(m_postMutex);
         m_posted.push_back(std::move(fn));
-        m_postedCount.store(m_posted.size(), std::memory_order_release);
     }
     m_postSignal.notify_all();
 }
@@ -179,7 +167,6 @@ bool RunLoop::runPosted() {
     {
         std::lock_guard lock(m_postMutex);
         batch.swap(m_posted);
-        m_postedCount.store(0, std::memory_order_relaxed);
     }
     for (auto& fn : batch) fn();
     return !batch.empty();
@@ -285,30 +272,7 @@ void RunLoop::advance(double seconds) {
     runUntilIdle();
 }
 
-bool RunLoop::watchForExpectedPost(double seconds) {
-    if (m_postedCount.load(std::memory_order_acquire) != 0) return true;
-    if (g_expectedPosts.load(std::memory_order_acquire) <= 0) return false;
-    // On a busy machine the thread that would make the post waits for a processor the watch
-    // holds, and a sleeping thread is woken sooner than a watching one gets its turn back. So
-    // the watch is kept up only while nearly every watch sees its post come: a miss costs
-    // kWatchMissCost credit, a catch earns one, and without credit only one wait in
-    // kWatchRetryEvery watches, to find out whether the machine is free again.
-    const bool retry = m_watchCredit < 0;
-    if (retry && ++m_watchesSkipped % kWatchRetryEvery != 0) return false;
-    const bool ended = watchBriefly(std::chrono::duration<double>(std::min(seconds, kExpectedPostWatchSeconds)), [&] {
-        return m_postedCount.load(std::memory_order_acquire) != 0 || g_expectedPosts.load(std::memory_order_relaxed) <= 0;
-    });
-    if (m_postedCount.load(std::memory_order_acquire) != 0) {
-        m_watchCredit = retry ? 0 : std::min(m_watchCredit + 1, kWatchMaxCredit);
-        return true;
-    }
-    // Only a watch that ran out counts as a miss; one whose announcement was withdrawn does not.
-    if (!ended) m_watchCredit = std::max(m_watchCredit - kWatchMissCost, -kWatchMaxCredit);
-    return false;
-}
-
 bool RunLoop::waitForPost(double realSeconds) {
-    if (watchForExpectedPost(realSeconds)) return true;
     std::unique_lock lock(m_postMutex);
     return m_postSignal.wait_for(lock, std::chrono::duration<double>(std::max(realSeconds, 0.0)),
                                  [this] { return !m_posted.empty() || m_stopRequested; }) &&
@@ -323,7 +287,6 @@ void RunLoop::run() {
     while (true) {
         runUntilIdle();
         const double wait = std::min(timeToNextEvent(), 1.0);
-        if (watchForExpectedPost(wait)) continue;
         std::unique_lock lock(m_postMutex);
         if (m_stopRequested) break;
         if (!m_posted.empty()) continue;

@@ -121,24 +121,6 @@ public:
     // ----- the main queue: callable from any thread -----
     void post(std::function<void()> fn);
 
-    // A post another thread announces before it does the work that ends in it (a reply on its
-    // way). While any is announced, the main loop with nothing else to do watches for posts a
-    // short while before it sleeps: putting it to sleep and waking it again costs more than a
-    // reply on a fast network takes. The announcement ends with `made` or with the object.
-    class ExpectedPost {
-    public:
-        ExpectedPost();
-        ~ExpectedPost() { made(); }
-        ExpectedPost(const ExpectedPost&) = delete;
-        ExpectedPost& operator=(const ExpectedPost&) = delete;
-        void made();
-
-    private:
-        bool m_live = true;
-    };
-    // How long the watch lasts at most.
-    static constexpr double kExpectedPostWatchSeconds = 200e-6;
-
     // ----- timers -----
     void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode modes = RunLoopMode::Default);
     // A one-shot call after a delay, in the default mode. Whatever `fn` captures (a strong
@@ -189,14 +171,6 @@ private:
         RunLoopMode modes;
     };
     bool runPosted();
-    // Watches for a post without the lock while one is expected, up to `seconds`; answers
-    // whether one is there.
-    bool watchForExpectedPost(double seconds);
-    static constexpr int kWatchMissCost = 4;
-    static constexpr int kWatchMaxCredit = 16;
-    static constexpr unsigned kWatchRetryEvery = 32;
-    int m_watchCredit = 0;
-    unsigned m_watchesSkipped = 0;
     bool fireDueTimers(double now);
     bool runFrameIfDue(double now);
     bool wantsFrames() const;
@@ -206,7 +180,6 @@ private:
     mutable std::mutex m_postMutex;
     std::condition_variable m_postSignal;
     std::deque<std::function<void()>> m_posted;
-    std::atomic<std::size_t> m_postedCount{0};  // m_posted's size, readable without the lock
     bool m_stopRequested = false;
 
     std::vector<ScheduledTimer> m_timers;
@@ -216,20 +189,6 @@ private:
     double m_nextFrameTime = 0;
     RunLoopMode m_mode = RunLoopMode::Default;
 };
-
-// Watches `done` without sleeping for at most `limit`; answers whether it came true. For waits
-// shorter than putting a thread to sleep and waking it again.
-template <class Done>
-bool watchBriefly(std::chrono::duration<double> limit, Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    return true;
-}
 
 // The main queue, as the rest of the system speaks of it.
 namespace MainQueue {

@@ -48,8 +48,6 @@ struct HttpRequestCentre::Job {
     HttpFailed failed;
     HttpProgress progress;
     std::shared_ptr<HttpTask> task;
-    // The main loop watches for the reply a moment before it sleeps.
-    RunLoop::ExpectedPost replyExpected;
 };
 
 HttpRequestCentre& HttpRequestCentre::shared() {
@@ -67,6 +65,9 @@ HttpRequestCentre::HttpRequestCentre(Config config)
     int workers = std::clamp(config.workers, 1, 32);
     m_workers.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<Worker>());
+    // Listed idle before they run, so a request sent at once wakes one of them; none takes a
+    // request it was not woken for (see workerLoop).
+    for (auto& worker : m_workers) m_idle.push_back(worker.get());
     for (auto& worker : m_workers) worker->thread = std::thread([this, w = worker.get()] { workerLoop(*w); });
 }
 
@@ -129,7 +130,6 @@ std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinis
             task->cancel();
         } else {
             m_queue.push_back(std::move(job));
-            m_queued.store(m_queue.size(), std::memory_order_release);
             // A busy worker looks at the queue before it sleeps, so an idle one is woken only
             // for what the workers handing over their replies will not take.
             if (!m_idle.empty() && m_queue.size() > m_finishing) {
@@ -174,18 +174,27 @@ void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpF
 
 void HttpRequestCentre::workerLoop(Worker& self) {
     const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
+    // A request is taken only by the worker woken for it or by one back from handing a reply
+    // over, never by one that merely happens to look (one started late, one whose idle time ran
+    // out): so a run of requests sent from completions stays with one worker and its connection.
     std::unique_lock lock(m_mutex);
+    bool listed = true;      // the constructor listed this worker idle
+    bool cold = true;        // no kept connection: none yet, or just closed
+    bool handedOver = false;
     for (;;) {
-        bool cold = false;
-        while (!m_stopping && m_queue.empty()) {
-            self.woken = false;
-            // A worker whose connections were just closed is the last choice.
-            if (cold) m_idle.insert(m_idle.begin(), &self);
-            else m_idle.push_back(&self);
-            const bool woken = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
-            if (!self.woken) std::erase(m_idle, &self);
-            if (!woken && !m_stopping) {
+        while (!m_stopping && !self.woken && !(handedOver && !m_queue.empty())) {
+            handedOver = false;
+            if (!listed) {
+                // A worker without connections is the last choice.
+                if (cold) m_idle.insert(m_idle.begin(), &self);
+                else m_idle.push_back(&self);
+                listed = true;
+            }
+            const bool signalled = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
+            if (!signalled && !m_stopping) {
                 // Nothing to do for a while: this worker's kept connections go.
+                std::erase(m_idle, &self);
+                listed = false;
                 lock.unlock();
                 detail::closeIdleConnections(m_idleConnectionSeconds);
                 lock.lock();
@@ -193,41 +202,41 @@ void HttpRequestCentre::workerLoop(Worker& self) {
             }
         }
         if (m_stopping) return;
+        handedOver = false;
+        if (std::exchange(self.woken, false)) {
+            listed = false;  // send() took it off the list
+            // Its request went to a worker back from a reply meanwhile.
+            if (m_queue.empty()) continue;
+        }
         std::shared_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_queued.store(m_queue.size(), std::memory_order_relaxed);
         m_running.push_back(job);
         lock.unlock();
 
         Outcome outcome = run(*job);
-        // From here this worker comes back for the next request itself: one the receiver sends
-        // at once needs no other worker woken.
+        cold = false;
+        // From here this worker comes back for the next request itself: one sent before it is
+        // back needs no other worker woken.
         lock.lock();
         ++m_finishing;
         lock.unlock();
+        // The hand-over: one wake-up of the main loop, which runs the reply on its next turn.
+        // Neither side watches for the other without sleeping: on a loaded machine a watch holds
+        // the processor the other thread is waiting for.
         deliver(job->task, std::move(job->finished), std::move(job->failed), std::move(outcome.result));
-        job->replyExpected.made();
         if (outcome.staged) m_store.startWrites();
         {
             // What the request held goes now, outside the lock.
             HttpRequest request = std::move(job->request);
             HttpProgress progress = std::move(job->progress);
         }
-        awaitFollowUp();
         // Removed only after the delivery is posted, so "nothing pending and nothing posted"
         // means settled. The lock is held from here to the queue's check above.
         lock.lock();
         --m_finishing;
         m_running.erase(std::find(m_running.begin(), m_running.end(), job));
+        handedOver = true;
     }
-}
-
-void HttpRequestCentre::awaitFollowUp() const {
-    // A receiver often answers a reply with the next request at once (paging, a chain of
-    // reads). Watching the queue for a moment lets this worker take it without being put to
-    // sleep and woken again, which costs more than the moment; the bound keeps an idle
-    // centre from using the processor.
-    watchBriefly(kFollowUpWait, [this] { return m_queued.load(std::memory_order_acquire) != 0; });
 }
 
 HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {

@@ -110,10 +110,7 @@ private:
         HttpResult result;
         bool staged = false;  // a reply waits in the store for its write to be started
     };
-    // How long a worker that handed a reply over watches for a follow-up request.
-    static constexpr std::chrono::microseconds kFollowUpWait{50};
     void workerLoop(Worker& self);
-    void awaitFollowUp() const;
     Outcome run(Job& job);
 
     ReplyStore m_store;
@@ -121,7 +118,6 @@ private:
     double m_idleConnectionSeconds;
     mutable std::mutex m_mutex;
     std::deque<std::shared_ptr<Job>> m_queue;
-    std::atomic<std::size_t> m_queued{0};  // m_queue's size, readable without the lock
     std::vector<std::shared_ptr<Job>> m_running;
     // Idle workers, the most recently idle last.
     std::vector<Worker*> m_idle;

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -38,8 +39,9 @@ constexpr std::size_t kMapFrom = 64 * 1024;
 
 // Freed chunks of the usual sizes, kept for the next reply up to a few megabytes in all: memory
 // the system just took back costs a page fault per page to use again, which made reading a
-// reply of a thousand goods half as fast again. What goes beyond the limit goes back to the
-// system at once.
+// reply of a thousand goods half as fast again. The chunks freed last are the ones kept: a large
+// reply gone leaves the cache full of its chunks, and those must not crowd out for good the
+// chunks the usual replies after it take. What goes beyond the limit goes back to the system.
 class ArenaChunkCache {
 public:
     static constexpr std::size_t kLimit = 4 * 1024 * 1024;
@@ -52,22 +54,37 @@ public:
     // A kept mapping of exactly `size` bytes, or nothing.
     void* take(std::size_t size, bool& mapped) {
         std::lock_guard lock(m_mutex);
-        for (std::size_t i = 0; i < m_count; ++i) {
+        for (std::size_t i = m_count; i-- > 0;) {
             if (m_kept[i].size == size) {
-                void* p = m_kept[i].mapping;
-                mapped = m_kept[i].mapped;
-                m_kept[i] = m_kept[--m_count];
+                const Kept found = m_kept[i];
+                std::copy(m_kept + i + 1, m_kept + m_count, m_kept + i);
+                --m_count;
                 m_bytes -= size;
-                return p;
+                mapped = found.mapped;
+                return found.mapping;
             }
         }
         return nullptr;
     }
+    // Keeps the mapping, giving back the oldest kept ones it does not leave room for; answers
+    // false (keeping nothing) for a mapping larger than the whole cache.
     bool keep(void* mapping, std::size_t size, bool mapped) {
-        std::lock_guard lock(m_mutex);
-        if (m_count == kSlots || m_bytes + size > kLimit) return false;
-        m_kept[m_count++] = {mapping, size, mapped};
-        m_bytes += size;
+        if (size > kLimit) return false;
+        Kept evicted[kSlots];
+        std::size_t evictedCount = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            std::size_t oldest = 0;
+            while (m_count - oldest == kSlots || m_bytes + size > kLimit) {
+                evicted[evictedCount++] = m_kept[oldest];
+                m_bytes -= m_kept[oldest++].size;
+            }
+            std::copy(m_kept + oldest, m_kept + m_count, m_kept);
+            m_count -= oldest;
+            m_kept[m_count++] = {mapping, size, mapped};
+            m_bytes += size;
+        }
+        for (std::size_t i = 0; i < evictedCount; ++i) giveBack(evicted[i]);
         return true;
     }
 
@@ -77,9 +94,13 @@ private:
         std::size_t size;
         bool mapped;
     };
+    static void giveBack(const Kept& kept) {
+        if (kept.mapped) munmap(kept.mapping, kept.size);
+        else std::free(kept.mapping);
+    }
     static constexpr std::size_t kSlots = 32;
     std::mutex m_mutex;
-    Kept m_kept[kSlots]{};
+    Kept m_kept[kSlots]{};  // the oldest first
     std::size_t m_count = 0;
     std::size_t m_bytes = 0;
 };

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 
@@ -311,4 +318,58 @@ TEST(JsonTest, AReadThatFailsHalfwayLeavesNothingBehind) {
     ASSERT_TRUE(v.isDict());
     EXPECT_EQ(v.count(), 1u);
     EXPECT_EQ(v["a"].count(), 1u);
+}
+
+namespace {
+long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A goods list of at least `bytes` of text.
+std::string goodsList(std::size_t bytes) {
+    std::string reply = R"({"data":[)";
+    for (int i = 0; reply.size() < bytes; ++i)
+        reply += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + R"(","name":"商品名称 限时兑换","count":7})";
+    return reply + "]}";
+}
+}  // namespace
+
+// Memory the program freed stays with it for what it allocates next (the models a reply is
+// mapped into). Reading a large reply once gave all of it back to the system, so the next
+// models were faulted in again page by page: mapping cost per record grew with the reply.
+TEST(JsonTest, ALargeReplyLeavesMemoryFreedElsewhereWithTheProgram) {
+    const std::string reply = goodsList(std::size_t(6) << 20);
+    constexpr std::size_t kBlocks = 100000, kBlockBytes = 256;  // about 25 MB of records' size
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.emplace_back(new char[kBlockBytes]);
+        std::memset(blocks.back().get(), 1, kBlockBytes);
+    }
+    const auto pin = std::make_unique<char[]>(kBlockBytes);  // the freed blocks are not the heap's end
+    blocks.clear();
+
+    const long before = residentBytes();
+    EXPECT_TRUE(json::parse(reply).isDict());
+    EXPECT_GT(residentBytes(), before - (long(8) << 20));
+}
+
+// A reply's memory is kept for the next replies once it is gone. A large reply leaves many pieces
+// of it; they must not take the place of what the usual replies after it need, which would then
+// be taken from the system afresh (a page fault per page) every time.
+TEST(JsonTest, RepliesAfterALargeOneReuseTheirMemory) {
+    const std::string usual = goodsList(std::size_t(300) << 10);
+    EXPECT_TRUE(json::parse(goodsList(std::size_t(6) << 20)).isDict());
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(json::parse(usual).isDict());
+    const long before = pageFaults();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(json::parse(usual).isDict());
+    EXPECT_LT(pageFaults() - before, 64);  // a fresh copy of its memory each time: about 1,000
 }
