@@ -54,7 +54,7 @@ seeds_of() {
   {
     case "$1" in
       fuzz_json|fuzz_mapping|fuzz_reply_check|fuzz_detail_page) find tests/support/fixtures/api -name '*.json' ;;
-      fuzz_html) find tests/support/fixtures/api -name '*.html' ;;
+      fuzz_html) find tests/support/fixtures -name '*.html' ;;
     esac
     find "fuzz/seeds/${1#fuzz_}" -type f 2>/dev/null || true
   } | LC_ALL=C sort

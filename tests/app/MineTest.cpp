@@ -174,11 +174,15 @@ TEST_F(MineTest, AnAlbumPictureIsUploadedAsA100PointPngAndTheRecordIsFetchedAgai
     advance(0.5);
     EXPECT_EQ(pf::ImagePickerSource::SavedPhotosAlbum, picker->lastSource);
     EXPECT_TRUE(picker->lastAllowsEditing);
+    // The upload is held, so the overlay is checked while it is surely still under way.
+    server.setFault("/user.php", "setheadpic", testsupport::Fault::hold(), 1);
     ASSERT_TRUE(picker->pick(picture(10, 10), picture(400, 300)));
     ui().runUntilIdle();
     EXPECT_EQ(0u, server.requestCount("/user.php", "setheadpic"));  // 0.1 s later
     advance(0.15);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 5));
     EXPECT_TRUE(pf::ProgressOverlay::overlayForView(mine()->view().get()));
+    server.releaseHeld();
     settle();
 
     auto uploads = server.requests("/user.php", "setheadpic");
