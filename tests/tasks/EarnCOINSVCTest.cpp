@@ -118,9 +118,10 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
     ASSERT_TRUE(screen->offersMore());
     // The load-more footer, as the user reaches it.
     auto loadMore = [&] {
-        pf::RefreshFooter* footer = nullptr;
+        // Held, since the last page's reply takes the footer away.
+        std::shared_ptr<pf::RefreshFooter> footer;
         for (const auto& sub : screen->EarnTable.lock()->subviews())
-            if (auto* f = dynamic_cast<pf::RefreshFooter*>(sub.get())) footer = f;
+            if (auto f = std::dynamic_pointer_cast<pf::RefreshFooter>(sub)) footer = f;
         ASSERT_TRUE(footer);
         footer->beginRefreshing();
         ui().runUntilIdle();
