@@ -360,15 +360,15 @@ TEST_P(OlderHomeFitTest, TheHeaderShowsWholeOrLeavesTheScreenWhole) {
     ASSERT_FALSE(screen->tipLable.lock()->isHidden());
 
     for (const auto& view : pf::test::viewsCutOff(*screen->view(), window())) ADD_FAILURE() << "cut off: " << view;
-    for (pf::UIView* v : header) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        pf::UIView* v = header[i];
         const pf::UILabel* text = dynamic_cast<pf::UILabel*>(v);
         if (auto* button = dynamic_cast<pf::UIButton*>(v)) text = button->titleLabel();
         if (text) {
             EXPECT_LE(text->sizeThatFits({0, 0}).width, v->bounds().width() + 0.5) << nameOf(*v) << " is cut";
         }
-        for (pf::UIView* other : header)
-            if (other < v && onScreen(*v).intersects(onScreen(*other)))
-                ADD_FAILURE() << nameOf(*v) << " lies on " << nameOf(*other);
+        for (std::size_t j = 0; j < i; ++j)
+            if (onScreen(*v).intersects(onScreen(*header[j]))) ADD_FAILURE() << nameOf(*v) << " lies on " << nameOf(*header[j]);
     }
 
     tapMenu(1);
