@@ -91,11 +91,13 @@ void RefreshHeader::endRefreshing() {
     setState(RefreshState::Idle);
     UIEdgeInsets inset = m_scroll->contentInset();
     inset.top -= kHeight;
-    m_scroll->setContentInset(inset);
     // The header closes whether it shows now or is still sliding into view: a refresh that
     // ends before the opening move has run a frame must not leave the move to finish open.
+    // The closing move starts before the inset shrinks, so the scroll view does not snap the
+    // offset into the smaller inset at once.
     const bool open = m_scroll->contentOffset().y < -inset.top || m_scroll->restingContentOffset().y < -inset.top;
     if (open && !m_scroll->isDragging()) m_scroll->setContentOffset({m_scroll->contentOffset().x, -inset.top}, true);
+    m_scroll->setContentInset(inset);
 }
 
 void RefreshHeader::detach() {

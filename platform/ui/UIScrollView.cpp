@@ -61,11 +61,24 @@ void UIScrollView::setContentSize(CGSize size) {
     m_contentSize = size;
     setNeedsLayout();
     notifyObservers(ScrollEvent::DidChangeContentSize);
+    adjustContentOffsetIfNecessary();
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
     m_inset = inset;
     setNeedsLayout();
+    adjustContentOffsetIfNecessary();
+}
+
+void UIScrollView::adjustContentOffsetIfNecessary() {
+    // As on the phone: content that shrank under the offset (a reload with fewer rows, a footer
+    // taken away) brings the offset back to its new end instead of leaving the view on empty
+    // space. A drag, a deceleration or an animated move owns the offset meanwhile and springs or
+    // settles back on its own (a finger that only touched down moves nothing).
+    if (m_dragging || m_decelerating || m_motion.active || m_zooming) return;
+    const CGPoint o = contentOffset();
+    const CGPoint inside = clampOffset(o);
+    if (!(inside == o)) setContentOffset(inside);
 }
 
 void UIScrollView::setContentOffset(CGPoint offset) {

@@ -2,7 +2,8 @@
 // The scroll view: its bounds origin is the content offset. A drag (its own pan recogniser)
 // moves the content, puts the main run loop in tracking mode until the content comes to rest,
 // and on release either stops, decelerates, snaps to a page (paging) or springs back inside
-// the content. Deceleration and animated offsets run on a display link in every mode.
+// the content. Deceleration and animated offsets run on a display link in every mode. A
+// content size or inset that changes under a resting offset brings the offset back inside.
 // The delegate hears about scrolling, drag end, deceleration end, animation end and zooming.
 #include <memory>
 
@@ -130,6 +131,7 @@ private:
     void finishMotion();
     void endTrackingMode();
     CGPoint clampOffset(CGPoint p) const;
+    void adjustContentOffsetIfNecessary();
     bool canScrollHorizontally() const;
     bool canScrollVertically() const;
     void applyZoom(double scale);

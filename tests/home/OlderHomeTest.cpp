@@ -16,6 +16,7 @@
 #include "platform/ui/UITextField.h"
 #include "tasks/TaskClasses.h"
 #include "tests/app/LaunchedApp.h"
+#include "tests/support/ScreenFit.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
 #include "widgets/QRCodeCaptureSource.h"
@@ -329,6 +330,60 @@ TEST_F(OlderHomeTest, ClosedAtOnceItSendsNothingMore) {
     EXPECT_EQ(0u, count("/user.php", "getmessagelist"));
     EXPECT_EQ(0u, count("/ad.php", "getgamead"));
 }
+
+class OlderHomeFitTest : public OlderHomeTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+    pf::CGRect onScreen(const pf::UIView& v) { return v.convertRectToView(v.bounds(), nullptr); }
+    static std::string nameOf(const pf::UIView& v) {
+        if (auto* label = dynamic_cast<const pf::UILabel*>(&v)) return "\"" + label->text() + "\"";
+        if (auto* button = dynamic_cast<const pf::UIButton*>(&v)) return "\"" + button->currentTitle() + "\"";
+        return v.className();
+    }
+};
+
+// The header panel slides up when the list area opens and its menu buttons stay in sight: what
+// it shows above them lies whole on screen while the list area is closed and wholly above the
+// screen's edge while it is open, never half of it. Closed, every text fits its label or button
+// and no two of them lie on one another.
+TEST_P(OlderHomeFitTest, TheHeaderShowsWholeOrLeavesTheScreenWhole) {
+    open();
+    settle(2.0);  // the message count came: the badge shows
+    auto bar = screen->bgView.lock();
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(screen->menuButtons().empty());
+    const pf::CGFloat menuTop = screen->menuButtons().front()->frame().y();
+    std::vector<pf::UIView*> header;  // what lies above the menu buttons
+    for (const auto& sub : bar->subviews())
+        if (sub->frame().y() < menuTop) header.push_back(sub.get());
+    ASSERT_EQ(8u, header.size());
+    ASSERT_FALSE(screen->tipLable.lock()->isHidden());
+
+    for (const auto& view : pf::test::viewsCutOff(*screen->view(), window())) ADD_FAILURE() << "cut off: " << view;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        pf::UIView* v = header[i];
+        const pf::UILabel* text = dynamic_cast<pf::UILabel*>(v);
+        if (auto* button = dynamic_cast<pf::UIButton*>(v)) text = button->titleLabel();
+        if (text) {
+            EXPECT_LE(text->sizeThatFits({0, 0}).width, v->bounds().width() + 0.5) << nameOf(*v) << " is cut";
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (onScreen(*v).intersects(onScreen(*header[j]))) ADD_FAILURE() << nameOf(*v) << " lies on " << nameOf(*header[j]);
+    }
+
+    tapMenu(1);
+    for (pf::UIView* v : header) EXPECT_LE(onScreen(*v).maxY(), 0) << nameOf(*v) << " still shows";
+    for (const auto& button : screen->menuButtons()) EXPECT_GE(onScreen(*button).minY(), 0);
+    const pf::CGRect list = onScreen(*screen->bgListView.lock());
+    EXPECT_EQ(onScreen(*bar).maxY(), list.minY()) << "the list area starts where the panel ends";
+    EXPECT_EQ(window().bounds().maxY(), list.maxY());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OlderHomeFitTest,
+                         ::testing::Values(apptest::NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
 
 }  // namespace
 }  // namespace olderhometest

@@ -132,6 +132,36 @@ TEST_F(MallTest, AFilterChoiceChangesOnlyItsKeyAndReloadsFromPageOne) {
     EXPECT_TRUE(list().loadMoreFooter()) << "a short result of one filter does not end paging for the next";
 }
 
+// At the end of the whole list, a filter with fewer goods shows its rows, not the empty space
+// beyond its shorter end.
+TEST_F(MallTest, AFilterChoiceAtTheEndOfALongListShowsTheNewRows) {
+    openMall();
+    const pf::CGPoint overList = driver().centerOf(&table());
+    // The wheel at the end loads the next page each time, until all 75 are held.
+    for (int turn = 0; turn < 5 && list().loadMoreFooter(); ++turn) {
+        ASSERT_TRUE(driver().wheel(overList, {0, 100000}));
+        settle();
+    }
+    ASSERT_EQ(75u, list().goodList.size());
+    driver().wheel(overList, {0, 100000});
+    advance(0.1);
+    ASSERT_EQ(table().maximumContentOffset().y, table().contentOffset().y);
+
+    chooseFilter(1, 1);  // merchant type "餐饮": 18 goods
+    settle();
+    ASSERT_EQ(18u, list().goodList.size());
+    EXPECT_LE(table().contentOffset().y, table().maximumContentOffset().y);
+    const auto cells = table().visibleCells();
+    ASSERT_FALSE(cells.empty()) << "offset " << table().contentOffset().y << ", content " << table().contentSize().height;
+    const std::vector<std::string> names = rowNames();
+    for (const auto& cell : cells) {
+        auto row = std::dynamic_pointer_cast<mall::ShoppingCell>(cell);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(driver().isOnScreen(row.get()));
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), row->title.lock()->text()));
+    }
+}
+
 TEST_F(MallTest, PullToRefreshReloadsPageOneWithTheChosenFilters) {
     openMall();
     chooseFilter(2, 0);  // prize type "全部奖品", id "0"

@@ -139,6 +139,54 @@ TEST_F(TableTest, ReloadWithFewerRowsDropsCellsAndClampsNothingIntoView) {
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
 }
 
+// Content that shrinks under the offset brings the offset back to its new end (or the top when
+// it all fits), so the rows show instead of the space past them; a finger on the list keeps
+// its offset until it lets go.
+TEST_F(TableTest, ContentShrinkingUnderTheOffsetBringsItBackToTheEnd) {
+    struct Case {
+        const char* what;
+        NSInteger rows;
+        bool withFooter;  // a load-more footer taken away after the reload
+        CGFloat offset;
+    };
+    const Case cases[] = {
+        {"fewer rows than before", 30, false, 22 + 30 * 44 - 667},
+        {"rows that all fit", 3, false, 0},
+        {"fewer rows, then no footer", 30, true, 22 + 30 * 44 - 667},
+    };
+    ASSERT_TRUE(driver().tapText("Row 0.2"));  // a finger that touched the list and left
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows->counts = {10000};
+        table->reloadData();
+        table->layoutIfNeeded();
+        auto footer = c.withFooter ? RefreshFooter::attach(*table, [] {}) : nullptr;
+        table->setContentOffset(table->maximumContentOffset());
+        rows->counts = {c.rows};
+        table->reloadData();
+        if (footer) footer->detach();
+        table->layoutIfNeeded();
+        EXPECT_EQ(c.offset, table->contentOffset().y);
+        ASSERT_FALSE(table->visibleCells().empty());
+        EXPECT_TRUE(driver().findByText("Row 0." + std::to_string(c.rows - 1)));
+    }
+
+    table->setContentOffset({0, 500});
+    window().sendTouch(UITouchPhase::Began, {180, 300}, 1);
+    for (int step = 1; step <= 10; ++step) {
+        window().sendTouches(UITouchPhase::Moved, {{1, CGPoint{180, 300.0 - step * 10}}});
+        advance(test::TouchDriver::kFrame);
+    }
+    ASSERT_TRUE(table->isDragging());
+    const CGFloat dragged = table->contentOffset().y;
+    rows->counts = {3};
+    table->reloadData();
+    EXPECT_EQ(dragged, table->contentOffset().y) << "the finger owns the offset";
+    window().sendTouch(UITouchPhase::Ended, {180, 200}, 1);
+    advance(3.0);
+    EXPECT_EQ(0, table->contentOffset().y) << "let go, it springs back inside";
+}
+
 TEST_F(TableTest, PullToRefreshRunsItsCallbackAndEndsBackAtTheTop) {
     int refreshes = 0;
     auto header = RefreshHeader::attach(*table, [&] { ++refreshes; });
@@ -216,6 +264,9 @@ TEST_F(TableTest, AHeaderClosesWhenItsRefreshEndsHoweverSoon) {
         header->beginRefreshing();
         if (openFor > 0) advance(openFor);
         header->endRefreshing();
+        if (openFor > 0) {
+            EXPECT_LT(table->contentOffset().y, 0) << "a shown header slides closed";
+        }
         advance(0.5);
         EXPECT_EQ(0, table->contentInset().top);
         EXPECT_EQ(0, table->contentOffset().y);
