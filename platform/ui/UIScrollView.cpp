@@ -17,6 +17,11 @@ public:
         }
         UIPanGestureRecognizer::touchesBegan(touches);
     }
+    // The touches are over (a tap, or a drag that ended): the finger is no longer on the content.
+    void reset() override {
+        UIPanGestureRecognizer::reset();
+        if (owner) owner->touchUp();
+    }
 };
 
 void UIScrollView::declareClass(ClassBuilder<UIScrollView>& c) {
@@ -177,6 +182,10 @@ void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
 void UIScrollView::touchDown() {
     if (m_motion.active) stopScrolling();
     m_tracking = true;
+}
+
+void UIScrollView::touchUp() {
+    if (!m_dragging) m_tracking = false;
 }
 
 void UIScrollView::stopScrolling() {

@@ -126,6 +126,7 @@ private:
     void handlePan(UIPanGestureRecognizer& pan);
     void handlePinch(UIPinchGestureRecognizer& pinch);
     void touchDown();
+    void touchUp();
     void startMotion(Motion m);
     void stepMotion(double now);
     void finishMotion();

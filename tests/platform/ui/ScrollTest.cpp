@@ -126,6 +126,7 @@ TEST_F(ScrollTest, TouchStopsDeceleration) {
     advance(1);
     EXPECT_EQ(scroll->contentOffset().y, stopped);
     EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_FALSE(scroll->isTracking());  // the finger lifted: nothing holds the content now
 }
 
 TEST_F(ScrollTest, ContentThatFitsDoesNotScrollUnlessItAlwaysBounces) {
