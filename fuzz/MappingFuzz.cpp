@@ -17,13 +17,20 @@ std::vector<const pf::Class*>& recordClasses() {
     return classes;
 }
 
-void touch(const pf::Value& value) {
+// Reads every declared property of what was mapped, down through nested records and
+// containers. Objects are visited, never described: a description carries the object's address.
+void touch(const pf::Value& value, int depth = 0) {
+    if (depth > 32) return;
     if (auto object = value.object()) {
         for (const auto* cls = &object->getClass(); cls; cls = cls->superclass())
-            for (const auto& property : cls->ownProperties()) (void)object->valueForKey(property.name).description();
-        return;
+            for (const auto& property : cls->ownProperties()) touch(object->valueForKey(property.name), depth + 1);
+    } else if (value.isArray()) {
+        for (const auto& item : value.array()) touch(item, depth + 1);
+    } else if (value.isDict()) {
+        for (const auto& [key, item] : value.dict()) touch(item, depth + 1);
+    } else {
+        (void)value.description();
     }
-    (void)value.description();
 }
 
 }  // namespace
@@ -55,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     vk::parseToObjectWithParsers(reply, parsers);
     for (const auto& parser : parsers) {
-        const pf::Value& result = parser->result();
-        if (result.isArray()) {
-            for (const auto& item : result.array()) touch(item);
-        } else {
-            touch(result);
-        }
+        touch(parser->result());
         touch(parser->smartResult());
     }
     touch(app::Utility::getYourSelfObject(*first, pf::Value::data(reply)));

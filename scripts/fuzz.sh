@@ -66,10 +66,10 @@ sanitizer_env=(
   LSAN_OPTIONS=suppressions=tests/lsan.supp:print_suppressions=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 )
-# --ci runs each fuzzer as the same process on every machine: without address randomisation
-# (the fuzzer learns from compared values, addresses among them, and mutates with them), with
-# one fixed environment and relative paths, so neither the machine nor the clone's folder
-# changes what lands on the stack.
+# --ci runs each fuzzer as the same process on every machine: without address randomisation,
+# with one fixed environment and relative paths, so the machine does not change what lands on
+# the stack; and without learning from compared values (-use_cmp=0), which include addresses
+# that move with the program's layout (its sanitizer data holds the clone's folder).
 fixed_process() {
   env -i PATH=/usr/lib/llvm-14/bin:/usr/bin:/bin "${sanitizer_env[@]}" setarch "$(uname -m)" -R "$@"
 }
@@ -97,7 +97,7 @@ run_target() {
     rm -rf "$out" && mkdir -p "$out"
     (IFS=,; printf '%s' "${seeds[*]}") >"$list"
     fixed_process "$bin" "${common[@]}" -artifact_prefix="$findings/$t-" -seed="$ci_seed" -runs="${ci_runs[$t]:-20000}" \
-      -reload=0 ${seeds:+-seed_inputs=@"$list"} "$out"
+      -use_cmp=0 -reload=0 ${seeds:+-seed_inputs=@"$list"} "$out"
   else
     local corpus="$build/corpus/$t"
     mkdir -p "$corpus"
