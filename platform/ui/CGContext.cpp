@@ -1,10 +1,10 @@
 #include "platform/ui/CGContext.h"
 
-#include <QFontMetricsF>
 #include <cmath>
 #include <vector>
 
 #include "platform/ui/QtSupport.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIScreen.h"
 
 namespace pf {
@@ -203,47 +203,16 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     p.restore();
 }
 
-static Qt::Alignment qAlign(NSTextAlignment a) {
-    switch (a) {
-        case NSTextAlignment::Center: return Qt::AlignHCenter;
-        case NSTextAlignment::Right: return Qt::AlignRight;
-        case NSTextAlignment::Justified: return Qt::AlignJustify;
-        default: return Qt::AlignLeft;
-    }
-}
-
 void CGContext::drawText(std::string_view text, const CGRect& rect, const UIFont& font, const UIColor* color,
                          NSTextAlignment alignment, int maxLines) {
     if (text.empty() || !qt::ensureGuiApplication()) return;
-    QPainter& p = *m_impl->painter;
-    const QFont qfont = qt::toQFont(font);
-    QString s = qt::toQString(text);
-    if (maxLines == 1) {
-        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        // One line: cut the tail with an ellipsis, as labels do.
-        s = QFontMetricsF(qfont, qt::measureDevice()).elidedText(s, Qt::ElideRight, std::max(0.0, rect.width()));
-    }
-    const auto laid = qt::layoutText(s, qfont, {}, maxLines == 1 ? std::max(1.0, rect.width()) : rect.width(),
-                                     maxLines, std::max(rect.height(), 1.0), qAlign(alignment));
-    p.save();
-    p.setPen(qt::toQColor(color));
-    p.setRenderHint(QPainter::TextAntialiasing);
-    laid.layout->draw(&p, QPointF(rect.origin.x, rect.origin.y), {}, QRectF(rect.origin.x, rect.origin.y, rect.width(), laid.height));
-    p.restore();
+    drawTextLayout(*TextLayout::make(text, font, drawingOptions(rect, maxLines, alignment, true)), rect, color);
 }
 
 void CGContext::drawAttributedText(const NSAttributedString& text, const CGRect& rect, const UIFont& baseFont,
                                    const UIColor* baseColor, NSTextAlignment alignment, int maxLines) {
     if (text.string().empty() || !qt::ensureGuiApplication()) return;
-    QPainter& p = *m_impl->painter;
-    const QFont base = qt::toQFont(baseFont);
-    const auto laid = qt::layoutText(qt::toQString(text.string()), base, qt::formatsOf(text, base, baseColor),
-                                     rect.width(), maxLines, std::max(rect.height(), 1.0), qAlign(alignment));
-    p.save();
-    p.setPen(qt::toQColor(baseColor));
-    p.setRenderHint(QPainter::TextAntialiasing);
-    laid.layout->draw(&p, QPointF(rect.origin.x, rect.origin.y), {}, QRectF(rect.origin.x, rect.origin.y, rect.width(), laid.height));
-    p.restore();
+    drawTextLayout(*TextLayout::make(text, baseFont, drawingOptions(rect, maxLines, alignment, false)), rect, baseColor);
 }
 
 // ----- the context stack -----

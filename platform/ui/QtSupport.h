@@ -33,16 +33,9 @@ constexpr int kDotsPerMeter = 2835;
 QImage newImage(int w, int h, bool opaque = false);
 const QPaintDevice* measureDevice();
 
-struct TextLines {
-    std::unique_ptr<QTextLayout> layout;
-    int lines = 0;
-    qreal width = 0;
-    qreal height = 0;
-};
-// Lays text out as measureText describes; `formats` carry attributed runs (may be empty).
-TextLines layoutText(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                     qreal maxWidth, int maxLines, qreal maxHeight, Qt::Alignment alignment);
-QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base, const UIColor* baseColor);
+// The runs of attributed text as text-layout formats over `base`; text without a colour of its
+// own is drawn in the painter's pen.
+QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base);
 
 QImage& bitmapOf(const UIImage& image);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);

@@ -156,6 +156,71 @@ TEST_F(RenderTest, ChineseLabelDrawsInkInsideItsTextRect) {
     EXPECT_EQ(darkOutside, 0);
 }
 
+// A label keeps its laid-out text between frames. Whatever changed since the last frame, it
+// must paint and measure exactly as a label made afresh in the new state.
+TEST_F(RenderTest, LabelPaintedAfterAChangeMatchesAFreshLabel) {
+    constexpr const char* kLong = "任务说明文字，按步骤完成。截图不清晰，请重新上传关注成功以后的页面。";
+    auto styled = [] {
+        auto text = std::make_shared<NSAttributedString>("金币 200", TextAttributes{});
+        TextAttributes red;
+        red.foregroundColor = UIColor::redColor();
+        red.font = UIFont::boldSystemFontOfSize(22);
+        text->addAttributes(red, {3, 3});
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UILabel&)> change;
+    };
+    const Case cases[] = {
+        {"text", [&](UILabel& l) { l.setText("红包被抢走了"); }},
+        {"font", [](UILabel& l) { l.setFont(UIFont::boldSystemFontOfSize(13)); }},
+        {"lines", [](UILabel& l) { l.setNumberOfLines(1); }},
+        {"alignment", [](UILabel& l) { l.setTextAlignment(NSTextAlignment::Right); }},
+        {"narrower", [](UILabel& l) { l.setFrame({10, 10, 120, 90}); }},
+        {"shorter: fewer lines fit", [](UILabel& l) { l.setFrame({10, 10, 180, 30}); }},
+        {"taller again", [](UILabel& l) {
+             l.setFrame({10, 10, 180, 30});
+             render::renderView(*l.superview(), 2);
+             l.setFrame({10, 10, 180, 90});
+         }},
+        {"attributed", [&](UILabel& l) { l.setAttributedText(styled()); }},
+        {"plain after attributed", [&](UILabel& l) {
+             l.setAttributedText(styled());
+             l.setText(kLong);
+         }},
+        {"shadow", [](UILabel& l) { l.shadowColor = UIColor::blueColor(); }},
+    };
+    auto labelIn = [&](UIView& canvas) {
+        auto label = std::make_shared<UILabel>(CGRect{10, 10, 180, 90});
+        label->setText(kLong);
+        label->setNumberOfLines(0);
+        label->setFont(UIFont::systemFontOfSize(18));
+        canvas.addSubview(label);
+        return label;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kept = canvas();
+        kept->setFrame({0, 0, 200, 110});
+        auto label = labelIn(*kept);
+        ASSERT_TRUE(render::renderView(*kept, 2));  // lays the first state out
+        c.change(*label);
+        auto fresh = canvas();
+        fresh->setFrame({0, 0, 200, 110});
+        auto other = labelIn(*fresh);
+        c.change(*other);
+        EXPECT_EQ(label->sizeThatFits({150, 0}), other->sizeThatFits({150, 0}));
+        auto a = render::renderView(*kept, 2);
+        auto b = render::renderView(*fresh, 2);
+        ASSERT_TRUE(a && b);
+        int differing = 0;
+        for (int y = 0; y < a->pixelHeight(); ++y)
+            for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(RenderTest, SnapshotOfTheWindowIsAPngOfTheScreenSizeAtItsScale) {
     auto v = std::make_shared<UIView>(CGRect{0, 0, 375, 100});
     v->setBackgroundColor(UIColor::redColor());
