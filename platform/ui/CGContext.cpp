@@ -179,11 +179,11 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     const QImage& bitmap = qt::bitmapOf(image);
     if (bitmap.isNull() || rect.isEmpty()) return;
     QPainter& p = *m_impl->painter;
-    p.save();
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const UIEdgeInsets caps = image.capInsets();
     if (caps == UIEdgeInsets{}) {
-        p.drawImage(q(rect), bitmap);
+        qt::drawPicture(p, image, q(rect));
     } else {
         // Nine slices: corners keep their size, edges and centre stretch.
         const CGFloat s = image.scale();
@@ -200,7 +200,7 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
                     p.drawImage(dst, bitmap, src);
             }
     }
-    p.restore();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void CGContext::drawText(std::string_view text, const CGRect& rect, const UIFont& font, const UIColor* color,

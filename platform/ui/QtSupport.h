@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,18 @@ const QPaintDevice* measureDevice();
 // own is drawn in the painter's pen.
 QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base);
 
-QImage& bitmapOf(const UIImage& image);
+const QImage& bitmapOf(const UIImage& image);
+// A picture drawn into `target` (painter coordinates) under `transform` that shrinks it onto
+// whole device pixels: a copy already scaled to those pixels (made once, kept with the picture)
+// and the device pixel where it goes. None where the picture is drawn at its size or larger,
+// turned or mirrored, or onto fractions of pixels.
+struct PlacedBitmap {
+    QImage bitmap;
+    QPoint at;
+};
+std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform& transform, const QRectF& target);
+// Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can.
+void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);
 
 struct ContextState;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
@@ -218,6 +219,52 @@ TEST_F(RenderTest, LabelPaintedAfterAChangeMatchesAFreshLabel) {
         for (int y = 0; y < a->pixelHeight(); ++y)
             for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A picture drawn smaller than it is keeps a copy scaled to the pixels it covers. One picture,
+// red on its left half and blue on its right, shown at two sizes, turned and mirrored: each
+// view shows it the right way round at its own size.
+TEST_F(RenderTest, ShrunkPictureKeepsItsOrientationAndSize) {
+    UIGraphicsBeginImageContextWithOptions({300, 300}, true, 1);
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    ctx->setFillColor(UIColor::redColor().get());
+    ctx->fillRect({0, 0, 150, 300});
+    ctx->setFillColor(UIColor::blueColor().get());
+    ctx->fillRect({150, 0, 150, 300});
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    struct Case {
+        const char* name;
+        CGRect frame;
+        CGAffineTransform transform;
+        bool redOnTheLeft;
+    };
+    const Case cases[] = {
+        {"as it is", {10, 10, 80, 80}, CGAffineTransform::identity(), true},
+        {"half turn", {10, 10, 80, 80}, CGAffineTransform::makeRotation(kPi), false},
+        {"mirrored", {10, 10, 80, 80}, CGAffineTransform::makeScale(-1, 1), false},
+        {"smaller", {30, 30, 40, 40}, CGAffineTransform::identity(), true},
+        {"between pixels", {10.25, 10.25, 80, 80}, CGAffineTransform::identity(), true},
+        {"as it is again", {10, 10, 80, 80}, CGAffineTransform::identity(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = canvas();
+        auto view = std::make_shared<UIImageView>(c.frame);
+        view->setImage(picture);
+        view->setTransform(c.transform);
+        root->addSubview(view);
+        auto img = render::renderView(*root, 2);
+        ASSERT_TRUE(img);
+        const unsigned left = img->pixel(static_cast<int>(2 * (c.frame.midX() - c.frame.width() / 4)), 100);
+        const unsigned right = img->pixel(static_cast<int>(2 * (c.frame.midX() + c.frame.width() / 4)), 100);
+        EXPECT_EQ(red(left) > 200, c.redOnTheLeft);
+        EXPECT_EQ(blue(right) > 200, c.redOnTheLeft);
+        EXPECT_EQ(red(left) + blue(left), 255) << "no white: the picture fills the view";
+        // Its edges: the view's own pixels, no further.
+        EXPECT_EQ(img->pixel(static_cast<int>(std::ceil(2 * c.frame.maxX())) + 1, 100), 0xFFFFFFFFu);
+        EXPECT_NE(img->pixel(static_cast<int>(2 * c.frame.maxX()) - 1, 100), 0xFFFFFFFFu);
     }
 }
 
