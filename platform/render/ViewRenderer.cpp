@@ -1,6 +1,8 @@
 #include "platform/render/ViewRenderer.h"
 
 #include <QPainterPath>
+#include <algorithm>
+#include <optional>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
@@ -52,14 +54,81 @@ QPainterPath roundedPath(const QRectF& r, double radius, unsigned corners) {
     return path;
 }
 
-void paintView(UIView& v, QPainter& p, CGFloat scale, double now, bool root) {
+// What painting one tree carries from view to view.
+struct TreePainter {
+    QPainter& p;
+    double now;
+    CGContext& context;  // wraps `p` for the views' own drawing
+};
+
+// A rounded, clipping view whose content is one picture covering it, shrunk onto whole device
+// pixels (qt::shrunkBitmap), is filled with that picture through its rounded shape: far cheaper
+// than an antialiased clip path, and the same pixels. None where a clip is still needed:
+// subviews or layer contents that it would cut too, a picture that leaves part of the view
+// uncovered, or one drawn at its size, larger or between pixels.
+std::optional<qt::PlacedBitmap> roundedPictureOf(UIView& v, const QPainter& p, const CGRect& b, const QRectF& local) {
+    if (!v.clipsToBounds() || v.layer()->cornerRadius() <= 0 || v.layer()->contents()) return std::nullopt;
+    for (const auto& sub : v.subviews())
+        if (!sub->isHidden()) return std::nullopt;
+    const auto picture = v.contentPicture();
+    if (!picture) return std::nullopt;
+    const QRectF rect(picture->rect.x() - b.x(), picture->rect.y() - b.y(), picture->rect.width(), picture->rect.height());
+    if (!rect.contains(local)) return std::nullopt;
+    return qt::shrunkBitmap(*picture->image, p.worldTransform(), rect);
+}
+
+void paintRoundedPicture(QPainter& p, const qt::PlacedBitmap& picture, const QPainterPath& shape) {
+    // The brush's pixels fall on the device's pixels one to one.
+    QBrush brush(picture.bitmap);
+    brush.setTransform(QTransform::fromTranslate(picture.at.x(), picture.at.y()) * p.worldTransform().inverted());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(shape, brush);
+}
+
+// The border lies inside the bounds, as the layer's does: one stroke along a path inset by half
+// its width, instead of a ring made by subtracting one path from another.
+void paintBorder(UIView& v, QPainter& p, const QPainterPath& shape, const QRectF& local, double radius, unsigned corners) {
+    const CGFloat border = v.layer()->borderWidth();
+    const UIColorPtr& set = v.layer()->borderColor();
+    const QColor color = qt::toQColor(set ? set.get() : UIColor::blackColor().get());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (2 * border >= std::min(local.width(), local.height()) || (radius > 0 && radius < border)) {
+        // A border that fills the view, or a corner tighter than the border: the ring as it is.
+        const QPainterPath outer = radius > 0 ? shape : roundedPath(local, 0, corners);
+        const QPainterPath inner = roundedPath(local.adjusted(border, border, -border, -border),
+                                               std::max(0.0, radius - border), corners);
+        p.fillPath(outer.subtracted(inner), color);
+    } else {
+        const double half = border / 2;
+        QPen pen(color, border);
+        pen.setJoinStyle(Qt::MiterJoin);
+        const QRectF middle = local.adjusted(half, half, -half, -half);
+        if (radius > 0) {
+            p.strokePath(roundedPath(middle, radius - half, corners), pen);
+        } else {
+            QPainterPath path;
+            path.addRect(middle);
+            p.strokePath(path, pen);
+        }
+    }
+}
+
+void paintView(UIView& v, TreePainter& tree, bool root) {
     if (v.isHidden()) return;
-    const CALayer::Presentation lp = v.layer()->presentationAt(now);
+    QPainter& p = tree.p;
+    const CALayer::Presentation lp = v.layer()->presentationAt(tree.now);
     double alpha = lp.opacity >= 0 ? lp.opacity : v.presentationAlpha();
     if (lp.transition && lp.transition->type == kCATransitionFade) alpha *= lp.transitionProgress;
     if (alpha <= 0) return;
     const CGRect b = v.presentationBounds();
-    p.save();
+    const QRectF local(0, 0, b.width(), b.height());
+    const double radius = v.layer()->cornerRadius();
+    const unsigned corners = v.layer()->maskedCorners();
+    // Only a rounded view needs its shape as a path.
+    const QPainterPath shape = radius > 0 ? roundedPath(local, radius, corners) : QPainterPath();
+    const QTransform outerTransform = p.worldTransform();
+    const qreal outerOpacity = p.opacity();
+    const bool outerAntialiasing = p.testRenderHint(QPainter::Antialiasing);
     if (!root) {
         const CGPoint c = v.presentationCenter();
         p.translate(c.x + lp.extraX, c.y + lp.extraY);
@@ -80,15 +149,18 @@ void paintView(UIView& v, QPainter& p, CGFloat scale, double now, bool root) {
         else dx = b.width() * k;
         p.translate(dx, dy);
     }
-    p.setOpacity(p.opacity() * alpha);
-    const QRectF local(0, 0, b.width(), b.height());
-    const double radius = v.layer()->cornerRadius();
-    const unsigned corners = v.layer()->maskedCorners();
-    const QPainterPath shape = roundedPath(local, radius, corners);
+    p.setOpacity(outerOpacity * alpha);
+    const std::optional<qt::PlacedBitmap> roundedPicture = roundedPictureOf(v, p, b, local);
+    // The painter's whole state is saved only around a clip; otherwise what a view changes (its
+    // place, its alpha, the antialiasing) is put back by hand, which costs far less.
+    const bool clips = v.clipsToBounds() && !roundedPicture;
+    if (clips) p.save();
 
     if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0) {
         if (bg->patternImage()) {
-            p.fillPath(shape, QBrush(qt::bitmapOf(*bg->patternImage())));
+            QPainterPath area = shape;
+            if (radius <= 0) area.addRect(local);
+            p.fillPath(area, QBrush(qt::bitmapOf(*bg->patternImage())));
         } else if (radius > 0) {
             p.setRenderHint(QPainter::Antialiasing, true);
             p.fillPath(shape, qt::toQColor(bg.get()));
@@ -97,54 +169,53 @@ void paintView(UIView& v, QPainter& p, CGFloat scale, double now, bool root) {
             p.fillRect(local, qt::toQColor(bg.get()));
         }
     }
-    if (v.clipsToBounds()) {
-        if (radius > 0) {
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setClipPath(shape, Qt::IntersectClip);
-        } else {
-            p.setClipRect(local, Qt::IntersectClip);
+    if (roundedPicture) {
+        paintRoundedPicture(p, *roundedPicture, shape);
+    } else {
+        if (clips) {
+            if (radius > 0) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setClipPath(shape, Qt::IntersectClip);
+            } else {
+                p.setClipRect(local, Qt::IntersectClip);
+            }
         }
-    }
-    if (const UIImagePtr contents = v.layer()->contents()) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(local, qt::bitmapOf(*contents));
-        p.restore();
-    }
-    p.translate(-b.x(), -b.y());
-    {
-        auto ctx = qt::wrapPainter(p, b.size, scale);
-        UIGraphicsPushContext(*ctx);
-        p.save();
-        v.drawContent(*ctx);
-        p.restore();
+        if (const UIImagePtr contents = v.layer()->contents()) {
+            const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            qt::drawPicture(p, *contents, local);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        }
+        p.translate(-b.x(), -b.y());
+        qt::beginDrawing(tree.context, b.size);
+        UIGraphicsPushContext(tree.context);
+        v.drawContent(tree.context);
         UIGraphicsPopContext();
-    }
-    // Subviews that lie wholly outside a clipping view are skipped.
-    const auto subviews = v.subviews();
-    for (const auto& sub : subviews) {
-        if (v.clipsToBounds() && !sub->presentationFrame().intersects(b) && sub->presentationTransform().isIdentity())
-            continue;
-        paintView(*sub, p, scale, now, false);
-    }
-    const CGFloat border = v.layer()->borderWidth();
-    if (border > 0) {
+        qt::endDrawing(tree.context);
+        // Subviews that lie wholly outside a clipping view are skipped. (A copy: drawing may
+        // change the tree.)
+        const auto subviews = v.subviews();
+        for (const auto& sub : subviews) {
+            if (v.clipsToBounds() && !sub->presentationFrame().intersects(b) && sub->presentationTransform().isIdentity())
+                continue;
+            paintView(*sub, tree, false);
+        }
         p.translate(b.x(), b.y());
-        const UIColorPtr bc = v.layer()->borderColor() ? v.layer()->borderColor() : UIColor::blackColor();
-        // The border lies inside the bounds, as the layer's does.
-        QPainterPath outer = shape;
-        QPainterPath inner = roundedPath(local.adjusted(border, border, -border, -border), std::max(0.0, radius - border), corners);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.fillPath(outer.subtracted(inner), qt::toQColor(bc.get()));
     }
-    p.restore();
+    if (v.layer()->borderWidth() > 0) paintBorder(v, p, shape, local, radius, corners);
+    if (clips) p.restore();
+    p.setWorldTransform(outerTransform);
+    p.setOpacity(outerOpacity);
+    p.setRenderHint(QPainter::Antialiasing, outerAntialiasing);
 }
 
 }  // namespace
 
 void paintTree(UIView& view, CGContext& context) {
     QPainter& p = qt::painterOf(context);
-    paintView(view, p, context.scale(), RunLoop::main().now(), true);
+    auto wrapped = qt::wrapPainter(p, view.bounds().size, context.scale());
+    TreePainter tree{p, RunLoop::main().now(), *wrapped};
+    paintView(view, tree, true);
 }
 
 std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
@@ -156,7 +227,9 @@ std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
     {
         QPainter p(&image);
         p.scale(scale, scale);
-        paintView(view, p, scale, RunLoop::main().now(), true);
+        auto wrapped = qt::wrapPainter(p, size, scale);
+        TreePainter tree{p, RunLoop::main().now(), *wrapped};
+        paintView(view, tree, true);
     }
     return qt::imageFromBitmap(std::move(image), scale);
 }

@@ -52,9 +52,14 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);
 
-struct ContextState;
 // Wraps a painter that belongs to someone else (the renderer's target) in a drawing context.
+// What is drawn through the context may change the painter's state; endDrawing gives the owner
+// its state back (saved only when something changed it).
 std::unique_ptr<CGContext> wrapPainter(QPainter& painter, CGSize pointSize, CGFloat scale);
+// Starts another drawing through a wrapped painter (one view's content): the context's size,
+// fresh colours and path, and alpha relative to the painter's opacity now.
+void beginDrawing(CGContext& context, CGSize pointSize);
+void endDrawing(CGContext& context);
 QPainter& painterOf(CGContext& context);
 
 }  // namespace pf::qt

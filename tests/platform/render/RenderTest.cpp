@@ -117,6 +117,33 @@ TEST_F(RenderTest, ProbesShapesClipsAlphaAndTransforms) {
              v->layer()->setBorderColor(UIColor::blueColor());
              c.addSubview(v);
          }, {12, 50}, 0x0000FF, 0},
+        {"border leaves the inside", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {15, 50}, 0xFFFFFF, 0},
+        {"rounded border follows the edge", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setCornerRadius(20);
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {50, 11}, 0x0000FF, 0},
+        {"rounded border leaves the corner", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setCornerRadius(20);
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {12, 12}, 0xFFFFFF, 0},
+        {"rounded border's inner corner", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setCornerRadius(20);
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {17, 17}, 0x0000FF, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,6 +293,93 @@ TEST_F(RenderTest, ShrunkPictureKeepsItsOrientationAndSize) {
         EXPECT_EQ(img->pixel(static_cast<int>(std::ceil(2 * c.frame.maxX())) + 1, 100), 0xFFFFFFFFu);
         EXPECT_NE(img->pixel(static_cast<int>(2 * c.frame.maxX()) - 1, 100), 0xFFFFFFFFu);
     }
+}
+
+// A rounded picture is filled through its shape instead of clipped to it. Its pixels must be
+// the ones clipping gives: the same view with an empty subview (which needs a real clip) is
+// the reference. Square and wider pictures, whole and half-point places. (A border, drawn over
+// the picture, is left out: clipped, its outer edge is smoothed twice.)
+TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
+    auto picture = [](CGSize size) {
+        UIGraphicsBeginImageContextWithOptions(size, true, 1);
+        CGContext* ctx = UIGraphicsGetCurrentContext();
+        for (int i = 0; i < 6; ++i) {
+            ctx->setFillColor(UIColor::colorWithRGBA(i / 5.0, 0.3, 1 - i / 5.0, 1).get());
+            ctx->fillRect({size.width * i / 6, 0, size.width / 6, size.height});
+        }
+        ctx->setFillColor(UIColor::whiteColor().get());
+        ctx->fillEllipse({size.width / 4, size.height / 4, size.width / 2, size.height / 2});
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return image;
+    };
+    struct Case {
+        const char* name;
+        CGRect frame;
+        CGSize pictureSize;
+        CGFloat radius;
+    };
+    const Case cases[] = {
+        {"square picture", {10, 10, 80, 80}, {300, 300}, 8},
+        {"wider picture, aspect fill", {10, 20, 80, 60}, {400, 200}, 12},
+        {"taller picture, aspect fill", {10, 20, 60, 80}, {200, 400}, 6},
+        {"half-point place", {10.5, 10.5, 80, 80}, {300, 300}, 8},
+        {"round", {20, 20, 60, 60}, {300, 300}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = picture(c.pictureSize);
+        auto render = [&](bool clipped) {
+            auto root = canvas();
+            auto view = std::make_shared<UIImageView>(c.frame);
+            view->setContentMode(UIViewContentMode::ScaleAspectFill);
+            view->setBackgroundColor(UIColor::lightGrayColor());
+            view->setClipsToBounds(true);
+            view->layer()->setCornerRadius(c.radius);
+            view->setImage(image);
+            if (clipped) view->addSubview(std::make_shared<UIView>(CGRect{}));
+            root->addSubview(view);
+            return render::renderView(*root, 2);
+        };
+        auto filled = render(false);
+        auto clipped = render(true);
+        ASSERT_TRUE(filled && clipped);
+        int differing = 0;
+        for (int y = 0; y < filled->pixelHeight(); ++y)
+            for (int x = 0; x < filled->pixelWidth(); ++x) differing += filled->pixel(x, y) != clipped->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// What a view's own drawing changes in its context (place, alpha, clip, blend mode, saved states
+// left open) stays with that view: the next view paints as if nothing happened.
+TEST_F(RenderTest, ViewDrawingLeavesNoStateBehind) {
+    struct Untidy : UIView {
+        using UIView::UIView;
+        void drawContent(CGContext& ctx) override {
+            ctx.saveGState();
+            ctx.translate(40, 40);
+            ctx.saveGState();
+            ctx.setAlpha(0.1);
+            ctx.restoreGState();
+            ctx.restoreGState();
+            ctx.restoreGState();  // one more than it saved
+            ctx.saveGState();     // and one never restored
+            ctx.translate(30, 0);
+            ctx.clipToRect({0, 0, 1, 1});
+            ctx.setAlpha(0.2);
+            ctx.setBlendMode(CGBlendMode::Clear);
+        }
+    };
+    auto root = canvas();
+    root->addSubview(std::make_shared<Untidy>(CGRect{0, 0, 10, 10}));
+    auto after = std::make_shared<UIView>(CGRect{10, 10, 20, 20});
+    after->setBackgroundColor(UIColor::redColor());
+    root->addSubview(after);
+    auto img = render::renderView(*root, 1);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixel(15, 15), 0xFFFF0000u) << "in its place, opaque, unclipped";
+    EXPECT_EQ(img->pixel(45, 15), 0xFFFFFFFFu);
 }
 
 TEST_F(RenderTest, SnapshotOfTheWindowIsAPngOfTheScreenSizeAtItsScale) {
