@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "kit/core/VkPerformance.h"
 #include "mall/GoodsPaging.h"
 #include "mall/MallClasses.h"
+#include "mall/MallViews.h"
 #include "mall/ShoppingList.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -124,36 +126,83 @@ void pumpUntil(const std::function<bool()>& done) {
 }
 
 // The filter choice: region "全部地区" (id "0", every goods), so each choice asks for the same
-// address, page 1 of 75 goods, and maps 30. The table is laid out for the new rows; with
-// `paint` the window is painted too (row pictures included), and the painting's share is
-// reported as "paint_ms".
-void filterChoice(benchmark::State& state, bool paint) {
+// address, page 1 of 75 goods, and maps 30. The table is laid out for the new rows.
+void BM_MallFilterChoice(benchmark::State& state) {
     env();
     Screen screen;
     auto zone = pf::make<mall::ZoneModel>();
     zone->set("name", pf::Value("全部地区"));
     zone->set("id", pf::Value("0"));
     screen.list->zoneList.push_back(zone);
-    pf::UIGraphicsBeginImageContextWithOptions(screen.window->bounds().size, true, 2);
-    pf::CGContext* ctx = pf::UIGraphicsGetCurrentContext();
-    double paintMs = 0;
     for (auto _ : state) {
         screen.list->goodList.clear();
         screen.list->chooseAtSection(0, 0);
         pumpUntil([&] { return !screen.list->paging().isFirstPagePending(); });
         if (screen.list->goodList.size() != 30) std::abort();
         screen.window->layoutIfNeeded();
-        if (!paint) continue;
-        const auto start = std::chrono::steady_clock::now();
-        screen.paint(*ctx);
-        paintMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
-    pf::UIGraphicsEndImageContext();
-    if (paint) state.counters["paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
 }
 
-void BM_MallFilterChoice(benchmark::State& s) { filterChoice(s, false); }
-void BM_MallFilterChoicePainted(benchmark::State& s) { filterChoice(s, true); }
+// Whether every goods row on screen and every featured box shows its picture.
+bool picturesShown(mall::ShoppingList& list) {
+    auto shown = [](const std::weak_ptr<pf::UIImageView>& view) {
+        auto icon = view.lock();
+        return icon && icon->image();
+    };
+    for (const auto& cell : list.shoppingtable->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<mall::ShoppingCell>(cell);
+        if (!row || !shown(row->iconImage)) return false;
+    }
+    return list.headView && std::all_of(list.headView->iconImage.begin(), list.headView->iconImage.end(), shown);
+}
+
+// The same filter choice with the window painted, pictures included: the steady state of a user
+// choosing filters after the mall's first load, whose pictures (rows and featured boxes) are in
+// the image loader's memory since. Painting's share of the main thread's time is kept apart,
+// since that is where a slow choice usually goes.
+struct PaintedChoice {
+    Screen screen;
+    pf::CGContext* ctx = nullptr;
+    double threadSeconds = 0;
+    double paintSeconds = 0;
+    PaintedChoice() {
+        pf::UIGraphicsBeginImageContextWithOptions(screen.window->bounds().size, true, 2);
+        ctx = pf::UIGraphicsGetCurrentContext();
+        // The mall's first load: the filter lists (the fake server's first region is "全部地区",
+        // id "0"), the featured goods and the first page.
+        screen.list->shoppingData(pf::Value("1"));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        pumpUntil([&] {
+            if (std::chrono::steady_clock::now() > limit) std::abort();  // the pictures never came
+            screen.window->layoutIfNeeded();
+            return picturesShown(*screen.list);
+        });
+        run();
+        if (!picturesShown(*screen.list)) std::abort();  // a choice shows them from memory
+        threadSeconds = paintSeconds = 0;
+    }
+    void run() {
+        const double start = benchratio::cpuSeconds(benchratio::Clock::Thread);
+        screen.list->goodList.clear();
+        screen.list->chooseAtSection(0, 0);
+        pumpUntil([&] { return !screen.list->paging().isFirstPagePending(); });
+        if (screen.list->goodList.size() != 30) std::abort();
+        screen.window->layoutIfNeeded();
+        const double painting = benchratio::cpuSeconds(benchratio::Clock::Thread);
+        screen.paint(*ctx);
+        const double end = benchratio::cpuSeconds(benchratio::Clock::Thread);
+        paintSeconds += end - painting;
+        threadSeconds += end - start;
+    }
+};
+
+// The painting's share is reported as "paint_ms".
+void BM_MallFilterChoicePainted(benchmark::State& state) {
+    env();
+    PaintedChoice choice;
+    for (auto _ : state) choice.run();
+    state.counters["paint_ms"] = benchmark::Counter(choice.paintSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
 
 std::string filterPath() {
     mall::GoodsPaging paging;
@@ -192,36 +241,6 @@ void BM_BareHttplibSameAddress(benchmark::State& state) {
 }
 
 // ----- ratios -----
-
-// A filter choice with the window painted, as one side of a ratio. Painting's share of the
-// main thread's time is kept apart, since that is where a slow choice usually goes.
-struct PaintedChoice {
-    Screen screen;
-    pf::CGContext* ctx = nullptr;
-    double threadSeconds = 0;
-    double paintSeconds = 0;
-    PaintedChoice() {
-        auto zone = pf::make<mall::ZoneModel>();
-        zone->set("name", pf::Value("全部地区"));
-        zone->set("id", pf::Value("0"));
-        screen.list->zoneList.push_back(zone);
-        pf::UIGraphicsBeginImageContextWithOptions(screen.window->bounds().size, true, 2);
-        ctx = pf::UIGraphicsGetCurrentContext();
-    }
-    void run() {
-        const double start = benchratio::cpuSeconds(benchratio::Clock::Thread);
-        screen.list->goodList.clear();
-        screen.list->chooseAtSection(0, 0);
-        pumpUntil([&] { return !screen.list->paging().isFirstPagePending(); });
-        if (screen.list->goodList.size() != 30) std::abort();
-        screen.window->layoutIfNeeded();
-        const double painting = benchratio::cpuSeconds(benchratio::Clock::Thread);
-        screen.paint(*ctx);
-        const double end = benchratio::cpuSeconds(benchratio::Clock::Thread);
-        paintSeconds += end - painting;
-        threadSeconds += end - start;
-    }
-};
 
 // One scrolled frame of a list holding `goods`, as one side of a ratio.
 struct ScrolledList {
