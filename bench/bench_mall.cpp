@@ -86,9 +86,10 @@ struct Screen {
         list->shoppingtable->reloadData();
         window->layoutIfNeeded();
     }
+    // A frame is painted over the last one: the window's opaque background covers it all, so
+    // nothing is cleared first (as renderView does not clear a picture its root covers).
     void paint(pf::CGContext& ctx) {
         window->layoutIfNeeded();
-        ctx.fillRect(window->bounds());
         pf::render::paintTree(*window, ctx);
     }
     std::shared_ptr<pf::UIWindow> window;

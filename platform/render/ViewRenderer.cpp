@@ -113,6 +113,35 @@ void paintBorder(UIView& v, QPainter& p, const QPainterPath& shape, const QRectF
     }
 }
 
+// Whether painting the view (and everything in it) may put anything on screen.
+bool paintsAnything(const UIView& v) {
+    if (v.isHidden() || v.presentationAlpha() <= 0) return false;
+    const UIColorPtr bg = v.presentationBackgroundColor();
+    if ((bg && bg->alpha() > 0) || v.layer()->contents() || v.layer()->borderWidth() > 0 || v.drawsOwnContent())
+        return true;
+    return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return paintsAnything(*sub); });
+}
+
+// A rounded clip path costs far more than a rectangle. A view that draws nothing of its own and
+// whose subviews paint nothing in its corners' squares shows the same through its bounds'
+// rectangle (a transparent button over a whole card does not count).
+bool cornersNeedClipping(const UIView& v, const CGRect& b, double radius) {
+    if (v.drawsOwnContent() || v.layer()->contents()) return true;
+    const double r = std::min({radius, b.width() / 2, b.height() / 2});
+    const CGRect corners[] = {{b.x(), b.y(), r, r},
+                              {b.maxX() - r, b.y(), r, r},
+                              {b.x(), b.maxY() - r, r, r},
+                              {b.maxX() - r, b.maxY() - r, r, r}};
+    for (const auto& sub : v.subviews()) {
+        if (!paintsAnything(*sub)) continue;
+        if (!sub->presentationTransform().isIdentity()) return true;
+        const CGRect f = sub->presentationFrame();
+        for (const auto& corner : corners)
+            if (f.intersects(corner)) return true;
+    }
+    return false;
+}
+
 void paintView(UIView& v, TreePainter& tree, bool root) {
     if (v.isHidden()) return;
     QPainter& p = tree.p;
@@ -156,7 +185,10 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
     const bool clips = v.clipsToBounds() && !roundedPicture;
     if (clips) p.save();
 
-    if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0) {
+    // An opaque picture that covers a rounded view hides its background (but for a trace in the
+    // smoothed edge pixels): the background's rounded fill is left out.
+    const bool backgroundHidden = roundedPicture && roundedPicture->opaque;
+    if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0 && !backgroundHidden) {
         if (bg->patternImage()) {
             QPainterPath area = shape;
             if (radius <= 0) area.addRect(local);
@@ -173,7 +205,9 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         paintRoundedPicture(p, *roundedPicture, shape);
     } else {
         if (clips) {
-            if (radius > 0) {
+            if (radius > 0 && !cornersNeedClipping(v, b, radius)) {
+                p.setClipRect(local, Qt::IntersectClip);
+            } else if (radius > 0) {
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setClipPath(shape, Qt::IntersectClip);
             } else {
@@ -218,12 +252,32 @@ void paintTree(UIView& view, CGContext& context) {
     paintView(view, tree, true);
 }
 
+namespace {
+// Whether painting the view as a picture's root covers every one of its pixels: an opaque colour
+// filling a square-cornered view, shown whole, on whole pixels.
+bool coversItsPicture(UIView& view, CGSize size, CGFloat scale) {
+    const UIColorPtr bg = view.presentationBackgroundColor();
+    const CALayer::Presentation lp = view.layer()->presentationAt(RunLoop::main().now());
+    const auto whole = [](double v) { return v >= 1 && v == std::floor(v); };
+    return !view.isHidden() && bg && bg->alpha() >= 1 && !bg->patternImage() && view.presentationAlpha() >= 1 &&
+           lp.opacity < 0 && !lp.transition && view.layer()->cornerRadius() <= 0 && view.presentationBounds().origin == CGPoint{} &&
+           whole(size.width * scale) && whole(size.height * scale);
+}
+}  // namespace
+
 std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
     qt::ensureGuiApplication();
     if (scale <= 0) scale = UIScreen::mainScreen()->scale();
     view.layoutIfNeeded();
     const CGSize size = view.bounds().size;
-    QImage image = qt::newImage(static_cast<int>(std::ceil(size.width * scale)), static_cast<int>(std::ceil(size.height * scale)));
+    const int width = static_cast<int>(std::ceil(size.width * scale)), height = static_cast<int>(std::ceil(size.height * scale));
+    QImage image;
+    if (coversItsPicture(view, size, scale)) {
+        // Every pixel is painted over: clearing the picture first would be wasted.
+        image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    } else {
+        image = qt::newImage(width, height);
+    }
     {
         QPainter p(&image);
         p.scale(scale, scale);

@@ -46,6 +46,7 @@ const QImage& bitmapOf(const UIImage& image);
 struct PlacedBitmap {
     QImage bitmap;
     QPoint at;
+    bool opaque = false;  // every pixel of the copy is opaque
 };
 std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform& transform, const QRectF& target);
 // Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can.

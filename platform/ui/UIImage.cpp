@@ -23,7 +23,11 @@ struct UIImage::Impl {
     // Copies of the bitmap scaled smoothly to the pixel sizes it was last drawn at, most recent
     // first (see qt::bitmapToDraw). Pictures may be drawn on other threads than the main one.
     std::mutex scaledMutex;
-    std::vector<QImage> scaled;
+    struct Scaled {
+        QImage bitmap;
+        bool opaque = false;
+    };
+    std::vector<Scaled> scaled;
 };
 
 void UIImage::declareClass(ClassBuilder<UIImage>& c) {
@@ -65,9 +69,9 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
     const QPoint at(qRound(covered.x()), qRound(covered.y()));
     std::lock_guard lock(impl.scaledMutex);
     for (auto it = impl.scaled.begin(); it != impl.scaled.end(); ++it) {
-        if (it->size() != pixels) continue;
+        if (it->bitmap.size() != pixels) continue;
         std::rotate(impl.scaled.begin(), it, std::next(it));
-        return PlacedBitmap{impl.scaled.front(), at};
+        return PlacedBitmap{impl.scaled.front().bitmap, at, impl.scaled.front().opaque};
     }
     // Painted as the picture itself is painted, not QImage::scaled (which averages differently).
     QImage copy(pixels, impl.bitmap.format());
@@ -77,9 +81,19 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(0, 0, pixels.width(), pixels.height()), impl.bitmap);
     }
-    impl.scaled.insert(impl.scaled.begin(), std::move(copy));
+    // Whether it is opaque is looked at once here: decoded pictures keep an alpha channel even
+    // when every pixel is opaque, and what lies under an opaque picture need not be painted.
+    bool opaque = !copy.hasAlphaChannel();
+    if (copy.format() == QImage::Format_ARGB32_Premultiplied || copy.format() == QImage::Format_ARGB32) {
+        opaque = true;
+        for (int y = 0; y < copy.height() && opaque; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(copy.constScanLine(y));
+            opaque = std::all_of(line, line + copy.width(), [](QRgb px) { return qAlpha(px) == 255; });
+        }
+    }
+    impl.scaled.insert(impl.scaled.begin(), UIImage::Impl::Scaled{std::move(copy), opaque});
     if (impl.scaled.size() > kKeptSizes) impl.scaled.pop_back();
-    return PlacedBitmap{impl.scaled.front(), at};
+    return PlacedBitmap{impl.scaled.front().bitmap, at, opaque};
 }
 
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target) {

@@ -37,6 +37,7 @@ public:
     void drawContent(CGContext& context) override;
     // The picture on screen where it lands, unless it is stretched in nine slices.
     std::optional<ContentPicture> contentPicture() const override;
+    bool drawsOwnContent() const override { return currentImage() != nullptr; }
     // Where a picture of `imageSize` lands in `bounds` under `mode`.
     static CGRect contentRect(UIViewContentMode mode, CGSize imageSize, const CGRect& bounds);
 

@@ -186,6 +186,9 @@ public:
         CGRect rect;
     };
     virtual std::optional<ContentPicture> contentPicture() const { return std::nullopt; }
+    // Whether drawContent may draw anything now. A plain view draws nothing of its own; any
+    // other class is assumed to draw unless it says otherwise.
+    virtual bool drawsOwnContent() const;
 
     // ----- gestures -----
     void addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -298,7 +299,8 @@ TEST_F(RenderTest, ShrunkPictureKeepsItsOrientationAndSize) {
 // A rounded picture is filled through its shape instead of clipped to it. Its pixels must be
 // the ones clipping gives: the same view with an empty subview (which needs a real clip) is
 // the reference. Square and wider pictures, whole and half-point places. (A border, drawn over
-// the picture, is left out: clipped, its outer edge is smoothed twice.)
+// the picture, is left out: clipped, its outer edge is smoothed twice; so is a background,
+// which an opaque picture hides but for a trace in its smoothed edge.)
 TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
     auto picture = [](CGSize size) {
         UIGraphicsBeginImageContextWithOptions(size, true, 1);
@@ -333,7 +335,6 @@ TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
             auto root = canvas();
             auto view = std::make_shared<UIImageView>(c.frame);
             view->setContentMode(UIViewContentMode::ScaleAspectFill);
-            view->setBackgroundColor(UIColor::lightGrayColor());
             view->setClipsToBounds(true);
             view->layer()->setCornerRadius(c.radius);
             view->setImage(image);
@@ -347,6 +348,44 @@ TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
         int differing = 0;
         for (int y = 0; y < filled->pixelHeight(); ++y)
             for (int x = 0; x < filled->pixelWidth(); ++x) differing += filled->pixel(x, y) != clipped->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A rounded, clipping card clips through its bounds' rectangle when nothing it holds paints in
+// its corners; the corners of one whose subview paints there are still cut round.
+TEST_F(RenderTest, RoundedCardClipsItsCornersOnlyWhereSomethingPaintsThere) {
+    struct Drawing : UIView {  // a view with drawing of its own, so always clipped to the path
+        using UIView::UIView;
+    };
+    auto card = [](std::shared_ptr<UIView> view, bool paintedCorner) {
+        view->setFrame({10, 10, 80, 60});
+        view->setBackgroundColor(UIColor::whiteColor());
+        view->layer()->setCornerRadius(12);
+        view->setClipsToBounds(true);
+        auto inner = std::make_shared<UIView>(CGRect{16, 16, 48, 28});
+        inner->setBackgroundColor(UIColor::blueColor());
+        view->addSubview(inner);
+        view->addSubview(std::make_shared<UIButton>(CGRect{0, 0, 80, 60}));  // transparent, over it all
+        if (paintedCorner) {
+            auto fill = std::make_shared<UIView>(CGRect{0, 0, 80, 60});
+            fill->setBackgroundColor(UIColor::redColor());
+            view->insertSubview(fill, 0);
+        }
+        auto root = std::make_shared<UIView>(CGRect{0, 0, 100, 80});
+        root->setBackgroundColor(UIColor::blackColor());
+        root->addSubview(view);
+        return render::renderView(*root, 2);
+    };
+    for (bool paintedCorner : {false, true}) {
+        SCOPED_TRACE(paintedCorner ? "a subview paints the corners" : "nothing in the corners");
+        auto plain = card(std::make_shared<UIView>(), paintedCorner);
+        auto reference = card(std::make_shared<Drawing>(), paintedCorner);
+        ASSERT_TRUE(plain && reference);
+        EXPECT_EQ(plain->pixel(21, 21), 0xFF000000u) << "the corner stays cut";
+        int differing = 0;
+        for (int y = 0; y < plain->pixelHeight(); ++y)
+            for (int x = 0; x < plain->pixelWidth(); ++x) differing += plain->pixel(x, y) != reference->pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
 }
