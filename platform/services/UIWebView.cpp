@@ -337,8 +337,8 @@ void UIWebView::layoutPage() {
                 case web::Row::Kind::Text: {
                     if (item.measuredWidth != inner) {
                         // Whole points per line box, so page heights and picture edges are whole.
-                        // Measured by the label, which keeps the layout and draws from it.
-                        item.measuredHeight = item.label->sizeThatFits({inner, 0}).height;
+                        item.measuredHeight =
+                            std::ceil(measureAttributedText(*item.label->attributedText(), *bodyFont(), inner).height);
                         item.measuredWidth = inner;
                     }
                     item.label->setFrame({{kBodyMargin, y}, {inner, item.measuredHeight}});
