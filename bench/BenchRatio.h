@@ -273,11 +273,14 @@ inline void printSummary() {
     std::fflush(stdout);
 }
 
-// A benchmark program's main: runs the cases asked for, then prints the ratios of those that ran.
-inline int runBenchmarks(int argc, char** argv) {
+// A benchmark program's main: runs the cases asked for, then prints the ratios of those that ran
+// and whatever `afterSummary` adds.
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& afterSummary = {}) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
+    if (afterSummary) afterSummary();
     benchmark::Shutdown();
     return 0;
 }

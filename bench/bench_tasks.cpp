@@ -8,16 +8,17 @@
 //     against 100, and one scrolled frame of that chat against 20 messages;
 //   - scaling a 3000 x 4000 picture to 320 wide and encoding it as PNG, against the same
 //     scaling and encoding done by Qt alone.
-// The ratios are printed after the runs. Measure in a Release build.
+// The plain benchmarks give the absolute times; the ratio cases (BenchRatio.h) interleave the
+// two sides round by round in CPU time and print each ratio with its goal after the runs.
+// Measure in a Release build.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QImage>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "app/ApiRequest.h"
 #include "app/AppClasses.h"
 #include "app/PersonVC.h"
+#include "bench/BenchRatio.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/UIImageView+RemoteImage.h"
@@ -44,29 +46,39 @@ using namespace pf;
 
 namespace {
 
-std::map<std::string, double>& results() {
-    static std::map<std::string, double> r;
-    return r;
-}
-void record(benchmark::State& state, const std::string& name, double seconds) {
-    if (state.iterations() > 0) results()[name] = seconds / static_cast<double>(state.iterations());
-}
-
+// A window of its own on the main run loop of the benchmark. The first scene sets the process
+// up; the scenes of a ratio's two sides live side by side on the same loop.
 struct Scene {
     std::shared_ptr<UIWindow> window;
     Scene() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // Requests the screens send go nowhere (a closed loopback port) and fail at once.
-        setenv("APP_API_BASE_URL", "http://127.0.0.1:9", 1);
-        RunLoop::installMain(std::make_shared<ManualClock>());
-        UIScreen::setMainProfile(ScreenProfile::phone47());
-        app::registerAppClasses();
-        tasks::registerTaskClasses();
+        static const bool once = [] {
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            // Requests the screens send go nowhere (a closed loopback port) and fail at once.
+            setenv("APP_API_BASE_URL", "http://127.0.0.1:9", 1);
+            RunLoop::installMain(std::make_shared<ManualClock>());
+            UIScreen::setMainProfile(ScreenProfile::phone47());
+            app::registerAppClasses();
+            tasks::registerTaskClasses();
+            return true;
+        }();
+        (void)once;
         window = std::make_shared<UIWindow>();
         window->setBackgroundColor(UIColor::whiteColor());
         window->makeKeyAndVisible();
     }
 };
+
+// A painting target at scale 2 the size of a window. Image contexts stack, so a target made for
+// a ratio's side stays for the whole run (a later End would pop another side's context).
+CGContext& paintTarget(const UIWindow& window) {
+    UIGraphicsBeginImageContextWithOptions(window.bounds().size, true, 2);
+    return *UIGraphicsGetCurrentContext();
+}
+
+void paintWindow(UIWindow& window, CGContext& ctx) {
+    window.layoutIfNeeded();
+    render::paintTree(window, ctx);
+}
 
 std::string taskJson(std::size_t id) {
     return R"({"id":")" + std::to_string(id) + R"(","typeid":"1","award_count":)" + std::to_string(id % 90 + 10) +
@@ -104,74 +116,69 @@ struct TaskPage {
     }
 };
 
-void BM_TaskPageFrame(benchmark::State& state) {
-    TaskPage tp(static_cast<std::size_t>(state.range(0)));
-    const CGFloat middle = tp.table->contentSize().height / 2 - tp.table->bounds().height() / 2;
-    UIGraphicsBeginImageContextWithOptions(tp.scene.window->bounds().size, true, 2);
-    CGContext* ctx = UIGraphicsGetCurrentContext();
+// One frame of a task page scrolled to its middle: back and forth a row's height each way, so
+// rows are refilled, laid out and painted.
+struct TaskPageFrame {
+    TaskPage tp;
+    CGContext& ctx;
+    CGFloat middle;
     int step = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        // Back and forth around the middle, a row's height each way, so rows are refilled.
+    explicit TaskPageFrame(std::size_t count)
+        : tp(count), ctx(paintTarget(*tp.scene.window)),
+          middle(tp.table->contentSize().height / 2 - tp.table->bounds().height() / 2) {}
+    void run() {
         tp.table->setContentOffset({0, middle + ((step++ % 2) ? 160.0 : -160.0)});
-        tp.scene.window->layoutIfNeeded();
-        ctx->fillRect(tp.scene.window->bounds());
-        render::paintTree(*tp.scene.window, *ctx);
+        paintWindow(*tp.scene.window, ctx);
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    UIGraphicsEndImageContext();
-    record(state, "page frame " + std::to_string(state.range(0)), total);
-}
+};
 
-void BM_TaskPageAppend(benchmark::State& state) {
-    const auto held = static_cast<std::size_t>(state.range(0));
-    TaskPage tp(held);
-    const Bytes page = pageBytes(20, held + 1);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+// One page of 20 tasks arriving on a list holding `held`; `prepare` takes the last page off
+// again (untimed), so every run appends to the same list.
+struct TaskPageAppend {
+    TaskPage tp;
+    std::size_t held;
+    Bytes page;
+    explicit TaskPageAppend(std::size_t held) : tp(held), held(held), page(pageBytes(20, held + 1)) {}
+    void prepare() {
+        while (tp.page->taskList.size() > held) tp.page->taskList.removeAt(tp.page->taskList.size() - 1);
+    }
+    void run() {
         handOver(page, [&](const app::ApiReply& reply) { tp.page->pageArrived({2, 0}, reply); });
         tp.scene.window->layoutIfNeeded();
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        for (int i = 0; i < 20; ++i) tp.page->taskList.removeAt(tp.page->taskList.size() - 1);
-        state.ResumeTiming();
     }
-    record(state, "append to " + std::to_string(held), total);
-}
+};
 
-void BM_DetailPage(benchmark::State& state) {
+// A description page of `items` detail items (one picture in ten, already in the image loader's
+// memory) built, loaded and laid out as a table's footer.
+struct DetailPageLoad {
     Scene scene;
-    const auto items = static_cast<std::size_t>(state.range(0));
-    auto picture = UIImage::imageWithColor(*UIColor::lightGrayColor(), {640, 360});
     Array detail;
-    for (std::size_t i = 0; i < items; ++i) {
-        if (i % 10 == 9) {
-            const std::string url = "http://pictures.invalid/p" + std::to_string(i) + ".png";
-            viewImageLoader().store(url, picture, {}, false);  // in memory: no network
-            detail.push(Value(Dict{{"type", 1}, {"content", url}}));
-        } else {
-            detail.push(Value(Dict{{"type", 0}, {"content", "第" + std::to_string(i) + "段：任务说明文字，按步骤完成。"}}));
+    std::shared_ptr<UITableView> table;
+    std::shared_ptr<tasks::DetailPage> detailPage = tasks::DetailPage::create();
+    explicit DetailPageLoad(std::size_t items) {
+        auto picture = UIImage::imageWithColor(*UIColor::lightGrayColor(), {640, 360});
+        for (std::size_t i = 0; i < items; ++i) {
+            if (i % 10 == 9) {
+                const std::string url = "http://pictures.invalid/p" + std::to_string(i) + ".png";
+                viewImageLoader().store(url, picture, {}, false);  // in memory: no network
+                detail.push(Value(Dict{{"type", 1}, {"content", url}}));
+            } else {
+                detail.push(Value(Dict{{"type", 0}, {"content", "第" + std::to_string(i) + "段：任务说明文字，按步骤完成。"}}));
+            }
         }
+        table = make<UITableView>(scene.window->bounds(), UITableViewStyle::Plain);
+        scene.window->addSubview(table);
     }
-    auto table = make<UITableView>(scene.window->bounds(), UITableViewStyle::Plain);
-    scene.window->addSubview(table);
-    auto detailPage = tasks::DetailPage::create();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    void run() {
         detailPage->show(*table, Value(detail));
         RunLoop::main().runUntilIdle();
         scene.window->layoutIfNeeded();
-        if (!detailPage->isLoaded()) state.SkipWithError("page did not load");
+        if (!detailPage->isLoaded()) std::abort();
         benchmark::DoNotOptimize(detailPage->measuredHeight());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    record(state, "detail page " + std::to_string(items), total);
-}
+};
 
 Bytes chatBytes(std::size_t count) {
     std::string out = R"({"data":[)";
@@ -186,7 +193,6 @@ Bytes chatBytes(std::size_t count) {
 
 struct Chat {
     Scene scene;
-    std::shared_ptr<UINavigationController> nav;
     std::shared_ptr<tasks::SendMessageVC> chat;
     Chat() {
         chat = std::dynamic_pointer_cast<tasks::SendMessageVC>(Class::named("SendMessageVC")->create());
@@ -196,48 +202,38 @@ struct Chat {
     }
 };
 
-void BM_ChatOpen(benchmark::State& state) {
+// A chat of `count` messages arriving: mapped, every row measured once, the first frame painted.
+struct ChatOpen {
     Chat c;
-    const Bytes reply = chatBytes(static_cast<std::size_t>(state.range(0)));
-    UIGraphicsBeginImageContextWithOptions(c.scene.window->bounds().size, true, 2);
-    CGContext* ctx = UIGraphicsGetCurrentContext();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    Bytes reply;
+    CGContext& ctx;
+    explicit ChatOpen(std::size_t count) : reply(chatBytes(count)), ctx(paintTarget(*c.scene.window)) {}
+    void run() {
         handOver(reply, [&](const app::ApiReply& read) { c.chat->conversationArrived(read); });
-        c.scene.window->layoutIfNeeded();
-        ctx->fillRect(c.scene.window->bounds());
-        render::paintTree(*c.scene.window, *ctx);
+        paintWindow(*c.scene.window, ctx);
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    UIGraphicsEndImageContext();
-    record(state, "chat open " + std::to_string(state.range(0)), total);
-}
+};
 
-void BM_ChatFrame(benchmark::State& state) {
+// One frame of a chat of `count` messages scrolled around its middle.
+struct ChatFrame {
     Chat c;
-    handOver(chatBytes(static_cast<std::size_t>(state.range(0))),
-             [&](const app::ApiReply& reply) { c.chat->conversationArrived(reply); });
-    auto table = c.chat->tableView.lock();
-    c.scene.window->layoutIfNeeded();
-    const CGFloat middle = std::max<CGFloat>(0, table->contentSize().height / 2 - table->bounds().height() / 2);
-    UIGraphicsBeginImageContextWithOptions(c.scene.window->bounds().size, true, 2);
-    CGContext* ctx = UIGraphicsGetCurrentContext();
+    std::shared_ptr<UITableView> table;
+    CGContext& ctx;
+    CGFloat middle = 0;
     int step = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        table->setContentOffset({0, std::max<CGFloat>(0, middle + ((step++ % 2) ? 120.0 : -120.0))});
+    explicit ChatFrame(std::size_t count) : ctx(paintTarget(*c.scene.window)) {
+        handOver(chatBytes(count), [&](const app::ApiReply& reply) { c.chat->conversationArrived(reply); });
+        table = c.chat->tableView.lock();
         c.scene.window->layoutIfNeeded();
-        ctx->fillRect(c.scene.window->bounds());
-        render::paintTree(*c.scene.window, *ctx);
-        benchmark::ClobberMemory();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        middle = std::max<CGFloat>(0, table->contentSize().height / 2 - table->bounds().height() / 2);
     }
-    UIGraphicsEndImageContext();
-    record(state, "chat frame " + std::to_string(state.range(0)), total);
-}
+    void run() {
+        table->setContentOffset({0, std::max<CGFloat>(0, middle + ((step++ % 2) ? 120.0 : -120.0))});
+        paintWindow(*c.scene.window, ctx);
+        benchmark::ClobberMemory();
+    }
+};
 
 // A 3000 x 4000 photo-like picture (a gradient with noise, so PNG has work to do).
 ImagePixels photoPixels() {
@@ -260,32 +256,26 @@ ImagePixels photoPixels() {
     return p;
 }
 
-void BM_ScaleProof(benchmark::State& state) {
+// The upload's scaling: 320 points wide and PNG, through our picture code.
+struct ScaleOurs {
     Scene scene;
-    const ImagePixels pixels = photoPixels();
-    auto original = imageWithPixels(pixels, 1);
-    double total = 0;
-    std::size_t size = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    UIImagePtr original = imageWithPixels(photoPixels(), 1);
+    std::size_t pngBytes = 0;
+    void run() {
         auto scaled = app::PersonVC::imageWithImageSimple(original, {320, 480});
         const Bytes png = scaled->pngData();
-        size = png.size();
+        pngBytes = png.size();
         benchmark::DoNotOptimize(png.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["png_bytes"] = static_cast<double>(size);
-    record(state, "scale ours", total);
-}
+};
 
-void BM_ScaleQtAlone(benchmark::State& state) {
+// The same scaling and encoding done by Qt alone.
+struct ScaleQtAlone {
     Scene scene;
-    const ImagePixels pixels = photoPixels();
-    const QImage original(pixels.bytes.data(), pixels.width, pixels.height, static_cast<qsizetype>(pixels.bytesPerRow),
-                          QImage::Format_RGB32);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    ImagePixels pixels = photoPixels();
+    QImage original{pixels.bytes.data(), pixels.width, pixels.height, static_cast<qsizetype>(pixels.bytesPerRow),
+                    QImage::Format_RGB32};
+    void run() {
         const int height = static_cast<int>(std::lround(4000.0 * 320 / 3000));
         const QImage scaled = original.scaled(320, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QByteArray bytes;
@@ -293,9 +283,116 @@ void BM_ScaleQtAlone(benchmark::State& state) {
         buffer.open(QIODevice::WriteOnly);
         scaled.save(&buffer, "PNG");
         benchmark::DoNotOptimize(bytes.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    record(state, "scale qt", total);
+};
+
+// ----- plain benchmarks: absolute times -----
+
+template <class Work>
+void runPlain(benchmark::State& state, Work& work) {
+    for (auto _ : state) work.run();
+}
+
+void BM_TaskPageFrame(benchmark::State& state) {
+    TaskPageFrame work(static_cast<std::size_t>(state.range(0)));
+    runPlain(state, work);
+}
+
+void BM_TaskPageAppend(benchmark::State& state) {
+    TaskPageAppend work(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        work.run();
+        state.PauseTiming();
+        work.prepare();
+        state.ResumeTiming();
+    }
+}
+
+void BM_DetailPage(benchmark::State& state) {
+    DetailPageLoad work(static_cast<std::size_t>(state.range(0)));
+    runPlain(state, work);
+}
+
+void BM_ChatOpen(benchmark::State& state) {
+    ChatOpen work(static_cast<std::size_t>(state.range(0)));
+    runPlain(state, work);
+}
+
+void BM_ChatFrame(benchmark::State& state) {
+    ChatFrame work(static_cast<std::size_t>(state.range(0)));
+    runPlain(state, work);
+}
+
+void BM_ScaleProof(benchmark::State& state) {
+    ScaleOurs work;
+    runPlain(state, work);
+    state.counters["png_bytes"] = static_cast<double>(work.pngBytes);
+}
+
+void BM_ScaleQtAlone(benchmark::State& state) {
+    ScaleQtAlone work;
+    runPlain(state, work);
+}
+
+// ----- ratios -----
+
+// A side whose work is built when its case first runs, so a filter that skips the case builds
+// nothing; it lives until the end of the run (see paintTarget).
+template <class Work>
+benchratio::Side side(std::function<std::unique_ptr<Work>()> make, double units = 1) {
+    auto work = std::make_shared<std::unique_ptr<Work>>();
+    auto built = [work, make]() -> Work& {
+        if (!*work) *work = make();
+        return **work;
+    };
+    benchratio::Side out{.run = [built] { built().run(); }, .units = units};
+    if constexpr (requires(Work& w) { w.prepare(); }) out.prepare = [built] { built().prepare(); };
+    return out;
+}
+
+template <class Work, class... Args>
+std::function<std::unique_ptr<Work>()> maker(Args... args) {
+    return [=] { return std::make_unique<Work>(args...); };
+}
+
+// The painting cases count the process's CPU time: Qt may hand picture work to its own threads.
+void addRatios() {
+    using benchratio::Clock;
+    benchratio::add({.name = "Ratio_TaskPageFrame_10000_vs_20",
+                     .title = "task page frame, 10,000 tasks against 20",
+                     .measured = side(maker<TaskPageFrame>(std::size_t{10000})),
+                     .baseline = side(maker<TaskPageFrame>(std::size_t{20})),
+                     .goal = 1.2,
+                     .clock = Clock::Process});
+    benchratio::add({.name = "Ratio_TaskPageAppend_10000_vs_20",
+                     .title = "one page of 20 tasks appended, to 10,000 against to 20",
+                     .measured = side(maker<TaskPageAppend>(std::size_t{10000})),
+                     .baseline = side(maker<TaskPageAppend>(std::size_t{20})),
+                     .goal = 2});
+    benchratio::add({.name = "Ratio_DetailPage_500_vs_50",
+                     .title = "description page, 500 items against 50",
+                     .measured = side(maker<DetailPageLoad>(std::size_t{500})),
+                     .baseline = side(maker<DetailPageLoad>(std::size_t{50})),
+                     .goal = 11,
+                     .clock = Clock::Process});
+    benchratio::add({.name = "Ratio_ChatOpen_10000_vs_100",
+                     .title = "chat open, per message, 10,000 messages against 100",
+                     .measured = side(maker<ChatOpen>(std::size_t{10000}), 10000),
+                     .baseline = side(maker<ChatOpen>(std::size_t{100}), 100),
+                     .goal = 1.3,
+                     .clock = Clock::Process});
+    benchratio::add({.name = "Ratio_ChatFrame_10000_vs_20",
+                     .title = "chat frame, 10,000 messages against 20",
+                     .measured = side(maker<ChatFrame>(std::size_t{10000})),
+                     .baseline = side(maker<ChatFrame>(std::size_t{20})),
+                     .goal = 1.2,
+                     .clock = Clock::Process});
+    benchratio::add({.name = "Ratio_ScaleProof_vs_QtAlone",
+                     .title = "scale 3000x4000 to 320 wide and encode PNG, ours against Qt alone",
+                     .measured = side(maker<ScaleOurs>()),
+                     .baseline = side(maker<ScaleQtAlone>()),
+                     .goal = 1.5,
+                     .clock = Clock::Process});
 }
 
 }  // namespace
@@ -309,19 +406,6 @@ BENCHMARK(BM_ScaleProof)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleQtAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    auto& r = results();
-    auto ratio = [&](const char* label, const std::string& a, const std::string& b) {
-        if (r.count(a) && r.count(b) && r[b] > 0) std::printf("%-58s %.2fx\n", label, r[a] / r[b]);
-    };
-    std::printf("\nratios\n");
-    ratio("task page frame, 10,000 tasks / 20 tasks (goal <= 1.2)", "page frame 10000", "page frame 20");
-    ratio("one page appended, to 10,000 / to 20 (goal <= 2)", "append to 10000", "append to 20");
-    ratio("description page, 500 items / 50 items (linear: ~10)", "detail page 500", "detail page 50");
-    ratio("chat open, 10,000 messages / 100 (linear: ~100)", "chat open 10000", "chat open 100");
-    ratio("chat frame, 10,000 messages / 20 (goal <= 1.2)", "chat frame 10000", "chat frame 20");
-    ratio("scale 3000x4000 to 320 + PNG, ours / Qt alone (goal <= 1.5)", "scale ours", "scale qt");
-    benchmark::Shutdown();
-    return 0;
+    addRatios();
+    return benchratio::runBenchmarks(argc, argv);
 }

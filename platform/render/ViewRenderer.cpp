@@ -1,6 +1,8 @@
 #include "platform/render/ViewRenderer.h"
 
 #include <QPainterPath>
+#include <algorithm>
+#include <optional>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
@@ -52,14 +54,110 @@ QPainterPath roundedPath(const QRectF& r, double radius, unsigned corners) {
     return path;
 }
 
-void paintView(UIView& v, QPainter& p, CGFloat scale, double now, bool root) {
+// What painting one tree carries from view to view.
+struct TreePainter {
+    QPainter& p;
+    double now;
+    CGContext& context;  // wraps `p` for the views' own drawing
+};
+
+// A rounded, clipping view whose content is one picture covering it, shrunk onto whole device
+// pixels (qt::shrunkBitmap), is filled with that picture through its rounded shape: far cheaper
+// than an antialiased clip path, and the same pixels. None where a clip is still needed:
+// subviews or layer contents that it would cut too, a picture that leaves part of the view
+// uncovered, or one drawn at its size, larger or between pixels.
+std::optional<qt::PlacedBitmap> roundedPictureOf(UIView& v, const QPainter& p, const CGRect& b, const QRectF& local) {
+    if (!v.clipsToBounds() || v.layer()->cornerRadius() <= 0 || v.layer()->contents()) return std::nullopt;
+    for (const auto& sub : v.subviews())
+        if (!sub->isHidden()) return std::nullopt;
+    const auto picture = v.contentPicture();
+    if (!picture) return std::nullopt;
+    const QRectF rect(picture->rect.x() - b.x(), picture->rect.y() - b.y(), picture->rect.width(), picture->rect.height());
+    if (!rect.contains(local)) return std::nullopt;
+    return qt::shrunkBitmap(*picture->image, p.worldTransform(), rect);
+}
+
+void paintRoundedPicture(QPainter& p, const qt::PlacedBitmap& picture, const QPainterPath& shape) {
+    // The brush's pixels fall on the device's pixels one to one.
+    QBrush brush(picture.bitmap);
+    brush.setTransform(QTransform::fromTranslate(picture.at.x(), picture.at.y()) * p.worldTransform().inverted());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(shape, brush);
+}
+
+// The border lies inside the bounds, as the layer's does: one stroke along a path inset by half
+// its width, instead of a ring made by subtracting one path from another.
+void paintBorder(UIView& v, QPainter& p, const QPainterPath& shape, const QRectF& local, double radius, unsigned corners) {
+    const CGFloat border = v.layer()->borderWidth();
+    const UIColorPtr& set = v.layer()->borderColor();
+    const QColor color = qt::toQColor(set ? set.get() : UIColor::blackColor().get());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (2 * border >= std::min(local.width(), local.height()) || (radius > 0 && radius < border)) {
+        // A border that fills the view, or a corner tighter than the border: the ring as it is.
+        const QPainterPath outer = radius > 0 ? shape : roundedPath(local, 0, corners);
+        const QPainterPath inner = roundedPath(local.adjusted(border, border, -border, -border),
+                                               std::max(0.0, radius - border), corners);
+        p.fillPath(outer.subtracted(inner), color);
+    } else {
+        const double half = border / 2;
+        QPen pen(color, border);
+        pen.setJoinStyle(Qt::MiterJoin);
+        const QRectF middle = local.adjusted(half, half, -half, -half);
+        if (radius > 0) {
+            p.strokePath(roundedPath(middle, radius - half, corners), pen);
+        } else {
+            QPainterPath path;
+            path.addRect(middle);
+            p.strokePath(path, pen);
+        }
+    }
+}
+
+// Whether painting the view (and everything in it) may put anything on screen.
+bool paintsAnything(const UIView& v) {
+    if (v.isHidden() || v.presentationAlpha() <= 0) return false;
+    const UIColorPtr bg = v.presentationBackgroundColor();
+    if ((bg && bg->alpha() > 0) || v.layer()->contents() || v.layer()->borderWidth() > 0 || v.drawsOwnContent())
+        return true;
+    return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return paintsAnything(*sub); });
+}
+
+// A rounded clip path costs far more than a rectangle. A view that draws nothing of its own and
+// whose subviews paint nothing in its corners' squares shows the same through its bounds'
+// rectangle (a transparent button over a whole card does not count).
+bool cornersNeedClipping(const UIView& v, const CGRect& b, double radius) {
+    if (v.drawsOwnContent() || v.layer()->contents()) return true;
+    const double r = std::min({radius, b.width() / 2, b.height() / 2});
+    const CGRect corners[] = {{b.x(), b.y(), r, r},
+                              {b.maxX() - r, b.y(), r, r},
+                              {b.x(), b.maxY() - r, r, r},
+                              {b.maxX() - r, b.maxY() - r, r, r}};
+    for (const auto& sub : v.subviews()) {
+        if (!paintsAnything(*sub)) continue;
+        if (!sub->presentationTransform().isIdentity()) return true;
+        const CGRect f = sub->presentationFrame();
+        for (const auto& corner : corners)
+            if (f.intersects(corner)) return true;
+    }
+    return false;
+}
+
+void paintView(UIView& v, TreePainter& tree, bool root) {
     if (v.isHidden()) return;
-    const CALayer::Presentation lp = v.layer()->presentationAt(now);
+    QPainter& p = tree.p;
+    const CALayer::Presentation lp = v.layer()->presentationAt(tree.now);
     double alpha = lp.opacity >= 0 ? lp.opacity : v.presentationAlpha();
     if (lp.transition && lp.transition->type == kCATransitionFade) alpha *= lp.transitionProgress;
     if (alpha <= 0) return;
     const CGRect b = v.presentationBounds();
-    p.save();
+    const QRectF local(0, 0, b.width(), b.height());
+    const double radius = v.layer()->cornerRadius();
+    const unsigned corners = v.layer()->maskedCorners();
+    // Only a rounded view needs its shape as a path.
+    const QPainterPath shape = radius > 0 ? roundedPath(local, radius, corners) : QPainterPath();
+    const QTransform outerTransform = p.worldTransform();
+    const qreal outerOpacity = p.opacity();
+    const bool outerAntialiasing = p.testRenderHint(QPainter::Antialiasing);
     if (!root) {
         const CGPoint c = v.presentationCenter();
         p.translate(c.x + lp.extraX, c.y + lp.extraY);
@@ -80,15 +178,21 @@ void paintView(UIView& v, QPainter& p, CGFloat scale, double now, bool root) {
         else dx = b.width() * k;
         p.translate(dx, dy);
     }
-    p.setOpacity(p.opacity() * alpha);
-    const QRectF local(0, 0, b.width(), b.height());
-    const double radius = v.layer()->cornerRadius();
-    const unsigned corners = v.layer()->maskedCorners();
-    const QPainterPath shape = roundedPath(local, radius, corners);
+    p.setOpacity(outerOpacity * alpha);
+    const std::optional<qt::PlacedBitmap> roundedPicture = roundedPictureOf(v, p, b, local);
+    // The painter's whole state is saved only around a clip; otherwise what a view changes (its
+    // place, its alpha, the antialiasing) is put back by hand, which costs far less.
+    const bool clips = v.clipsToBounds() && !roundedPicture;
+    if (clips) p.save();
 
-    if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0) {
+    // An opaque picture that covers a rounded view hides its background (but for a trace in the
+    // smoothed edge pixels): the background's rounded fill is left out.
+    const bool backgroundHidden = roundedPicture && roundedPicture->opaque;
+    if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0 && !backgroundHidden) {
         if (bg->patternImage()) {
-            p.fillPath(shape, QBrush(qt::bitmapOf(*bg->patternImage())));
+            QPainterPath area = shape;
+            if (radius <= 0) area.addRect(local);
+            p.fillPath(area, QBrush(qt::bitmapOf(*bg->patternImage())));
         } else if (radius > 0) {
             p.setRenderHint(QPainter::Antialiasing, true);
             p.fillPath(shape, qt::toQColor(bg.get()));
@@ -97,66 +201,89 @@ void paintView(UIView& v, QPainter& p, CGFloat scale, double now, bool root) {
             p.fillRect(local, qt::toQColor(bg.get()));
         }
     }
-    if (v.clipsToBounds()) {
-        if (radius > 0) {
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setClipPath(shape, Qt::IntersectClip);
-        } else {
-            p.setClipRect(local, Qt::IntersectClip);
+    if (roundedPicture) {
+        paintRoundedPicture(p, *roundedPicture, shape);
+    } else {
+        if (clips) {
+            if (radius > 0 && !cornersNeedClipping(v, b, radius)) {
+                p.setClipRect(local, Qt::IntersectClip);
+            } else if (radius > 0) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setClipPath(shape, Qt::IntersectClip);
+            } else {
+                p.setClipRect(local, Qt::IntersectClip);
+            }
         }
-    }
-    if (const UIImagePtr contents = v.layer()->contents()) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(local, qt::bitmapOf(*contents));
-        p.restore();
-    }
-    p.translate(-b.x(), -b.y());
-    {
-        auto ctx = qt::wrapPainter(p, b.size, scale);
-        UIGraphicsPushContext(*ctx);
-        p.save();
-        v.drawContent(*ctx);
-        p.restore();
+        if (const UIImagePtr contents = v.layer()->contents()) {
+            const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            qt::drawPicture(p, *contents, local);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        }
+        p.translate(-b.x(), -b.y());
+        qt::beginDrawing(tree.context, b.size);
+        UIGraphicsPushContext(tree.context);
+        v.drawContent(tree.context);
         UIGraphicsPopContext();
-    }
-    // Subviews that lie wholly outside a clipping view are skipped.
-    const auto subviews = v.subviews();
-    for (const auto& sub : subviews) {
-        if (v.clipsToBounds() && !sub->presentationFrame().intersects(b) && sub->presentationTransform().isIdentity())
-            continue;
-        paintView(*sub, p, scale, now, false);
-    }
-    const CGFloat border = v.layer()->borderWidth();
-    if (border > 0) {
+        qt::endDrawing(tree.context);
+        // Subviews that lie wholly outside a clipping view are skipped. (A copy: drawing may
+        // change the tree.)
+        const auto subviews = v.subviews();
+        for (const auto& sub : subviews) {
+            if (v.clipsToBounds() && !sub->presentationFrame().intersects(b) && sub->presentationTransform().isIdentity())
+                continue;
+            paintView(*sub, tree, false);
+        }
         p.translate(b.x(), b.y());
-        const UIColorPtr bc = v.layer()->borderColor() ? v.layer()->borderColor() : UIColor::blackColor();
-        // The border lies inside the bounds, as the layer's does.
-        QPainterPath outer = shape;
-        QPainterPath inner = roundedPath(local.adjusted(border, border, -border, -border), std::max(0.0, radius - border), corners);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.fillPath(outer.subtracted(inner), qt::toQColor(bc.get()));
     }
-    p.restore();
+    if (v.layer()->borderWidth() > 0) paintBorder(v, p, shape, local, radius, corners);
+    if (clips) p.restore();
+    p.setWorldTransform(outerTransform);
+    p.setOpacity(outerOpacity);
+    p.setRenderHint(QPainter::Antialiasing, outerAntialiasing);
 }
 
 }  // namespace
 
 void paintTree(UIView& view, CGContext& context) {
     QPainter& p = qt::painterOf(context);
-    paintView(view, p, context.scale(), RunLoop::main().now(), true);
+    auto wrapped = qt::wrapPainter(p, view.bounds().size, context.scale());
+    TreePainter tree{p, RunLoop::main().now(), *wrapped};
+    paintView(view, tree, true);
 }
+
+namespace {
+// Whether painting the view as a picture's root covers every one of its pixels: an opaque colour
+// filling a square-cornered view, shown whole, on whole pixels.
+bool coversItsPicture(UIView& view, CGSize size, CGFloat scale) {
+    const UIColorPtr bg = view.presentationBackgroundColor();
+    const CALayer::Presentation lp = view.layer()->presentationAt(RunLoop::main().now());
+    const auto whole = [](double v) { return v >= 1 && v == std::floor(v); };
+    return !view.isHidden() && bg && bg->alpha() >= 1 && !bg->patternImage() && view.presentationAlpha() >= 1 &&
+           lp.opacity < 0 && !lp.transition && view.layer()->cornerRadius() <= 0 && view.presentationBounds().origin == CGPoint{} &&
+           whole(size.width * scale) && whole(size.height * scale);
+}
+}  // namespace
 
 std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
     qt::ensureGuiApplication();
     if (scale <= 0) scale = UIScreen::mainScreen()->scale();
     view.layoutIfNeeded();
     const CGSize size = view.bounds().size;
-    QImage image = qt::newImage(static_cast<int>(std::ceil(size.width * scale)), static_cast<int>(std::ceil(size.height * scale)));
+    const int width = static_cast<int>(std::ceil(size.width * scale)), height = static_cast<int>(std::ceil(size.height * scale));
+    QImage image;
+    if (coversItsPicture(view, size, scale)) {
+        // Every pixel is painted over: clearing the picture first would be wasted.
+        image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    } else {
+        image = qt::newImage(width, height);
+    }
     {
         QPainter p(&image);
         p.scale(scale, scale);
-        paintView(view, p, scale, RunLoop::main().now(), true);
+        auto wrapped = qt::wrapPainter(p, size, scale);
+        TreePainter tree{p, RunLoop::main().now(), *wrapped};
+        paintView(view, tree, true);
     }
     return qt::imageFromBitmap(std::move(image), scale);
 }

@@ -1,10 +1,10 @@
 #include "platform/ui/CGContext.h"
 
-#include <QFontMetricsF>
 #include <cmath>
 #include <vector>
 
 #include "platform/ui/QtSupport.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIScreen.h"
 
 namespace pf {
@@ -20,6 +20,19 @@ struct CGContext::Impl {
     QColor fill = Qt::black;
     QColor stroke = Qt::black;
     qreal lineWidth = 1;
+    // A wrapped painter's state belongs to its owner: it is saved before the first change made
+    // through this context and given back by qt::endDrawing (most views change nothing).
+    bool guardsOwner = false;
+    bool ownerSaved = false;
+    int savedStates = 0;  // saveGState calls not restored yet
+
+    QPainter& changing() {
+        if (guardsOwner && !ownerSaved) {
+            painter->save();
+            ownerSaved = true;
+        }
+        return *painter;
+    }
 };
 
 CGContext::CGContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -31,10 +44,27 @@ namespace qt {
 std::unique_ptr<CGContext> wrapPainter(QPainter& painter, CGSize pointSize, CGFloat scale) {
     auto impl = std::make_unique<CGContext::Impl>();
     impl->painter = &painter;
-    impl->size = pointSize;
     impl->scale = scale;
-    impl->baseOpacity = painter.opacity();
-    return std::make_unique<CGContext>(std::move(impl));
+    impl->guardsOwner = true;
+    auto context = std::make_unique<CGContext>(std::move(impl));
+    beginDrawing(*context, pointSize);
+    return context;
+}
+void beginDrawing(CGContext& context, CGSize pointSize) {
+    CGContext::Impl& impl = context.impl();
+    impl.size = pointSize;
+    impl.baseOpacity = impl.painter->opacity();
+    impl.path = QPainterPath();
+    impl.fill = impl.stroke = Qt::black;
+    impl.lineWidth = 1;
+}
+void endDrawing(CGContext& context) {
+    CGContext::Impl& impl = context.impl();
+    if (!impl.ownerSaved) return;
+    // States saved through the context and left unrestored go first, then the owner's.
+    for (; impl.savedStates > 0; --impl.savedStates) impl.painter->restore();
+    impl.painter->restore();
+    impl.ownerSaved = false;
 }
 QPainter& painterOf(CGContext& context) { return *context.impl().painter; }
 }  // namespace qt
@@ -42,15 +72,23 @@ QPainter& painterOf(CGContext& context) { return *context.impl().painter; }
 CGSize CGContext::size() const { return m_impl->size; }
 CGFloat CGContext::scale() const { return m_impl->scale; }
 
-void CGContext::saveGState() { m_impl->painter->save(); }
-void CGContext::restoreGState() { m_impl->painter->restore(); }
-void CGContext::translate(CGFloat x, CGFloat y) { m_impl->painter->translate(x, y); }
-void CGContext::scaleBy(CGFloat sx, CGFloat sy) { m_impl->painter->scale(sx, sy); }
-void CGContext::rotate(CGFloat radians) { m_impl->painter->rotate(radians * 180.0 / kPi); }
-void CGContext::concat(const CGAffineTransform& t) {
-    m_impl->painter->setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+void CGContext::saveGState() {
+    m_impl->changing().save();
+    ++m_impl->savedStates;
 }
-void CGContext::setAlpha(double alpha) { m_impl->painter->setOpacity(m_impl->baseOpacity * std::clamp(alpha, 0.0, 1.0)); }
+void CGContext::restoreGState() {
+    // Never past the states saved through this context: the rest are its owner's.
+    if (m_impl->savedStates == 0) return;
+    --m_impl->savedStates;
+    m_impl->painter->restore();
+}
+void CGContext::translate(CGFloat x, CGFloat y) { m_impl->changing().translate(x, y); }
+void CGContext::scaleBy(CGFloat sx, CGFloat sy) { m_impl->changing().scale(sx, sy); }
+void CGContext::rotate(CGFloat radians) { m_impl->changing().rotate(radians * 180.0 / kPi); }
+void CGContext::concat(const CGAffineTransform& t) {
+    m_impl->changing().setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+}
+void CGContext::setAlpha(double alpha) { m_impl->changing().setOpacity(m_impl->baseOpacity * std::clamp(alpha, 0.0, 1.0)); }
 double CGContext::alpha() const {
     return m_impl->baseOpacity > 0 ? m_impl->painter->opacity() / m_impl->baseOpacity : 0;
 }
@@ -83,7 +121,7 @@ void CGContext::setBlendMode(CGBlendMode mode) {
         case CGBlendMode::XOR: m = QPainter::CompositionMode_Xor; break;
         case CGBlendMode::PlusLighter: m = QPainter::CompositionMode_Plus; break;
     }
-    m_impl->painter->setCompositionMode(static_cast<M>(m));
+    m_impl->changing().setCompositionMode(static_cast<M>(m));
 }
 
 void CGContext::setFillColor(const UIColor* color) { m_impl->fill = qt::toQColor(color); }
@@ -170,20 +208,20 @@ void CGContext::strokePath() {
     m_impl->path = QPainterPath();
 }
 void CGContext::clip() {
-    m_impl->painter->setClipPath(m_impl->path, Qt::IntersectClip);
+    m_impl->changing().setClipPath(m_impl->path, Qt::IntersectClip);
     m_impl->path = QPainterPath();
 }
-void CGContext::clipToRect(const CGRect& r) { m_impl->painter->setClipRect(q(r), Qt::IntersectClip); }
+void CGContext::clipToRect(const CGRect& r) { m_impl->changing().setClipRect(q(r), Qt::IntersectClip); }
 
 void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     const QImage& bitmap = qt::bitmapOf(image);
     if (bitmap.isNull() || rect.isEmpty()) return;
     QPainter& p = *m_impl->painter;
-    p.save();
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const UIEdgeInsets caps = image.capInsets();
     if (caps == UIEdgeInsets{}) {
-        p.drawImage(q(rect), bitmap);
+        qt::drawPicture(p, image, q(rect));
     } else {
         // Nine slices: corners keep their size, edges and centre stretch.
         const CGFloat s = image.scale();
@@ -200,50 +238,19 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
                     p.drawImage(dst, bitmap, src);
             }
     }
-    p.restore();
-}
-
-static Qt::Alignment qAlign(NSTextAlignment a) {
-    switch (a) {
-        case NSTextAlignment::Center: return Qt::AlignHCenter;
-        case NSTextAlignment::Right: return Qt::AlignRight;
-        case NSTextAlignment::Justified: return Qt::AlignJustify;
-        default: return Qt::AlignLeft;
-    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void CGContext::drawText(std::string_view text, const CGRect& rect, const UIFont& font, const UIColor* color,
                          NSTextAlignment alignment, int maxLines) {
     if (text.empty() || !qt::ensureGuiApplication()) return;
-    QPainter& p = *m_impl->painter;
-    const QFont qfont = qt::toQFont(font);
-    QString s = qt::toQString(text);
-    if (maxLines == 1) {
-        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        // One line: cut the tail with an ellipsis, as labels do.
-        s = QFontMetricsF(qfont, qt::measureDevice()).elidedText(s, Qt::ElideRight, std::max(0.0, rect.width()));
-    }
-    const auto laid = qt::layoutText(s, qfont, {}, maxLines == 1 ? std::max(1.0, rect.width()) : rect.width(),
-                                     maxLines, std::max(rect.height(), 1.0), qAlign(alignment));
-    p.save();
-    p.setPen(qt::toQColor(color));
-    p.setRenderHint(QPainter::TextAntialiasing);
-    laid.layout->draw(&p, QPointF(rect.origin.x, rect.origin.y), {}, QRectF(rect.origin.x, rect.origin.y, rect.width(), laid.height));
-    p.restore();
+    drawTextLayout(*TextLayout::make(text, font, drawingOptions(rect, maxLines, alignment, true)), rect, color);
 }
 
 void CGContext::drawAttributedText(const NSAttributedString& text, const CGRect& rect, const UIFont& baseFont,
                                    const UIColor* baseColor, NSTextAlignment alignment, int maxLines) {
     if (text.string().empty() || !qt::ensureGuiApplication()) return;
-    QPainter& p = *m_impl->painter;
-    const QFont base = qt::toQFont(baseFont);
-    const auto laid = qt::layoutText(qt::toQString(text.string()), base, qt::formatsOf(text, base, baseColor),
-                                     rect.width(), maxLines, std::max(rect.height(), 1.0), qAlign(alignment));
-    p.save();
-    p.setPen(qt::toQColor(baseColor));
-    p.setRenderHint(QPainter::TextAntialiasing);
-    laid.layout->draw(&p, QPointF(rect.origin.x, rect.origin.y), {}, QRectF(rect.origin.x, rect.origin.y, rect.width(), laid.height));
-    p.restore();
+    drawTextLayout(*TextLayout::make(text, baseFont, drawingOptions(rect, maxLines, alignment, false)), rect, baseColor);
 }
 
 // ----- the context stack -----

@@ -25,6 +25,8 @@ enum class CGBlendMode {
 enum class NSTextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
 enum class NSLineBreakMode { WordWrap = 0, CharWrap = 1, Clip = 2, TruncateHead = 3, TruncateTail = 4, TruncateMiddle = 5 };
 
+class TextLayout;
+
 class CGContext {
 public:
     struct Impl;
@@ -73,12 +75,16 @@ public:
     void clipToRect(const CGRect& r);
 
     void drawImage(const UIImage& image, const CGRect& rect);
-    // Text laid out as measureText lays it out, at the top of `rect`.
+    // Text laid out as measureText lays it out, at the top of `rect` (see TextLayout.h); one
+    // line (`maxLines` 1) is cut with an ellipsis at the rectangle's width.
     void drawText(std::string_view text, const CGRect& rect, const UIFont& font, const UIColor* color,
                   NSTextAlignment alignment = NSTextAlignment::Left, int maxLines = 0);
     void drawAttributedText(const NSAttributedString& text, const CGRect& rect, const UIFont& baseFont,
                             const UIColor* baseColor, NSTextAlignment alignment = NSTextAlignment::Left,
                             int maxLines = 0);
+    // Text laid out before, drawn from the top left of `rect`; runs without a colour of their own
+    // take `color`.
+    void drawTextLayout(const TextLayout& text, const CGRect& rect, const UIColor* color);
 
     Impl& impl() { return *m_impl; }
 

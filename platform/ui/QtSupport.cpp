@@ -36,8 +36,8 @@ QColor toQColor(const UIColor* c) {
 
 QFont toQFont(const UIFont& f) {
     QFont q;
-    const std::string family = pinnedFontFamily();
-    if (!family.empty()) q.setFamily(QString::fromStdString(family));
+    static const QString family = QString::fromStdString(pinnedFontFamily());
+    if (!family.isEmpty()) q.setFamily(family);
     q.setPointSizeF(std::max(0.5, f.pointSize()));
     q.setBold(f.isBold());
     q.setHintingPreference(QFont::PreferNoHinting);
@@ -59,43 +59,12 @@ const QPaintDevice* measureDevice() {
     return device;
 }
 
-TextLines layoutText(const QString& input, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                     qreal maxWidth, int maxLines, qreal maxHeight, Qt::Alignment alignment) {
-    TextLines out;
-    QString text = input;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    out.layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(measureDevice()));
-    QTextOption option;
-    option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    option.setAlignment(alignment);
-    out.layout->setTextOption(option);
-    if (!formats.isEmpty()) out.layout->setFormats(formats);
-    out.layout->setCacheEnabled(true);
-    out.layout->beginLayout();
-    qreal y = 0;
-    while (maxLines <= 0 || out.lines < maxLines) {
-        QTextLine line = out.layout->createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
-        line.setPosition(QPointF(0, y));
-        if (out.lines > 0 && y + line.height() > maxHeight) break;
-        y += line.height();
-        out.width = std::max(out.width, line.naturalTextWidth());
-        ++out.lines;
-    }
-    out.layout->endLayout();
-    out.height = y;
-    if (maxWidth > 0) out.width = std::min(out.width, maxWidth);
-    return out;
-}
-
-QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base, const UIColor* baseColor) {
+QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base) {
     QList<QTextLayout::FormatRange> out;
     QTextLayout::FormatRange all;
     all.start = 0;
     all.length = static_cast<int>(s.length());
     all.format.setFont(base);
-    all.format.setForeground(toQColor(baseColor));
     out.push_back(all);
     for (const auto& run : s.runs()) {
         QTextLayout::FormatRange r;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,23 +34,33 @@ constexpr int kDotsPerMeter = 2835;
 QImage newImage(int w, int h, bool opaque = false);
 const QPaintDevice* measureDevice();
 
-struct TextLines {
-    std::unique_ptr<QTextLayout> layout;
-    int lines = 0;
-    qreal width = 0;
-    qreal height = 0;
-};
-// Lays text out as measureText describes; `formats` carry attributed runs (may be empty).
-TextLines layoutText(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                     qreal maxWidth, int maxLines, qreal maxHeight, Qt::Alignment alignment);
-QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base, const UIColor* baseColor);
+// The runs of attributed text as text-layout formats over `base`; text without a colour of its
+// own is drawn in the painter's pen.
+QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base);
 
-QImage& bitmapOf(const UIImage& image);
+const QImage& bitmapOf(const UIImage& image);
+// A picture drawn into `target` (painter coordinates) under `transform` that shrinks it onto
+// whole device pixels: a copy already scaled to those pixels (made once, kept with the picture)
+// and the device pixel where it goes. None where the picture is drawn at its size or larger,
+// turned or mirrored, or onto fractions of pixels.
+struct PlacedBitmap {
+    QImage bitmap;
+    QPoint at;
+    bool opaque = false;  // every pixel of the copy is opaque
+};
+std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform& transform, const QRectF& target);
+// Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can.
+void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);
 
-struct ContextState;
 // Wraps a painter that belongs to someone else (the renderer's target) in a drawing context.
+// What is drawn through the context may change the painter's state; endDrawing gives the owner
+// its state back (saved only when something changed it).
 std::unique_ptr<CGContext> wrapPainter(QPainter& painter, CGSize pointSize, CGFloat scale);
+// Starts another drawing through a wrapped painter (one view's content): the context's size,
+// fresh colours and path, and alpha relative to the painter's opacity now.
+void beginDrawing(CGContext& context, CGSize pointSize);
+void endDrawing(CGContext& context);
 QPainter& painterOf(CGContext& context);
 
 }  // namespace pf::qt

@@ -116,4 +116,6 @@ void UIButton::drawContent(CGContext& ctx) {
     if (const UIImagePtr bg = lookup(m_backgrounds, state())) ctx.drawImage(*bg, bounds());
 }
 
+bool UIButton::drawsOwnContent() const { return lookup(m_backgrounds, state()) != nullptr; }
+
 }  // namespace pf

@@ -46,6 +46,7 @@ public:
     void layoutSubviews() override;
     CGSize sizeThatFits(CGSize size) const override;
     void drawContent(CGContext& context) override;
+    bool drawsOwnContent() const override;
 
 protected:
     void stateChanged() override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/ui/QtSupport.h"
+#include "platform/ui/TextLayout.h"
 
 namespace pf {
 
@@ -44,38 +45,12 @@ std::string UIFont::description() const {
     return buf;
 }
 
-namespace {
-// Without a GUI application there are no font metrics; estimate so layout still works.
-CGSize estimate(std::string_view text, CGFloat size, CGFloat maxWidth) {
-    CGFloat width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char ch = static_cast<unsigned char>(text[i]);
-        const int len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
-        width += len == 1 ? size * 0.55 : size;
-        i += len;
-    }
-    const CGFloat lineH = size * 1.2;
-    if (maxWidth <= 0 || width <= maxWidth) return {width, text.empty() ? 0 : lineH};
-    const double lines = std::ceil(width / maxWidth);
-    return {maxWidth, lines * lineH};
-}
-}  // namespace
-
 CGSize measureText(std::string_view text, const UIFont& font, CGFloat maxWidth, int maxLines, CGFloat maxHeight) {
-    if (text.empty()) return {0, 0};
-    if (!qt::ensureGuiApplication()) return estimate(text, font.pointSize(), maxWidth);
-    const auto laid = qt::layoutText(qt::toQString(text), qt::toQFont(font), {}, maxWidth, maxLines, maxHeight,
-                                     Qt::AlignLeft);
-    return {laid.width, laid.height};
+    return TextLayout::make(text, font, {.maxWidth = maxWidth, .maxLines = maxLines, .maxHeight = maxHeight})->size();
 }
 
 CGSize measureAttributedText(const NSAttributedString& text, const UIFont& baseFont, CGFloat maxWidth, int maxLines) {
-    if (text.string().empty()) return {0, 0};
-    if (!qt::ensureGuiApplication()) return estimate(text.string(), baseFont.pointSize(), maxWidth);
-    const QFont base = qt::toQFont(baseFont);
-    const auto laid = qt::layoutText(qt::toQString(text.string()), base, qt::formatsOf(text, base, nullptr), maxWidth,
-                                     maxLines, 1e9, Qt::AlignLeft);
-    return {laid.width, laid.height};
+    return TextLayout::make(text, baseFont, {.maxWidth = maxWidth, .maxLines = maxLines})->size();
 }
 
 }  // namespace pf

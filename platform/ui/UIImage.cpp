@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -17,6 +20,14 @@ namespace pf {
 struct UIImage::Impl {
     QImage bitmap;
     CGFloat scale = 1;
+    // Copies of the bitmap scaled smoothly to the pixel sizes it was last drawn at, most recent
+    // first (see qt::bitmapToDraw). Pictures may be drawn on other threads than the main one.
+    std::mutex scaledMutex;
+    struct Scaled {
+        QImage bitmap;
+        bool opaque = false;
+    };
+    std::vector<Scaled> scaled;
 };
 
 void UIImage::declareClass(ClassBuilder<UIImage>& c) {
@@ -27,7 +38,7 @@ UIImage::UIImage() : m_impl(std::make_unique<Impl>()) {}
 UIImage::~UIImage() = default;
 
 namespace qt {
-QImage& bitmapOf(const UIImage& image) { return image.impl().bitmap; }
+const QImage& bitmapOf(const UIImage& image) { return image.impl().bitmap; }
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale) {
     if (bitmap.isNull()) return nullptr;
     auto img = std::make_shared<UIImage>();
@@ -36,6 +47,64 @@ std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale) {
     img->impl().bitmap = std::move(bitmap);
     img->impl().scale = scale > 0 ? scale : 1;
     return img;
+}
+
+std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform& transform, const QRectF& target) {
+    // A picture drawn smaller than it is (a 300-pixel goods picture in an 80-point row) is
+    // scaled once for the pixels it covers, not again on every paint. Only where it covers
+    // whole pixels: there the kept copy gives the very pixels that drawing the picture would.
+    constexpr std::size_t kKeptSizes = 2;
+    UIImage::Impl& impl = image.impl();
+    // Turned or mirrored pictures (a half turn is a scale by -1) are drawn as they are.
+    if (impl.bitmap.isNull() || transform.type() > QTransform::TxScale || transform.m11() <= 0 || transform.m22() <= 0)
+        return std::nullopt;
+    const QRectF covered = transform.mapRect(target);
+    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!whole(covered.x()) || !whole(covered.y()) || !whole(covered.width()) || !whole(covered.height()))
+        return std::nullopt;
+    const QSize pixels(qRound(covered.width()), qRound(covered.height()));
+    if (pixels.width() < 1 || pixels.height() < 1 || pixels.width() >= impl.bitmap.width() ||
+        pixels.height() >= impl.bitmap.height())
+        return std::nullopt;
+    const QPoint at(qRound(covered.x()), qRound(covered.y()));
+    std::lock_guard lock(impl.scaledMutex);
+    for (auto it = impl.scaled.begin(); it != impl.scaled.end(); ++it) {
+        if (it->bitmap.size() != pixels) continue;
+        std::rotate(impl.scaled.begin(), it, std::next(it));
+        return PlacedBitmap{impl.scaled.front().bitmap, at, impl.scaled.front().opaque};
+    }
+    // Painted as the picture itself is painted, not QImage::scaled (which averages differently).
+    QImage copy(pixels, impl.bitmap.format());
+    copy.fill(Qt::transparent);
+    {
+        QPainter painter(&copy);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, pixels.width(), pixels.height()), impl.bitmap);
+    }
+    // Whether it is opaque is looked at once here: decoded pictures keep an alpha channel even
+    // when every pixel is opaque, and what lies under an opaque picture need not be painted.
+    bool opaque = !copy.hasAlphaChannel();
+    if (copy.format() == QImage::Format_ARGB32_Premultiplied || copy.format() == QImage::Format_ARGB32) {
+        opaque = true;
+        for (int y = 0; y < copy.height() && opaque; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(copy.constScanLine(y));
+            opaque = std::all_of(line, line + copy.width(), [](QRgb px) { return qAlpha(px) == 255; });
+        }
+    }
+    impl.scaled.insert(impl.scaled.begin(), UIImage::Impl::Scaled{std::move(copy), opaque});
+    if (impl.scaled.size() > kKeptSizes) impl.scaled.pop_back();
+    return PlacedBitmap{impl.scaled.front().bitmap, at, opaque};
+}
+
+void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target) {
+    if (auto shrunk = shrunkBitmap(image, painter.worldTransform(), target)) {
+        const QTransform transform = painter.worldTransform();
+        painter.resetTransform();
+        painter.drawImage(shrunk->at, shrunk->bitmap);
+        painter.setWorldTransform(transform);
+        return;
+    }
+    painter.drawImage(target, bitmapOf(image));
 }
 }  // namespace qt
 
@@ -185,7 +254,8 @@ bool UIImage::isNull() const { return m_impl->bitmap.isNull(); }
 
 std::shared_ptr<UIImage> UIImage::copyWithSameBitmap() const {
     auto img = std::make_shared<UIImage>();
-    *img->m_impl = *m_impl;  // the bitmap is implicitly shared: no pixel copy
+    img->m_impl->bitmap = m_impl->bitmap;  // implicitly shared: no pixel copy
+    img->m_impl->scale = m_impl->scale;
     img->m_images = m_images;
     img->m_duration = m_duration;
     img->m_capInsets = m_capInsets;

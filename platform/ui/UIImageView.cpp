@@ -116,4 +116,11 @@ void UIImageView::drawContent(CGContext& ctx) {
     ctx.drawImage(*img, contentRect(contentMode(), img->size(), bounds()));
 }
 
+std::optional<UIView::ContentPicture> UIImageView::contentPicture() const {
+    UIImagePtr img = currentImage();
+    if (!img || img->isNull() || img->capInsets() != UIEdgeInsets{}) return std::nullopt;
+    const CGRect rect = contentRect(contentMode(), img->size(), bounds());
+    return ContentPicture{std::move(img), rect};
+}
+
 }  // namespace pf

@@ -35,6 +35,9 @@ public:
 
     CGSize sizeThatFits(CGSize size) const override;
     void drawContent(CGContext& context) override;
+    // The picture on screen where it lands, unless it is stretched in nine slices.
+    std::optional<ContentPicture> contentPicture() const override;
+    bool drawsOwnContent() const override { return currentImage() != nullptr; }
     // Where a picture of `imageSize` lands in `bounds` under `mode`.
     static CGRect contentRect(UIViewContentMode mode, CGSize imageSize, const CGRect& bounds);
 

@@ -1,5 +1,7 @@
 #include "platform/ui/UILabel.h"
 
+#include <algorithm>
+
 namespace pf {
 
 void UILabel::declareClass(ClassBuilder<UILabel>& c) {
@@ -20,22 +22,31 @@ UILabel::UILabel() : m_font(UIFont::systemFontOfSize(17)), m_textColor(UIColor::
 
 UILabel::UILabel(const CGRect& frame) : UILabel() { setFrame(frame); }
 
+namespace {
+constexpr std::size_t kKeptLayouts = 3;
+}
+
+void UILabel::textChanged() {
+    m_layouts.clear();
+    setNeedsDisplay();
+}
+
 void UILabel::setText(std::string text) {
     if (text == m_text && !m_attributed) return;
     m_text = std::move(text);
     m_attributed.reset();
-    setNeedsDisplay();
+    textChanged();
 }
 
 void UILabel::setAttributedText(NSAttributedStringPtr text) {
     m_attributed = std::move(text);
     m_text = m_attributed ? m_attributed->string() : std::string();
-    setNeedsDisplay();
+    textChanged();
 }
 
 void UILabel::setFont(UIFontPtr font) {
     m_font = font ? std::move(font) : UIFont::systemFontOfSize(17);
-    setNeedsDisplay();
+    textChanged();
 }
 
 void UILabel::setTextColor(UIColorPtr color) {
@@ -50,25 +61,42 @@ void UILabel::setHighlighted(bool h) {
 
 void UILabel::setTextAlignment(NSTextAlignment a) {
     m_alignment = a;
-    setNeedsDisplay();
+    textChanged();
 }
 
 void UILabel::setNumberOfLines(int lines) {
     m_lines = std::max(0, lines);
-    setNeedsDisplay();
+    textChanged();
 }
 
+const TextLayout& UILabel::laidOut(const TextLayoutOptions& options) const {
+    for (auto it = m_layouts.begin(); it != m_layouts.end(); ++it) {
+        if (!(*it)->answers(options)) continue;
+        std::rotate(m_layouts.begin(), it, std::next(it));
+        return *m_layouts.front();
+    }
+    m_layouts.insert(m_layouts.begin(), m_attributed ? TextLayout::make(*m_attributed, *m_font, options)
+                                                     : TextLayout::make(m_text, *m_font, options));
+    if (m_layouts.size() > kKeptLayouts) m_layouts.pop_back();
+    return *m_layouts.front();
+}
+
+// Measured in the label's own alignment, which places lines without moving their breaks, so the
+// text rectangle and the drawing share one layout.
 CGSize UILabel::sizeThatFits(CGSize size) const {
     const CGFloat width = m_lines == 1 ? 0 : size.width;
-    CGSize s = m_attributed ? measureAttributedText(*m_attributed, *m_font, width, m_lines)
-                            : measureText(m_text, *m_font, width, m_lines);
+    const CGSize s = laidOut({.maxWidth = width, .maxLines = m_lines, .alignment = m_alignment}).size();
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
 CGRect UILabel::textRectForBounds(const CGRect& b) const {
     const CGFloat width = m_lines == 1 ? 0 : b.width();
-    CGSize s = m_attributed ? measureAttributedText(*m_attributed, *m_font, width, m_lines)
-                            : measureText(m_text, *m_font, width, m_lines, b.height());
+    // Attributed text is measured without a height limit (its lines are cut when drawn).
+    CGSize s = laidOut({.maxWidth = width,
+                        .maxLines = m_lines,
+                        .maxHeight = m_attributed ? TextLayoutOptions{}.maxHeight : b.height(),
+                        .alignment = m_alignment})
+                   .size();
     s.height = std::min(s.height, b.height());
     return {b.x(), b.y() + (b.height() - s.height) / 2, b.width(), s.height};
 }
@@ -77,6 +105,7 @@ void UILabel::drawContent(CGContext& ctx) {
     if (m_text.empty()) return;
     const CGRect r = textRectForBounds(bounds());
     const UIColor* color = m_highlighted && m_highlightedTextColor ? m_highlightedTextColor.get() : m_textColor.get();
+    const TextLayout& text = laidOut(drawingOptions(r, m_lines, m_alignment, !m_attributed));
     if (shadowColor) {
         // The shadow is the same text in one colour: attribute runs keep their fonts but not
         // their colours.
@@ -89,11 +118,10 @@ void UILabel::drawContent(CGContext& ctx) {
             plain->addAttributes(shade, {0, plain->length()});
             ctx.drawAttributedText(*plain, s, *m_font, shadowColor.get(), m_alignment, m_lines);
         } else {
-            ctx.drawText(m_text, s, *m_font, shadowColor.get(), m_alignment, m_lines);
+            ctx.drawTextLayout(text, s, shadowColor.get());
         }
     }
-    if (m_attributed) ctx.drawAttributedText(*m_attributed, r, *m_font, color, m_alignment, m_lines);
-    else ctx.drawText(m_text, r, *m_font, color, m_alignment, m_lines);
+    ctx.drawTextLayout(text, r, color);
 }
 
 }  // namespace pf

@@ -2,9 +2,14 @@
 // A label: one text (plain, or attributed with colour and font runs), drawn in its font and
 // colour, wrapped into `numberOfLines` lines (0: as many as fit), aligned, and centred
 // vertically in its bounds. Labels take no touches unless interaction is switched on.
+// A label lays its text out once and keeps the layout between frames, for measuring and drawing
+// alike, until its text, font, alignment, lines or width change. Like the platform's label, which
+// copies attributed text, it does not see changes made to an attributed string after it was set.
 #include <string>
+#include <vector>
 
 #include "platform/ui/NSAttributedString.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIView.h"
 
 namespace pf {
@@ -45,6 +50,10 @@ public:
     CGRect textRectForBounds(const CGRect& bounds) const;
 
 private:
+    // The kept layout laid out with `options`, made now if none answers them.
+    const TextLayout& laidOut(const TextLayoutOptions& options) const;
+    void textChanged();
+
     std::string m_text;
     NSAttributedStringPtr m_attributed;
     UIFontPtr m_font;
@@ -53,6 +62,9 @@ private:
     bool m_highlighted = false;
     NSTextAlignment m_alignment = NSTextAlignment::Left;
     int m_lines = 1;
+    // Most recently used first: a label asks for at most three kinds (its fitting size, its text
+    // rectangle, the lines it draws), and the last two are usually one.
+    mutable std::vector<TextLayoutPtr> m_layouts;
 };
 
 using UILabelPtr = std::shared_ptr<UILabel>;

@@ -1,5 +1,7 @@
 #include "platform/ui/UIView.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
@@ -502,6 +504,7 @@ void UIView::setNeedsDisplay() {
 }
 
 void UIView::drawContent(CGContext& context) { drawRect(context, m_bounds); }
+bool UIView::drawsOwnContent() const { return typeid(*this) != typeid(UIView); }
 
 // ----- gestures -----
 

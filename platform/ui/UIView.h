@@ -8,6 +8,7 @@
 // a superview owns its subviews, a subview knows its superview weakly.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,18 @@ public:
     // The view's own content (labels draw their text, image views their picture); the default
     // runs drawRect.
     virtual void drawContent(CGContext& context);
+    // When the view's own content is one whole picture and nothing else, that picture and the
+    // rectangle it fills (bounds coordinates), so a renderer may draw it some other way than
+    // through drawContent (a rounded picture without a clip path). None by default; a view that
+    // answers must draw exactly that in drawContent.
+    struct ContentPicture {
+        std::shared_ptr<UIImage> image;
+        CGRect rect;
+    };
+    virtual std::optional<ContentPicture> contentPicture() const { return std::nullopt; }
+    // Whether drawContent may draw anything now. A plain view draws nothing of its own; any
+    // other class is assumed to draw unless it says otherwise.
+    virtual bool drawsOwnContent() const;
 
     // ----- gestures -----
     void addGestureRecognizer(std::shared_ptr<UIGestureRecognizer> recognizer);

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
@@ -116,6 +118,33 @@ TEST_F(RenderTest, ProbesShapesClipsAlphaAndTransforms) {
              v->layer()->setBorderColor(UIColor::blueColor());
              c.addSubview(v);
          }, {12, 50}, 0x0000FF, 0},
+        {"border leaves the inside", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {15, 50}, 0xFFFFFF, 0},
+        {"rounded border follows the edge", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setCornerRadius(20);
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {50, 11}, 0x0000FF, 0},
+        {"rounded border leaves the corner", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setCornerRadius(20);
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {12, 12}, 0xFFFFFF, 0},
+        {"rounded border's inner corner", [](UIView& c) {
+             auto v = std::make_shared<UIView>(CGRect{10, 10, 80, 80});
+             v->layer()->setCornerRadius(20);
+             v->layer()->setBorderWidth(4);
+             v->layer()->setBorderColor(UIColor::blueColor());
+             c.addSubview(v);
+         }, {17, 17}, 0x0000FF, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +183,242 @@ TEST_F(RenderTest, ChineseLabelDrawsInkInsideItsTextRect) {
         }
     EXPECT_GT(dark, 400) << "the glyphs are drawn (not empty boxes or nothing)";
     EXPECT_EQ(darkOutside, 0);
+}
+
+// A label keeps its laid-out text between frames. Whatever changed since the last frame, it
+// must paint and measure exactly as a label made afresh in the new state.
+TEST_F(RenderTest, LabelPaintedAfterAChangeMatchesAFreshLabel) {
+    constexpr const char* kLong = "任务说明文字，按步骤完成。截图不清晰，请重新上传关注成功以后的页面。";
+    auto styled = [] {
+        auto text = std::make_shared<NSAttributedString>("金币 200", TextAttributes{});
+        TextAttributes red;
+        red.foregroundColor = UIColor::redColor();
+        red.font = UIFont::boldSystemFontOfSize(22);
+        text->addAttributes(red, {3, 3});
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UILabel&)> change;
+    };
+    const Case cases[] = {
+        {"text", [&](UILabel& l) { l.setText("红包被抢走了"); }},
+        {"font", [](UILabel& l) { l.setFont(UIFont::boldSystemFontOfSize(13)); }},
+        {"lines", [](UILabel& l) { l.setNumberOfLines(1); }},
+        {"alignment", [](UILabel& l) { l.setTextAlignment(NSTextAlignment::Right); }},
+        {"narrower", [](UILabel& l) { l.setFrame({10, 10, 120, 90}); }},
+        {"shorter: fewer lines fit", [](UILabel& l) { l.setFrame({10, 10, 180, 30}); }},
+        {"taller again", [](UILabel& l) {
+             l.setFrame({10, 10, 180, 30});
+             render::renderView(*l.superview(), 2);
+             l.setFrame({10, 10, 180, 90});
+         }},
+        {"attributed", [&](UILabel& l) { l.setAttributedText(styled()); }},
+        {"plain after attributed", [&](UILabel& l) {
+             l.setAttributedText(styled());
+             l.setText(kLong);
+         }},
+        {"shadow", [](UILabel& l) { l.shadowColor = UIColor::blueColor(); }},
+    };
+    auto labelIn = [&](UIView& canvas) {
+        auto label = std::make_shared<UILabel>(CGRect{10, 10, 180, 90});
+        label->setText(kLong);
+        label->setNumberOfLines(0);
+        label->setFont(UIFont::systemFontOfSize(18));
+        canvas.addSubview(label);
+        return label;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto kept = canvas();
+        kept->setFrame({0, 0, 200, 110});
+        auto label = labelIn(*kept);
+        ASSERT_TRUE(render::renderView(*kept, 2));  // lays the first state out
+        c.change(*label);
+        auto fresh = canvas();
+        fresh->setFrame({0, 0, 200, 110});
+        auto other = labelIn(*fresh);
+        c.change(*other);
+        EXPECT_EQ(label->sizeThatFits({150, 0}), other->sizeThatFits({150, 0}));
+        auto a = render::renderView(*kept, 2);
+        auto b = render::renderView(*fresh, 2);
+        ASSERT_TRUE(a && b);
+        int differing = 0;
+        for (int y = 0; y < a->pixelHeight(); ++y)
+            for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A picture drawn smaller than it is keeps a copy scaled to the pixels it covers. One picture,
+// red on its left half and blue on its right, shown at two sizes, turned and mirrored: each
+// view shows it the right way round at its own size.
+TEST_F(RenderTest, ShrunkPictureKeepsItsOrientationAndSize) {
+    UIGraphicsBeginImageContextWithOptions({300, 300}, true, 1);
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    ctx->setFillColor(UIColor::redColor().get());
+    ctx->fillRect({0, 0, 150, 300});
+    ctx->setFillColor(UIColor::blueColor().get());
+    ctx->fillRect({150, 0, 150, 300});
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    struct Case {
+        const char* name;
+        CGRect frame;
+        CGAffineTransform transform;
+        bool redOnTheLeft;
+    };
+    const Case cases[] = {
+        {"as it is", {10, 10, 80, 80}, CGAffineTransform::identity(), true},
+        {"half turn", {10, 10, 80, 80}, CGAffineTransform::makeRotation(kPi), false},
+        {"mirrored", {10, 10, 80, 80}, CGAffineTransform::makeScale(-1, 1), false},
+        {"smaller", {30, 30, 40, 40}, CGAffineTransform::identity(), true},
+        {"between pixels", {10.25, 10.25, 80, 80}, CGAffineTransform::identity(), true},
+        {"as it is again", {10, 10, 80, 80}, CGAffineTransform::identity(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = canvas();
+        auto view = std::make_shared<UIImageView>(c.frame);
+        view->setImage(picture);
+        view->setTransform(c.transform);
+        root->addSubview(view);
+        auto img = render::renderView(*root, 2);
+        ASSERT_TRUE(img);
+        const unsigned left = img->pixel(static_cast<int>(2 * (c.frame.midX() - c.frame.width() / 4)), 100);
+        const unsigned right = img->pixel(static_cast<int>(2 * (c.frame.midX() + c.frame.width() / 4)), 100);
+        EXPECT_EQ(red(left) > 200, c.redOnTheLeft);
+        EXPECT_EQ(blue(right) > 200, c.redOnTheLeft);
+        EXPECT_EQ(red(left) + blue(left), 255) << "no white: the picture fills the view";
+        // Its edges: the view's own pixels, no further.
+        EXPECT_EQ(img->pixel(static_cast<int>(std::ceil(2 * c.frame.maxX())) + 1, 100), 0xFFFFFFFFu);
+        EXPECT_NE(img->pixel(static_cast<int>(2 * c.frame.maxX()) - 1, 100), 0xFFFFFFFFu);
+    }
+}
+
+// A rounded picture is filled through its shape instead of clipped to it. Its pixels must be
+// the ones clipping gives: the same view with an empty subview (which needs a real clip) is
+// the reference. Square and wider pictures, whole and half-point places. (A border, drawn over
+// the picture, is left out: clipped, its outer edge is smoothed twice; so is a background,
+// which an opaque picture hides but for a trace in its smoothed edge.)
+TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
+    auto picture = [](CGSize size) {
+        UIGraphicsBeginImageContextWithOptions(size, true, 1);
+        CGContext* ctx = UIGraphicsGetCurrentContext();
+        for (int i = 0; i < 6; ++i) {
+            ctx->setFillColor(UIColor::colorWithRGBA(i / 5.0, 0.3, 1 - i / 5.0, 1).get());
+            ctx->fillRect({size.width * i / 6, 0, size.width / 6, size.height});
+        }
+        ctx->setFillColor(UIColor::whiteColor().get());
+        ctx->fillEllipse({size.width / 4, size.height / 4, size.width / 2, size.height / 2});
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return image;
+    };
+    struct Case {
+        const char* name;
+        CGRect frame;
+        CGSize pictureSize;
+        CGFloat radius;
+    };
+    const Case cases[] = {
+        {"square picture", {10, 10, 80, 80}, {300, 300}, 8},
+        {"wider picture, aspect fill", {10, 20, 80, 60}, {400, 200}, 12},
+        {"taller picture, aspect fill", {10, 20, 60, 80}, {200, 400}, 6},
+        {"half-point place", {10.5, 10.5, 80, 80}, {300, 300}, 8},
+        {"round", {20, 20, 60, 60}, {300, 300}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = picture(c.pictureSize);
+        auto render = [&](bool clipped) {
+            auto root = canvas();
+            auto view = std::make_shared<UIImageView>(c.frame);
+            view->setContentMode(UIViewContentMode::ScaleAspectFill);
+            view->setClipsToBounds(true);
+            view->layer()->setCornerRadius(c.radius);
+            view->setImage(image);
+            if (clipped) view->addSubview(std::make_shared<UIView>(CGRect{}));
+            root->addSubview(view);
+            return render::renderView(*root, 2);
+        };
+        auto filled = render(false);
+        auto clipped = render(true);
+        ASSERT_TRUE(filled && clipped);
+        int differing = 0;
+        for (int y = 0; y < filled->pixelHeight(); ++y)
+            for (int x = 0; x < filled->pixelWidth(); ++x) differing += filled->pixel(x, y) != clipped->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A rounded, clipping card clips through its bounds' rectangle when nothing it holds paints in
+// its corners; the corners of one whose subview paints there are still cut round.
+TEST_F(RenderTest, RoundedCardClipsItsCornersOnlyWhereSomethingPaintsThere) {
+    struct Drawing : UIView {  // a view with drawing of its own, so always clipped to the path
+        using UIView::UIView;
+    };
+    auto card = [](std::shared_ptr<UIView> view, bool paintedCorner) {
+        view->setFrame({10, 10, 80, 60});
+        view->setBackgroundColor(UIColor::whiteColor());
+        view->layer()->setCornerRadius(12);
+        view->setClipsToBounds(true);
+        auto inner = std::make_shared<UIView>(CGRect{16, 16, 48, 28});
+        inner->setBackgroundColor(UIColor::blueColor());
+        view->addSubview(inner);
+        view->addSubview(std::make_shared<UIButton>(CGRect{0, 0, 80, 60}));  // transparent, over it all
+        if (paintedCorner) {
+            auto fill = std::make_shared<UIView>(CGRect{0, 0, 80, 60});
+            fill->setBackgroundColor(UIColor::redColor());
+            view->insertSubview(fill, 0);
+        }
+        auto root = std::make_shared<UIView>(CGRect{0, 0, 100, 80});
+        root->setBackgroundColor(UIColor::blackColor());
+        root->addSubview(view);
+        return render::renderView(*root, 2);
+    };
+    for (bool paintedCorner : {false, true}) {
+        SCOPED_TRACE(paintedCorner ? "a subview paints the corners" : "nothing in the corners");
+        auto plain = card(std::make_shared<UIView>(), paintedCorner);
+        auto reference = card(std::make_shared<Drawing>(), paintedCorner);
+        ASSERT_TRUE(plain && reference);
+        EXPECT_EQ(plain->pixel(21, 21), 0xFF000000u) << "the corner stays cut";
+        int differing = 0;
+        for (int y = 0; y < plain->pixelHeight(); ++y)
+            for (int x = 0; x < plain->pixelWidth(); ++x) differing += plain->pixel(x, y) != reference->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// What a view's own drawing changes in its context (place, alpha, clip, blend mode, saved states
+// left open) stays with that view: the next view paints as if nothing happened.
+TEST_F(RenderTest, ViewDrawingLeavesNoStateBehind) {
+    struct Untidy : UIView {
+        using UIView::UIView;
+        void drawContent(CGContext& ctx) override {
+            ctx.saveGState();
+            ctx.translate(40, 40);
+            ctx.saveGState();
+            ctx.setAlpha(0.1);
+            ctx.restoreGState();
+            ctx.restoreGState();
+            ctx.restoreGState();  // one more than it saved
+            ctx.saveGState();     // and one never restored
+            ctx.translate(30, 0);
+            ctx.clipToRect({0, 0, 1, 1});
+            ctx.setAlpha(0.2);
+            ctx.setBlendMode(CGBlendMode::Clear);
+        }
+    };
+    auto root = canvas();
+    root->addSubview(std::make_shared<Untidy>(CGRect{0, 0, 10, 10}));
+    auto after = std::make_shared<UIView>(CGRect{10, 10, 20, 20});
+    after->setBackgroundColor(UIColor::redColor());
+    root->addSubview(after);
+    auto img = render::renderView(*root, 1);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixel(15, 15), 0xFFFF0000u) << "in its place, opaque, unclipped";
+    EXPECT_EQ(img->pixel(45, 15), 0xFFFFFFFFu);
 }
 
 TEST_F(RenderTest, SnapshotOfTheWindowIsAPngOfTheScreenSizeAtItsScale) {

@@ -1,0 +1,146 @@
+#include "platform/ui/TextLayout.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <cmath>
+#include <optional>
+
+#include "platform/ui/QtSupport.h"
+
+namespace pf {
+
+struct TextLayout::Impl {
+    std::unique_ptr<QTextLayout> layout;  // none without a GUI application (estimated size only)
+    TextLayoutOptions options;
+    CGSize size;
+    int lines = 0;
+    // Where the line left out for the height limit would have ended; none when no line was.
+    std::optional<qreal> refusedLineBottom;
+};
+
+namespace {
+
+// Without a GUI application there are no font metrics; estimate so layout still works.
+CGSize estimate(std::string_view text, CGFloat size, CGFloat maxWidth) {
+    CGFloat width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        const int len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+        width += len == 1 ? size * 0.55 : size;
+        i += len;
+    }
+    const CGFloat lineH = size * 1.2;
+    if (maxWidth <= 0 || width <= maxWidth) return {width, text.empty() ? 0 : lineH};
+    const double lines = std::ceil(width / maxWidth);
+    return {maxWidth, lines * lineH};
+}
+
+Qt::Alignment qAlign(NSTextAlignment a) {
+    switch (a) {
+        case NSTextAlignment::Center: return Qt::AlignHCenter;
+        case NSTextAlignment::Right: return Qt::AlignRight;
+        case NSTextAlignment::Justified: return Qt::AlignJustify;
+        default: return Qt::AlignLeft;
+    }
+}
+
+std::unique_ptr<TextLayout::Impl> layOut(QString text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
+                                         const TextLayoutOptions& options) {
+    auto out = std::make_unique<TextLayout::Impl>();
+    out->options = options;
+    qreal maxWidth = options.maxWidth;
+    if (options.truncateTail) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text = QFontMetricsF(font, qt::measureDevice()).elidedText(text, Qt::ElideRight, std::max(0.0, maxWidth));
+        maxWidth = std::max(1.0, maxWidth);
+    }
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out->layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(qt::measureDevice()));
+    QTextOption option;
+    option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(qAlign(options.alignment));
+    out->layout->setTextOption(option);
+    if (!formats.isEmpty()) out->layout->setFormats(formats);
+    out->layout->setCacheEnabled(true);
+    out->layout->beginLayout();
+    qreal y = 0, width = 0;
+    while (options.maxLines <= 0 || out->lines < options.maxLines) {
+        QTextLine line = out->layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
+        line.setPosition(QPointF(0, y));
+        if (out->lines > 0 && y + line.height() > options.maxHeight) {
+            out->refusedLineBottom = y + line.height();
+            break;
+        }
+        y += line.height();
+        width = std::max(width, line.naturalTextWidth());
+        ++out->lines;
+    }
+    out->layout->endLayout();
+    if (maxWidth > 0) width = std::min(width, maxWidth);
+    out->size = {width, y};
+    return out;
+}
+
+std::unique_ptr<TextLayout::Impl> estimated(std::string_view text, const UIFont& font, const TextLayoutOptions& options) {
+    auto out = std::make_unique<TextLayout::Impl>();
+    out->options = options;
+    out->size = text.empty() ? CGSize{} : estimate(text, font.pointSize(), options.maxWidth);
+    return out;
+}
+
+}  // namespace
+
+TextLayoutOptions drawingOptions(const CGRect& rect, int maxLines, NSTextAlignment alignment, bool truncate) {
+    return {.maxWidth = rect.width(),
+            .maxLines = maxLines,
+            .maxHeight = std::max(rect.height(), 1.0),
+            .alignment = alignment,
+            .truncateTail = truncate && maxLines == 1};
+}
+
+TextLayout::TextLayout(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+TextLayout::~TextLayout() = default;
+
+TextLayoutPtr TextLayout::make(std::string_view text, const UIFont& font, const TextLayoutOptions& options) {
+    if (text.empty() || !qt::ensureGuiApplication()) return std::make_shared<const TextLayout>(estimated(text, font, options));
+    return std::make_shared<const TextLayout>(layOut(qt::toQString(text), qt::toQFont(font), {}, options));
+}
+
+TextLayoutPtr TextLayout::make(const NSAttributedString& text, const UIFont& baseFont, const TextLayoutOptions& options) {
+    const std::string& s = text.string();
+    if (s.empty() || !qt::ensureGuiApplication()) return std::make_shared<const TextLayout>(estimated(s, baseFont, options));
+    const QFont base = qt::toQFont(baseFont);
+    return std::make_shared<const TextLayout>(layOut(qt::toQString(s), base, qt::formatsOf(text, base), options));
+}
+
+CGSize TextLayout::size() const { return m_impl->size; }
+
+bool TextLayout::answers(const TextLayoutOptions& o) const {
+    const TextLayoutOptions& mine = m_impl->options;
+    if (o.maxWidth != mine.maxWidth || o.maxLines != mine.maxLines || o.alignment != mine.alignment ||
+        o.truncateTail != mine.truncateTail)
+        return false;
+    // Every line after the first stays while it ends within the limit: the same lines stay when
+    // the last one kept still fits and the one left out (if any) still does not.
+    if (m_impl->lines > 1 && m_impl->size.height > o.maxHeight) return false;
+    return !m_impl->refusedLineBottom || *m_impl->refusedLineBottom > o.maxHeight;
+}
+
+void CGContext::drawTextLayout(const TextLayout& text, const CGRect& rect, const UIColor* color) {
+    const TextLayout::Impl& laid = text.impl();
+    if (!laid.layout) return;
+    QPainter& p = qt::painterOf(*this);
+    // Only the pen and font are the layout's to change; putting them back is far cheaper than
+    // saving and restoring the painter's whole state.
+    const QPen pen = p.pen();
+    const QFont font = p.font();
+    p.setPen(qt::toQColor(color));
+    laid.layout->draw(&p, QPointF(rect.origin.x, rect.origin.y), {},
+                      QRectF(rect.origin.x, rect.origin.y, rect.width(), laid.size.height));
+    p.setFont(font);
+    p.setPen(pen);
+}
+
+}  // namespace pf

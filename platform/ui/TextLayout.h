@@ -1,0 +1,67 @@
+#pragma once
+// Text laid out once, then measured and drawn from that same layout as often as needed. Laying
+// text out (shaping, line breaking) costs far more than drawing laid-out glyphs, so a label keeps
+// its layouts between frames instead of laying its text out again to measure it and again to
+// draw it. One-off measuring (`measureText`) and drawing (`CGContext::drawText`) use it too, so
+// every text is laid out by the same rules:
+//   - wrapped at word boundaries (and inside words longer than the line) within `maxWidth`; at
+//     0 or less, one unbounded line per paragraph;
+//   - at most `maxLines` lines (0: no limit) and at most `maxHeight` tall, except that the first
+//     line always stays;
+//   - with `truncateTail`, line breaks read as spaces and the one line is cut at `maxWidth` with
+//     an ellipsis (a one-line label's text).
+// Alignment places lines within `maxWidth` and never changes where they break.
+#include <memory>
+#include <string_view>
+
+#include "platform/ui/CGContext.h"
+#include "platform/ui/NSAttributedString.h"
+#include "platform/ui/UIFont.h"
+
+namespace pf {
+
+struct TextLayoutOptions {
+    CGFloat maxWidth = 0;
+    int maxLines = 0;
+    CGFloat maxHeight = 1e9;
+    NSTextAlignment alignment = NSTextAlignment::Left;
+    bool truncateTail = false;
+};
+
+// The options `CGContext::drawText` (`truncate` true) and `drawAttributedText` (false) lay text
+// out with for `rect`.
+TextLayoutOptions drawingOptions(const CGRect& rect, int maxLines, NSTextAlignment alignment, bool truncate);
+
+class TextLayout {
+public:
+    struct Impl;
+    explicit TextLayout(std::unique_ptr<Impl> impl);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // Plain text in one font.
+    static std::shared_ptr<const TextLayout> make(std::string_view text, const UIFont& font,
+                                                  const TextLayoutOptions& options);
+    // Attributed text; runs without a font use `baseFont`, runs without a colour take the colour
+    // the layout is drawn with.
+    static std::shared_ptr<const TextLayout> make(const NSAttributedString& text, const UIFont& baseFont,
+                                                  const TextLayoutOptions& options);
+
+    // The lines' size: the widest line's natural width (at most maxWidth when that is above 0)
+    // and the lines' height. Not rounded.
+    CGSize size() const;
+    // Whether laying the same text out in the same font with `options` would give this very
+    // layout: the same width, lines, alignment and truncation, and a height limit (which may
+    // differ) that keeps and leaves out the same lines.
+    bool answers(const TextLayoutOptions& options) const;
+
+    Impl& impl() const { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+using TextLayoutPtr = std::shared_ptr<const TextLayout>;
+
+}  // namespace pf
