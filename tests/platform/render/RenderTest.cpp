@@ -7,6 +7,7 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
@@ -23,6 +24,13 @@ protected:
     static int red(unsigned argb) { return (argb >> 16) & 0xFF; }
     static int green(unsigned argb) { return (argb >> 8) & 0xFF; }
     static int blue(unsigned argb) { return argb & 0xFF; }
+    static int differingPixels(const UIImage& a, const UIImage& b) {
+        if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
+        int differing = 0;
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+        return differing;
+    }
     std::shared_ptr<UIView> canvas() {
         auto c = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
         c->setBackgroundColor(UIColor::whiteColor());
@@ -247,6 +255,46 @@ TEST_F(RenderTest, LabelPaintedAfterAChangeMatchesAFreshLabel) {
         for (int y = 0; y < a->pixelHeight(); ++y)
             for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// Labels share the layouts of their plain text. A label showing a text that another label laid
+// out differently (in another size, weight, width, number of lines or alignment) paints as it
+// would had it been the first to lay it out.
+TEST_F(RenderTest, LabelSharingItsTextWithAnotherPaintsItsOwnLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(UILabel&)> change;
+    };
+    const Case cases[] = {
+        {"size", [](UILabel& l) { l.setFont(UIFont::systemFontOfSize(15)); }},
+        {"bold", [](UILabel& l) { l.setFont(UIFont::boldSystemFontOfSize(13)); }},
+        {"width", [](UILabel& l) { l.setFrame({10, 10, 100, 60}); }},
+        {"lines", [](UILabel& l) { l.setNumberOfLines(2); }},
+        {"one truncated line", [](UILabel& l) { l.setNumberOfLines(1); }},
+        {"alignment", [](UILabel& l) { l.setTextAlignment(NSTextAlignment::Right); }},
+    };
+    auto paint = [&](const std::function<void(UILabel&)>& change) {
+        auto root = canvas();
+        root->setFrame({0, 0, 170, 80});
+        auto label = std::make_shared<UILabel>(CGRect{10, 10, 150, 60});
+        label->setFont(UIFont::systemFontOfSize(13));
+        label->setNumberOfLines(0);
+        label->setText("兑换成功，请到我的奖品里查看物流信息和兑换码，七日内发货");  // three lines
+        if (change) change(*label);
+        root->addSubview(label);
+        return render::renderView(*root, 2);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout::forgetShared();
+        auto alone = paint(c.change);
+        TextLayout::forgetShared();
+        auto plain = paint(nullptr);  // lays the text out the plain way first
+        auto after = paint(c.change);
+        ASSERT_TRUE(alone && plain && after);
+        EXPECT_GT(differingPixels(*plain, *alone), 0) << "the change shows";
+        EXPECT_EQ(differingPixels(*after, *alone), 0);
     }
 }
 
