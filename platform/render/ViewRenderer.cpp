@@ -66,7 +66,11 @@ struct TreePainter {
 // than an antialiased clip path, and the same pixels. None where a clip is still needed:
 // subviews or layer contents that it would cut too, a picture that leaves part of the view
 // uncovered, or one drawn at its size, larger or between pixels.
-std::optional<qt::PlacedBitmap> roundedPictureOf(UIView& v, const QPainter& p, const CGRect& b, const QRectF& local) {
+struct RoundedPicture {
+    std::shared_ptr<UIImage> image;
+    qt::PlacedBitmap placed;
+};
+std::optional<RoundedPicture> roundedPictureOf(UIView& v, const QPainter& p, const CGRect& b, const QRectF& local) {
     if (!v.clipsToBounds() || v.layer()->cornerRadius() <= 0 || v.layer()->contents()) return std::nullopt;
     for (const auto& sub : v.subviews())
         if (!sub->isHidden()) return std::nullopt;
@@ -74,15 +78,19 @@ std::optional<qt::PlacedBitmap> roundedPictureOf(UIView& v, const QPainter& p, c
     if (!picture) return std::nullopt;
     const QRectF rect(picture->rect.x() - b.x(), picture->rect.y() - b.y(), picture->rect.width(), picture->rect.height());
     if (!rect.contains(local)) return std::nullopt;
-    return qt::shrunkBitmap(*picture->image, p.worldTransform(), rect);
+    auto placed = qt::shrunkBitmap(*picture->image, p.worldTransform(), rect);
+    if (!placed) return std::nullopt;
+    return RoundedPicture{picture->image, std::move(*placed)};
 }
 
-void paintRoundedPicture(QPainter& p, const qt::PlacedBitmap& picture, const QPainterPath& shape) {
-    // The brush's pixels fall on the device's pixels one to one.
-    QBrush brush(picture.bitmap);
-    brush.setTransform(QTransform::fromTranslate(picture.at.x(), picture.at.y()) * p.worldTransform().inverted());
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillPath(shape, brush);
+void paintRoundedPicture(QPainter& p, const RoundedPicture& picture, const QPainterPath& shape) {
+    // The copy's pixels fall on the device's pixels one to one; so does its cut form.
+    const qt::PlacedBitmap& placed = picture.placed;
+    const QTransform transform = p.worldTransform();
+    const QPainterPath cutShape = (shape * transform).translated(-placed.at);
+    p.resetTransform();
+    p.drawImage(placed.at, qt::cutBitmap(*picture.image, placed, cutShape));
+    p.setWorldTransform(transform);
 }
 
 // The border lies inside the bounds, as the layer's does: one stroke along a path inset by half
@@ -179,7 +187,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         p.translate(dx, dy);
     }
     p.setOpacity(outerOpacity * alpha);
-    const std::optional<qt::PlacedBitmap> roundedPicture = roundedPictureOf(v, p, b, local);
+    const std::optional<RoundedPicture> roundedPicture = roundedPictureOf(v, p, b, local);
     // The painter's whole state is saved only around a clip; otherwise what a view changes (its
     // place, its alpha, the antialiasing) is put back by hand, which costs far less.
     const bool clips = v.clipsToBounds() && !roundedPicture;
@@ -187,7 +195,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
 
     // An opaque picture that covers a rounded view hides its background (but for a trace in the
     // smoothed edge pixels): the background's rounded fill is left out.
-    const bool backgroundHidden = roundedPicture && roundedPicture->opaque;
+    const bool backgroundHidden = roundedPicture && roundedPicture->placed.opaque;
     if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0 && !backgroundHidden) {
         if (bg->patternImage()) {
             QPainterPath area = shape;

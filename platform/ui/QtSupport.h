@@ -49,6 +49,11 @@ struct PlacedBitmap {
     bool opaque = false;  // every pixel of the copy is opaque
 };
 std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform& transform, const QRectF& target);
+// The copy `placed` (from shrunkBitmap) with everything outside `shape` (in the copy's pixels)
+// cut away, its edges smoothed as filling the shape with the copy smooths them: made once per
+// shape and kept with the copy, so a rounded picture is drawn as a plain copy of pixels. Another
+// shape, size or picture makes another one.
+QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainterPath& shape);
 // Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can.
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);

@@ -2,9 +2,16 @@
 
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <list>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
 
 namespace pf {
@@ -113,6 +120,110 @@ TextLayoutPtr TextLayout::make(const NSAttributedString& text, const UIFont& bas
     if (s.empty() || !qt::ensureGuiApplication()) return std::make_shared<const TextLayout>(estimated(s, baseFont, options));
     const QFont base = qt::toQFont(baseFont);
     return std::make_shared<const TextLayout>(layOut(qt::toQString(s), base, qt::formatsOf(text, base), options));
+}
+
+namespace {
+
+// What a plain text's layout depends on but the height limit: layouts that differ only in that
+// are told apart by `TextLayout::answers`. (A font draws as its size and weight; its name is not
+// drawn.)
+struct SharedLayoutKey {
+    std::string text;
+    CGFloat pointSize = 0;
+    bool bold = false;
+    CGFloat maxWidth = 0;
+    int maxLines = 0;
+    NSTextAlignment alignment = NSTextAlignment::Left;
+    bool truncateTail = false;
+    bool operator==(const SharedLayoutKey&) const = default;
+};
+
+struct SharedLayoutKeyHash {
+    std::size_t operator()(const SharedLayoutKey& k) const {
+        std::size_t h = std::hash<std::string>{}(k.text);
+        const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<CGFloat>{}(k.pointSize));
+        mix(std::hash<CGFloat>{}(k.maxWidth));
+        mix(static_cast<std::size_t>(k.maxLines));
+        mix(static_cast<std::size_t>(k.alignment) << 2 | (k.bold ? 2U : 0U) | (k.truncateTail ? 1U : 0U));
+        return h;
+    }
+};
+
+// The layouts labels share, most recently used first. A screen of rows holds a few hundred
+// texts; the byte bound keeps a few long ones from holding much more.
+class SharedLayouts {
+public:
+    static constexpr std::size_t kMaxKeys = 512;
+    static constexpr std::size_t kMaxTextBytes = 256 * 1024;
+    static constexpr std::size_t kMaxSharedText = 4 * 1024;  // longer texts are laid out apart
+    // Per text: the few height limits a label asks for (its fitting size, its text rectangle,
+    // its drawing) are usually answered by one layout.
+    static constexpr std::size_t kLayoutsPerKey = 3;
+
+    TextLayoutPtr layout(std::string_view text, const UIFont& font, const TextLayoutOptions& options) {
+        SharedLayoutKey key{std::string(text), font.pointSize(), font.isBold(), options.maxWidth,
+                            options.maxLines,  options.alignment, options.truncateTail};
+        auto found = m_index.find(key);
+        if (found == m_index.end()) {
+            m_entries.push_front({key, {}});
+            found = m_index.emplace(std::move(key), m_entries.begin()).first;
+            m_textBytes += text.size();
+        } else if (found->second != m_entries.begin()) {
+            m_entries.splice(m_entries.begin(), m_entries, found->second);
+        }
+        std::vector<TextLayoutPtr>& layouts = found->second->layouts;
+        for (auto it = layouts.begin(); it != layouts.end(); ++it) {
+            if (!(*it)->answers(options)) continue;
+            std::rotate(layouts.begin(), it, std::next(it));
+            return layouts.front();
+        }
+        layouts.insert(layouts.begin(), TextLayout::make(text, font, options));
+        if (layouts.size() > kLayoutsPerKey) layouts.pop_back();
+        TextLayoutPtr made = layouts.front();
+        trim();
+        return made;
+    }
+
+    void clear() {
+        m_index.clear();
+        m_entries.clear();
+        m_textBytes = 0;
+    }
+
+private:
+    struct Entry {
+        SharedLayoutKey key;
+        std::vector<TextLayoutPtr> layouts;
+    };
+
+    void trim() {
+        while (m_entries.size() > 1 && (m_entries.size() > kMaxKeys || m_textBytes > kMaxTextBytes)) {
+            m_textBytes -= m_entries.back().key.text.size();
+            m_index.erase(m_entries.back().key);
+            m_entries.pop_back();
+        }
+    }
+
+    std::list<Entry> m_entries;
+    std::unordered_map<SharedLayoutKey, std::list<Entry>::iterator, SharedLayoutKeyHash> m_index;
+    std::size_t m_textBytes = 0;
+};
+
+SharedLayouts& sharedLayouts() {
+    static auto* layouts = new SharedLayouts;  // outlives every label, like the fonts it holds
+    return *layouts;
+}
+
+}  // namespace
+
+TextLayoutPtr TextLayout::shared(std::string_view text, const UIFont& font, const TextLayoutOptions& options) {
+    if (text.size() > SharedLayouts::kMaxSharedText || !RunLoop::isMainThread()) return make(text, font, options);
+    return sharedLayouts().layout(text, font, options);
+}
+
+void TextLayout::forgetShared() {
+    if (RunLoop::isMainThread()) sharedLayouts().clear();
 }
 
 CGSize TextLayout::size() const { return m_impl->size; }

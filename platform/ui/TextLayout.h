@@ -47,6 +47,16 @@ public:
     // the layout is drawn with.
     static std::shared_ptr<const TextLayout> make(const NSAttributedString& text, const UIFont& baseFont,
                                                   const TextLayoutOptions& options);
+    // Plain text in one font, laid out once for every label that shows it the same way: a reused
+    // table cell given another row's text finds the layout made when a cell showed that row
+    // before. The layouts used last are kept, bounded in number and in their texts' bytes; very
+    // long texts are laid out apart. Labels ask on the main thread; any other thread gets a
+    // layout of its own.
+    static std::shared_ptr<const TextLayout> shared(std::string_view text, const UIFont& font,
+                                                    const TextLayoutOptions& options);
+    // Drops the shared layouts (labels keep those they hold): on a memory warning, and for a
+    // clean state between tests.
+    static void forgetShared();
 
     // The lines' size: the widest line's natural width (at most maxWidth when that is above 0)
     // and the lines' height. Not rounded.

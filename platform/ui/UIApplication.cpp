@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/RadioButton.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
@@ -40,6 +41,7 @@ bool UIApplication::canOpenURL(const std::string& url) const { return urlOpener 
 
 void UIApplication::simulateMemoryWarning() {
     NotificationCenter::defaultCenter().post(kDidReceiveMemoryWarningNotification, Value(sharedApplication()));
+    TextLayout::forgetShared();
     for (UIWindow* w : UIWindow::windows())
         if (auto root = w->rootViewController()) root->propagateMemoryWarning();
 }
@@ -50,6 +52,7 @@ void UIApplication::resetUIState() {
     UIResponder::resetFirstResponder();
     resetKeyboardState();
     UIImage::clearNamedCache();
+    TextLayout::forgetShared();
     RadioButton::resetGroups();
     appSlot().reset();
     for (UIWindow* w : UIWindow::windows()) w->cancelAllTouches();

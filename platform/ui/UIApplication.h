@@ -34,11 +34,12 @@ public:
     bool openURL(const std::string& url);
     bool canOpenURL(const std::string& url) const;
 
-    // Posts the memory-warning notification and tells every controller on screen.
+    // Posts the memory-warning notification, tells every controller on screen and drops the
+    // text layouts labels share.
     void simulateMemoryWarning();
 
     // Back to a clean state: no animations, recognisers, first responder, key window, cached
-    // pictures or application object. The harness calls it before and after each test.
+    // pictures, shared text layouts or application object. The harness calls it before and after each test.
     static void resetUIState();
 };
 

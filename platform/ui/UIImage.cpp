@@ -26,6 +26,9 @@ struct UIImage::Impl {
     struct Scaled {
         QImage bitmap;
         bool opaque = false;
+        // The bitmap cut to a shape (see qt::cutBitmap), for the last shape asked for.
+        QPainterPath cutShape;
+        QImage cut;
     };
     std::vector<Scaled> scaled;
 };
@@ -91,9 +94,30 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
             opaque = std::all_of(line, line + copy.width(), [](QRgb px) { return qAlpha(px) == 255; });
         }
     }
-    impl.scaled.insert(impl.scaled.begin(), UIImage::Impl::Scaled{std::move(copy), opaque});
+    impl.scaled.insert(impl.scaled.begin(), UIImage::Impl::Scaled{std::move(copy), opaque, {}, {}});
     if (impl.scaled.size() > kKeptSizes) impl.scaled.pop_back();
     return PlacedBitmap{impl.scaled.front().bitmap, at, opaque};
+}
+
+QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainterPath& shape) {
+    UIImage::Impl& impl = image.impl();
+    std::lock_guard lock(impl.scaledMutex);
+    const auto kept = std::find_if(impl.scaled.begin(), impl.scaled.end(), [&](const UIImage::Impl::Scaled& s) {
+        return s.bitmap.cacheKey() == placed.bitmap.cacheKey();
+    });
+    if (kept != impl.scaled.end() && !kept->cut.isNull() && kept->cutShape == shape) return kept->cut;
+    QImage cut(placed.bitmap.size(), QImage::Format_ARGB32_Premultiplied);
+    cut.fill(Qt::transparent);
+    {
+        QPainter painter(&cut);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape, QBrush(placed.bitmap));
+    }
+    if (kept != impl.scaled.end()) {
+        kept->cutShape = shape;
+        kept->cut = cut;
+    }
+    return cut;
 }
 
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target) {

@@ -76,7 +76,7 @@ const TextLayout& UILabel::laidOut(const TextLayoutOptions& options) const {
         return *m_layouts.front();
     }
     m_layouts.insert(m_layouts.begin(), m_attributed ? TextLayout::make(*m_attributed, *m_font, options)
-                                                     : TextLayout::make(m_text, *m_font, options));
+                                                     : TextLayout::shared(m_text, *m_font, options));
     if (m_layouts.size() > kKeptLayouts) m_layouts.pop_back();
     return *m_layouts.front();
 }

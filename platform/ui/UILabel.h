@@ -3,7 +3,8 @@
 // colour, wrapped into `numberOfLines` lines (0: as many as fit), aligned, and centred
 // vertically in its bounds. Labels take no touches unless interaction is switched on.
 // A label lays its text out once and keeps the layout between frames, for measuring and drawing
-// alike, until its text, font, alignment, lines or width change. Like the platform's label, which
+// alike, until its text, font, alignment, lines or width change; plain text is laid out through
+// the layouts labels share (`TextLayout::shared`). Like the platform's label, which
 // copies attributed text, it does not see changes made to an attributed string after it was set.
 #include <string>
 #include <vector>

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
@@ -23,6 +25,23 @@ protected:
     static int red(unsigned argb) { return (argb >> 16) & 0xFF; }
     static int green(unsigned argb) { return (argb >> 8) & 0xFF; }
     static int blue(unsigned argb) { return argb & 0xFF; }
+    static int differingPixels(const UIImage& a, const UIImage& b) {
+        if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return -1;
+        int differing = 0;
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+        return differing;
+    }
+    // The largest difference in any colour channel between two pictures of one size.
+    static int largestChannelDifference(const UIImage& a, const UIImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x)
+                for (int shift : {0, 8, 16, 24})
+                    largest = std::max(largest, std::abs(static_cast<int>((a.pixel(x, y) >> shift) & 0xFF) -
+                                                         static_cast<int>((b.pixel(x, y) >> shift) & 0xFF)));
+        return largest;
+    }
     std::shared_ptr<UIView> canvas() {
         auto c = std::make_shared<UIView>(CGRect{0, 0, 100, 100});
         c->setBackgroundColor(UIColor::whiteColor());
@@ -250,6 +269,46 @@ TEST_F(RenderTest, LabelPaintedAfterAChangeMatchesAFreshLabel) {
     }
 }
 
+// Labels share the layouts of their plain text. A label showing a text that another label laid
+// out differently (in another size, weight, width, number of lines or alignment) paints as it
+// would had it been the first to lay it out.
+TEST_F(RenderTest, LabelSharingItsTextWithAnotherPaintsItsOwnLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(UILabel&)> change;
+    };
+    const Case cases[] = {
+        {"size", [](UILabel& l) { l.setFont(UIFont::systemFontOfSize(15)); }},
+        {"bold", [](UILabel& l) { l.setFont(UIFont::boldSystemFontOfSize(13)); }},
+        {"width", [](UILabel& l) { l.setFrame({10, 10, 100, 60}); }},
+        {"lines", [](UILabel& l) { l.setNumberOfLines(2); }},
+        {"one truncated line", [](UILabel& l) { l.setNumberOfLines(1); }},
+        {"alignment", [](UILabel& l) { l.setTextAlignment(NSTextAlignment::Right); }},
+    };
+    auto paint = [&](const std::function<void(UILabel&)>& change) {
+        auto root = canvas();
+        root->setFrame({0, 0, 170, 80});
+        auto label = std::make_shared<UILabel>(CGRect{10, 10, 150, 60});
+        label->setFont(UIFont::systemFontOfSize(13));
+        label->setNumberOfLines(0);
+        label->setText("兑换成功，请到我的奖品里查看物流信息和兑换码，七日内发货");  // three lines
+        if (change) change(*label);
+        root->addSubview(label);
+        return render::renderView(*root, 2);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout::forgetShared();
+        auto alone = paint(c.change);
+        TextLayout::forgetShared();
+        auto plain = paint(nullptr);  // lays the text out the plain way first
+        auto after = paint(c.change);
+        ASSERT_TRUE(alone && plain && after);
+        EXPECT_GT(differingPixels(*plain, *alone), 0) << "the change shows";
+        EXPECT_EQ(differingPixels(*after, *alone), 0);
+    }
+}
+
 // A picture drawn smaller than it is keeps a copy scaled to the pixels it covers. One picture,
 // red on its left half and blue on its right, shown at two sizes, turned and mirrored: each
 // view shows it the right way round at its own size.
@@ -296,11 +355,12 @@ TEST_F(RenderTest, ShrunkPictureKeepsItsOrientationAndSize) {
     }
 }
 
-// A rounded picture is filled through its shape instead of clipped to it. Its pixels must be
-// the ones clipping gives: the same view with an empty subview (which needs a real clip) is
-// the reference. Square and wider pictures, whole and half-point places. (A border, drawn over
-// the picture, is left out: clipped, its outer edge is smoothed twice; so is a background,
-// which an opaque picture hides but for a trace in its smoothed edge.)
+// A rounded picture is drawn as a copy already cut to its shape instead of clipped to it. Its
+// pixels must be the ones clipping gives: the same view with an empty subview (which needs a
+// real clip) is the reference, but for rounding in smoothed edge pixels. Square and wider
+// pictures, whole and half-point places. (A border, drawn over the picture, is left out:
+// clipped, its outer edge is smoothed twice; so is a background, which an opaque picture hides
+// but for a trace in its smoothed edge.)
 TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
     auto picture = [](CGSize size) {
         UIGraphicsBeginImageContextWithOptions(size, true, 1);
@@ -320,23 +380,33 @@ TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
         CGRect frame;
         CGSize pictureSize;
         CGFloat radius;
+        unsigned corners = 15;
     };
+    // Pictures of one size are one picture, so each case after the first of a size finds the
+    // copy cut for the case before: another radius, set of corners, size or place must cut anew.
     const Case cases[] = {
         {"square picture", {10, 10, 80, 80}, {300, 300}, 8},
+        {"another radius", {10, 10, 80, 80}, {300, 300}, 20},
+        {"top corners only", {10, 10, 80, 80}, {300, 300}, 20, 3},
+        {"elsewhere", {14, 12, 80, 80}, {300, 300}, 20, 3},
+        {"smaller", {10, 10, 60, 60}, {300, 300}, 20, 3},
         {"wider picture, aspect fill", {10, 20, 80, 60}, {400, 200}, 12},
         {"taller picture, aspect fill", {10, 20, 60, 80}, {200, 400}, 6},
         {"half-point place", {10.5, 10.5, 80, 80}, {300, 300}, 8},
         {"round", {20, 20, 60, 60}, {300, 300}, 30},
     };
+    std::map<std::pair<double, double>, std::shared_ptr<UIImage>> pictures;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = picture(c.pictureSize);
+        auto& image = pictures[{c.pictureSize.width, c.pictureSize.height}];
+        if (!image) image = picture(c.pictureSize);
         auto render = [&](bool clipped) {
             auto root = canvas();
             auto view = std::make_shared<UIImageView>(c.frame);
             view->setContentMode(UIViewContentMode::ScaleAspectFill);
             view->setClipsToBounds(true);
             view->layer()->setCornerRadius(c.radius);
+            view->layer()->setMaskedCorners(c.corners);
             view->setImage(image);
             if (clipped) view->addSubview(std::make_shared<UIView>(CGRect{}));
             root->addSubview(view);
@@ -345,10 +415,10 @@ TEST_F(RenderTest, RoundedPictureMatchesTheClippedOne) {
         auto filled = render(false);
         auto clipped = render(true);
         ASSERT_TRUE(filled && clipped);
-        int differing = 0;
-        for (int y = 0; y < filled->pixelHeight(); ++y)
-            for (int x = 0; x < filled->pixelWidth(); ++x) differing += filled->pixel(x, y) != clipped->pixel(x, y);
-        EXPECT_EQ(differing, 0);
+        ASSERT_EQ(filled->pixelWidth(), clipped->pixelWidth());
+        // The cut copy is blended once where the clip blends in one step: a smoothed edge pixel
+        // may round the other way.
+        EXPECT_LE(largestChannelDifference(*filled, *clipped), 1);
     }
 }
 
