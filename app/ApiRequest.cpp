@@ -288,6 +288,21 @@ std::optional<pf::Array> ApiReply::records(std::string_view key, const pf::Class
     return recordsUnderKey(json, key, cls);
 }
 
+std::optional<pf::Array> ApiReply::list(std::string_view key, const pf::Class& cls, ListShape shape) const {
+    if (!json.isDict()) return std::nullopt;
+    if (json[key].isNone()) return pf::Array();
+    auto parser = vk::VkJSONParser::objectWithKey(pf::Value(std::string(key)), &cls);
+    vk::parseJSONToObjectWithParsers(json, {parser});
+    const pf::Value& mapped = parser->result();
+    if (mapped.isArray()) return mapped.array();
+    if (shape == ListShape::ArrayOrObject && mapped.isObject()) {
+        pf::Array one;
+        one.push(mapped);
+        return one;
+    }
+    return pf::Array();
+}
+
 std::function<void(const pf::Bytes&)> expectUserRecord(
     bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler) {
     return [requireToken, handler = std::move(handler)](const pf::Bytes& reply) {

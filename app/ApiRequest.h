@@ -35,9 +35,11 @@
 //    reached `succeeded`, is a JSON object without an `err_des` text, is not above the store's
 //    size limit, and whose handler did not call `refuseReply()`. So garbage, an empty body, an
 //    array or an error never stands in for the last good reply when the server is unreachable.
-//    A handler refuses every reply that holds nothing it reads: no list where it reads a list
-//    (`ApiReply::records`), no record where it reads a record. A list screen keeps the rows it
-//    shows and its page on such a reply, as on a failure.
+//    A reply that is not a JSON object is no answer: a list screen keeps its rows, page and
+//    load-more footer, as on a failure, and refuses it. A JSON object that passed the check is
+//    the server's answer, also when its list is empty, null or missing: the screen does what it
+//    does with an empty list (`ApiReply::list`) and the reply is stored like any other. A screen
+//    that reads one record refuses a reply that holds none.
 // 6. Failed (no connection, time-out): the toast "请求异常" (unless `silentFailure`), the
 //    overlays go, then `failed` runs.
 #include <functional>
@@ -93,10 +95,16 @@ struct ApiReply {
     operator const pf::Bytes&() const { return bytes; }
     // A JSON object: the only reply a reading screen can use.
     bool isObject() const { return json.isDict(); }
-    // The records of the list a screen reads under `key`: the object elements of the array
-    // there, each mapped onto `cls`, in reply order. Nothing when the reply is not an object
-    // holding an array under the key (no key, null, one object, a text): that reply is no
-    // page, and the mapping would otherwise make one row of the whole reply.
+    // What a list screen takes from the reply under `key`, as the reply mapping gives it. Nothing
+    // when the reply is not a JSON object: that is no answer. For an object: the models of an
+    // array there (a text holding JSON is read as the mapping reads it); with `ArrayOrObject`, an
+    // object there is one record, as the mapping makes one model of it; anything else (the key
+    // missing, null, an empty array, a number) gives no records. The mapping would make one
+    // record of the whole reply when the key is missing; no list takes that nameless record.
+    enum class ListShape { Array, ArrayOrObject };
+    std::optional<pf::Array> list(std::string_view key, const pf::Class& cls, ListShape shape) const;
+    // The models of the object elements of an array under `key`, in reply order; nothing when
+    // the reply holds no array there. For the lists that take only an array as a page.
     std::optional<pf::Array> records(std::string_view key, const pf::Class& cls) const;
     // The reply's top-level "count" as a whole number (0 when it has none).
     long long count() const { return json["count"].integerValue(); }

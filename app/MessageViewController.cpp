@@ -86,21 +86,24 @@ void MessageViewController::requestMessageList() {
 
 void MessageViewController::pageArrived(const ListPaging::Ticket& ticket, const ApiReply& reply) {
     if (!m_paging.isCurrent(ticket)) return;
-    auto messages = reply.records("message", MessageModel::staticClass());
-    if (!messages) {
-        // No list came: the messages shown stay, and the page is asked for again.
+    if (!reply.isObject()) {
+        // Not an answer: the messages shown stay, and the page is asked for again.
         refuseReply();
         return;
     }
-    m_paging.arrived(ticket);
-    for (const pf::Value& message : *messages) messageArr.push(message);
-    auto table = tableview.lock();
-    if (!table) return;
-    table->reloadData();
-    if (ticket.page == 1) {
-        // The first page shows its end (the newest messages come last).
-        table->layoutIfNeeded();
-        table->setContentOffset({0, endOffset(*table)}, false);
+    // Only a page that holds an array of messages moves on to the next page, so a page is never
+    // skipped; any answer's total still tells whether more pages exist.
+    if (auto messages = reply.records("message", MessageModel::staticClass())) {
+        m_paging.arrived(ticket);
+        for (const pf::Value& message : *messages) messageArr.push(message);
+        if (auto table = tableview.lock()) {
+            table->reloadData();
+            if (ticket.page == 1) {
+                // The first page shows its end (the newest messages come last).
+                table->layoutIfNeeded();
+                table->setContentOffset({0, endOffset(*table)}, false);
+            }
+        }
     }
     if (m_header && static_cast<long long>(messageArr.size()) >= reply.count()) m_header->setHidden(true);
 }

@@ -62,8 +62,9 @@ void MoenyListVC::requestList() {
     call.path = formatApiPath("/user.php?action=getbalancelog&token=%@&previous=1&next=10000000", {Utility::getToken()});
     call.overlayView = view();
     call.succeeded = account::guarded(self<MoenyListVC>(), [](MoenyListVC& vc, const ApiReply& reply) {
-        // A reply without a log leaves the log shown as it was.
-        auto log = reply.records("log", MoneyListModel::staticClass());
+        // A reply without an array of entries under "log" shows no entries; one that is not an
+        // answer at all leaves the log shown as it was.
+        auto log = reply.list("log", MoneyListModel::staticClass(), ApiReply::ListShape::Array);
         if (!log) {
             refuseReply();
             return;

@@ -77,9 +77,11 @@ void PrizeVC::stopRefreshing() {
 
 void PrizeVC::pageArrived(const ListPaging::Ticket& ticket, const ApiReply& reply) {
     if (!m_paging.isCurrent(ticket)) return;  // a newer request replaced this one
-    auto prizes = reply.records("passbook", MyPassBookModel::staticClass());
+    // Only an array of prizes is appended; a reply without one is still the server's answer: an
+    // empty first page, and its total decides the footer.
+    auto prizes = reply.list("passbook", MyPassBookModel::staticClass(), ApiReply::ListShape::Array);
     if (!prizes) {
-        // No list came: the prizes shown stay, and the page is asked for again.
+        // Not an answer at all: the prizes shown stay, and the page is asked for again.
         refuseReply();
         return;
     }

@@ -537,13 +537,14 @@ void HomeVC::requestShareRanking() {
 }
 
 void HomeVC::rankingArrived(RankingKind kind, const app::ApiReply& reply) {
-    auto rows = rankingRows(reply.json, kind);
-    // A reply without any period (unreadable, or an object of other keys) leaves the rows shown
-    // as they were.
-    if (rows.empty()) {
+    // A reply that is not a JSON object leaves the rows shown as they were. An object is the
+    // server's answer: a period it does not hold as an object adds no row, so a game ranking
+    // without any leaves the list empty.
+    if (!reply.isObject()) {
         app::refuseReply();
         return;
     }
+    auto rows = rankingRows(reply.json, kind);
     auto& target = kind == RankingKind::Game ? userRankingArray : shareRankingArray;
     // The share ranking appends, as it always has; it is asked for only while it is empty.
     if (kind == RankingKind::Game) target.clear();

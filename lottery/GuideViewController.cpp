@@ -99,15 +99,18 @@ void GuideViewController::requestList(const std::string& path, const char* key, 
     call.overlayView = view();
     call.succeeded = guarded(weakSelf<GuideViewController>(), [key, keepWithoutList](GuideViewController& self,
                                                                                       const app::ApiReply& reply) {
-        auto entries = listUnderKey(reply.json, key, GetguideListModel::staticClass());
-        // A reply without its list is never kept for offline use, whatever the list shows.
-        if (!entries) app::refuseReply();
-        // The joined-draw and prize lists stay as they were without a list; the guide list
-        // empties.
-        if (!entries && keepWithoutList) return;
+        // The joined-draw and prize lists change only for an array of entries; the guide list
+        // takes what the mapping gives (an object is one entry, null or a missing key none).
+        const pf::Class& cls = GetguideListModel::staticClass();
+        auto entries = keepWithoutList ? reply.records(key, cls)
+                                       : reply.list(key, cls, app::ApiReply::ListShape::ArrayOrObject);
+        if (!entries) {
+            // The list stays as it was, and nothing shown came from the reply: it is not kept.
+            app::refuseReply();
+            return;
+        }
         self.dataArray.clear();
-        if (entries)
-            for (auto& entry : *entries) self.dataArray.push(pf::Value(entry));
+        for (const pf::Value& entry : *entries) self.dataArray.push(entry);
         if (auto list = self.table.lock()) list->reloadData();
     });
     app::sendApiRequest(std::move(call));

@@ -1,6 +1,5 @@
 #include "lottery/LotteryRules.h"
 
-#include "app/ApiRequest.h"
 #include "kit/core/NSData+VkJSONHelper.h"
 #include "kit/core/VkJSONParser.h"
 
@@ -42,21 +41,6 @@ TierText tierText(const EveryLotteryModel& draw, int tier) {
     else if (textIs(draw.get(f.coinFlag), "1"))
         out.prize = draw.get(f.coins).text() + "金币";
     return out;
-}
-
-std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Value& reply, std::string_view key,
-                                                                      const pf::Class& cls) {
-    const auto records = app::recordsUnderKey(reply, key, cls);
-    if (!records) return std::nullopt;
-    std::vector<std::shared_ptr<pf::Record>> out;
-    for (const pf::Value& item : *records)
-        if (auto record = item.as<pf::Record>()) out.push_back(std::move(record));
-    return out;
-}
-
-std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Bytes& reply, std::string_view key,
-                                                                      const pf::Class& cls) {
-    return listUnderKey(vk::JSONValue(reply), key, cls);
 }
 
 std::shared_ptr<pf::Record> wholeReplyRecord(const pf::Bytes& reply, const pf::Class& cls) {

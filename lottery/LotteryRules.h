@@ -1,7 +1,7 @@
 #pragma once
 // The decisions of the lottery screens, kept apart from the screens so they can be tested on
-// their own: how the draw's flags and counts read, what each prize tier shows, which list a
-// reply carries, what the article page's markup is, and the notice list's paging state.
+// their own: how the draw's flags and counts read, what each prize tier shows, which record a
+// whole reply makes, what the article page's markup is, and the notice list's paging state.
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +34,6 @@ struct TierText {
 };
 TierText tierText(const EveryLotteryModel& draw, int tier);  // tier 1, 2 or 3
 
-// The records of the list under `key` when the reply holds an array there; nothing when it
-// does not (without this test the mapping would turn the whole reply into one bogus row).
-std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Bytes& reply, std::string_view key,
-                                                                      const pf::Class& cls);
-// The same for a reply already read as JSON.
-std::optional<std::vector<std::shared_ptr<pf::Record>>> listUnderKey(const pf::Value& reply, std::string_view key,
-                                                                      const pf::Class& cls);
 // The record the whole reply maps onto, or null when the reply maps to none (not a JSON
 // object, or an object without any of the record's fields).
 std::shared_ptr<pf::Record> wholeReplyRecord(const pf::Bytes& reply, const pf::Class& cls);

@@ -79,16 +79,18 @@ void LotteryVC::endRefreshing() {
 }
 
 void LotteryVC::noticesArrived(const app::ApiReply& reply) {
-    auto notices = listUnderKey(reply.json, "publish", AwardModel::staticClass());
+    // The mapping's notices: an object under "publish" is one notice, and a reply without any
+    // (null, missing) empties the list like an empty one.
+    auto notices = reply.list("publish", AwardModel::staticClass(), app::ApiReply::ListShape::ArrayOrObject);
     if (!notices) {
-        // No list came: the notices shown, the page and the footer stay, as after a failure,
-        // and the reply is not kept for offline use.
+        // Not a JSON object: the notices shown, the page and the footer stay, as after a
+        // failure, and the reply is not kept for offline use.
         app::refuseReply();
         return;
     }
     const bool replace = m_paging.replyArrived();
     if (replace) noticeArray.clear();
-    for (auto& notice : *notices) noticeArray.push(pf::Value(notice));
+    for (const pf::Value& notice : *notices) noticeArray.push(notice);
     changeTable();
     // The list is one page: the footer has nothing more to load.
     if (m_footer) {

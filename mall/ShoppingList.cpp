@@ -32,11 +32,12 @@ std::string coinsOfInteger(const pf::Value& value) { return std::to_string(value
 // "%@金币": the value as it came (a text or a number).
 std::string coinsAsGiven(const pf::Value& value) { return value.text() + "金币"; }
 
-// The records of the list under `key`, or nothing (and the reply refused) when the reply holds
-// no list there: such a reply is not stored for offline use.
+// The records the mapping gives under `key` (an object there is one record; a key missing or
+// null gives none), or nothing, and the reply refused, when the reply is not a JSON object:
+// that is no answer and is not stored for offline use.
 template <class T>
 std::optional<std::vector<std::shared_ptr<T>>> listOf(const app::ApiReply& reply, const char* key) {
-    const auto records = reply.records(key, T::staticClass());
+    const auto records = reply.list(key, T::staticClass(), app::ApiReply::ListShape::ArrayOrObject);
     if (!records) {
         app::refuseReply();
         return std::nullopt;
@@ -176,7 +177,7 @@ void ShoppingList::requestChain(ChainLink link) {
 
 void ShoppingList::chainArrived(ChainLink link, const app::ApiReply& reply) {
     // A reply without its list adds no entry (the whole reply made into one would be a filter
-    // without a name), and the chain goes on as it does after an unreadable reply.
+    // without a name), and the chain goes on, as it does after an unreadable reply.
     auto append = [](auto& list, auto entries) {
         if (entries)
             for (auto& entry : *entries) list.push_back(std::move(entry));
@@ -263,8 +264,8 @@ void ShoppingList::goodsArrived(const GoodsRequest& request, const app::ApiReply
         m_paging.failed(request);
         return;
     }
-    // A reply without a goods list (garbage, an empty body, an array, an object of other keys)
-    // is no page: the rows shown and the page stay, as after a failure.
+    // A reply that is not a JSON object (garbage, an empty body, an array) is no page: the rows
+    // shown and the page stay, as after a failure. An object without goods is an empty page.
     auto goods = listOf<GoodModel>(reply, "goods");
     if (!goods) {
         m_paging.failed(request);

@@ -178,10 +178,13 @@ void EarnCOINSVC::pageFailed(int asked, std::uint64_t generation) {
 
 void EarnCOINSVC::arrived(int asked, std::uint64_t generation, const app::ApiReply& reply) {
     if (generation != m_generation) return;
-    const auto activities = reply.records("activity", activityModel::staticClass());
+    // The mapping's records: an object under "activity" is one activity, and a reply without
+    // any (null, missing) is an empty page.
+    const auto activities =
+        reply.list("activity", activityModel::staticClass(), app::ApiReply::ListShape::ArrayOrObject);
     if (!activities) {
-        // No list came (garbage, an empty body, an object of other keys): the rows shown and
-        // the page stay, as after a failure, and the reply is not kept for offline use.
+        // Not a JSON object (garbage, an empty body, an array): the rows shown and the page stay,
+        // as after a failure, and the reply is not kept for offline use.
         app::refuseReply();
         pageFailed(asked, generation);
         return;

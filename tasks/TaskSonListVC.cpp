@@ -93,9 +93,10 @@ void TaskSonListVC::request() {
 }
 
 void TaskSonListVC::listArrived(const app::ApiReply& reply) {
+    // The whole reply is the list's record: an object without tips or sub-tasks is an empty
+    // list with empty tips. A reply that is not a JSON object maps to none and changes nothing.
     auto record = app::Utility::getYourSelfObject<TaskSonModel>(reply.json);
-    // A reply with none of the list's fields leaves the list as it was and is not kept.
-    if (!record || !app::hasAnyDeclaredField(*record)) {
+    if (!record) {
         app::refuseReply();
         return;
     }

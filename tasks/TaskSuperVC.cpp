@@ -38,9 +38,10 @@ void TaskSuperVC::requestTaskTypeList() {
 }
 
 void TaskSuperVC::typesArrived(const app::ApiReply& reply) {
-    auto types = reply.records("data", TaskTypeModel::staticClass());
-    // Without a type list the screen still shows its "全部" page, but the reply is not kept for
-    // offline use.
+    // The mapping's types (an object under "data" is one type; null or a missing key none). A
+    // reply that is not a JSON object still leaves the "全部" page, but is not kept for offline
+    // use.
+    auto types = reply.list("data", TaskTypeModel::staticClass(), app::ApiReply::ListShape::ArrayOrObject);
     if (!types) app::refuseReply();
     taskTypelist = types ? std::move(*types) : pf::Array();
     // The store holds this same array, so it sees "全部" and the missing "5" too.

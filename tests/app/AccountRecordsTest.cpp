@@ -111,10 +111,15 @@ TEST_F(AccountRecordsTest, TheBalanceLogShowsEveryEntryAndAlwaysOffersTheWithdra
     EXPECT_EQ("余额记录暂不可用", toast());
     EXPECT_EQ(3u, log->listData.size());
     EXPECT_TRUE(driver().findByText("红包奖励"));
+    // The same screen, still showing its three entries, comes back to a log of one object.
     server.setReply("/user.php", "getbalancelog", R"({"count":1,"log":{"type":"x"}})");
+    driver().tapView(withdraw);
+    advance(0.6);
     back();
-    log = openList<app::MoenyListVC>("MoenyListVC", pf::Value("0"));
+    settle();
+    EXPECT_EQ(4u, server.requestCount("/user.php", "getbalancelog"));
     EXPECT_EQ(0u, log->listData.size());
+    EXPECT_FALSE(driver().findByText("红包奖励"));
 }
 
 TEST_F(AccountRecordsTest, PrizePagesAdvanceOnlyAfterAPageCameAndStopAtTheCount) {
@@ -168,9 +173,12 @@ TEST_F(AccountRecordsTest, EmptyAndMissingCountPagesEndTheListAndSaySoWhenEmpty)
     const Case cases[] = {
         {R"({"count":0,"passbook":[]})", 0, "您还没有获得奖品哦！", false},
         {R"({"passbook":[{"code":"X","goodsid":1}]})", 1, "", false},  // no count reads as 0
-        // Not an array: no page came, so nothing is said about the prizes and the page stays.
-        {R"({"count":5,"passbook":{"code":"X"}})", 0, "", true},
-        {R"({"count":"5","passbook":"oops"})", 0, "", true},
+        {R"({"passbook":null,"count":0})", 0, "您还没有获得奖品哦！", false},
+        // Only an array is appended: the first page is empty, and the total leaves the footer.
+        {R"({"count":5,"passbook":{"code":"X"}})", 0, "您还没有获得奖品哦！", true},
+        {R"({"count":"5","passbook":"oops"})", 0, "您还没有获得奖品哦！", true},
+        // Not a JSON object: no page came, so nothing is said about the prizes.
+        {R"([{"code":"X"}])", 0, "", true},
     };
     signIn();
     for (const Case& c : cases) {

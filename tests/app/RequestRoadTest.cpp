@@ -2,7 +2,11 @@
 // options, writing and password-carrying requests, failures and HTTP error statuses.
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/foundation/Json.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/app/AppFixture.h"
 
@@ -70,6 +74,48 @@ TEST_F(RequestRoadTest, FormatPlaceholders) {
               app::formatApiPath("/goods.php?action=getgoodslist&next=30&previous=%d&%@",
                                  {2, app::rawQuery("zone=1&type=" + app::apiQueryComponent("女"))}));
     EXPECT_EQ("100%", app::formatApiPath("100%%", {}));
+}
+
+// What a list takes from a reply: nothing from a reply that is not a JSON object; from an object,
+// what the mapping gives under the key, but never the record it would make of the whole reply.
+TEST_F(RequestRoadTest, AListIsWhatTheMappingGivesUnderItsKey) {
+    using Shape = app::ApiReply::ListShape;
+    struct Case {
+        const char* reply;
+        std::optional<std::vector<std::string>> array;  // titles with ListShape::Array
+        std::optional<std::vector<std::string>> any;    // titles with ListShape::ArrayOrObject
+    };
+    using Titles = std::vector<std::string>;
+    const Case cases[] = {
+        {R"({"passbook":[{"title":"a"},3,{"title":"b"}],"count":2})", Titles{"a", "b"}, Titles{"a", "b"}},
+        {R"({"passbook":"[{\"title\":\"t\"}]"})", Titles{"t"}, Titles{"t"}},
+        {R"({"passbook":{"title":"one"}})", Titles{}, Titles{"one"}},
+        {R"({"passbook":[],"count":0})", Titles{}, Titles{}},
+        {R"({"passbook":null,"count":0})", Titles{}, Titles{}},
+        {R"({"title":"whole","count":0})", Titles{}, Titles{}},
+        {R"({"passbook":7})", Titles{}, Titles{}},
+        {R"([{"title":"a"}])", std::nullopt, std::nullopt},
+        {R"("text")", std::nullopt, std::nullopt},
+        {"<html>", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    const pf::Class* cls = pf::Class::named("MyPassBookModel");
+    ASSERT_TRUE(cls);
+    auto titles = [](const std::optional<pf::Array>& list) -> std::optional<std::vector<std::string>> {
+        if (!list) return std::nullopt;
+        std::vector<std::string> out;
+        for (const pf::Value& item : *list) out.push_back(item.as<pf::Object>()->valueForKey("title").text());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const std::string text = c.reply;
+        const pf::Bytes bytes(text.begin(), text.end());
+        const pf::Value json = pf::json::parse(bytes);
+        const app::ApiReply reply{bytes, json};
+        EXPECT_EQ(c.array, titles(reply.list("passbook", *cls, Shape::Array)));
+        EXPECT_EQ(c.any, titles(reply.list("passbook", *cls, Shape::ArrayOrObject)));
+    }
 }
 
 TEST_F(RequestRoadTest, OptionFiveAnswersFromTheStoreWhenTheServerIsDown) {

@@ -3,7 +3,8 @@
 // nothing for a list that stays as it was; the game closes), that no progress overlay is left
 // and no refresh control still spins, that the screen is still the one the user was on, that the
 // stored session did not change, that what a list showed before stays, and that the reply store
-// took nothing the screen cannot use. A new request joins with one row in `kRows`; a pull or a
+// took nothing the screen cannot use. A valid object without the list a screen reads is the
+// server's answer of no rows, not a fault: there only what must hold after any answer is checked. A new request joins with one row in `kRows`; a pull or a
 // load-more of a list is a row of its own.
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,11 @@ enum class Seen {
     // it), so only what must hold after any reply is checked: no overlay, the user record and
     // token kept, the store clean.
     Done,
+    // For a valid JSON object that lacks the list a screen reads: the server's answer of an
+    // empty list. The screen does with it what it does with no rows (its own tests check what it
+    // shows) and may store it, so only what must hold after any answer is checked: no failure
+    // toast, no overlay, nothing spinning, the screen and the session kept.
+    Answered,
 };
 
 struct MatrixTest;
@@ -419,6 +425,11 @@ Row takesForeignAsDone(Row row) {
     row.onForeign = Seen::Done;
     return row;
 }
+// A list that takes a valid object without its list as an answer with no rows.
+Row takesForeignAsEmpty(Row row) {
+    row.onForeign = Seen::Answered;
+    return row;
+}
 
 // One row per request the screens send.
 const Row kRows[] = {
@@ -470,78 +481,80 @@ const Row kRows[] = {
          ASSERT_TRUE(t.messagingApp().answerShare(0));
      }},
     // Reading requests: a screen that loads shows the failure toast or the server's text and
-    // keeps what it had; a reply it cannot read changes nothing and shows nothing.
-    {"task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
-     Seen::Nothing},
+    // keeps what it had; a reply it cannot read changes nothing and shows nothing. A list takes
+    // an object without its list as an answer with no rows.
+    takesForeignAsEmpty({"task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
+     Seen::Nothing}),
     {"task list", "/task.php", "GetTaskList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
      Seen::Nothing},
     {"task detail", "/task.php", "GetTaskDetail",
      [](MatrixTest& t) { t.open("TaskDetailVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}})); },
      Seen::FailureToast, Seen::Nothing},
-    {"sub-tasks", "/task.php", "GetSubTaskList",
+    takesForeignAsEmpty({"sub-tasks", "/task.php", "GetSubTaskList",
      [](MatrixTest& t) { t.open("SumbitTaskVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}})); },
-     Seen::FailureToast, Seen::Nothing},
+     Seen::FailureToast, Seen::Nothing}),
     {"chat", "/task.php", "GetTaskChat",
      [](MatrixTest& t) { t.open("SendMessageVC", pf::Value(pf::Dict{{"id", "103"}, {"pic", pf::Array()}})); },
      Seen::FailureToast, Seen::Nothing},
     {"daily draw", "/lottery.php", "getlottery", [](MatrixTest& t) { t.open("EveryDayViewController"); },
      Seen::FailureToast, Seen::Nothing},
-    {"prize notices", "/lottery.php", "getpublishlist", [](MatrixTest& t) { t.open("LotteryVC", pf::Value(0)); },
-     Seen::FailureToast, Seen::Nothing},
+    takesForeignAsEmpty({"prize notices", "/lottery.php", "getpublishlist", [](MatrixTest& t) { t.open("LotteryVC", pf::Value(0)); },
+     Seen::FailureToast, Seen::Nothing}),
     {"notice", "/lottery.php", "getpublish",
      [](MatrixTest& t) { t.open("WebNewVC", MatrixTest::record("AwardModel", {{"publish_id", pf::Value("12")}})); },
      Seen::FailureToast, Seen::Nothing},
-    {"guides", "/guide.php", "GetguideList", [](MatrixTest& t) { t.open("GuideViewController", pf::Value(0)); },
-     Seen::FailureToast, Seen::Nothing},
-    {"goods list", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.open("MallViewController"); },
-     Seen::FailureToast, Seen::Nothing},
+    takesForeignAsEmpty({"guides", "/guide.php", "GetguideList", [](MatrixTest& t) { t.open("GuideViewController", pf::Value(0)); },
+     Seen::FailureToast, Seen::Nothing}),
+    takesForeignAsEmpty({"goods list", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.open("MallViewController"); },
+     Seen::FailureToast, Seen::Nothing}),
     {"goods detail", "/goods.php", "getgoods",
      [](MatrixTest& t) { t.open("ShoppingDetailVC", MatrixTest::record("GoodModel", {{"id", pf::Value("1")}})); },
      Seen::FailureToast, Seen::Nothing},
     {"own record", "/user.php", "getself", [](MatrixTest& t) { t.open("MineViewController"); }, Seen::FailureToast,
      Seen::FailureToast},
-    {"balance log", "/user.php", "getbalancelog", [](MatrixTest& t) { t.open("MoenyListVC", pf::Value("12.5")); },
-     Seen::FailureToast, Seen::Nothing},
-    {"prize list", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.open("PrizeVC"); }, Seen::FailureToast,
-     Seen::Nothing},
-    {"messages", "/user.php", "getmessagelist", [](MatrixTest& t) { t.open("MessageViewController"); },
-     Seen::FailureToast, Seen::Nothing},
-    // Pulls and load-mores: a list keeps the rows it shows whatever comes instead of its page.
+    takesForeignAsEmpty({"balance log", "/user.php", "getbalancelog", [](MatrixTest& t) { t.open("MoenyListVC", pf::Value("12.5")); },
+     Seen::FailureToast, Seen::Nothing}),
+    takesForeignAsEmpty({"prize list", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.open("PrizeVC"); }, Seen::FailureToast,
+     Seen::Nothing}),
+    takesForeignAsEmpty({"messages", "/user.php", "getmessagelist", [](MatrixTest& t) { t.open("MessageViewController"); },
+     Seen::FailureToast, Seen::Nothing}),
+    // Pulls and load-mores: a list keeps the rows it shows whatever unreadable reply comes
+    // instead of its page.
     // (The task list's pull empties the list before it asks, so only its load-more is here.)
     {"task list load-more", "/task.php", "GetTaskList", [](MatrixTest& t) { t.loadMore(kTaskList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("TaskSuperVC"); },
      rowsOf<kTaskList>},
-    {"goods list pull", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.pullDown(kGoodsList); },
+    takesForeignAsEmpty({"goods list pull", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.pullDown(kGoodsList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("MallViewController"); },
-     rowsOf<kGoodsList>},
-    {"goods list load-more", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.loadMore(kGoodsList); },
+     rowsOf<kGoodsList>}),
+    takesForeignAsEmpty({"goods list load-more", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.loadMore(kGoodsList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("MallViewController"); },
-     rowsOf<kGoodsList>},
-    {"earn-coins list pull", "/ios_score_activity.php", "getactivitylist", [](MatrixTest& t) { t.pullDown(kEarnList); },
+     rowsOf<kGoodsList>}),
+    takesForeignAsEmpty({"earn-coins list pull", "/ios_score_activity.php", "getactivitylist", [](MatrixTest& t) { t.pullDown(kEarnList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("EarnCOINSVC"); },
-     rowsOf<kEarnList>},
-    {"earn-coins list load-more", "/ios_score_activity.php", "getactivitylist",
+     rowsOf<kEarnList>}),
+    takesForeignAsEmpty({"earn-coins list load-more", "/ios_score_activity.php", "getactivitylist",
      [](MatrixTest& t) { t.loadMore(kEarnList); }, Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) {
          t.serveLongList("/ios_score_activity.php", "getactivitylist", "activity", R"({"id":1,"name":"活动"})");
          t.openLoaded("EarnCOINSVC");
      },
-     rowsOf<kEarnList>},
-    {"prize list pull", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.pullDown(kPrizeList); },
+     rowsOf<kEarnList>}),
+    takesForeignAsEmpty({"prize list pull", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.pullDown(kPrizeList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("PrizeVC"); },
-     rowsOf<kPrizeList>},
-    {"prize list load-more", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.loadMore(kPrizeList); },
+     rowsOf<kPrizeList>}),
+    takesForeignAsEmpty({"prize list load-more", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.loadMore(kPrizeList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) {
          t.serveLongList("/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})");
          t.openLoaded("PrizeVC");
      },
-     rowsOf<kPrizeList>},
+     rowsOf<kPrizeList>}),
     // Writing requests behind a tap.
     takesForeignAsDone({"task claim", "/task.php", "ClaimTask",
      [](MatrixTest& t) {
@@ -640,7 +653,7 @@ const Row kRows[] = {
     // The older home screen, opened by name: its sign-in, lists, silent loads and the redeem.
     {"older home sign-in", "/user.php", "login", [](MatrixTest& t) { t.openOlderHome(); }, Seen::FailureToast,
      Seen::FailureToast, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"game ranking", "/user.php", "getgameranking", [](MatrixTest& t) { t.pullDown("homevc.ranking"); },
+    takesForeignAsEmpty({"game ranking", "/user.php", "getgameranking", [](MatrixTest& t) { t.pullDown("homevc.ranking"); },
      Seen::FailureToast, Seen::Nothing, false,
      // The ranking shows its rows before the pull that reloads it.
      [](MatrixTest& t) {
@@ -650,15 +663,15 @@ const Row kRows[] = {
          t.settle();  // the ranking is asked for as the pages are built
          t.settle();
      },
-     gameRanking},
-    {"share ranking", "/user.php", "getshareranking",
+     gameRanking}),
+    takesForeignAsEmpty({"share ranking", "/user.php", "getshareranking",
      [](MatrixTest& t) {
          t.openOlderHome();
          t.tap("homevc.menu.1");
          t.settle();
          t.tapText("分享达人排行");
      },
-     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
     {"message count", "/user.php", "getmessagelist",
      [](MatrixTest& t) {
          t.openOlderHome();
@@ -667,17 +680,17 @@ const Row kRows[] = {
      Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
     {"game advertisement", "/ad.php", "getgamead", [](MatrixTest& t) { t.openOlderHome(); }, Seen::Nothing,
      Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"older home goods", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    takesForeignAsEmpty({"older home goods", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
     // The goods page's filter lists and featured goods load one after the other, silently.
-    {"older home zones", "/goods.php", "getzonelist", [](MatrixTest& t) { t.openOlderHomeGoods(); }, Seen::Nothing,
-     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"older home customer types", "/goods.php", "getcustomertypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"older home goods types", "/goods.php", "gettypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
-    {"older home featured goods", "/goods.php", "gettoplist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+    takesForeignAsEmpty({"older home zones", "/goods.php", "getzonelist", [](MatrixTest& t) { t.openOlderHomeGoods(); }, Seen::Nothing,
+     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+    takesForeignAsEmpty({"older home customer types", "/goods.php", "getcustomertypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+    takesForeignAsEmpty({"older home goods types", "/goods.php", "gettypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+    takesForeignAsEmpty({"older home featured goods", "/goods.php", "gettoplist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
     takesForeignAsDone({"redeem code", "/task.php", "dotask",
      [](MatrixTest& t) {
          t.openOlderHome();
@@ -747,8 +760,10 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         EXPECT_FALSE(overlayShowing());
         EXPECT_FALSE(refreshing(ui().window())) << "a refresh control still spins";
         // Its own success path took the reply: what the screen shows next is its own affair.
-        const bool done = fault.kind == Fault::Kind::Foreign && row.foreign() == Seen::Done;
-        if (done) {
+        const bool foreign = fault.kind == Fault::Kind::Foreign;
+        const bool done = foreign && row.foreign() == Seen::Done;
+        const bool answered = foreign && row.foreign() == Seen::Answered;
+        if (done || answered) {
             EXPECT_NE(app::kRequestFailedText, app::ToastView::lastText());
             EXPECT_EQ(before.record, session().record);
         } else {
@@ -763,7 +778,7 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         if (!done) {
             EXPECT_EQ(before, session());
         }
-        if (row.shown) {
+        if (row.shown && !answered) {
             EXPECT_EQ(shownBefore, row.shown(*this)) << "what the screen showed changed";
         }
         // Other requests of the screen may store their good replies; what changed must be one.
@@ -774,7 +789,7 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
             const std::string body = headerEnd == std::string::npos ? "" : content.substr(headerEnd + 1);
             EXPECT_TRUE(app::isKeepableReply(pf::Bytes(body.begin(), body.end())))
                 << "the reply store took a bad reply: " << body.substr(0, 80);
-            EXPECT_FALSE(fault.body && body == fault.body())
+            EXPECT_FALSE(fault.body && body == fault.body() && !answered)
                 << "the reply store took a reply the screen cannot use: " << body.substr(0, 80);
         }
 

@@ -69,24 +69,6 @@ TEST(LotteryRules, JoinButtonFollowsIsJoinedByItsText) {
     }
 }
 
-TEST(LotteryRules, ListsComeOnlyFromAnArrayUnderTheirKey) {
-    registerLotteryClasses();
-    const pf::Class& cls = AwardModel::staticClass();
-    auto two = listUnderKey(bytesOf(R"({"publish":[{"title":"a"},{"title":"b"},3]})"), "publish", cls);
-    ASSERT_TRUE(two);
-    ASSERT_EQ(2u, two->size());
-    EXPECT_EQ("b", two->at(1)->get("title").text());
-    auto none = listUnderKey(bytesOf(R"({"publish":[]})"), "publish", cls);
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->empty());
-    // Without an array the whole reply would map onto one row.
-    for (const char* reply : {R"({"title":"bogus","count":1})", R"({"publish":{"title":"one"}})", R"({"publish":"[]"})",
-                              "[{\"title\":\"a\"}]", "not json", ""}) {
-        SCOPED_TRACE(reply);
-        EXPECT_FALSE(listUnderKey(bytesOf(reply), "publish", cls));
-    }
-}
-
 TEST(LotteryRules, WholeReplyRecordNeedsOneOfItsFields) {
     EXPECT_TRUE(drawFrom(R"({"title":"x"})"));
     EXPECT_TRUE(drawFrom(R"({"member_count":0})"));

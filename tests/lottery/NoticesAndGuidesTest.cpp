@@ -66,14 +66,31 @@ TEST_F(NoticesTest, NoticeListShowsTheNoticesAndAPullReplacesThem) {
     EXPECT_FALSE(notices->refreshHeader()->isRefreshing());
 }
 
-TEST_F(NoticesTest, NoticeRepliesWithoutAListAddNoRows) {
-    for (const char* reply : {R"({"count":1,"title":"bogus"})", R"({"publish":{"title":"one"}})", "[]"}) {
-        SCOPED_TRACE(reply);
-        server.setReply("/lottery.php", "getpublishlist", reply);
+// An object is the server's answer: its notices as the mapping gives them (an object under
+// "publish" is one notice, never the whole reply), and the list is one page, so the footer goes.
+// Anything else is no answer: nothing shows and the footer still offers the list.
+TEST_F(NoticesTest, FirstRepliesWithoutANoticeArray) {
+    struct Case {
+        const char* reply;
+        std::vector<std::string> titles;
+        bool footer;
+    };
+    const Case cases[] = {
+        {R"({"count":1,"title":"bogus"})", {}, false},
+        {R"({"publish":null})", {}, false},
+        {R"({"publish":{"title":"one"}})", {"one"}, false},
+        {"[]", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.setReply("/lottery.php", "getpublishlist", c.reply);
         auto notices = open<LotteryVC>("LotteryVC");
         ASSERT_TRUE(notices);
-        EXPECT_TRUE(notices->dataArray.empty());
-        EXPECT_EQ(0, notices->tableview.lock()->numberOfRowsInSection(0));
+        std::vector<std::string> titles;
+        for (const pf::Value& notice : notices->dataArray) titles.push_back(notice.as<pf::Record>()->get("title").text());
+        EXPECT_EQ(c.titles, titles);
+        EXPECT_EQ(static_cast<pf::NSInteger>(c.titles.size()), notices->tableview.lock()->numberOfRowsInSection(0));
+        EXPECT_EQ(c.footer, notices->refreshFooter() != nullptr);
         back();
     }
 }

@@ -245,9 +245,9 @@ TEST_F(MallTest, FailedGoodsRepliesKeepTheRows) {
     }
 }
 
-// A reply that holds no goods list is no page: a pull keeps the rows, a load-more keeps the
+// A reply that is not a JSON object is no page: a pull keeps the rows, a load-more keeps the
 // page, nothing is said, and the refresh controls end.
-TEST_F(MallTest, RepliesWithoutAGoodsListKeepTheRowsAndThePage) {
+TEST_F(MallTest, RepliesThatAreNoJsonObjectKeepTheRowsAndThePage) {
     struct Case {
         const char* name;
         std::string reply;
@@ -257,8 +257,7 @@ TEST_F(MallTest, RepliesWithoutAGoodsListKeepTheRowsAndThePage) {
         {"garbage", "\x89not json"},
         {"deep nesting", std::string(5000, '[') + std::string(5000, ']')},
         {"an array", R"([{"id":1,"name":"数组"}])"},
-        {"an object of other keys", R"({"unexpected":1})"},
-        {"goods that are no list", R"({"count":75,"goods":{"id":1,"name":"一件"}})"},
+        {"a text", R"("goods")"},
     };
     openMall();
     const std::vector<std::string> shown = rowNames();
@@ -282,6 +281,36 @@ TEST_F(MallTest, RepliesWithoutAGoodsListKeepTheRowsAndThePage) {
     settle();
     EXPECT_EQ("2", lastGoodsRequest().queryValue("previous"));
     EXPECT_EQ(60u, list().goodList.size());
+}
+
+// A filter choice answered with an object without goods is the server's answer for that
+// filter: page 1 empties the list under the new title, and a single object is one good.
+TEST_F(MallTest, AFilterChoiceAnsweredWithoutAGoodsArrayShowsWhatTheReplyHolds) {
+    struct Case {
+        const char* reply;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {R"({"goods":null,"count":0})", {}},
+        {R"({"count":0})", {}},
+        {R"({"goods":{"id":5,"name":"单件"},"count":1})", {"单件"}},
+    };
+    openMall();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.clearReplies();
+        chooseFilter(1, 2);  // merchant type "数码": its goods show
+        settle();
+        ASSERT_EQ(19u, rowNames().size());
+        server.setReply("/goods.php", "getgoodslist", c.reply, 200);
+        chooseFilter(1, 1);  // merchant type "餐饮"
+        settle();
+        EXPECT_EQ("1", lastGoodsRequest().queryValue("customertypeid"));
+        EXPECT_EQ(c.rows, rowNames());
+        EXPECT_TRUE(driver().findByText("餐饮"));
+        EXPECT_FALSE(list().loadMoreFooter());
+        EXPECT_EQ("", toast());
+    }
 }
 
 TEST_F(MallTest, AFailingFilterListEndsTheChainSilently) {

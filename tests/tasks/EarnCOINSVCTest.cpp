@@ -149,7 +149,8 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
 
 // A reply that holds no activity list is no page: a pull keeps the rows, a load-more keeps the
 // page, and the refresh controls end.
-TEST_F(EarnCOINSVCTest, RepliesWithoutAnActivityListKeepTheRowsAndThePage) {
+// A JSON object is an answer (an empty page when it holds no activities); anything else is none.
+TEST_F(EarnCOINSVCTest, RepliesThatAreNoJsonObjectKeepTheRowsAndThePage) {
     // Five rows: more than the screen holds, so the load-more footer stays out of sight.
     std::string firstPage = R"({"count":30,"activity":[)";
     for (int id = 1; id <= 5; ++id) firstPage += (id > 1 ? "," : "") + activity(id, "http://127.0.0.1:9/a");
@@ -159,7 +160,7 @@ TEST_F(EarnCOINSVCTest, RepliesWithoutAnActivityListKeepTheRowsAndThePage) {
     ASSERT_TRUE(table);
     std::size_t firstPages = asked(1);
     for (const char* reply :
-         {"", "garbage{", R"([{"id":9}])", R"({"unexpected":1})", R"({"count":3,"activity":"none"})"}) {
+         {"", "garbage{", R"([{"id":9}])", R"("activity")"}) {
         SCOPED_TRACE(reply);
         server.setReply("/ios_score_activity.php", "getactivitylist", reply);
         const pf::CGRect f = table->convertRectToView(table->bounds(), nullptr);

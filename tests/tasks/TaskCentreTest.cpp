@@ -131,7 +131,8 @@ TEST_F(TaskCentreTest, TypeListCases) {
         {"5 as a number", R"({"data":[{"id":5,"name":"A"},{"id":"2","name":"B"}]})", {"全部", "B"}},
         {"no name", R"({"data":[{"id":"1"},{"id":"2","name":null},{"id":"3","name":""}]})",
          {"全部", "其他任务", "其他任务", "其他任务"}},
-        {"an object for the list", R"({"data":{"id":"1","name":"A"}})", {"全部"}},
+        {"an object for the list is one type", R"({"data":{"id":"1","name":"A"}})", {"全部", "A"}},
+        {"null for the list", R"({"data":null})", {"全部"}},
         {"no data", R"({"types":[]})", {"全部"}},
     };
     for (const Case& c : cases) {

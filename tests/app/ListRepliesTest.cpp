@@ -1,0 +1,226 @@
+// What each list does with a reply whose list is empty, null, missing or a single object, and with
+// a reply that is not a JSON object at all. Every case starts from a list that shows rows (and,
+// where the list pages, offers more), asks for its first page again and checks the rows, the
+// paging control and the message the user is left with.
+//
+// A JSON object is the server's answer: the list becomes what it makes of no rows (or of the one
+// record the mapping makes of an object under its key, where the list appends what the mapping
+// gives). Anything else is no answer: the rows, the page and the paging control stay.
+#include <optional>
+#include <string>
+
+#include "app/program/ProgramClasses.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/UITableView.h"
+#include "tests/app/LaunchedApp.h"
+
+namespace apptest {
+namespace {
+
+class ListRepliesTest : public LaunchedAppTest {
+public:
+    void SetUp() override {
+        program::registerAllClasses();
+        LaunchedAppTest::SetUp();
+        ASSERT_TRUE(waitForRequests());
+        advance(6.0);  // the launch advertisement counts down over the window
+        ASSERT_TRUE(waitForRequests());
+    }
+
+    pf::UIViewController* top() { return currentNav().topViewController(); }
+    void open(const char* name, const pf::Value& parameter = pf::Value()) {
+        vk::pushVC(*top(), name, parameter);
+        advance(0.6);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(waitForRequests());
+        advance(0.6);
+    }
+    // A reply with two records of the list and a total of 50, so the list offers more.
+    void serveLongList(const char* path, const char* action, const char* key, const char* record) {
+        server.setReply(path, action, std::string(R"({"count":50,")") + key + R"(":[)" + record + "," + record + "]}");
+    }
+    // The screen on top comes on screen again: another is pushed over it and goes.
+    void comeBackTo() {
+        currentNav().pushViewController(pf::make<pf::UIViewController>(), false);
+        advance(0.3);
+        currentNav().popViewControllerAnimated(false);
+        advance(0.3);
+    }
+    pf::UITableView* tableById(const char* id) { return dynamic_cast<pf::UITableView*>(driver().findById(id)); }
+
+    template <class Control>
+    static Control* control(pf::UITableView& table) {
+        for (const auto& sub : table.subviews())
+            if (auto* found = dynamic_cast<Control*>(sub.get())) return found;
+        return nullptr;
+    }
+};
+
+using Fixture = ListRepliesTest;
+
+// One list screen: how it is opened with rows, how its first page is asked for again, and what
+// it shows.
+struct ListScreen {
+    const char* name;
+    const char* path;
+    const char* action;
+    const char* key;     // where the reply holds the list
+    const char* record;  // one record of the list, as the server sends it
+    void (*open)(Fixture&);
+    pf::UITableView* (*table)(Fixture&);
+    // Asks for the list's first page again, as the user does (a pull, or coming back to it).
+    void (*reload)(Fixture&, pf::UITableView&);
+    // Whether the list offers more: its load-more footer, or the message list's header.
+    bool (*offersMore)(pf::UITableView&);
+};
+
+void pull(Fixture&, pf::UITableView& table) {
+    auto* header = Fixture::control<pf::RefreshHeader>(table);
+    ASSERT_TRUE(header) << "no pull-to-refresh";
+    header->beginRefreshing();
+}
+bool footerAttached(pf::UITableView& table) { return Fixture::control<pf::RefreshFooter>(table) != nullptr; }
+
+// What a list shows after a reply.
+struct Shown {
+    std::size_t rows;
+    bool more;
+    const char* toast;
+};
+
+// The replies. `%K` is the list's key, `%R` one record.
+struct Reply {
+    const char* name;
+    const char* body;  // null: garbage bytes
+};
+const Reply kReplies[] = {
+    {"total 0 without the key", R"({"count":0})"},
+    {"null under the key", R"({"%K":null,"count":0})"},
+    {"an empty array", R"({"%K":[],"count":0})"},
+    {"one object under the key", R"({"%K":%R,"count":1})"},
+    {"garbage", nullptr},
+    {"an empty body", ""},
+    {"a JSON array", "[%R]"},
+    {"a JSON text", R"("%K")"},
+};
+constexpr std::size_t kAnswers = 4;  // the first replies are JSON objects; the rest are no answer
+
+std::string bodyFor(const Reply& reply, const ListScreen& screen) {
+    std::string body = reply.body;
+    for (auto [mark, text] : {std::pair{"%K", screen.key}, std::pair{"%R", screen.record}})
+        for (std::size_t at; (at = body.find(mark)) != std::string::npos;) body.replace(at, 2, text);
+    return body;
+}
+
+struct Case {
+    ListScreen screen;
+    Shown before;
+    // After each of the first `kAnswers` replies, in their order; after the others the list
+    // shows what it showed before.
+    Shown answered[kAnswers];
+};
+
+constexpr const char* kNoPrizes = "您还没有获得奖品哦！";
+constexpr char kPrizeTable[] = "prize.table";
+constexpr char kMoneyTable[] = "money.table";
+constexpr char kMessageTable[] = "message.table";
+constexpr char kGoodsTable[] = "mall.goods";
+constexpr char kNoticeTable[] = "notices.table";
+constexpr char kEarnTable[] = "earn.table";
+
+template <const char* Id>
+pf::UITableView* byId(Fixture& t) {
+    return t.tableById(Id);
+}
+
+const Case kCases[] = {
+    // Page 1 empties the prizes; only an array is appended; the total removes the footer; an
+    // empty list says so.
+    {{"prize list", "/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})",
+      [](Fixture& t) {
+          t.serveLongList("/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})");
+          t.open("PrizeVC");
+      },
+      byId<kPrizeTable>, pull, footerAttached},
+     {2, true, ""},
+     {{0, false, kNoPrizes}, {0, false, kNoPrizes}, {0, false, kNoPrizes}, {0, true, kNoPrizes}}},
+    // No entries when the reply holds no array of entries under "log".
+    {{"balance log", "/user.php", "getbalancelog", "log", R"({"id":"9","type":"提现","amount":"-1"})",
+      [](Fixture& t) { t.open("MoenyListVC", pf::Value("12.5")); }, byId<kMoneyTable>,
+      [](Fixture& t, pf::UITableView&) { t.comeBackTo(); },
+      footerAttached},
+     {3, false, ""},
+     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {0, false, ""}}},
+    // A pull loads the next page: only an array of messages is appended, and any answer's total
+    // hides the header once every message is held.
+    {{"messages", "/user.php", "getmessagelist", "message", R"({"id":9,"title":"通知"})",
+      [](Fixture& t) {
+          t.serveLongList("/user.php", "getmessagelist", "message", R"({"id":9,"title":"通知"})");
+          t.open("MessageViewController");
+      },
+      byId<kMessageTable>, pull,
+      [](pf::UITableView& table) {
+          auto* header = Fixture::control<pf::RefreshHeader>(table);
+          return header && !header->isHidden();
+      }},
+     {2, true, ""},
+     {{2, false, ""}, {2, false, ""}, {2, false, ""}, {2, false, ""}}},
+    // Page 1 empties the goods and appends what the mapping gives; the total decides the footer.
+    {{"goods list", "/goods.php", "getgoodslist", "goods", R"({"id":9,"name":"商品","point":"10"})",
+      [](Fixture& t) { t.open("MallViewController"); }, byId<kGoodsTable>, pull, footerAttached},
+     {30, true, ""},
+     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
+    // The notices are one page: a reply replaces them, and the footer went with the first one.
+    {{"prize notices", "/lottery.php", "getpublishlist", "publish", R"({"publish_id":"9","title":"公告"})",
+      [](Fixture& t) { t.open("LotteryVC"); }, byId<kNoticeTable>, pull, footerAttached},
+     {2, false, ""},
+     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
+    {{"earn-coins list", "/ios_score_activity.php", "getactivitylist", "activity", R"({"id":9,"name":"活动"})",
+      [](Fixture& t) {
+          t.serveLongList("/ios_score_activity.php", "getactivitylist", "activity", R"({"id":9,"name":"活动"})");
+          t.open("EarnCOINSVC");
+      },
+      byId<kEarnTable>, pull, footerAttached},
+     {2, true, ""},
+     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
+};
+
+TEST_F(ListRepliesTest, EachListDoesWithAnAnswerWhatItDoesWithNoRowsAndKeepsItsRowsOtherwise) {
+    for (const Case& c : kCases) {
+        for (std::size_t r = 0; r < std::size(kReplies); ++r) {
+            const Reply& reply = kReplies[r];
+            SCOPED_TRACE(std::string(c.screen.name) + " / " + reply.name);
+            server.clearFaults();
+            server.clearReplies();
+            c.screen.open(*this);
+            ASSERT_FALSE(HasFatalFailure());
+            pf::UITableView* table = c.screen.table(*this);
+            ASSERT_TRUE(table);
+            ASSERT_EQ(c.before.rows, static_cast<std::size_t>(table->numberOfRowsInSection(0)));
+            ASSERT_EQ(c.before.more, c.screen.offersMore(*table));
+            app::ToastView::reset();
+
+            if (reply.body) server.setReply(c.screen.path, c.screen.action, bodyFor(reply, c.screen));
+            else server.setFault(c.screen.path, c.screen.action, testsupport::Fault::garbage());
+            const std::size_t sent = server.requestCount(c.screen.path, c.screen.action);
+            c.screen.reload(*this, *table);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(waitUntil([&] { return server.requestCount(c.screen.path, c.screen.action) > sent; }));
+            settle();
+
+            const Shown& expected = r < kAnswers ? c.answered[r] : c.before;
+            EXPECT_EQ(expected.rows, static_cast<std::size_t>(table->numberOfRowsInSection(0)));
+            EXPECT_EQ(expected.more, c.screen.offersMore(*table));
+            EXPECT_EQ(expected.toast, app::ToastView::lastText());
+
+            currentNav().popToRootViewControllerAnimated(false);
+            advance(2.5);  // toasts fade
+            ASSERT_TRUE(waitForRequests());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace apptest
