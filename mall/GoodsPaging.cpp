@@ -33,8 +33,15 @@ GoodsRequest GoodsPaging::firstPage() {
     return make(1);
 }
 
+bool GoodsPaging::showsChosenFilters() const {
+    auto same = [](const pf::Value& a, const pf::Value& b) { return a.isNil() == b.isNil() && a.text() == b.text(); };
+    return m_shown.page > 0 && same(m_shown.zoneid, m_zoneid) && same(m_shown.typeid_, m_typeid) &&
+           same(m_shown.customertypeid, m_customertypeid);
+}
+
 std::optional<GoodsRequest> GoodsPaging::nextPage() {
     if (m_firstPagePending) return std::nullopt;
+    if (!showsChosenFilters()) return firstPage();
     ++m_page;
     return make(m_page);
 }
@@ -42,12 +49,15 @@ std::optional<GoodsRequest> GoodsPaging::nextPage() {
 void GoodsPaging::arrived(const GoodsRequest& request) {
     if (!isCurrent(request)) return;
     if (request.page == 1) m_firstPagePending = false;
+    m_shown = request;
 }
 
 void GoodsPaging::failed(const GoodsRequest& request) {
     if (!isCurrent(request)) return;
     if (request.page == 1) {
         m_firstPagePending = false;
+        // A failed pull of the same filters goes on after the pages still on screen.
+        if (showsChosenFilters()) m_page = m_shown.page;
         return;
     }
     if (m_page == request.page) m_page = request.page - 1;

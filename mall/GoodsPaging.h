@@ -9,6 +9,10 @@
 // - While a first page is on its way no next page is asked for: it would be appended to rows
 //   that the first page is about to replace.
 // - A next page that fails puts the page back, so the next load-more asks for it again.
+// - A first page that fails leaves the rows on screen. When they are the rows of other filters
+//   (a filter choice whose page 1 failed), no page of the new filters is appended to them: the
+//   next load-more asks for page 1 again, which replaces them. When they are of the same
+//   filters (a failed pull), the next load-more goes on after the pages they hold.
 // - Whether the list offers more is decided on every reply from the reply's total against the
 //   rows held, so a short result of one filter does not end paging for the next.
 // - A filter not chosen yet is sent as the screen's "unchosen" value (nil gives the platform's
@@ -48,7 +52,8 @@ public:
     GoodsRequest firstPage();
     // The current page again, in the current generation.
     GoodsRequest current() const { return make(m_page); }
-    // The page after the current one, or nothing while a first page is on its way.
+    // The page after the current one, or nothing while a first page is on its way; page 1 of a
+    // new generation when the rows on screen are not of the filters chosen now.
     std::optional<GoodsRequest> nextPage();
 
     // Whether the reply belongs to the list on screen.
@@ -71,9 +76,13 @@ public:
 
 private:
     GoodsRequest make(int page) const;
+    // Whether the rows on screen came for the filters chosen now.
+    bool showsChosenFilters() const;
 
     pf::Value m_zoneid, m_typeid, m_customertypeid;
     int m_page = 1;
+    // The filters of the rows on screen and the last page of them that came (0: no rows came).
+    GoodsRequest m_shown{0, 0, {}, {}, {}};
     std::uint64_t m_generation = 0;
     bool m_firstPagePending = false;
 };

@@ -2,8 +2,11 @@
 // pull-to-refresh, load-more and the footer, overtaken and failed replies, and the list on
 // every screen profile.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "app/UIViewController+Vk.h"
+#include "platform/foundation/Json.h"
 #include "tests/mall/MallTestSupport.h"
 
 namespace malltest {
@@ -311,6 +314,75 @@ TEST_F(MallTest, AFilterChoiceAnsweredWithoutAGoodsArrayShowsWhatTheReplyHolds) 
         EXPECT_FALSE(list().loadMoreFooter());
         EXPECT_EQ("", toast());
     }
+}
+
+// A filter choice whose first page fails leaves the rows of the filter before under the new
+// title; a load-more then starts the chosen filter from page 1 instead of appending its page 2
+// to the other filter's rows.
+struct FailedChoice {
+    const char* name;
+    Fault fault;
+};
+void PrintTo(const FailedChoice& c, std::ostream* out) { *out << c.name; }
+
+class FailedFilterChoiceTest : public MallTest, public ::testing::WithParamInterface<FailedChoice> {
+protected:
+    // The names of the fixture's goods of one merchant type, in the order the server pages them.
+    std::vector<std::string> fixtureGoodsOfType(const std::string& type) {
+        std::ifstream in(server.fixturesDir() + "/api/goods/getgoodslist.json", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::string> names;
+        for (const pf::Value& good : pf::json::parse(pf::Bytes(text.begin(), text.end()))["goods"].array())
+            if (good["_customertypeid"].text() == type) names.push_back(good["name"].text());
+        return names;
+    }
+};
+
+TEST_P(FailedFilterChoiceTest, NeverMixesTwoFiltersGoods) {
+    const std::vector<std::string> lifeGoods = fixtureGoodsOfType("3");
+    ASSERT_EQ(38u, lifeGoods.size());
+    openMall();
+    const std::vector<std::string> unfiltered = rowNames();
+    ASSERT_EQ(30u, unfiltered.size());
+    ASSERT_TRUE(list().loadMoreFooter());
+    server.setFault("/goods.php", "getgoodslist", GetParam().fault, 1);
+    chooseFilter(1, 3);  // merchant type "生活": 38 goods
+    settle();
+    EXPECT_EQ(unfiltered, rowNames());
+
+    loadMore();
+    settle();
+    const RecordedRequest r = lastGoodsRequest();
+    EXPECT_EQ("1", r.queryValue("previous")) << "the chosen filter starts from its first page";
+    EXPECT_EQ("3", r.queryValue("customertypeid"));
+    EXPECT_EQ(std::vector<std::string>(lifeGoods.begin(), lifeGoods.begin() + 30), rowNames());
+    ASSERT_TRUE(list().loadMoreFooter());
+    loadMore();
+    settle();
+    EXPECT_EQ("2", lastGoodsRequest().queryValue("previous"));
+    EXPECT_EQ(lifeGoods, rowNames());
+    EXPECT_FALSE(list().loadMoreFooter()) << "38 of 38 held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedFilterChoiceTest,
+                         ::testing::Values(FailedChoice{"drop", Fault::drop()}, FailedChoice{"garbage", Fault::garbage()},
+                                           FailedChoice{"errdes", Fault::errDes("%E7%B9%81%E5%BF%99")}),
+                         [](const ::testing::TestParamInfo<FailedChoice>& info) { return std::string(info.param.name); });
+
+// A failed pull keeps the pages on screen, so the next load-more goes on after them.
+TEST_F(MallTest, AFailedPullGoesOnAfterThePagesShown) {
+    openMall();
+    loadMore();
+    settle();
+    ASSERT_EQ(60u, list().goodList.size());
+    server.setFault("/goods.php", "getgoodslist", Fault::drop(), 1);
+    pullToRefresh();
+    settle();
+    ASSERT_EQ(60u, list().goodList.size());
+    loadMore();
+    settle();
+    EXPECT_EQ("3", lastGoodsRequest().queryValue("previous"));
+    EXPECT_EQ(75u, list().goodList.size());
 }
 
 TEST_F(MallTest, AFailingFilterListEndsTheChainSilently) {
