@@ -34,6 +34,8 @@ long long passbookTotal(const pf::Value& passbook) {
     return passbook["unuse"].integerValue() + passbook["used"].integerValue() + passbook["expired"].integerValue();
 }
 
+double WithdrawAmount::value(std::string_view typed) { return pf::Value(std::string(typed)).doubleValue(); }
+
 std::optional<std::string> WithdrawAmount::normalised(std::string_view typed) {
     while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.front()))) typed.remove_prefix(1);
     while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.back()))) typed.remove_suffix(1);
@@ -67,6 +69,11 @@ std::optional<std::string> WithdrawAmount::accepted(std::string_view typed) {
     }
     if (cents < kMinimumCents) return std::nullopt;
     return amount;
+}
+
+WithdrawAmount::Verdict WithdrawAmount::verdict(std::string_view typed) {
+    if (value(typed) < static_cast<double>(kMinimumCents) / 100) return Verdict::BelowMinimum;
+    return accepted(typed) ? Verdict::Send : Verdict::NotAnAmount;
 }
 
 std::string ProfileForm::firstMissing() const {

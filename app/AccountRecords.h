@@ -34,14 +34,25 @@ std::string shownNumber(const pf::Value& value);
 // has no passbook or it is not a dictionary.
 long long passbookTotal(const pf::Value& passbook);
 
-// A withdrawal amount as typed: digits with an optional point and at most two decimals
-// (white space around it is ignored). Anything else is no amount.
+// A withdrawal amount as typed, read two ways. Its value is the text's leading number, read as
+// the platform reads any number text, so letters and the empty text are 0 and "10abc" is 10:
+// a value below the minimum is told the minimum. What is sent is stricter: digits with an
+// optional point and at most two decimals (white space around it is ignored), in its normal
+// form; a value of at least the minimum in any other form ("10.123", "1e3") is not an amount.
 struct WithdrawAmount {
+    enum class Verdict { Send, BelowMinimum, NotAnAmount };
+
+    // The text's leading number (white space, a sign, digits, a point, an exponent); 0 when
+    // the text does not start with one.
+    static double value(std::string_view typed);
     // The amount in its normal form ("010" gives "10", "12.50" stays "12.50", "10." gives "10"),
     // or nothing when the text is not a well-formed amount.
     static std::optional<std::string> normalised(std::string_view typed);
     // The normal form when it is at least the minimum, else nothing.
     static std::optional<std::string> accepted(std::string_view typed);
+    // What the withdrawal does with the text: below the minimum by its value first, then
+    // refused unless it is a well-formed amount.
+    static Verdict verdict(std::string_view typed);
 
     static constexpr long long kMinimumCents = 1000;  // 10 yuan
 };

@@ -63,17 +63,13 @@ void WithdrawVC::sumbAction() {
         else changeNickName();
         return;
     }
-    // Only a well-formed amount of at least 10 goes out, in its normal form; a text that is no
-    // amount at all is told so, not that it is too small.
-    if (!WithdrawAmount::normalised(text)) {
-        ToastView::showMessage(kNotAnAmount);
-        return;
+    // Whatever reads as less than 10 (letters read as 0) is told the minimum; only a well-formed
+    // amount of at least 10 goes out, in its normal form.
+    switch (WithdrawAmount::verdict(text)) {
+    case WithdrawAmount::Verdict::BelowMinimum: ToastView::showMessage(kAmountTooSmall); break;
+    case WithdrawAmount::Verdict::NotAnAmount: ToastView::showMessage(kNotAnAmount); break;
+    case WithdrawAmount::Verdict::Send: requestATM(); break;
     }
-    if (!WithdrawAmount::accepted(text)) {
-        ToastView::showMessage(kAmountTooSmall);
-        return;
-    }
-    requestATM();
 }
 
 void WithdrawVC::changeNickName() {

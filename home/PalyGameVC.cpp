@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/ApiRequest.h"
+#include "app/AppDelegate.h"
 #include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/UserRecords.h"
@@ -445,8 +446,8 @@ void PalyGameVC::goshareWeixin() {
     message.mediaTagName = kShareMediaTag;
     message.scene = static_cast<pf::MessagingScene>(_scene);
     // The messaging app takes no message when it is missing or was never registered (no key):
-    // the user hears so instead of a sheet that just closes.
-    if (!pf::Services::messaging().sendWebPage(message)) app::ToastView::showMessage(kShareUnavailable);
+    // the share failed, told as any failed share is, instead of a sheet that just closes.
+    if (!pf::Services::messaging().sendWebPage(message)) app::ToastView::showMessage(app::AppDelegate::kShareFailedText);
 }
 
 void PalyGameVC::shareOk() {

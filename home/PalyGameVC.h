@@ -82,7 +82,6 @@ public:
     static constexpr const char* kShareMediaTag = "Quillmere";
     static constexpr const char* kShareSheetTitle = "分享到";
     static constexpr const char* kShareTargetTitle = "微信朋友圈";
-    static constexpr const char* kShareUnavailable = "分享功能暂不可用";
     static constexpr const char* kShareOkNotification = "SHARE_OK";
 
 private:

@@ -73,8 +73,7 @@ void HYActivityView::setup() {
     m_useGesturer = true;
     setBackgroundColor(pf::UIColor::colorWithWhite(0, 0.3));
     m_contentView = pf::make<pf::UIView>();
-    // Opaque: a see-through panel let the busy screen under it show between the targets.
-    setBgColor(pf::UIColor::whiteColor());
+    setBgColor(pf::UIColor::colorWithWhite(1, 0.95));
     addSubview(m_contentView);
 
     std::weak_ptr<HYActivityView> weak = self<HYActivityView>();

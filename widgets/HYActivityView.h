@@ -5,7 +5,7 @@
 // close it without running anything. The caller owns the sheet; the sheet owns its targets;
 // a target knows its sheet weakly and the sheet knows the covered view weakly.
 //
-// The panel is opaque white; the dimming over the covered view is black at 30 %.
+// The panel is white at 95 %; the dimming over the covered view is black at 30 %.
 //
 // Layout, in points: targets are 70 x 70 cells, rows 78 apart (8 between and around rows);
 // the panel is 8 + title 30 + 8 + grid (78 x rows + 8) + 8 + cancel 30 + 8 high and lies on

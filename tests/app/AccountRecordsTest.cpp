@@ -30,6 +30,28 @@ TEST(AccountDecisionsTest, WithdrawalAmountsAreReadStrictlyAndNormalised) {
     }
 }
 
+TEST(AccountDecisionsTest, AWithdrawalIsJudgedByItsLeadingNumberBeforeItsForm) {
+    using Verdict = app::WithdrawAmount::Verdict;
+    struct Case {
+        const char* typed;
+        double value;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"abc", 0, Verdict::BelowMinimum},      {"", 0, Verdict::BelowMinimum},
+        {"-20", -20, Verdict::BelowMinimum},    {".5", 0.5, Verdict::BelowMinimum},
+        {"9.999", 9.999, Verdict::BelowMinimum}, {"1e-3", 0.001, Verdict::BelowMinimum},
+        {"10abc", 10, Verdict::NotAnAmount},    {"1e3", 1000, Verdict::NotAnAmount},
+        {"10.123", 10.123, Verdict::NotAnAmount}, {"+15", 15, Verdict::NotAnAmount},
+        {"10", 10, Verdict::Send},              {" 12.50 ", 12.5, Verdict::Send},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_DOUBLE_EQ(c.value, app::WithdrawAmount::value(c.typed));
+        EXPECT_EQ(c.verdict, app::WithdrawAmount::verdict(c.typed));
+    }
+}
+
 TEST(AccountDecisionsTest, PagingAdvancesOnlyAfterAPageCameAndIgnoresReplacedRequests) {
     app::ListPaging paging;
     auto first = paging.first();

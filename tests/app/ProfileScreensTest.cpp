@@ -188,12 +188,13 @@ TEST_F(ProfileScreensTest, OnlyAWellFormedAmountOfAtLeastTenIsSentInItsNormalFor
     // text would: set on the field.
     auto* amount = dynamic_cast<pf::UITextField*>(driver().findById("withdraw.text"));
     ASSERT_TRUE(amount);
-    // Only an amount below the minimum is told the minimum; a text that is no amount is told so.
+    // A text whose leading number is below 10 is told the minimum, letters and the empty text
+    // (read as 0) included; one of at least 10 that is not a well-formed amount is told so.
     const std::pair<const char*, const char*> refused[] = {
-        {"9.99", "体现金额不能小于10元"}, {"0", "体现金额不能小于10元"},  {" 09.5 ", "体现金额不能小于10元"},
-        {"10.123", "请输入正确的金额"},   {"abc", "请输入正确的金额"},    {"10abc", "请输入正确的金额"},
-        {"", "请输入正确的金额"},         {"1e3", "请输入正确的金额"},    {"-20", "请输入正确的金额"},
-        {".5", "请输入正确的金额"},       {"１０", "请输入正确的金额"}};
+        {"9.99", "体现金额不能小于10元"},  {"0", "体现金额不能小于10元"},   {" 09.5 ", "体现金额不能小于10元"},
+        {"abc", "体现金额不能小于10元"},   {"", "体现金额不能小于10元"},    {"-20", "体现金额不能小于10元"},
+        {".5", "体现金额不能小于10元"},    {"１０", "体现金额不能小于10元"}, {"9.999", "体现金额不能小于10元"},
+        {"10.123", "请输入正确的金额"},    {"10abc", "请输入正确的金额"},    {"1e3", "请输入正确的金额"}};
     for (const auto& [typed, message] : refused) {
         SCOPED_TRACE(typed);
         amount->setText(typed);

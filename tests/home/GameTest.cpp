@@ -366,9 +366,10 @@ TEST_F(GameTest, AConfirmedShareIsCreditedAndDisablesTheShareButton) {
     EXPECT_TRUE(game->footerView->shareButton.lock()->isEnabled());
 }
 
-// Where the messaging app takes no message (not there, or no key to register with), the user
-// is told so rather than left with a sheet that only closes.
-TEST_F(GameTest, AShareTheMessagingAppCannotTakeSaysSharingIsUnavailable) {
+// Where the messaging app takes no message (not there, or no key to register with), the share
+// failed: the user is told so, as for a share cancelled in the messaging app, rather than left
+// with a sheet that only closes.
+TEST_F(GameTest, AShareTheMessagingAppCannotTakeSaysTheShareFailed) {
     ASSERT_TRUE(start());
     playRound();
     showResult();
@@ -379,7 +380,7 @@ TEST_F(GameTest, AShareTheMessagingAppCannotTakeSaysSharingIsUnavailable) {
     advance(0.5);
     EXPECT_FALSE(game->activityView->isShowing());
     EXPECT_TRUE(messaging->sent.empty());
-    EXPECT_EQ(PalyGameVC::kShareUnavailable, app::ToastView::visibleText());
+    EXPECT_EQ("分享失败", app::ToastView::visibleText());
     EXPECT_TRUE(game->footerView->shareButton.lock()->isEnabled());
 }
 

@@ -59,9 +59,13 @@ TEST_F(ShareSheetTest, GridRowsAndPanelHeight) {
     EXPECT_EQ(sheet->contentView()->frame().size.height, 256);
     EXPECT_EQ(sheet->contentView()->frame().maxY(), view->bounds().size.height);  // on the bottom edge
     EXPECT_EQ(sheet->closeButton()->frame().size.height, view->bounds().size.height - 256);
-    // An opaque panel: what the sheet covers does not show through its targets.
-    ASSERT_TRUE(sheet->contentView()->backgroundColor());
-    EXPECT_EQ(1, sheet->contentView()->backgroundColor()->alpha());
+    // A light panel: white at 95 %, so the covered view shows faintly through it.
+    auto panel = sheet->contentView()->backgroundColor();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(1, panel->red());
+    EXPECT_EQ(1, panel->green());
+    EXPECT_EQ(1, panel->blue());
+    EXPECT_DOUBLE_EQ(0.95, panel->alpha());
     const auto& fifth = sheet->buttonArray()[4];
     EXPECT_EQ(fifth->frame(), (pf::CGRect{8, 86, 70, 70}));  // row 1, column 0
     EXPECT_EQ(sheet->buttonArray()[3]->frame().x(), 70 * 3 + 4 * 8);
