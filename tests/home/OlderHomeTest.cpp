@@ -194,6 +194,38 @@ TEST_F(OlderHomeTest, FirstMenuTapBuildsThePagesRankingsSkipAMissingPeriodAndSha
     EXPECT_EQ(HomeVC::kClosedY, screen->bgViewConstY);
 }
 
+// A pull of the game ranking answered with an object replaces the rows by the periods it holds
+// as objects, none included; a reply that is not an object keeps them.
+TEST_F(OlderHomeTest, APulledGameRankingShowsThePeriodsTheAnswerHolds) {
+    struct Case {
+        const char* reply;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {R"({"day":null,"week":null,"month":null,"year":null})", 0},
+        {R"({"count":0})", 0},
+        {R"({"week":{"count":1,"ranking":"2"}})", 1},
+        {"garbage{", 4},
+        {R"([{"count":1}])", 4},
+    };
+    open();
+    tapMenu(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.clearReplies();
+        screen->requestRanking();
+        settle();
+        ASSERT_EQ(4u, rankingTitles().size());
+        server.setReply("/user.php", "getgameranking", c.reply);
+        // The user pulls the ranking down.
+        const pf::CGRect f = screen->ranktable->convertRectToView(screen->ranktable->bounds(), nullptr);
+        driver().drag({f.midX(), f.y() + 20}, {f.midX(), f.y() + 220}, 0.5);
+        settle(0.5);
+        EXPECT_EQ(c.rows, rankingTitles().size());
+        EXPECT_EQ(static_cast<pf::NSInteger>(c.rows), screen->ranktable->numberOfRowsInSection(0));
+    }
+}
+
 TEST_F(OlderHomeTest, SavingsPotShowsThePassbookAndCodesAreRedeemedExactlyAsGiven) {
     server.setReply("/task.php", "dotask", R"({"token":"older-token","score":9,"star":1,"allowcount":1,"passbook":{"used":0,"unuse":1,"expired":0}})");
     open();

@@ -135,6 +135,47 @@ TEST_F(SubmissionTest, FivePagesTheirRequestsAndTheHeadersTips) {
     EXPECT_EQ("别处", submit->tipsOn->text());
 }
 
+// The whole reply is the list's record: an object without tips or sub-tasks empties the rows
+// and the tips and is posted like any list; a reply that is not an object changes nothing.
+TEST_F(SubmissionTest, APullAnsweredWithoutSubTasks) {
+    struct Case {
+        const char* reply;
+        std::size_t rows;
+        const char* tip;
+        bool posted;
+    };
+    const Case cases[] = {
+        {R"({"count":0})", 0, "", true},
+        {R"({"task":null})", 0, "", true},
+        {R"({"desc1":"无","task":{"id":"9","status":0}})", 0, "无", true},
+        {"garbage{", 4, "已完成 1 个子任务，共 4 个", false},
+        {R"([{"id":"9"}])", 4, "已完成 1 个子任务，共 4 个", false},
+    };
+    int posts = 0;
+    auto listener = pf::make<pf::Object>();
+    pf::NotificationCenter::defaultCenter().addObserver(listener, TaskSonListVC::kTipNotification, nullptr,
+                                                        [&posts](const pf::Notification&) { ++posts; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.clearReplies();
+        open();
+        TaskSonListVC& all = page(0);
+        ASSERT_EQ(4, all.sonList.lock()->numberOfRowsInSection(0));
+        server.setReply("/task.php", "GetSubTaskList", c.reply);
+        posts = 0;
+        all.header()->beginRefreshing();
+        settle();
+        EXPECT_EQ(static_cast<pf::NSInteger>(c.rows), all.sonList.lock()->numberOfRowsInSection(0));
+        EXPECT_EQ(c.tip, submit->tipsOn->text());
+        EXPECT_EQ(c.posted ? 1 : 0, posts);
+        EXPECT_EQ("", app::ToastView::lastText());
+        nav(0).popToRootViewControllerAnimated(false);
+        submit.reset();
+        advance(0.5);
+    }
+    pf::NotificationCenter::defaultCenter().removeObserver(listener.get());
+}
+
 // On the smallest screen the note sits under the pages, not over them: the list ends where
 // the note starts and its last row scrolls into sight above the note.
 class SmallSubmissionTest : public SubmissionTest {
