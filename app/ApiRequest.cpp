@@ -106,7 +106,10 @@ bool isKeepable(const pf::Bytes& body, const pf::Value& reply) {
 // Sends through the road's centre with the request's time-out kept on the main run loop's clock
 // as well: whichever ends first, the transport's own wait or this timer, ends the request as
 // timed out. So the road's time-outs move with the loop's clock (the manual clock in tests)
-// and not only with real time.
+// and not only with real time. Both count from when a worker sends the request: one that waits
+// for a free worker is not timed out, and is never failed before it was sent. The timer looks
+// first one time-out after the hand-over (the earliest it can end) and moves on to the send
+// time plus the time-out while that is still ahead.
 std::shared_ptr<pf::HttpTask> sendWithTimeout(pf::HttpRequest request, pf::HttpFinished finished,
                                               pf::HttpFailed failed) {
     const double timeout = request.timeout;
@@ -124,14 +127,24 @@ std::shared_ptr<pf::HttpTask> sendWithTimeout(pf::HttpRequest request, pf::HttpF
             stopTimer();
             failed(response, error);
         });
-    *timer = pf::RunLoop::main().performAfter(
-        timeout,
-        [task, failed] {
-            if (task->isCancelled()) return;
-            task->cancel();  // neither block of the centre runs any more
-            failed(pf::HttpResponse{}, pf::HttpError{pf::HttpError::Code::TimedOut, "the request timed out"});
-        },
-        pf::RunLoopMode::Common);
+    // Repeating only so that it can move its own next firing; it ends itself.
+    *timer = pf::Timer::create(timeout, true, [task, failed, timeout](pf::Timer& self) {
+        if (task->isCancelled()) {
+            self.invalidate();
+            return;
+        }
+        const double now = pf::RunLoop::main().now();
+        const std::optional<double> sentAt = task->sentAt();
+        if (!sentAt || *sentAt + timeout > now) {
+            // Still waiting for a worker, it cannot time out sooner than a whole time-out from now.
+            self.setFireDate(sentAt ? *sentAt + timeout : now + timeout);
+            return;
+        }
+        self.invalidate();
+        task->cancel();  // neither block of the centre runs any more
+        failed(pf::HttpResponse{}, pf::HttpError{pf::HttpError::Code::TimedOut, "the request timed out"});
+    });
+    pf::RunLoop::main().addTimer(*timer, pf::RunLoopMode::Common);
     return task;
 }
 

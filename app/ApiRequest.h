@@ -22,7 +22,9 @@
 //    and their replies are not stored, so a stored reply never stands in for them; replies to
 //    addresses that carry a password digest ("pwd") never reach the disk. Addresses are never
 //    logged. The request times out after 30 seconds, counted on the main run loop's clock as
-//    well as by the transport, whichever ends first (tests move it with the manual clock).
+//    well as by the transport, whichever ends first (tests move it with the manual clock). Both
+//    count from when a worker of the centre sends it: a request waiting for a free worker is
+//    not timed out, and one cancelled while it waits is never sent.
 // 4. Finished, on the main queue: the overlays go; `arrived` runs; an HTTP status of 400 or
 //    more without an `err_des` text (an error page, an empty body) is a failure (below); the
 //    reply check runs (an `err_des` is shown as a toast and stops); then `succeeded` gets the
@@ -150,7 +152,7 @@ std::function<void(const pf::Bytes&)> expectUserRecord(
     bool requireToken, std::function<void(const std::shared_ptr<CreateguestMolde>&)> handler);
 
 // A raw picture upload, beside the road: a POST of `body` to the address through the same
-// centre, never stored, with the upload time-out (10 seconds).
+// centre, never stored, with the upload time-out (10 seconds, counted like the road's).
 std::shared_ptr<pf::HttpTask> sendApiUpload(const std::string& address, pf::Bytes body, pf::HttpHeaders headers,
                                             pf::HttpFinished finished, pf::HttpFailed failed);
 

@@ -39,6 +39,7 @@ HttpTask::HttpTask(std::string url) : m_url(std::move(url)), m_control(std::make
 
 void HttpTask::cancel() { m_control->cancel(); }
 bool HttpTask::isCancelled() const { return m_control->isCancelled(); }
+std::optional<double> HttpTask::sentAt() const { return m_control->sentAt(); }
 
 // ----- the centre -----
 

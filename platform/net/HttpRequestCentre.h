@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +27,17 @@ class TransportControl;
 
 class Reachability;
 
-// One request in flight. Cancelling drops its blocks: neither runs afterwards.
+// One request in flight. Cancelling drops its blocks: neither runs afterwards. A request
+// cancelled while it waits for a worker is never sent; one a worker sent first is broken off
+// (the two are decided under one lock, so exactly one of them wins).
 class HttpTask {
 public:
     void cancel();
     bool isCancelled() const;
+    // When a worker sent the request, on the main run loop's clock; none while it waits for one.
+    // A time-out kept on that clock counts from here: waiting for a worker is not the server
+    // being slow.
+    std::optional<double> sentAt() const;
     const std::string& url() const { return m_url; }
 
 private:

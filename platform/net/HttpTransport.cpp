@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/HttpUrl.h"
 
@@ -21,9 +22,19 @@ void TransportControl::cancel() {
     if (m_stop) m_stop();
 }
 
-void TransportControl::attach(std::function<void()> stop) {
+bool TransportControl::attach(std::function<void()> stop) {
     std::lock_guard lock(m_mutex);
+    if (m_cancelled) return false;
+    // Stamped on the clock the run loop's timers use, so a time-out kept there (the request
+    // road's) counts from here and not from when the request began to wait for a worker.
+    m_sentAt = RunLoop::main().now();
     m_stop = std::move(stop);
+    return true;
+}
+
+std::optional<double> TransportControl::sentAt() const {
+    std::lock_guard lock(m_mutex);
+    return m_sentAt;
 }
 
 void TransportControl::detach() {
@@ -215,7 +226,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         return keepGoing();
     };
 
-    if (control) control->attach([&client] { client.stop(); });
+    // The last moment a cancel keeps the request from the server; from here it breaks it off.
+    if (control && !control->attach([&client] { client.stop(); })) {
+        result.error = makeError(HttpError::Code::Cancelled, "cancelled");
+        return result;
+    }
     httplib::Result res = client.send(req);
     // A kept connection the server closed meanwhile fails before any reply; a read is then
     // sent once more on a new connection (only reads ever use kept connections).

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/net/HttpTypes.h"
 
@@ -12,17 +13,24 @@ namespace pf::detail {
 
 class TransportControl {
 public:
-    // Stops the exchange as soon as possible; the request then ends with Cancelled.
+    // Stops the exchange as soon as possible; the request then ends with Cancelled. Cancelling
+    // and sending are decided under one lock: a request cancelled before it is sent is never
+    // sent, and one sent first is broken off.
     void cancel();
     bool isCancelled() const { return m_cancelled.load(); }
+    // When the request was sent, on the main run loop's clock; none before (and for one never
+    // sent: cancelled first, answered from the store, a bad address).
+    std::optional<double> sentAt() const;
 
-    // Used by the transport: the way to break off the running exchange.
-    void attach(std::function<void()> stop);
+    // Used by the transport just before the request goes out: false when it was cancelled (it
+    // is then not sent); otherwise it counts as sent from now on, and `stop` breaks it off.
+    bool attach(std::function<void()> stop);
     void detach();
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::atomic<bool> m_cancelled{false};
+    std::optional<double> m_sentAt;
     std::function<void()> m_stop;
 };
 

@@ -48,7 +48,8 @@ struct HttpRequest {
     std::string method = "GET";
     HttpHeaders headers;
     Bytes body;
-    // Seconds for the whole exchange, connection included; with `timeoutWithoutData`, the longest
+    // Seconds for the whole exchange, connection included, counted from when a worker of the
+    // centre sends it (never while it waits for one); with `timeoutWithoutData`, the longest
     // wait for the connection or for the next bytes instead, so a slow transfer that keeps coming
     // is never cut however long it takes (downloads).
     double timeout = 30.0;

@@ -1,5 +1,6 @@
 // The request road through the real request centre and the fake API server: escaping, cache
 // options, writing and password-carrying requests, failures and HTTP error statuses.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -49,6 +50,46 @@ protected:
         return n;
     }
     std::shared_ptr<pf::UIView> screen = pf::make<pf::UIView>(pf::CGRect{0, 0, 375, 667});
+
+    void TearDown() override {
+        app::setApiRequestTimeout(pf::HttpRequestCentre::kDefaultTimeout);
+        AppTest::TearDown();
+    }
+
+    // More requests than the centre has workers: the server holds each one until the test lets
+    // it answer, and the manual clock stands for the time the server takes.
+    static constexpr int kWorkers = 4;  // the fixture's centre has the default four
+    static constexpr double kShortTimeout = 5.0;
+    static constexpr double kServerSeconds = 3.0;
+
+    // A request told apart at the server by its number `n`.
+    struct Numbered {
+        int successes = 0;
+        int failures = 0;
+        bool atServerWhenFailed = false;  // the server had it when the failure was reported
+        std::shared_ptr<pf::HttpTask> task;
+    };
+    std::size_t atServer(int n) const {
+        const auto all = server.requests("/user.php", "getself");
+        return static_cast<std::size_t>(std::count_if(
+            all.begin(), all.end(), [&](const auto& r) { return r.queryValue("n") == std::to_string(n); }));
+    }
+    std::shared_ptr<Numbered> sendNumbered(int n) {
+        auto out = std::make_shared<Numbered>();
+        app::ApiCall call;
+        call.path = app::formatApiPath("/user.php?action=getself&token=t&n=%d", {n});
+        call.cacheOption = 0;
+        call.succeeded = [out](const pf::Bytes&) { ++out->successes; };
+        call.failed = [this, out, n] {
+            ++out->failures;
+            out->atServerWhenFailed = atServer(n) == 1;
+        };
+        out->task = app::sendApiRequest(std::move(call));
+        return out;
+    }
+    static int count(const std::vector<std::shared_ptr<Numbered>>& sent, int Numbered::*field) {
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const auto& o) { return *o.*field > 0; }));
+    }
 };
 
 TEST_F(RequestRoadTest, EveryValueArrivesAsTheTextThatWasGiven) {
@@ -241,6 +282,65 @@ TEST_F(RequestRoadTest, AHeldRequestTimesOutOnTheRunLoopsClock) {
     server.releaseHeld();
     ASSERT_TRUE(waitForRequests());
     EXPECT_FALSE(held->arrived);
+}
+
+// Twelve requests on four workers against a server that takes three seconds for each: the last
+// four wait six seconds for a worker, yet all reply within a five-second time-out, which counts
+// from when each is sent.
+TEST_F(RequestRoadTest, WaitingForAWorkerDoesNotCountTowardsTheTimeOut) {
+    app::setApiRequestTimeout(kShortTimeout);
+    server.setFault("/user.php", "getself", testsupport::Fault::hold());
+    std::vector<std::shared_ptr<Numbered>> sent;
+    for (int n = 0; n < 3 * kWorkers; ++n) sent.push_back(sendNumbered(n));
+    for (int answered = kWorkers; answered <= 3 * kWorkers; answered += kWorkers) {
+        SCOPED_TRACE(answered);
+        ASSERT_TRUE(waitUntil([&] { return server.heldCount() == kWorkers; }));
+        advance(kServerSeconds);
+        server.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return count(sent, &Numbered::successes) == answered; }));
+    }
+    ASSERT_TRUE(waitForRequests());
+    advance(2 * kShortTimeout);  // nothing is left to time out
+    for (int n = 0; n < 3 * kWorkers; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(1, sent[n]->successes);
+        EXPECT_EQ(0, sent[n]->failures);
+        EXPECT_EQ(1u, atServer(n));
+    }
+    EXPECT_EQ("", app::ToastView::lastText());
+}
+
+// A time-out only ever fails a request the server has. Of eight requests on four workers
+// against a server that never answers, the first four time out five seconds after they were
+// sent; the other four are sent then and time out five seconds later. A ninth, cancelled while
+// it waits, never reaches the server and reports nothing. Each request is reported once.
+TEST_F(RequestRoadTest, ATimeOutFailsOnlySentRequestsAndACancelledWaitingOneIsNeverSent) {
+    app::setApiRequestTimeout(kShortTimeout);
+    server.setFault("/user.php", "getself", testsupport::Fault::hold());
+    std::vector<std::shared_ptr<Numbered>> sent;
+    for (int n = 0; n < 2 * kWorkers; ++n) sent.push_back(sendNumbered(n));
+    const int waitingNumber = 2 * kWorkers;
+    auto cancelled = sendNumbered(waitingNumber);
+    cancelled->task->cancel();
+
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == kWorkers; }));
+    advance(kShortTimeout + 0.5);
+    EXPECT_EQ(kWorkers, count(sent, &Numbered::failures)) << "the waiting ones failed too";
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 2 * kWorkers; }));
+    advance(kShortTimeout + 0.5);
+    EXPECT_EQ(2 * kWorkers, count(sent, &Numbered::failures));
+
+    server.releaseHeld();
+    ASSERT_TRUE(waitForRequests());
+    for (int n = 0; n < 2 * kWorkers; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(1, sent[n]->failures);
+        EXPECT_EQ(0, sent[n]->successes);
+        EXPECT_TRUE(sent[n]->atServerWhenFailed);
+        EXPECT_EQ(1u, atServer(n));
+    }
+    EXPECT_EQ(0, cancelled->failures + cancelled->successes);
+    EXPECT_EQ(0u, atServer(waitingNumber));
 }
 
 TEST_F(RequestRoadTest, AnEmptyBodyIsAReplyLikeAnyOther) {

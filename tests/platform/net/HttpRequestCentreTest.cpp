@@ -326,6 +326,41 @@ TEST_F(HttpRequestCentreTest, CancelledRequestRunsNeitherBlock) {
     EXPECT_FALSE(out.done);
 }
 
+// A task knows when a worker sent it, on the run loop's clock, and not while it waits for one;
+// one cancelled while it waits is never sent and runs neither block.
+TEST_F(HttpRequestCentreTest, AWaitingTaskIsSentByAWorkerOrNeverOnceCancelled) {
+    centre.reset();
+    pf::HttpRequestCentre::Config config;
+    config.storeFolder = root + "/store";
+    config.workers = 1;
+    centre = std::make_unique<pf::HttpRequestCentre>(config);
+    server.setFault("/user.php", "getself", Fault::hold(), 1);
+    auto request = [&](const char* token) {
+        pf::HttpRequest r;
+        r.url = server.url(std::string("/user.php?action=getself&token=") + token);
+        return r;
+    };
+    clock->advance(7);
+    Outcome first, waiting, next;
+    auto held = start(request("first"), first);
+    auto cancelled = start(request("waiting"), waiting);
+    auto later = start(request("next"), next);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(std::optional<double>(7), held->sentAt());
+    EXPECT_FALSE(cancelled->sentAt());
+    cancelled->cancel();
+    clock->advance(2);
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return first.done && next.done && centre->pendingCount() == 0; }));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(waiting.done);
+    EXPECT_FALSE(cancelled->sentAt());
+    EXPECT_EQ(std::optional<double>(9), later->sentAt());
+    std::vector<std::string> tokens;
+    for (const auto& r : server.requests()) tokens.push_back(r.queryValue("token"));
+    EXPECT_EQ((std::vector<std::string>{"first", "next"}), tokens);
+}
+
 TEST_F(HttpRequestCentreTest, AddressesOtherThanHttpFail) {
     for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "not an address", "http://user@evil/x"}) {
         SCOPED_TRACE(url);
