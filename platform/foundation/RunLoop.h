@@ -116,6 +116,9 @@ public:
     static bool isMainThread();
 
     Clock& clock() const { return *m_clock; }
+    // The clock itself, for work on other threads that stamps times on it (the loop may be
+    // replaced meanwhile; its clock lives as long as they hold it).
+    const std::shared_ptr<Clock>& sharedClock() const { return m_clock; }
     double now() const { return m_clock->now(); }
 
     // ----- the main queue: callable from any thread -----

@@ -35,7 +35,8 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 // ----- HttpTask -----
 
-HttpTask::HttpTask(std::string url) : m_url(std::move(url)), m_control(std::make_shared<detail::TransportControl>()) {}
+HttpTask::HttpTask(std::string url)
+    : m_url(std::move(url)), m_control(std::make_shared<detail::TransportControl>(RunLoop::main().sharedClock())) {}
 
 void HttpTask::cancel() { m_control->cancel(); }
 bool HttpTask::isCancelled() const { return m_control->isCancelled(); }

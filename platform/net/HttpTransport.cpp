@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/HttpUrl.h"
 
@@ -27,7 +27,7 @@ bool TransportControl::attach(std::function<void()> stop) {
     if (m_cancelled) return false;
     // Stamped on the clock the run loop's timers use, so a time-out kept there (the request
     // road's) counts from here and not from when the request began to wait for a worker.
-    m_sentAt = RunLoop::main().now();
+    if (m_clock) m_sentAt = m_clock->now();
     m_stop = std::move(stop);
     return true;
 }

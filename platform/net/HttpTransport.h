@@ -9,10 +9,18 @@
 
 #include "platform/net/HttpTypes.h"
 
+namespace pf {
+class Clock;
+}
+
 namespace pf::detail {
 
 class TransportControl {
 public:
+    // `clock` stamps the moment of sending (the main run loop's, taken on the main thread); without
+    // one nothing is stamped.
+    explicit TransportControl(std::shared_ptr<const Clock> clock = nullptr) : m_clock(std::move(clock)) {}
+
     // Stops the exchange as soon as possible; the request then ends with Cancelled. Cancelling
     // and sending are decided under one lock: a request cancelled before it is sent is never
     // sent, and one sent first is broken off.
@@ -30,6 +38,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::atomic<bool> m_cancelled{false};
+    const std::shared_ptr<const Clock> m_clock;
     std::optional<double> m_sentAt;
     std::function<void()> m_stop;
 };
