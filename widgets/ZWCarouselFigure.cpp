@@ -1,5 +1,6 @@
 #include "widgets/ZWCarouselFigure.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/core/NSMutableArray+SafeAdd.h"
@@ -122,6 +123,7 @@ void ZWCarouselFigure::setPictures(const pf::Array& list, bool urls) {
     }
     if (urls) m_isURLImage = true;
     const auto n = static_cast<pf::NSInteger>(list.size());
+    startAtTheFirstPicture();
     if (m_pageControl) m_pageControl->removeFromSuperview();
     m_pageControl = pf::make<pf::UIPageControl>();
     m_pageControl->setNumberOfPages(n);
@@ -137,7 +139,7 @@ void ZWCarouselFigure::setPictures(const pf::Array& list, bool urls) {
     if (n == 1) {
         fill(*m_leftImageView, list.at(0));
         setContentSize({W(), H()});
-        setContentOffset({0, 0});
+        setContentOffset({0, 0}, false);
         if (m_timer) m_timer->invalidate();
         m_timer.reset();
         m_imageArray = pf::Array();
@@ -149,6 +151,9 @@ void ZWCarouselFigure::setPictures(const pf::Array& list, bool urls) {
         setSafeObjct(working, list.at(1));
         m_isTwoImage = true;
     }
+    setContentSize({3 * W(), H()});
+    setContentOffset({W(), 0}, false);
+    restartCountdown();
     const pf::Value last = working.at(working.size() - 1);
     working.removeAt(working.size() - 1);
     working.insert(0, last);
@@ -156,6 +161,26 @@ void ZWCarouselFigure::setPictures(const pf::Array& list, bool urls) {
     fill(*m_leftImageView, working.at(0));
     fill(*m_centerImageView, working.at(1));
     fill(*m_rightImageView, working.at(2));
+}
+
+// A banner given new pictures (a reused cell configured again) starts like a new one: whatever
+// page it had reached, a move still running (the timer's scroll and the one-shot that would
+// complete it, or a swipe's deceleration) and the two-picture ring of an earlier list are
+// dropped, so the index, the slots and the dots all start at the first picture together.
+void ZWCarouselFigure::startAtTheFirstPicture() {
+    stopScrolling();
+    if (m_moveTimer) m_moveTimer->invalidate();
+    m_moveTimer.reset();
+    m_isTimeUp = false;
+    m_imageArrayIndex = 1;
+    m_isTwoImage = false;
+}
+
+// The first picture gets a full interval; a timer stopped by an earlier single picture runs again.
+void ZWCarouselFigure::restartCountdown() {
+    if (m_carouselTime <= 0) return;
+    if (m_timer && m_timer->isValid()) m_timer->setFireDate(pf::RunLoop::main().now() + m_carouselTime);
+    else setCarouselTime(m_carouselTime);
 }
 
 void ZWCarouselFigure::addPageControl() {
@@ -220,7 +245,25 @@ void ZWCarouselFigure::addTouchImageActionBlock(std::function<void(std::int64_t)
     };
 }
 
+// A finger that lands while a page move runs (the timer's scroll before its one-shot, or a
+// swipe's deceleration) stops the content between two pages, where the move would never be
+// completed and the index would still name the page the move left. The banner comes to rest on
+// the page mostly shown, completing the move when that is the new page, so the tap reports the
+// picture the user sees.
+void ZWCarouselFigure::settleOnShownPage() {
+    if (m_imageArray.empty() || W() <= 0) return;
+    if (contentOffset().x == W() && !(m_moveTimer && m_moveTimer->isValid())) return;
+    stopScrolling();
+    if (m_moveTimer) m_moveTimer->invalidate();
+    m_moveTimer.reset();
+    const pf::CGFloat page = std::clamp(std::round(contentOffset().x / W()), 0.0, 2.0);
+    setContentOffset({page * W(), 0});
+    if (page != 1) scrollViewDidEndDecelerating(*this);
+    m_isTimeUp = false;
+}
+
 void ZWCarouselFigure::touchesBegan(const pf::UITouchList&, pf::UIEvent*) {
+    settleOnShownPage();
     if (m_block) m_block();
 }
 

@@ -8,7 +8,9 @@
 //
 // The timer holds the banner weakly and stops when the banner goes away; a second interval
 // replaces the first timer. The tap block runs on every touch-down, also at the start of a
-// swipe.
+// swipe. New pictures (a reused banner) start at the first picture like a new banner, and a
+// touch during a page move settles on the page mostly shown first, so the index reported is
+// always that of the picture shown.
 #include <functional>
 #include <memory>
 
@@ -72,6 +74,9 @@ private:
     void makeSlots(pf::UIViewContentMode mode);
     void addPageControl();
     void setPictures(const pf::Array& list, bool urls);
+    void startAtTheFirstPicture();
+    void restartCountdown();
+    void settleOnShownPage();
     void fill(pf::UIImageView& slot, const pf::Value& item);
     void adoptAsDelegate();
     pf::CGFloat W() const { return frame().size.width; }

@@ -43,6 +43,28 @@ TEST_P(ScreenFitTest, AccountScreensAndTheWebPageShowEverythingOrScroll) {
     }
 }
 
+// The login header's picture fills a frame that widens with the screen: the tagline drawn along
+// its bottom must still show whole, not be cut by the bottom of the frame.
+TEST_P(ScreenFitTest, TheLoginHeaderShowsTheWholeTagline) {
+    // "天天抢红包 日日有大奖" in the header picture (375 x 170 points), measured from its pixels
+    // with a point to spare on every side.
+    const pf::CGSize kPictureSize{375, 170};
+    const pf::CGRect kTaglineInPicture{119, 149, 138, 14};
+    auto screen = vk::pushVC(*currentNav().topViewController(), "LoginVC", pf::Value());
+    ASSERT_TRUE(screen);
+    advance(0.6);
+    auto* header = dynamic_cast<pf::UIImageView*>(driver().findById("login.header"));
+    ASSERT_TRUE(header && header->image());
+    ASSERT_EQ(kPictureSize, header->image()->size()) << "a new picture: measure its tagline again";
+    const pf::CGRect shown = pf::test::pictureShownInWindow(*header);
+    const pf::CGRect tagline = pf::test::pictureAreaInWindow(*header, kTaglineInPicture);
+    EXPECT_TRUE(pf::test::liesInside(tagline, shown))
+        << "tagline at (" << tagline.x() << ", " << tagline.y() << ", " << tagline.width() << ", " << tagline.height()
+        << "), picture shown at (" << shown.x() << ", " << shown.y() << ", " << shown.width() << ", "
+        << shown.height() << ")";
+    EXPECT_TRUE(pf::test::viewsCutOff(*screen->view(), window()).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProfile, ScreenFitTest,
                          ::testing::Values(NamedProfile{"phone35", &pf::ScreenProfile::phone35},
                                            NamedProfile{"phone4", &pf::ScreenProfile::phone4},

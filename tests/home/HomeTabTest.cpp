@@ -476,6 +476,50 @@ TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
     EXPECT_EQ(1u, carousels);
 }
 
+// Every return to the home configures the carousel's row again and gives its one carousel the
+// pictures anew, whichever banner it had reached: a tap then opens the link of the banner shown.
+TEST_F(HomeTabTest, AfterAReturnTheCarouselOpensTheLinkOfTheBannerShown) {
+    struct Banner {
+        const char* picture;
+        const char* link;  // as the web page receives it, escaped
+    };
+    const Banner banners[] = {{"/images/banner1.jpg", "/a1"},
+                              {"/images/banner2.jpg", "/%E6%B4%BB%E5%8A%A8/a2"},
+                              {"/images/banner3.jpg", "/a3"}};
+    start();
+    auto carousel = home().zw_CFTwo.lock();
+    ASSERT_TRUE(carousel);
+    // The banner in the centre slot, known by its picture.
+    auto shown = [&]() -> const Banner* {
+        for (const Banner& b : banners)
+            if (carousel->centerImageView()->image() ==
+                pf::asUIImage(pf::viewImageLoader().imageFromMemory(server.url(b.picture))))
+                return &b;
+        return nullptr;
+    };
+    for (int position = 0; position < 3; ++position) {
+        SCOPED_TRACE(banners[position].picture);
+        // A page move to the right, as a swipe ends it (a swipe's touch would open a page).
+        for (int i = 0; i < position; ++i) {
+            carousel->setContentOffset({2 * carousel->frame().width(), 0});
+            carousel->scrollViewDidEndDecelerating(*carousel);
+        }
+        EXPECT_EQ(&banners[position], shown());
+        tapTab(1);
+        tapTab(0);
+        settle();
+        ASSERT_EQ(carousel, home().zw_CFTwo.lock());
+        const Banner* before = shown();
+        ASSERT_TRUE(before);
+        driver().tapView(carousel.get());
+        advance(0.5);
+        ASSERT_EQ("WebVC", topName());
+        EXPECT_EQ(server.url(before->link), topParameter().text());
+        back();
+        settle();
+    }
+}
+
 // The carousel's cell is made narrower than the screen and widened afterwards: the three slots
 // follow the width the banner ends up with, so the picture shown fills the row and no
 // neighbour shows beside it, with the pictures and with only the placeholder.

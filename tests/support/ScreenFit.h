@@ -55,6 +55,32 @@ inline void walk(UIView& v, const CGRect& visible, UIWindow& window, std::vector
 }
 }  // namespace detail
 
+// Where `area` of an image view's picture (in the picture's points) lands in the window, as the
+// view's content mode places the picture.
+inline CGRect pictureAreaInWindow(const UIImageView& view, const CGRect& area) {
+    const CGSize size = view.image() ? view.image()->size() : CGSize{};
+    if (size.width <= 0 || size.height <= 0) return {};
+    const CGRect drawn = UIImageView::contentRect(view.contentMode(), size, view.bounds());
+    const CGFloat kx = drawn.width() / size.width, ky = drawn.height() / size.height;
+    const CGRect placed{drawn.minX() + area.minX() * kx, drawn.minY() + area.minY() * ky, area.width() * kx,
+                        area.height() * ky};
+    return view.convertRectToView(placed, nullptr);
+}
+
+// The part of an image view's picture the view shows, in the window: the picture as placed,
+// cut to the view's bounds when the view clips.
+inline CGRect pictureShownInWindow(const UIImageView& view) {
+    const CGSize size = view.image() ? view.image()->size() : CGSize{};
+    const CGRect whole = pictureAreaInWindow(view, {0, 0, size.width, size.height});
+    return view.clipsToBounds() ? whole.intersection(view.convertRectToView(view.bounds(), nullptr)) : whole;
+}
+
+// Whether `inner` lies inside `outer`, with half a point of slack for rounding.
+inline bool liesInside(const CGRect& inner, const CGRect& outer) {
+    return inner.minX() >= outer.minX() - 0.5 && inner.minY() >= outer.minY() - 0.5 &&
+           inner.maxX() <= outer.maxX() + 0.5 && inner.maxY() <= outer.maxY() + 0.5;
+}
+
 // Descriptions of the views of `root` that the user cannot see on this window, even scrolling.
 inline std::vector<std::string> viewsCutOff(UIView& root, UIWindow& window) {
     std::vector<std::string> cut;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/HarnessApp.h"
 #include "widgets/Widgets.h"
 #include "widgets/ZWCarouselFigure.h"
@@ -170,6 +172,76 @@ TEST_F(CarouselTest, TouchDownReportsEvenAtTheStartOfASwipe) {
     advance(1.0);
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_EQ(taps[0], 0);
+}
+
+// A reused banner (the home's cell configured again on every return) is given its pictures
+// anew in whatever state it is: it starts at the first picture, and a tap reports the picture
+// in the centre, then and after the next move.
+TEST_F(CarouselTest, NewPicturesStartAtTheFirstWhateverTheBannerWasDoing) {
+    struct Case {
+        const char* name;
+        std::size_t before;  // pictures the banner had
+        std::function<void(ZWCarouselFigure&)> reach;
+    };
+    const Case cases[] = {
+        {"at the second picture", 3, [this](ZWCarouselFigure& c) { move(c, true); }},
+        {"at the third picture", 3, [this](ZWCarouselFigure& c) { move(c, true), move(c, true); }},
+        {"wrapped left to the last", 3, [this](ZWCarouselFigure& c) { move(c, false); }},
+        // The tick's scroll is under way and its one-shot would complete the move later.
+        {"in a timer move", 3, [this](ZWCarouselFigure&) { advance(1.8 + 0.1); }},
+        {"with two pictures", 2, [this](ZWCarouselFigure& c) { move(c, true); }},
+        {"with one picture", 1, [](ZWCarouselFigure&) {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::int64_t> taps;
+        auto c = banner(k.before, &taps, 2.0);
+        k.reach(*c);
+        c->setImageArray(pf::Array{pictures[0], pictures[1], pictures[2]});
+        advance(0.2);
+        EXPECT_EQ(slots(*c), (std::vector<int>{2, 0, 1}));
+        EXPECT_EQ(c->contentOffset().x, 320);
+        EXPECT_EQ(c->contentSize().width, 960);
+        EXPECT_EQ(c->pageControl()->currentPage(), 0);
+        driver().tap({160, 170});
+        EXPECT_EQ(taps, (std::vector<std::int64_t>{0}));
+
+        // The first picture gets a full interval, then the ring moves on as from the start.
+        advance(1.6);
+        EXPECT_EQ(slots(*c)[1], 0);
+        advance(0.6);
+        EXPECT_EQ(slots(*c), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(c->pageControl()->currentPage(), 1);
+        driver().tap({160, 170});
+        EXPECT_EQ(taps, (std::vector<std::int64_t>{0, 1}));
+        c->removeFromSuperview();
+    }
+}
+
+// A finger landing during the timer's scroll stops the content between two pages: the banner
+// comes to rest on the page mostly shown and the tap reports that picture.
+TEST_F(CarouselTest, ATouchDuringATimerMoveReportsThePictureMostlyShown) {
+    struct Case {
+        const char* name;
+        double intoTheScroll;
+        int shown;
+    };
+    for (const Case& k : {Case{"just begun", 0.05, 0}, Case{"nearly done", 0.25, 1}}) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::int64_t> taps;
+        auto c = banner(3, &taps, 2.0);
+        advance(1.8 + k.intoTheScroll);
+        ASSERT_GT(c->contentOffset().x, 320);
+        driver().tap({160, 170});
+        EXPECT_EQ(taps, (std::vector<std::int64_t>{k.shown}));
+        advance(0.5);
+        EXPECT_EQ(c->contentOffset().x, 320);
+        EXPECT_EQ(slots(*c)[1], k.shown);
+        EXPECT_EQ(c->pageControl()->currentPage(), k.shown);
+        driver().tap({160, 170});
+        EXPECT_EQ(taps, (std::vector<std::int64_t>{k.shown, k.shown}));
+        c->removeFromSuperview();
+    }
 }
 
 TEST_F(CarouselTest, FromAnInterfaceFileTheSlotsComeWithThePictures) {
