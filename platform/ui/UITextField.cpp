@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -391,11 +392,29 @@ void UITextField::drawContent(CGContext& ctx) {
     const CGFloat h = m_font->lineHeight();
     const CGRect r{b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
     const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
-    if (!shown.empty()) ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
-    if (!isFirstResponder()) return;
+    // Typing and deleting happen at the end, so while the field is edited a text wider than it
+    // keeps its end in sight, the caret after it: drawn whole on one line, its end against the
+    // right edge, clipped at the left. At rest the start shows, cut with "…".
+    const bool editing = isFirstResponder();
+    TextLayoutPtr typed;  // while editing, the text on one uncut line
+    if (editing && !showPlaceholder) {
+        std::string line = shown;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        typed = TextLayout::make(line, *m_font, {.maxLines = 1});
+    }
+    if (typed && typed->size().width > r.width() - kCaretWidth) {
+        const CGFloat w = typed->size().width;
+        ctx.saveGState();
+        ctx.clipToRect(r);
+        ctx.drawTextLayout(*typed, {r.maxX() - kCaretWidth - w, r.y(), w, h}, color.get());
+        ctx.restoreGState();
+    } else if (!shown.empty()) {
+        ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
+    }
+    if (!editing) return;
     drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
     // The caret follows the typed text (the placeholder gives way to it).
-    const CGFloat typedWidth = showPlaceholder ? 0 : std::min(measureText(shown, *m_font, 0).width, r.width());
+    const CGFloat typedWidth = typed ? std::min(typed->size().width, r.width()) : 0;
     CGFloat x = r.x() + typedWidth;
     if (textAlignment == NSTextAlignment::Center) x = r.x() + (r.width() + typedWidth) / 2;
     else if (textAlignment == NSTextAlignment::Right) x = r.maxX() - kCaretWidth;

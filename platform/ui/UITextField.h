@@ -8,7 +8,9 @@
 // accessory view rides on top of the keyboard, in the editor's window, while its editor edits.
 // What the phone's keyboards guarantee holds for typed text too: the number pad types digits
 // only (the phone pad adds "+*#", the decimal pad "."), and a field with a length limit takes
-// nothing past it. The editor being typed into shows a focus border and a caret at the end.
+// nothing past it. The editor being typed into shows a focus border and a caret at the end. A
+// field's text wider than the field shows its start cut with "…" at rest, and its end (where
+// typing and deleting happen) while the field is edited, clipped at the left.
 #include <memory>
 #include <string>
 #include <string_view>
