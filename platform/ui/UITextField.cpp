@@ -145,6 +145,16 @@ void collectEditors(UIView& v, std::vector<UIView*>& out) {
     for (const auto& sub : v.subviews()) collectEditors(*sub, out);
 }
 
+// The nearest scroll view around an editor that editing reached (by a click or Tab) shows the
+// whole editor, so nobody types into a field they cannot see.
+void scrollEditorIntoSight(UIView& editor) {
+    for (UIView* p = editor.superview(); p; p = p->superview())
+        if (auto* scroll = dynamic_cast<UIScrollView*>(p); scroll && scroll->scrollEnabled) {
+            scroll->scrollRectToVisible(editor.convertRectToView(editor.bounds(), scroll), true);
+            return;
+        }
+}
+
 // The root view of the screen that holds `v` (the nearest view a controller owns).
 UIView* screenViewOf(UIView* v) {
     UIView* found = nullptr;
@@ -219,11 +229,7 @@ bool moveEditingToNextField(UIWindow& window, bool backwards) {
         if (!visibleForEditing(*next)) continue;
         if (current && !current->resignFirstResponder()) return false;
         if (!next->becomeFirstResponder()) continue;
-        for (UIView* p = next->superview(); p; p = p->superview())
-            if (auto* scroll = dynamic_cast<UIScrollView*>(p); scroll && scroll->scrollEnabled) {
-                scroll->scrollRectToVisible(next->convertRectToView(next->bounds(), scroll), true);
-                break;
-            }
+        scrollEditorIntoSight(*next);
         return true;
     }
     return false;
@@ -351,7 +357,7 @@ void UITextField::insertReturn() {
 void UITextField::touchesEnded(const UITouchList& touches, UIEvent* event) {
     const bool wasTracking = isTracking();
     UIControl::touchesEnded(touches, event);
-    if (wasTracking && isTouchInside() && !isFirstResponder()) becomeFirstResponder();
+    if (wasTracking && isTouchInside() && (isFirstResponder() || becomeFirstResponder())) scrollEditorIntoSight(*this);
 }
 
 std::string UITextField::displayText() const {
@@ -498,7 +504,7 @@ void UITextView::deleteBackward() {
 }
 
 void UITextView::touchesEnded(const UITouchList&, UIEvent*) {
-    if (editable && !isFirstResponder()) becomeFirstResponder();
+    if (editable && (isFirstResponder() || becomeFirstResponder())) scrollEditorIntoSight(*this);
 }
 
 void UITextView::drawContent(CGContext& ctx) {

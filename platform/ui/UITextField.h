@@ -1,7 +1,8 @@
 #pragma once
 // Text entry. A text field edits one line: tapping it makes it the first responder (the
 // keyboard "shows" where there is a soft keyboard: keyboard notifications are posted; see
-// setSoftKeyboardEnabled), typed text goes through the delegate's
+// setSoftKeyboardEnabled) and, like Tab, scrolls the nearest scroll view around it until the
+// whole field shows (a text view likewise), typed text goes through the delegate's
 // shouldChangeCharacters test, each change sends EditingChanged and the text-did-change
 // notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
 // Secure entry draws bullets. A text view edits several lines inside a scroll view. An input
