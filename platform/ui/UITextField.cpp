@@ -111,6 +111,8 @@ std::size_t charLength(unsigned char lead) {
 UIColorPtr editingColor() { return UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 1); }
 constexpr CGFloat kFocusBorderWidth = 2;
 constexpr CGFloat kCaretWidth = 2;
+// What the focus border takes at each edge (inside a 1-point layer border), and a point clear.
+constexpr CGFloat kInsideFocusBorder = 1 + kFocusBorderWidth + 1;
 
 void drawFocusBorder(CGContext& ctx, const CGRect& bounds, CGFloat radius) {
     ctx.setStrokeColor(editingColor().get());
@@ -400,19 +402,22 @@ void UITextField::drawContent(CGContext& ctx) {
     const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
     // Typing and deleting happen at the end, so while the field is edited a text wider than it
     // keeps its end in sight, the caret after it: drawn whole on one line, its end against the
-    // right edge, clipped at the left. At rest the start shows, cut with "…".
+    // right edge, clipped at the left (both inside the focus border). At rest the start shows,
+    // cut with "…".
     const bool editing = isFirstResponder();
+    const CGFloat typingLeft = std::max(r.x(), b.x() + kInsideFocusBorder);
+    const CGFloat typingRight = std::min(r.maxX(), b.maxX() - kInsideFocusBorder);
     TextLayoutPtr typed;  // while editing, the text on one uncut line
     if (editing && !showPlaceholder) {
         std::string line = shown;
         std::replace(line.begin(), line.end(), '\n', ' ');
         typed = TextLayout::make(line, *m_font, {.maxLines = 1});
     }
-    if (typed && typed->size().width > r.width() - kCaretWidth) {
+    if (typed && typed->size().width > typingRight - r.x() - kCaretWidth) {
         const CGFloat w = typed->size().width;
         ctx.saveGState();
-        ctx.clipToRect(r);
-        ctx.drawTextLayout(*typed, {r.maxX() - kCaretWidth - w, r.y(), w, h}, color.get());
+        ctx.clipToRect({typingLeft, r.y(), std::max<CGFloat>(0, typingRight - typingLeft), h});
+        ctx.drawTextLayout(*typed, {typingRight - kCaretWidth - w, r.y(), w, h}, color.get());
         ctx.restoreGState();
     } else if (!shown.empty()) {
         ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
@@ -424,7 +429,7 @@ void UITextField::drawContent(CGContext& ctx) {
     CGFloat x = r.x() + typedWidth;
     if (textAlignment == NSTextAlignment::Center) x = r.x() + (r.width() + typedWidth) / 2;
     else if (textAlignment == NSTextAlignment::Right) x = r.maxX() - kCaretWidth;
-    drawCaret(ctx, std::min(x, r.maxX() - kCaretWidth), r.y(), h);
+    drawCaret(ctx, std::min(x, typingRight - kCaretWidth), r.y(), h);
 }
 
 // ----- text view -----

@@ -684,16 +684,21 @@ TEST_F(RenderTest, EditingFieldShowsTheEndOfATextLongerThanItself) {
             for (int x = 0; x < kLeft; ++x) n += at(img, x, y) != 0xFFFFFFFFu;
         return n;
     };
-    auto caretAtTheRightEdge = [&](const UIImage& img) {
+    // The caret stands inside the focus border (2 points inside a 1-point border), a point clear
+    // of it.
+    constexpr int kCaretRight = kLeft + kWidth - 4;
+    auto blueIn = [&](const UIImage& img, int x0, int x1) {
         int n = 0;
         for (int y = kTop + 12; y < kTop + kHeight - 12; ++y)
-            for (int x = kLeft + kWidth - 3; x < kLeft + kWidth; ++x)
-                n += blue(at(img, x, y)) > 180 && red(at(img, x, y)) < 100;
+            for (int x = x0; x < x1; ++x) n += blue(at(img, x, y)) > 180 && red(at(img, x, y)) < 100;
         return n;
+    };
+    auto caretAtTheRightEdge = [&](const UIImage& img) {
+        return blueIn(img, kCaretRight - 2, kCaretRight) > 10 && blueIn(img, kCaretRight, kCaretRight + 1) == 0;
     };
     // Where an ending stands when it is drawn against the right edge, before the caret.
     auto endStart = [&](const std::string& ending) {
-        return kLeft + kWidth - 2 - static_cast<int>(measureText(ending, *field->font(), 0).width) + 1;
+        return kCaretRight - 2 - static_cast<int>(measureText(ending, *field->font(), 0).width) + 1;
     };
     const std::string ending = "甲乙丙";
 
@@ -704,14 +709,14 @@ TEST_F(RenderTest, EditingFieldShowsTheEndOfATextLongerThanItself) {
     const Shown editing = draw(true, ending);
     EXPECT_FALSE(differ(*editing.picture[0], *editing.picture[1], endStart(ending), kLeft + kWidth))
         << "while editing the end shows";
-    EXPECT_GT(caretAtTheRightEdge(*editing.picture[0]), 10) << "the caret after the end";
+    EXPECT_TRUE(caretAtTheRightEdge(*editing.picture[0])) << "the caret after the end";
     EXPECT_EQ(0, inkLeftOfTheField(*editing.picture[0])) << "clipped at the field's left edge";
 
     // One character fewer at the end, as deleting leaves it: the new end shows, the caret after it.
     const Shown deleted = draw(true, "甲乙");
     EXPECT_FALSE(differ(*deleted.picture[0], *deleted.picture[1], endStart("甲乙"), kLeft + kWidth));
     EXPECT_TRUE(differ(*deleted.picture[0], *editing.picture[0], endStart(ending), kLeft + kWidth));
-    EXPECT_GT(caretAtTheRightEdge(*deleted.picture[0]), 10);
+    EXPECT_TRUE(caretAtTheRightEdge(*deleted.picture[0]));
 
     const Shown after = draw(false, ending);
     EXPECT_EQ(0, differingPixels(*after.picture[0], *idle.picture[0])) << "editing ended: the start again";
