@@ -160,6 +160,12 @@ void DropDownListView::bgTappedAction() {
     hideExtendedChooseView();
 }
 
+bool DropDownListView::cancelOperation() {
+    if (!isShow()) return false;
+    bgTappedAction();
+    return true;
+}
+
 pf::NSInteger DropDownListView::numberOfRowsInSection(pf::UITableView&, pf::NSInteger) {
     auto dataSource = m_dataSource.lock();
     if (!dataSource || m_currentExtendSection == -1) return 0;  // closed: no section to list

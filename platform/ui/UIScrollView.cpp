@@ -170,13 +170,17 @@ bool UIScrollView::scrollByWheel(CGPoint delta) {
 }
 
 void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
-    const CGRect b = bounds();
-    CGPoint o = b.origin;
+    // Judged where the content comes to rest, so a move already under way towards a place that
+    // shows the rectangle (a screen scrolling its form for a field, even past the content's
+    // end) goes on undisturbed.
+    const CGPoint resting = restingContentOffset();
+    const CGRect b{resting, bounds().size};
+    CGPoint o = resting;
     if (rect.minX() < b.minX()) o.x = rect.minX();
     else if (rect.maxX() > b.maxX()) o.x = rect.maxX() - b.width();
     if (rect.minY() < b.minY()) o.y = rect.minY();
     else if (rect.maxY() > b.maxY()) o.y = rect.maxY() - b.height();
-    setContentOffset(clampOffset(o), animated);
+    if (!(o == resting)) setContentOffset(clampOffset(o), animated);
 }
 
 void UIScrollView::touchDown() {

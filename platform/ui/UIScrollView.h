@@ -47,6 +47,8 @@ public:
     void setContentOffset(CGPoint offset);
     // Animated: a 0.3 s move ending with scrollViewDidEndScrollingAnimation.
     void setContentOffset(CGPoint offset, bool animated);
+    // Moves the content by the least amount that shows `rect` (content coordinates) where the
+    // content comes to rest; nothing when it shows there already.
     void scrollRectToVisible(const CGRect& rect, bool animated);
     UIEdgeInsets contentInset() const { return m_inset; }
     void setContentInset(UIEdgeInsets inset);

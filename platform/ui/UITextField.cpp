@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -110,6 +111,8 @@ std::size_t charLength(unsigned char lead) {
 UIColorPtr editingColor() { return UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 1); }
 constexpr CGFloat kFocusBorderWidth = 2;
 constexpr CGFloat kCaretWidth = 2;
+// What the focus border takes at each edge (inside a 1-point layer border), and a point clear.
+constexpr CGFloat kInsideFocusBorder = 1 + kFocusBorderWidth + 1;
 
 void drawFocusBorder(CGContext& ctx, const CGRect& bounds, CGFloat radius) {
     ctx.setStrokeColor(editingColor().get());
@@ -142,6 +145,16 @@ void collectEditors(UIView& v, std::vector<UIView*>& out) {
         return;
     }
     for (const auto& sub : v.subviews()) collectEditors(*sub, out);
+}
+
+// The nearest scroll view around an editor that editing reached (by a click or Tab) shows the
+// whole editor, so nobody types into a field they cannot see.
+void scrollEditorIntoSight(UIView& editor) {
+    for (UIView* p = editor.superview(); p; p = p->superview())
+        if (auto* scroll = dynamic_cast<UIScrollView*>(p); scroll && scroll->scrollEnabled) {
+            scroll->scrollRectToVisible(editor.convertRectToView(editor.bounds(), scroll), true);
+            return;
+        }
 }
 
 // The root view of the screen that holds `v` (the nearest view a controller owns).
@@ -218,11 +231,7 @@ bool moveEditingToNextField(UIWindow& window, bool backwards) {
         if (!visibleForEditing(*next)) continue;
         if (current && !current->resignFirstResponder()) return false;
         if (!next->becomeFirstResponder()) continue;
-        for (UIView* p = next->superview(); p; p = p->superview())
-            if (auto* scroll = dynamic_cast<UIScrollView*>(p); scroll && scroll->scrollEnabled) {
-                scroll->scrollRectToVisible(next->convertRectToView(next->bounds(), scroll), true);
-                break;
-            }
+        scrollEditorIntoSight(*next);
         return true;
     }
     return false;
@@ -350,7 +359,7 @@ void UITextField::insertReturn() {
 void UITextField::touchesEnded(const UITouchList& touches, UIEvent* event) {
     const bool wasTracking = isTracking();
     UIControl::touchesEnded(touches, event);
-    if (wasTracking && isTouchInside() && !isFirstResponder()) becomeFirstResponder();
+    if (wasTracking && isTouchInside() && (isFirstResponder() || becomeFirstResponder())) scrollEditorIntoSight(*this);
 }
 
 std::string UITextField::displayText() const {
@@ -391,15 +400,36 @@ void UITextField::drawContent(CGContext& ctx) {
     const CGFloat h = m_font->lineHeight();
     const CGRect r{b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
     const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
-    if (!shown.empty()) ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
-    if (!isFirstResponder()) return;
+    // Typing and deleting happen at the end, so while the field is edited a text wider than it
+    // keeps its end in sight, the caret after it: drawn whole on one line, its end against the
+    // right edge, clipped at the left (both inside the focus border). At rest the start shows,
+    // cut with "…".
+    const bool editing = isFirstResponder();
+    const CGFloat typingLeft = std::max(r.x(), b.x() + kInsideFocusBorder);
+    const CGFloat typingRight = std::min(r.maxX(), b.maxX() - kInsideFocusBorder);
+    TextLayoutPtr typed;  // while editing, the text on one uncut line
+    if (editing && !showPlaceholder) {
+        std::string line = shown;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        typed = TextLayout::make(line, *m_font, {.maxLines = 1});
+    }
+    if (typed && typed->size().width > typingRight - r.x() - kCaretWidth) {
+        const CGFloat w = typed->size().width;
+        ctx.saveGState();
+        ctx.clipToRect({typingLeft, r.y(), std::max<CGFloat>(0, typingRight - typingLeft), h});
+        ctx.drawTextLayout(*typed, {typingRight - kCaretWidth - w, r.y(), w, h}, color.get());
+        ctx.restoreGState();
+    } else if (!shown.empty()) {
+        ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
+    }
+    if (!editing) return;
     drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
     // The caret follows the typed text (the placeholder gives way to it).
-    const CGFloat typedWidth = showPlaceholder ? 0 : std::min(measureText(shown, *m_font, 0).width, r.width());
+    const CGFloat typedWidth = typed ? std::min(typed->size().width, r.width()) : 0;
     CGFloat x = r.x() + typedWidth;
     if (textAlignment == NSTextAlignment::Center) x = r.x() + (r.width() + typedWidth) / 2;
     else if (textAlignment == NSTextAlignment::Right) x = r.maxX() - kCaretWidth;
-    drawCaret(ctx, std::min(x, r.maxX() - kCaretWidth), r.y(), h);
+    drawCaret(ctx, std::min(x, typingRight - kCaretWidth), r.y(), h);
 }
 
 // ----- text view -----
@@ -479,7 +509,7 @@ void UITextView::deleteBackward() {
 }
 
 void UITextView::touchesEnded(const UITouchList&, UIEvent*) {
-    if (editable && !isFirstResponder()) becomeFirstResponder();
+    if (editable && (isFirstResponder() || becomeFirstResponder())) scrollEditorIntoSight(*this);
 }
 
 void UITextView::drawContent(CGContext& ctx) {

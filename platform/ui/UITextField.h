@@ -1,14 +1,17 @@
 #pragma once
 // Text entry. A text field edits one line: tapping it makes it the first responder (the
 // keyboard "shows" where there is a soft keyboard: keyboard notifications are posted; see
-// setSoftKeyboardEnabled), typed text goes through the delegate's
+// setSoftKeyboardEnabled) and, like Tab, scrolls the nearest scroll view around it until the
+// whole field shows (a text view likewise), typed text goes through the delegate's
 // shouldChangeCharacters test, each change sends EditingChanged and the text-did-change
 // notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
 // Secure entry draws bullets. A text view edits several lines inside a scroll view. An input
 // accessory view rides on top of the keyboard, in the editor's window, while its editor edits.
 // What the phone's keyboards guarantee holds for typed text too: the number pad types digits
 // only (the phone pad adds "+*#", the decimal pad "."), and a field with a length limit takes
-// nothing past it. The editor being typed into shows a focus border and a caret at the end.
+// nothing past it. The editor being typed into shows a focus border and a caret at the end. A
+// field's text wider than the field shows its start cut with "…" at rest, and its end (where
+// typing and deleting happen) while the field is edited, clipped at the left.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include "platform/services/DeviceIdentifier.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/app/LaunchedApp.h"
+#include "tests/support/WindowPicture.h"
 
 namespace apptest {
 namespace {
@@ -369,6 +370,59 @@ TEST_F(AccountScreensTest, PasswordChangeSendsTheNewDigestAndGoesBack) {
     advance(0.6);
     EXPECT_EQ(1u, currentNav().viewControllers().size());
 }
+
+// The reset form on each screen: on the 3.5-inch one, editing the second password moves the
+// form up 100 points, which hides the number field under the bar and leaves a sliver of the code
+// field; a click on that sliver brings the whole code field into sight below the bar. Pictures
+// of both moments go to <temp>/account-snapshots (ACCOUNT_SNAPSHOT_DIR overrides).
+class ResetFormOnEveryProfile : public AccountScreensTest, public ::testing::WithParamInterface<NamedProfile> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+    void shoot(const std::string& moment) {
+        const pf::ScreenProfile p = profile();
+        pictures.shoot(driver(), std::string("reset-") + GetParam().name + "-" + moment, static_cast<int>(p.width * 2),
+                       static_cast<int>(p.height * 2));
+    }
+    // Where `view` shows inside the form, in window coordinates (empty when it does not).
+    pf::CGRect shownPart(const pf::UIView& view, const pf::UIScrollView& form) {
+        return view.convertRectToView(view.bounds(), nullptr).intersection(form.convertRectToView(form.bounds(), nullptr));
+    }
+    pf::test::WindowPictures pictures{"ACCOUNT_SNAPSHOT_DIR", "account-snapshots"};
+};
+
+TEST_P(ResetFormOnEveryProfile, AClickedFieldOfTheMovedFormComesIntoSight) {
+    auto reset = open<app::RegisteredVC>("RegisteredVC", pf::Value("1"));
+    ASSERT_TRUE(reset);
+    auto form = reset->bgScroll.lock();
+    ASSERT_TRUE(form);
+    const bool small = profile().width == 320 && profile().height == 480;
+    type("register.pass2", "abc123");
+    advance(0.6);
+    EXPECT_EQ(small ? 100 : 0, form->contentOffset().y);
+    shoot("password");
+
+    pf::UITextField* code = field("register.code");
+    const pf::CGRect sliver = shownPart(*code, *form);
+    ASSERT_FALSE(sliver.isEmpty());
+    if (small) {
+        EXPECT_LT(sliver.height(), code->bounds().height() / 2) << "the code field mostly hidden";
+    }
+    driver().tap({sliver.midX(), sliver.midY()});
+    advance(0.6);
+    shoot("code");
+    EXPECT_TRUE(code->isFirstResponder());
+    EXPECT_EQ(code->convertRectToView(code->bounds(), nullptr), shownPart(*code, *form)) << "the whole field shows";
+    EXPECT_GE(shownPart(*code, *form).minY(), profile().statusBarHeight + pf::UINavigationBar::kHeight)
+        << "below the bar";
+    ASSERT_TRUE(driver().typeText("1234"));
+    EXPECT_EQ("1234", code->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeScreens, ResetFormOnEveryProfile,
+                         ::testing::Values(NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         profileName);
 
 }  // namespace
 }  // namespace apptest

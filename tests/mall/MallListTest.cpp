@@ -135,6 +135,31 @@ TEST_F(MallTest, AFilterChoiceChangesOnlyItsKeyAndReloadsFromPageOne) {
     EXPECT_TRUE(list().loadMoreFooter()) << "a short result of one filter does not end paging for the next";
 }
 
+// Escape backs out of an open filter list as a tap beside it does: the list closes, the section
+// keeps its title and no goods are asked for.
+TEST_F(MallTest, EscapeClosesAnOpenFilterListWithoutChoosing) {
+    openMall();
+    const std::size_t asked = goodsRequests().size();
+    vk::DropDownListView& bar = *list().dropDownView;
+    auto* section = dynamic_cast<pf::UIButton*>(bar.viewWithTag(vk::DropDownListView::kButtonTagBase + 1));
+    ASSERT_TRUE(section);
+    const std::string title = section->currentTitle();
+    driver().tapView(section);
+    advance(0.4);
+    ASSERT_TRUE(bar.isShow());
+    ASSERT_TRUE(driver().isOnScreen(bar.mTableView()));
+
+    EXPECT_TRUE(driver().pressEscape());
+    advance(0.4);
+    EXPECT_FALSE(bar.isShow());
+    EXPECT_FALSE(driver().isOnScreen(bar.mTableView()));
+    EXPECT_FALSE(driver().isOnScreen(bar.mTableBaseView()));
+    EXPECT_EQ(title, section->currentTitle());
+    settle();
+    EXPECT_EQ(asked, goodsRequests().size());
+    EXPECT_FALSE(driver().pressEscape()) << "nothing left to close";
+}
+
 // At the end of the whole list, a filter with fewer goods shows its rows, not the empty space
 // beyond its shorter end.
 TEST_F(MallTest, AFilterChoiceAtTheEndOfALongListShowsTheNewRows) {

@@ -11,6 +11,7 @@
 #include "tasks/SendMessageVC.h"
 #include "tasks/TaskClasses.h"
 #include "tests/app/LaunchedApp.h"
+#include "tests/support/WindowPicture.h"
 #include "widgets/JZAlbumViewController.h"
 
 namespace taskstest {
@@ -291,6 +292,48 @@ TEST_F(ChatTest, AClosedChatReceivesNothing) {
     settle();
     EXPECT_TRUE(rows.empty()) << "the conversation did not reach the rows";
 }
+
+// A message longer than the field, on each screen: while it is typed its end shows, whatever
+// came before, so two messages of the same characters in another order ending alike look the
+// same at the field's right end. Pictures go to <temp>/chat-snapshots (CHAT_SNAPSHOT_DIR
+// overrides).
+class ChatOnEveryProfile : public ChatTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+    pf::test::WindowPictures pictures{"CHAT_SNAPSHOT_DIR", "chat-snapshots"};
+};
+
+TEST_P(ChatOnEveryProfile, ALongMessageShowsItsEndWhileTyped) {
+    open();
+    const std::string starts[] = {"请问这个任务的截图要包含哪些内容，审核大概需要多久？没有通过的话可以重新提交吗？",
+                                  "没有通过的话可以重新提交吗？审核大概需要多久？请问这个任务的截图要包含哪些内容，"};
+    const std::string ending = "谢谢您";
+    auto* field = dynamic_cast<pf::UITextField*>(driver().findById("chat.field"));
+    ASSERT_TRUE(field);
+    ASSERT_GT(pf::measureText(starts[0] + ending, *field->font(), 0).width, 2 * field->bounds().width());
+    const pf::CGRect shown = field->convertRectToView(field->bounds(), nullptr);
+    const pf::CGFloat endWidth = pf::measureText(ending, *field->font(), 0).width;
+    std::shared_ptr<pf::UIImage> typed[2];
+    for (int i = 0; i < 2; ++i) {
+        type("");
+        field->setText("");
+        ASSERT_TRUE(driver().typeText(starts[i] + ending));
+        typed[i] = driver().render(nullptr, 1);
+        pictures.shoot(driver(), std::string("chat-") + GetParam().name + "-" + std::to_string(i),
+                             static_cast<int>(profile().width * 2), static_cast<int>(profile().height * 2));
+    }
+    int differing = 0;
+    for (int y = static_cast<int>(shown.minY()); y < static_cast<int>(shown.maxY()); ++y)
+        for (int x = static_cast<int>(shown.maxX() - endWidth); x < static_cast<int>(shown.maxX()); ++x)
+            differing += typed[0]->pixel(x, y) != typed[1]->pixel(x, y);
+    EXPECT_EQ(0, differing) << "the end of what is typed shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeScreens, ChatOnEveryProfile,
+                         ::testing::Values(apptest::NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
 
 }  // namespace
 }  // namespace taskstest

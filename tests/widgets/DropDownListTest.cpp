@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/support/HarnessApp.h"
 #include "widgets/DropDownListView.h"
@@ -119,19 +120,32 @@ TEST_F(DropDownTest, AnotherSectionOpensWithNoRowMarked) {
     }
 }
 
-TEST_F(DropDownTest, SameSectionOrBackdropCloses) {
+// The open list closes alike by its section's button, a tap on the dimmed backdrop or the
+// Escape key: the arrow turns back down, backdrop and list leave the host, nothing is chosen.
+// Once closed, Escape passes by the bar.
+TEST_F(DropDownTest, SameSectionBackdropOrEscapeCloses) {
     filters->lists = {{"a"}, {"b"}, {"c"}};
-    tapSection(1);
-    tapSection(1);
-    EXPECT_FALSE(bar->isShow());
-    EXPECT_NEAR(arrowTurn(1), 0, 1e-9);
-    EXPECT_EQ(bar->mTableView()->superview(), nullptr);
-
-    tapSection(1);
-    driver().tap({160, 500});  // the dimmed backdrop
-    advance(0.4);
-    EXPECT_FALSE(bar->isShow());
-    EXPECT_NEAR(arrowTurn(1), 0, 1e-9);
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"its section's button", [this] { driver().tapView(button(1)); }},
+        {"the dimmed backdrop", [this] { driver().tap({160, 500}); }},
+        {"Escape", [this] { EXPECT_TRUE(driver().pressEscape()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tapSection(1);
+        ASSERT_TRUE(bar->isShow());
+        c.close();
+        advance(0.4);
+        EXPECT_FALSE(bar->isShow());
+        EXPECT_NEAR(arrowTurn(1), 0, 1e-9);
+        EXPECT_EQ(bar->mTableView()->superview(), nullptr);
+        EXPECT_EQ(bar->mTableBaseView()->superview(), nullptr);
+        EXPECT_FALSE(driver().pressEscape());
+    }
     EXPECT_TRUE(filters->chosen.empty());
 }
 

@@ -638,3 +638,88 @@ TEST_F(RenderTest, EditingFieldShowsAFocusBorderAndACaretAfterItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text longer than its field: at rest the field shows the start cut with "…"; while it is
+// typed into, the end shows, clipped at the field's left edge, with the caret after it. Two
+// texts of the same characters in another order, ending alike, tell which part is drawn: their
+// pictures agree at the field's right end only where the end is shown.
+TEST_F(RenderTest, EditingFieldShowsTheEndOfATextLongerThanItself) {
+    auto root = std::make_shared<UIView>(CGRect{0, 0, 375, 100});
+    root->setBackgroundColor(UIColor::whiteColor());
+    window().addSubview(root);
+    std::string starts[2];
+    for (int i = 0; i < 6; ++i) starts[0] += "1234567890", starts[1] += "0987654321";
+    constexpr int kLeft = 20, kWidth = 200, kTop = 20, kHeight = 44;
+    auto field = std::make_shared<UITextField>(CGRect{kLeft, kTop, kWidth, kHeight});
+    field->setFont(UIFont::systemFontOfSize(16));
+    root->addSubview(field);
+    ASSERT_GT(measureText(starts[0], *field->font(), 0).width, 2 * kWidth);
+
+    struct Shown {
+        std::shared_ptr<UIImage> picture[2];
+    };
+    // Both texts ending in `ending`, drawn at rest or while edited.
+    auto draw = [&](bool editing, const std::string& ending) {
+        Shown shown;
+        if (editing) EXPECT_TRUE(field->becomeFirstResponder());
+        else field->resignFirstResponder();
+        for (int i = 0; i < 2; ++i) {
+            field->setText(starts[i] + ending);
+            shown.picture[i] = render::renderView(*root, 1);
+        }
+        return shown;
+    };
+    // Whether two pictures differ between columns x0 and x1 of the field's row.
+    auto differ = [&](const UIImage& a, const UIImage& b, int x0, int x1) {
+        for (int y = kTop; y < kTop + kHeight; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (at(a, x, y) != at(b, x, y)) return true;
+        return false;
+    };
+    auto inkLeftOfTheField = [&](const UIImage& img) {
+        int n = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < kLeft; ++x) n += at(img, x, y) != 0xFFFFFFFFu;
+        return n;
+    };
+    // The caret stands inside the focus border (2 points inside a 1-point border), a point clear
+    // of it.
+    constexpr int kCaretRight = kLeft + kWidth - 4;
+    auto blueIn = [&](const UIImage& img, int x0, int x1) {
+        int n = 0;
+        for (int y = kTop + 12; y < kTop + kHeight - 12; ++y)
+            for (int x = x0; x < x1; ++x) n += blue(at(img, x, y)) > 180 && red(at(img, x, y)) < 100;
+        return n;
+    };
+    auto caretAtTheRightEdge = [&](const UIImage& img) {
+        return blueIn(img, kCaretRight - 2, kCaretRight) > 10 && blueIn(img, kCaretRight, kCaretRight + 1) == 0;
+    };
+    // Where an ending stands when it is drawn against the right edge, before the caret.
+    auto endStart = [&](const std::string& ending) {
+        return kCaretRight - 2 - static_cast<int>(measureText(ending, *field->font(), 0).width) + 1;
+    };
+    const std::string ending = "甲乙丙";
+
+    const Shown idle = draw(false, ending);
+    EXPECT_TRUE(differ(*idle.picture[0], *idle.picture[1], kLeft, kLeft + kWidth / 2)) << "at rest the starts show";
+    EXPECT_TRUE(differ(*idle.picture[0], *idle.picture[1], endStart(ending), kLeft + kWidth)) << "and not the end";
+
+    const Shown editing = draw(true, ending);
+    EXPECT_FALSE(differ(*editing.picture[0], *editing.picture[1], endStart(ending), kLeft + kWidth))
+        << "while editing the end shows";
+    EXPECT_TRUE(caretAtTheRightEdge(*editing.picture[0])) << "the caret after the end";
+    EXPECT_EQ(0, inkLeftOfTheField(*editing.picture[0])) << "clipped at the field's left edge";
+
+    // One character fewer at the end, as deleting leaves it: the new end shows, the caret after it.
+    const Shown deleted = draw(true, "甲乙");
+    EXPECT_FALSE(differ(*deleted.picture[0], *deleted.picture[1], endStart("甲乙"), kLeft + kWidth));
+    EXPECT_TRUE(differ(*deleted.picture[0], *editing.picture[0], endStart(ending), kLeft + kWidth));
+    EXPECT_TRUE(caretAtTheRightEdge(*deleted.picture[0]));
+
+    const Shown after = draw(false, ending);
+    EXPECT_EQ(0, differingPixels(*after.picture[0], *idle.picture[0])) << "editing ended: the start again";
+}
+
+}  // namespace

@@ -59,3 +59,107 @@ TEST_F(TextEntryTest, TypedTextHonoursTheKeyboardAndTheLimitWhileCodeMaySetAnyth
 }
 
 }  // namespace
+
+namespace {
+
+// A form in a scroll view: a field near the top of the content and a text view further down,
+// with room around them to scroll.
+class EditorIntoSightTest : public test::UITest {
+protected:
+    static inline const CGRect kScrollFrame{0, 100, 375, 200};
+    static inline const CGRect kFieldFrame{20, 150, 335, 44};
+    static inline const CGRect kTextViewFrame{20, 400, 335, 100};
+
+    void SetUp() override {
+        UITest::SetUp();
+        screen = make<UIViewController>();
+        ui().setRoot(screen);
+        scroll = std::make_shared<UIScrollView>(kScrollFrame);
+        scroll->setContentSize({375, 1000});
+        screen->view()->addSubview(scroll);
+        field = std::make_shared<UITextField>(kFieldFrame);
+        textView = std::make_shared<UITextView>(kTextViewFrame);
+        scroll->addSubview(field);
+        scroll->addSubview(textView);
+    }
+    // A click in the middle of what shows of `editor` inside the scroll view.
+    void clickVisiblePart(const UIView& editor) {
+        const CGRect shown = editor.convertRectToView(editor.bounds(), nullptr)
+                                 .intersection(scroll->convertRectToView(scroll->bounds(), nullptr));
+        ASSERT_FALSE(shown.isEmpty());
+        driver().tap({shown.midX(), shown.midY()});
+    }
+    bool wholeInSight(const UIView& editor) const {
+        const CGRect r = editor.convertRectToView(editor.bounds(), scroll.get());
+        return r.intersection(scroll->bounds()) == r;
+    }
+
+    std::shared_ptr<UIViewController> screen;
+    std::shared_ptr<UIScrollView> scroll;
+    std::shared_ptr<UITextField> field;
+    std::shared_ptr<UITextView> textView;
+};
+
+// However editing reaches an editor half out of the scroll view's sight, by a click on the
+// part that shows or by Tab, the scroll view brings the whole editor in, by the least move; an
+// editor already in sight moves nothing.
+TEST_F(EditorIntoSightTest, AClickOrTabBringsTheWholeEditorIntoSight) {
+    enum class By { Click, Tab, ShiftTab };
+    struct Case {
+        const char* name;
+        bool textView;
+        By by;
+        CGFloat offset;
+        CGFloat settled;
+    };
+    const Case cases[] = {
+        {"click on the field's lower part, its top hidden", false, By::Click, 170, kFieldFrame.minY()},
+        {"Tab to the field, its top hidden", false, By::Tab, 170, kFieldFrame.minY()},
+        {"click on the text view's upper part, its foot hidden", true, By::Click, 250,
+         kTextViewFrame.maxY() - kScrollFrame.height()},
+        {"Shift-Tab to the text view, its foot hidden", true, By::ShiftTab, 250,
+         kTextViewFrame.maxY() - kScrollFrame.height()},
+        {"click on a field in sight", false, By::Click, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (auto editing = UIResponder::firstResponder()) editing->resignFirstResponder();
+        scroll->setContentOffset({0, c.offset});
+        UIView& editor = c.textView ? static_cast<UIView&>(*textView) : *field;
+        if (c.by == By::Click) clickVisiblePart(editor);
+        else ASSERT_TRUE(moveEditingToNextField(window(), c.by == By::ShiftTab));
+        advance(0.5);
+        EXPECT_TRUE(editor.isFirstResponder());
+        EXPECT_EQ(c.settled, scroll->contentOffset().y);
+        EXPECT_TRUE(wholeInSight(editor));
+    }
+}
+
+// A screen that moves its form itself when a field begins editing keeps that place, even past
+// the content's end: the field shows there, so the platform adds no move of its own.
+struct MovesTheFormOnBeginning : UITextFieldDelegate {
+    std::weak_ptr<UIScrollView> form;
+    bool textFieldShouldBeginEditing(UITextField&) override {
+        if (auto s = form.lock()) s->setContentOffset({0, 120}, true);
+        return true;
+    }
+};
+
+TEST_F(EditorIntoSightTest, AScreensOwnScrollOnBeginningEditingStands) {
+    auto mover = std::make_shared<MovesTheFormOnBeginning>();
+    mover->form = scroll;
+    field->setDelegate(mover);
+    scroll->setContentSize({375, 300});  // 120 is past its end
+    for (bool tab : {false, true}) {
+        SCOPED_TRACE(tab ? "Tab" : "click");
+        if (auto editing = UIResponder::firstResponder()) editing->resignFirstResponder();
+        scroll->setContentOffset({0, 0});
+        if (tab) ASSERT_TRUE(moveEditingToNextField(window(), false));
+        else clickVisiblePart(*field);
+        advance(0.5);
+        EXPECT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(120, scroll->contentOffset().y);
+    }
+}
+
+}  // namespace
