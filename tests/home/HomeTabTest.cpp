@@ -459,8 +459,11 @@ TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
     ASSERT_EQ("WebVC", topName());
     EXPECT_EQ("http://127.0.0.1/%E4%B8%80", topParameter().text());
     back();
-    // The carousel moves on every 2 s; the second picture shown is the list's fourth entry.
-    advance(2.0);
+    // Back on the home tab, the rows are configured again and the carousel starts at its first
+    // picture; it moves on every 2 s (a 0.3 s move): the second picture shown is the list's
+    // fourth entry.
+    settle();
+    advance(2.5);
     driver().tapView(carousel.get());
     advance(0.5);
     ASSERT_EQ("WebVC", topName());
