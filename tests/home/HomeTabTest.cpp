@@ -469,12 +469,15 @@ TEST_F(HomeTabTest, CarouselTapsOpenTheLinkOfThePictureShown) {
     ASSERT_EQ("WebVC", topName());
     EXPECT_EQ("http://127.0.0.1/three", topParameter().text());
     back();
+    settle();  // the return's sign-in reloads the rows too
 
     // The row configured again (the sign-in of each return reloads) keeps one carousel.
     table().reloadData();
     ui().runUntilIdle();
+    auto reloaded = cell(0, 0);
+    ASSERT_TRUE(reloaded);
     std::size_t carousels = 0;
-    for (const auto& sub : cell(0, 0)->contentView()->subviews())
+    for (const auto& sub : reloaded->contentView()->subviews())
         carousels += dynamic_cast<vk::ZWCarouselFigure*>(sub.get()) != nullptr;
     EXPECT_EQ(1u, carousels);
 }
