@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/ui/UIImage.h"
 #include "tests/support/TouchDriver.h"
 
@@ -22,9 +24,14 @@ public:
     }
 
     void shoot(TouchDriver& driver, const std::string& name, int pixelWidth, int pixelHeight) const {
+        // Written under a name of this process's own and then moved into place, so two runs of
+        // the same test at once never read each other's half-written picture.
         const auto path = (m_folder / (name + ".png")).string();
-        ASSERT_TRUE(driver.snapshot(path, nullptr, 2));
-        auto picture = UIImage::imageWithContentsOfFile(path);
+        const auto own = path + "." + std::to_string(::getpid()) + ".png";
+        ASSERT_TRUE(driver.snapshot(own, nullptr, 2));
+        auto picture = UIImage::imageWithContentsOfFile(own);
+        std::error_code ec;
+        std::filesystem::rename(own, path, ec);
         ASSERT_TRUE(picture);
         EXPECT_EQ(pixelWidth, picture->pixelWidth());
         EXPECT_EQ(pixelHeight, picture->pixelHeight());
