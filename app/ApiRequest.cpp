@@ -290,15 +290,11 @@ bool isKeepableReply(const pf::Bytes& body) {
     return isKeepable(body, pf::json::parse(body));
 }
 
-std::optional<pf::Array> recordsUnderKey(const pf::Value& reply, std::string_view key, const pf::Class& cls) {
-    const pf::Value list = reply.isDict() ? reply[key] : pf::Value();
+std::optional<pf::Array> ApiReply::records(std::string_view key, const pf::Class& cls) const {
+    const pf::Value list = json.isDict() ? json[key] : pf::Value();
     if (!list.isArray()) return std::nullopt;
     const pf::Value records = vk::objectsForModelClass(&cls, list);
     return records.isArray() ? records.array() : pf::Array();
-}
-
-std::optional<pf::Array> ApiReply::records(std::string_view key, const pf::Class& cls) const {
-    return recordsUnderKey(json, key, cls);
 }
 
 std::optional<pf::Array> ApiReply::list(std::string_view key, const pf::Class& cls, ListShape shape) const {

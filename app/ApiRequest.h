@@ -112,8 +112,6 @@ struct ApiReply {
     long long count() const { return json["count"].integerValue(); }
 };
 
-// `ApiReply::records` for a reply already read as JSON.
-std::optional<pf::Array> recordsUnderKey(const pf::Value& reply, std::string_view key, const pf::Class& cls);
 
 struct ApiCall {
     std::string path;     // formatted path and query, "/user.php?action=..."

@@ -62,6 +62,12 @@ protected:
         advance(0.5);
     }
     static void registerLoginStandIn() { pf::Class::registerClass(LoginVC::staticClass()); }
+    // Replies with two records of the list under `key` and a total of 50, so a list offers more
+    // after its first page.
+    void serveLongList(const char* path, const char* action, const char* key, const char* record) {
+        server.setReply(path, action,
+                        std::string(R"({"count":50,")") + key + R"(":[)" + record + "," + record + "]}");
+    }
 
     std::shared_ptr<app::AppDelegate> delegate;
 };

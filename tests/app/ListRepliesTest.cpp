@@ -37,10 +37,7 @@ public:
         ASSERT_TRUE(waitForRequests());
         advance(0.6);
     }
-    // A reply with two records of the list and a total of 50, so the list offers more.
-    void serveLongList(const char* path, const char* action, const char* key, const char* record) {
-        server.setReply(path, action, std::string(R"({"count":50,")") + key + R"(":[)" + record + "," + record + "]}");
-    }
+    using LaunchedAppTest::serveLongList;
     // The screen on top comes on screen again: another is pushed over it and goes.
     void comeBackTo() {
         currentNav().pushViewController(pf::make<pf::UIViewController>(), false);
@@ -68,13 +65,16 @@ struct ListScreen {
     const char* action;
     const char* key;     // where the reply holds the list
     const char* record;  // one record of the list, as the server sends it
-    void (*open)(Fixture&);
+    void (*open)(Fixture&, const ListScreen&);
     pf::UITableView* (*table)(Fixture&);
     // Asks for the list's first page again, as the user does (a pull, or coming back to it).
     void (*reload)(Fixture&, pf::UITableView&);
     // Whether the list offers more: its load-more footer, or the message list's header.
     bool (*offersMore)(pf::UITableView&);
 };
+
+// The list's own record twice under a total of 50, so the list offers more after its first page.
+void serveLongList(Fixture& t, const ListScreen& s) { t.serveLongList(s.path, s.action, s.key, s.record); }
 
 void pull(Fixture&, pf::UITableView& table) {
     auto* header = Fixture::control<pf::RefreshHeader>(table);
@@ -139,8 +139,8 @@ const Case kCases[] = {
     // Page 1 empties the prizes; only an array is appended; the total removes the footer; an
     // empty list says so.
     {{"prize list", "/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})",
-      [](Fixture& t) {
-          t.serveLongList("/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})");
+      [](Fixture& t, const ListScreen& s) {
+          serveLongList(t, s);
           t.open("PrizeVC");
       },
       byId<kPrizeTable>, pull, footerAttached},
@@ -148,7 +148,7 @@ const Case kCases[] = {
      {{0, false, kNoPrizes}, {0, false, kNoPrizes}, {0, false, kNoPrizes}, {0, true, kNoPrizes}}},
     // No entries when the reply holds no array of entries under "log".
     {{"balance log", "/user.php", "getbalancelog", "log", R"({"id":"9","type":"提现","amount":"-1"})",
-      [](Fixture& t) { t.open("MoenyListVC", pf::Value("12.5")); }, byId<kMoneyTable>,
+      [](Fixture& t, const ListScreen&) { t.open("MoenyListVC", pf::Value("12.5")); }, byId<kMoneyTable>,
       [](Fixture& t, pf::UITableView&) { t.comeBackTo(); },
       footerAttached},
      {3, false, ""},
@@ -156,8 +156,8 @@ const Case kCases[] = {
     // A pull loads the next page: only an array of messages is appended, and any answer's total
     // hides the header once every message is held.
     {{"messages", "/user.php", "getmessagelist", "message", R"({"id":9,"title":"通知"})",
-      [](Fixture& t) {
-          t.serveLongList("/user.php", "getmessagelist", "message", R"({"id":9,"title":"通知"})");
+      [](Fixture& t, const ListScreen& s) {
+          serveLongList(t, s);
           t.open("MessageViewController");
       },
       byId<kMessageTable>, pull,
@@ -169,17 +169,17 @@ const Case kCases[] = {
      {{2, false, ""}, {2, false, ""}, {2, false, ""}, {2, false, ""}}},
     // Page 1 empties the goods and appends what the mapping gives; the total decides the footer.
     {{"goods list", "/goods.php", "getgoodslist", "goods", R"({"id":9,"name":"商品","point":"10"})",
-      [](Fixture& t) { t.open("MallViewController"); }, byId<kGoodsTable>, pull, footerAttached},
+      [](Fixture& t, const ListScreen&) { t.open("MallViewController"); }, byId<kGoodsTable>, pull, footerAttached},
      {30, true, ""},
      {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
     // The notices are one page: a reply replaces them, and the footer went with the first one.
     {{"prize notices", "/lottery.php", "getpublishlist", "publish", R"({"publish_id":"9","title":"公告"})",
-      [](Fixture& t) { t.open("LotteryVC"); }, byId<kNoticeTable>, pull, footerAttached},
+      [](Fixture& t, const ListScreen&) { t.open("LotteryVC"); }, byId<kNoticeTable>, pull, footerAttached},
      {2, false, ""},
      {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
     {{"earn-coins list", "/ios_score_activity.php", "getactivitylist", "activity", R"({"id":9,"name":"活动"})",
-      [](Fixture& t) {
-          t.serveLongList("/ios_score_activity.php", "getactivitylist", "activity", R"({"id":9,"name":"活动"})");
+      [](Fixture& t, const ListScreen& s) {
+          serveLongList(t, s);
           t.open("EarnCOINSVC");
       },
       byId<kEarnTable>, pull, footerAttached},
@@ -194,7 +194,7 @@ TEST_F(ListRepliesTest, EachListDoesWithAnAnswerWhatItDoesWithNoRowsAndKeepsItsR
             SCOPED_TRACE(std::string(c.screen.name) + " / " + reply.name);
             server.clearFaults();
             server.clearReplies();
-            c.screen.open(*this);
+            c.screen.open(*this, c.screen);
             ASSERT_FALSE(HasFatalFailure());
             pf::UITableView* table = c.screen.table(*this);
             ASSERT_TRUE(table);

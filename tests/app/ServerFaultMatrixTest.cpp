@@ -265,12 +265,7 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
         footer->beginRefreshing();
         advance(0.2);
     }
-    // Replies with two records of the list under `key` and a total of 50, so a load-more is
-    // offered after the first page.
-    void serveLongList(const char* path, const char* action, const char* key, const char* record) {
-        server.setReply(path, action,
-                        std::string(R"({"count":50,")") + key + R"(":[)" + record + "," + record + "]}");
-    }
+    using LaunchedAppTest::serveLongList;
     // Types the code into the open code entry and confirms it.
     void enterCode(std::string_view code) {
         const auto alerts = pf::UIAlertView::visibleAlerts();
