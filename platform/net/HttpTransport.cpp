@@ -3,7 +3,10 @@
 // its own on every thread.
 #include "platform/net/HttpTransport.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,7 @@ namespace pf::detail {
 void TransportControl::cancel() {
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
+    // Never blocks (see SocketWatch), so holding the lock here costs the caller nothing.
     if (m_stop) m_stop();
 }
 
@@ -30,6 +34,11 @@ bool TransportControl::attach(std::function<void()> stop) {
     if (m_clock) m_sentAt = m_clock->now();
     m_stop = std::move(stop);
     return true;
+}
+
+bool TransportControl::resend() {
+    std::lock_guard lock(m_mutex);
+    return !m_cancelled;
 }
 
 std::optional<double> TransportControl::sentAt() const {
@@ -97,6 +106,48 @@ public:
 
 private:
     std::map<std::string, KeptConnection> m_kept;
+};
+
+// A copy of the descriptor of the socket a request is using, so that a cancel on another thread
+// can shut that socket down. Shutting a socket down breaks off a connect in progress and a
+// blocked read or write at once and never waits; the client's own stop() would wait for a
+// connect to end, up to the whole time-out, and a cancel comes from the main thread. The copy
+// keeps the descriptor's number from going to another socket while a cancel may still use it.
+class SocketWatch {
+public:
+    SocketWatch() = default;
+    ~SocketWatch() { release(); }
+    SocketWatch(const SocketWatch&) = delete;
+    SocketWatch& operator=(const SocketWatch&) = delete;
+
+    // The request now uses this socket (a kept one, or one the client just made, before it
+    // connects). After a cancel, a new socket is shut down before it connects: it carries
+    // nothing to the server.
+    void adopt(int fd) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        std::lock_guard lock(m_mutex);
+        closeCopy();
+        m_fd = copy;
+        if (m_shut && m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    }
+    void shutDown() {
+        std::lock_guard lock(m_mutex);
+        m_shut = true;
+        if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        closeCopy();
+    }
+
+private:
+    void closeCopy() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    std::mutex m_mutex;
+    int m_fd = -1;
+    bool m_shut = false;
 };
 
 ConnectionPool& threadPool() {
@@ -202,6 +253,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     if (sink) {
         // Called for the final reply only (never for a redirect being followed).
         req.response_handler = [&](const httplib::Response& head) {
+            if (control && control->isCancelled()) return false;
             HttpResponse response;
             response.url = escaped;
             response.statusCode = head.status;
@@ -213,6 +265,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
         received += size;
+        // Bytes read after a cancel go nowhere: a download's file may already belong to another.
+        if (control && control->isCancelled()) return false;
         if (!sink) {
             body.insert(body.end(), bytes, bytes + size);
         } else if (sinkWants && !sink->write(bytes, size)) {
@@ -227,18 +281,30 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     };
 
     // The last moment a cancel keeps the request from the server; from here it breaks it off.
-    if (control && !control->attach([&client] { client.stop(); })) {
+    SocketWatch watch;
+    if (control && !control->attach([&watch] { watch.shutDown(); })) {
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
         return result;
     }
+    if (control) {
+        if (reused) watch.adopt(client.socket());
+        // Every socket the client makes for this request (the first, one in place of a kept
+        // connection the server closed, one for a redirect) is watched before it connects.
+        client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
+    }
     httplib::Result res = client.send(req);
     // A kept connection the server closed meanwhile fails before any reply; a read is then
-    // sent once more on a new connection (only reads ever use kept connections).
-    if (reused && !res && received == 0 && !(control && control->isCancelled()) && SteadyClock::now() < deadline &&
-        (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write)) {
+    // sent once more on a new connection (only reads ever use kept connections), decided
+    // against a cancel as the first send was.
+    if (reused && !res && received == 0 && SteadyClock::now() < deadline &&
+        (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write) &&
+        (!control || control->resend())) {
         res = client.send(req);
     }
     if (control) control->detach();
+    // The client keeps its socket; the copy goes with the request.
+    watch.release();
+    if (control) client.set_socket_options(nullptr);
     if (reusable && (!res || res.error() != httplib::Error::Success)) pool.drop(url->origin());
     else if (reusable) pool.slot(url->origin()).lastUsed = SteadyClock::now();
 

@@ -21,7 +21,8 @@ public:
     // one nothing is stamped.
     explicit TransportControl(std::shared_ptr<const Clock> clock = nullptr) : m_clock(std::move(clock)) {}
 
-    // Stops the exchange as soon as possible; the request then ends with Cancelled. Cancelling
+    // Stops the exchange as soon as possible and returns at once, whatever the worker is doing
+    // (connecting included); the request then ends with Cancelled. Cancelling
     // and sending are decided under one lock: a request cancelled before it is sent is never
     // sent, and one sent first is broken off.
     void cancel();
@@ -32,7 +33,11 @@ public:
 
     // Used by the transport just before the request goes out: false when it was cancelled (it
     // is then not sent); otherwise it counts as sent from now on, and `stop` breaks it off.
+    // `stop` must not block: a cancel runs it on the main thread.
     bool attach(std::function<void()> stop);
+    // Asked before the request is sent once more after it was attached (a kept connection the
+    // server had closed): false when it was cancelled, decided under the same lock as `attach`.
+    bool resend();
     void detach();
 
 private:
