@@ -132,12 +132,12 @@ std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinis
             task->cancel();
         } else {
             m_queue.push_back(std::move(job));
-            // A busy worker looks at the queue before it sleeps, so an idle one is woken only
-            // for what the workers handing over their replies will not take.
-            if (!m_idle.empty() && m_queue.size() > m_finishing) {
+            // Only for a request no worker has claimed yet (see unclaimedLocked).
+            if (!m_idle.empty() && unclaimedLocked()) {
                 wake = m_idle.back();
                 m_idle.pop_back();
                 wake->woken = true;
+                ++m_woken;
             }
         }
     }
@@ -159,10 +159,14 @@ HttpResult HttpRequestCentre::sendSynchronously(const HttpRequest& request) {
 namespace {
 
 // Hands the outcome to the main queue. The task is asked again there, so a cancel that comes
-// while the completion waits in the queue still wins.
-void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpFailed failed, HttpResult result) {
-    MainQueue::async([task, finished = std::move(finished), failed = std::move(failed),
-                      result = std::move(result)]() {
+// while the completion waits in the queue still wins. Everything the request held (its blocks,
+// its progress block, its body sink) goes with it and is let go on the main thread: what they
+// hold belongs to the main thread, and the main thread may have let go of its own references
+// already.
+void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpFailed failed, HttpResult result,
+             HttpRequest request, HttpProgress progress) {
+    MainQueue::async([task, finished = std::move(finished), failed = std::move(failed), result = std::move(result),
+                      request = std::move(request), progress = std::move(progress)]() {
         if (task->isCancelled()) return;
         if (result.error) {
             if (failed) failed(result.response, *result.error);
@@ -174,17 +178,32 @@ void deliver(const std::shared_ptr<HttpTask>& task, HttpFinished finished, HttpF
 
 }  // namespace
 
+bool HttpRequestCentre::unclaimedLocked() const { return m_queue.size() > m_finishing + m_woken; }
+
 void HttpRequestCentre::workerLoop(Worker& self) {
     const auto idle = std::chrono::duration<double>(m_idleConnectionSeconds);
-    // A request is taken only by the worker woken for it or by one back from handing a reply
-    // over, never by one that merely happens to look (one started late, one whose idle time ran
-    // out): so a run of requests sent from completions stays with one worker and its connection.
+    // A request is taken by the worker woken for it, by one back from handing a reply over, or
+    // by one coming back to the idle list when no other worker has claimed it (it was sent while
+    // none was listed); never by one that merely happens to look, so a run of requests sent from
+    // completions stays with one worker and its connection.
     std::unique_lock lock(m_mutex);
     bool listed = true;      // the constructor listed this worker idle
     bool cold = true;        // no kept connection: none yet, or just closed
     bool handedOver = false;
     for (;;) {
-        while (!m_stopping && !self.woken && !(handedOver && !m_queue.empty())) {
+        for (;;) {
+            if (m_stopping) return;
+            if (self.woken) {
+                self.woken = false;
+                --m_woken;
+                listed = false;  // send() took it off the list
+                // Empty when a worker back from a reply took the request meanwhile.
+                if (!m_queue.empty()) break;
+            } else if (handedOver) {
+                if (!m_queue.empty()) break;
+            } else if (!listed && unclaimedLocked()) {
+                break;
+            }
             handedOver = false;
             if (!listed) {
                 // A worker without connections is the last choice.
@@ -194,7 +213,8 @@ void HttpRequestCentre::workerLoop(Worker& self) {
             }
             const bool signalled = self.signal.wait_for(lock, idle, [&] { return self.woken || m_stopping; });
             if (!signalled && !m_stopping) {
-                // Nothing to do for a while: this worker's kept connections go.
+                // Nothing to do for a while: this worker's kept connections go. Off the list
+                // meanwhile, so a request sent now wakes nobody: it is looked for on the way back.
                 std::erase(m_idle, &self);
                 listed = false;
                 lock.unlock();
@@ -203,13 +223,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
                 cold = true;
             }
         }
-        if (m_stopping) return;
         handedOver = false;
-        if (std::exchange(self.woken, false)) {
-            listed = false;  // send() took it off the list
-            // Its request went to a worker back from a reply meanwhile.
-            if (m_queue.empty()) continue;
-        }
         std::shared_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();
         m_running.push_back(job);
@@ -225,13 +239,9 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         // The hand-over: one wake-up of the main loop, which runs the reply on its next turn.
         // Neither side watches for the other without sleeping: on a loaded machine a watch holds
         // the processor the other thread is waiting for.
-        deliver(job->task, std::move(job->finished), std::move(job->failed), std::move(outcome.result));
+        deliver(job->task, std::move(job->finished), std::move(job->failed), std::move(outcome.result),
+                std::move(job->request), std::move(job->progress));
         if (outcome.staged) m_store.startWrites();
-        {
-            // What the request held goes now, outside the lock.
-            HttpRequest request = std::move(job->request);
-            HttpProgress progress = std::move(job->progress);
-        }
         // Removed only after the delivery is posted, so "nothing pending and nothing posted"
         // means settled. The lock is held from here to the queue's check above.
         lock.lock();

@@ -118,6 +118,9 @@ private:
         bool staged = false;  // a reply waits in the store for its write to be started
     };
     void workerLoop(Worker& self);
+    // Whether a queued request is claimed by no worker: each worker handing a reply over and
+    // each woken one takes one request next. m_mutex held.
+    bool unclaimedLocked() const;
     Outcome run(Job& job);
 
     ReplyStore m_store;
@@ -130,6 +133,8 @@ private:
     std::vector<Worker*> m_idle;
     // Workers handing a reply over; each looks at the queue next.
     std::size_t m_finishing = 0;
+    // Workers woken for a request that have not looked at the queue yet.
+    std::size_t m_woken = 0;
     bool m_stopping = false;
     std::vector<std::unique_ptr<Worker>> m_workers;
 };

@@ -1,12 +1,23 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <vector>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Json.h"
@@ -21,6 +32,65 @@ using testsupport::Fault;
 namespace {
 
 std::string text(const pf::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A loopback listener whose accept queue is full: the kernel drops the connects that come
+// next, so each waits for its own time-out, as a connect to a host behind a firewall that drops
+// packets does.
+class SilentListener {
+public:
+    SilentListener() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 0) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+            m_fillers.push_back(filler);
+        }
+    }
+    ~SilentListener() {
+        for (int fd : m_fillers) ::close(fd);
+        ::close(m_fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    bool listening() const { return m_port != 0; }
+    std::string url(const std::string& pathAndQuery) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
+    }
+    // Connects to this listener still waiting for an answer, as the kernel lists them.
+    int waitingConnects() const {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);  // the heading
+        char remote[16];
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", m_port);
+        int count = 0;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, peer, state;
+            fields >> slot >> local >> peer >> state;
+            if (peer == remote && state == "02") ++count;  // SYN_SENT
+        }
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct Outcome {
     bool done = false;
@@ -323,6 +393,136 @@ TEST_F(HttpRequestCentreTest, CancelledRequestRunsNeitherBlock) {
     server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }));
     pf::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(out.done);
+}
+
+// A cancel never waits for the worker: not while it connects to a host that does not answer
+// (the main thread would freeze for up to the whole time-out), nor when the centre goes.
+TEST_F(HttpRequestCentreTest, ACancelDuringAConnectReturnsAtOnce) {
+    // The cancel's own bound is generous for a loaded machine; the connect would take 4 s.
+    constexpr double kAtOnce = 0.25;
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "the centre goes" : "the task is cancelled");
+        SilentListener silent;
+        ASSERT_TRUE(silent.listening());
+        const int waitingBefore = silent.waitingConnects();
+        pf::HttpRequest request;
+        request.url = silent.url("/user.php?action=getself");
+        request.timeout = 4;
+        Outcome out;
+        auto task = start(request, out);
+        ASSERT_TRUE(waitUntil([&] { return silent.waitingConnects() > waitingBefore; }));
+        const auto before = std::chrono::steady_clock::now();
+        if (byDestructor) {
+            centre.reset();
+            EXPECT_LT(secondsSince(before), kAtOnce);
+        } else {
+            task->cancel();
+            EXPECT_LT(secondsSince(before), kAtOnce);
+            // The worker is free again long before the connect's own time-out.
+            EXPECT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }, 2.0));
+        }
+        pf::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(out.done);
+        EXPECT_EQ(silent.waitingConnects(), waitingBefore);
+        if (!centre) {
+            pf::HttpRequestCentre::Config config;
+            config.storeFolder = root + "/store";
+            centre = std::make_unique<pf::HttpRequestCentre>(config);
+        }
+    }
+}
+
+// A worker whose idle time ran out is off the idle list while it closes its connections; a
+// request sent then must still be taken when it comes back, or it would wait for ever.
+TEST_F(HttpRequestCentreTest, ARequestSentWhileTheWorkerClosesItsConnectionsIsTaken) {
+    restartKeptAlive(1, 1e-6);  // the one worker closes its connections all the time
+    for (int i = 0; i < 2000; ++i) {
+        Outcome out;
+        pf::HttpRequest request;
+        request.url = selfUrl();
+        start(request, out);
+        ASSERT_TRUE(waitUntil([&] { return out.done; }, 5.0)) << "request " << i << " was never sent";
+        ASSERT_FALSE(out.error) << out.error->message;
+    }
+}
+
+// What a request holds (its blocks, its progress block, its body sink) is let go on the main
+// thread, even when the main thread has run the reply before the worker is done with it.
+TEST_F(HttpRequestCentreTest, WhatARequestHoldsIsLetGoOnTheMainThread) {
+    struct ThreadNote {
+        std::atomic<bool>* offMain;
+        ~ThreadNote() {
+            if (!pf::RunLoop::isMainThread()) *offMain = true;
+        }
+    };
+    struct KeepingSink : pf::HttpBodySink {
+        std::shared_ptr<ThreadNote> note;
+        bool begin(const pf::HttpResponse&) override { return true; }
+        bool write(const std::uint8_t*, std::size_t) override { return true; }
+    };
+    server.setReply("/empty.php", "", "");
+    for (int i = 0; i < 20; ++i) {
+        std::atomic<bool> offMain{false};
+        {
+            pf::HttpRequest request;
+            request.url = server.url("/empty.php");
+            auto sink = std::make_shared<KeepingSink>();
+            sink->note = std::make_shared<ThreadNote>(&offMain);
+            request.bodySink = std::move(sink);
+            auto note = [&offMain] { return std::make_shared<ThreadNote>(&offMain); };
+            centre->send(
+                std::move(request), [n = note()](const pf::HttpResponse&, const pf::Bytes&) {},
+                [n = note()](const pf::HttpResponse&, const pf::HttpError&) {},
+                [n = note()](std::uint64_t, std::uint64_t) {});
+        }
+        ASSERT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }));
+        pf::RunLoop::main().runUntilIdle();
+        ASSERT_FALSE(offMain) << "request " << i;
+    }
+}
+
+// Bytes that arrive after a cancel are never handed to the body sink (a download's partial file
+// may already be another download's), nor is a reply's head.
+TEST_F(HttpRequestCentreTest, NothingReachesTheBodySinkAfterACancel) {
+    struct GatedSink : pf::HttpBodySink {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool began = false;
+        bool mayGoOn = false;
+        std::atomic<int> writes{0};
+        bool begin(const pf::HttpResponse&) override {
+            std::unique_lock lock(mutex);
+            began = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return mayGoOn; });
+            return true;
+        }
+        bool write(const std::uint8_t*, std::size_t) override {
+            ++writes;
+            return true;
+        }
+    };
+    auto sink = std::make_shared<GatedSink>();
+    pf::HttpRequest request;
+    request.url = server.url("/images/sample.png");
+    request.bodySink = sink;
+    Outcome out;
+    auto task = start(request, out);
+    {
+        // The head and the first bytes of the body have arrived while the worker is in begin.
+        std::unique_lock lock(sink->mutex);
+        ASSERT_TRUE(sink->changed.wait_for(lock, std::chrono::seconds(10), [&] { return sink->began; }));
+    }
+    task->cancel();
+    {
+        std::lock_guard lock(sink->mutex);
+        sink->mayGoOn = true;
+    }
+    sink->changed.notify_all();
+    ASSERT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(sink->writes, 0);
     EXPECT_FALSE(out.done);
 }
 
