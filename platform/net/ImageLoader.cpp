@@ -70,9 +70,21 @@ void ImageLoader::setDefaultDecoder(ImageDecoder decoder) {
     defaultDecoderSlot() = std::move(decoder);
 }
 
+namespace {
+// Picture requests are never stored, so this centre's reply store stays empty.
+std::unique_ptr<HttpRequestCentre> pictureCentre(const ImageLoader::Config& config) {
+    if (config.centre) return nullptr;
+    HttpRequestCentre::Config own;
+    own.storeFolder = FileUtil::join(Sandbox::cachesPath(), "ImageRequests");
+    own.workers = ImageLoader::kConnections;
+    return std::make_unique<HttpRequestCentre>(own);
+}
+}  // namespace
+
 ImageLoader::ImageLoader(Config config)
     : m_config(std::move(config)),
-      m_centre(m_config.centre ? m_config.centre : &HttpRequestCentre::shared()),
+      m_ownCentre(pictureCentre(m_config)),
+      m_centre(m_config.centre ? m_config.centre : m_ownCentre.get()),
       m_alive(std::make_shared<bool>(true)) {
     if (!m_config.decoder) {
         std::lock_guard lock(defaultDecoderMutex());

@@ -86,9 +86,14 @@ private:
 
 class ImageLoader {
 public:
+    // Pictures loaded at once by a loader with a centre of its own.
+    static constexpr int kConnections = 4;
+
     struct Config {
         std::string diskFolder;  // empty: <caches>/ImageCache
-        HttpRequestCentre* centre = nullptr;  // null: the shared centre
+        // Null: a centre of the loader's own with kConnections workers, so pictures never
+        // hold the application's requests back behind them.
+        HttpRequestCentre* centre = nullptr;
         std::size_t memoryLimitBytes = 64u << 20;
         double timeout = 15.0;
         ImageDecoder decoder;  // empty: the default decoder
@@ -170,6 +175,8 @@ private:
     void memoryInsert(const std::string& key, const ImagePtr& image, std::size_t cost);
 
     Config m_config;
+    // Declared before what its workers' deliveries reach, so it goes last.
+    std::unique_ptr<HttpRequestCentre> m_ownCentre;
     HttpRequestCentre* m_centre;
     std::unordered_map<std::string, Pending> m_pending;  // main thread only
     std::uint64_t m_nextId = 1;

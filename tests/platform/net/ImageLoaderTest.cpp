@@ -125,6 +125,29 @@ TEST_F(ImageLoaderTest, FailuresLeaveThePlaceholder) {
     }
 }
 
+// As in the program: a loader made without a centre, and the application's requests through
+// the shared centre. A slow picture host holds every picture connection, and a request of the
+// application still reaches the server at once.
+TEST_F(ImageLoaderTest, PicturesNeverHoldTheApplicationsRequestsBack) {
+    pf::ImageLoader::Config config;
+    config.diskFolder = root + "/pictures";
+    auto pictures = std::make_unique<pf::ImageLoader>(config);
+    server.setFault("/images/goods1.png", "", Fault::hold());
+    std::vector<std::shared_ptr<pf::ImageLoadOperation>> loads;
+    for (int i = 0; i < 16; ++i)
+        loads.push_back(pictures->load(server.url("/images/goods1.png?n=" + std::to_string(i)), 0, {}, {}));
+    // The loader keeps to its limit of connections at once.
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == pf::ImageLoader::kConnections; }));
+    bool answered = false;
+    pf::HttpRequestCentre::shared().get(
+        server.url("/user.php?action=getself"), 0, [&](const pf::HttpResponse&, const pf::Bytes&) { answered = true; },
+        [&](const pf::HttpResponse&, const pf::HttpError&) { answered = true; }, false);
+    EXPECT_TRUE(waitUntil([&] { return answered; }, 5.0));
+    EXPECT_EQ(server.heldCount(), static_cast<std::size_t>(pf::ImageLoader::kConnections));
+    loads.clear();
+    pictures.reset();
+}
+
 TEST_F(ImageLoaderTest, MemoryOnlyPicturesNeverReachTheDisk) {
     const std::string url = server.url("/images/task1.jpg");
     auto view = std::make_shared<FakeView>();
