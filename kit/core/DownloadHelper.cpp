@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "kit/core/RequestHelper.h"
@@ -68,16 +69,28 @@ std::optional<std::uint64_t> rangeStart(const std::optional<std::string>& conten
 namespace detail {
 
 // The partial file of one attempt. `begin` and `write` run on the request centre's worker
-// thread; the rest on the main thread once the outcome has been delivered (which orders them).
+// thread; `stop` on the main thread at any time; the rest on the main thread once the outcome
+// has been delivered (which orders them).
 class PartialFileSink final : public pf::HttpBodySink {
 public:
-    enum class State { Waiting, Writing, Refused, Mismatch, Failed };
+    enum class State { Waiting, Writing, Refused, Mismatch, Failed, Stopped };
 
     PartialFileSink(std::string path, std::optional<std::uint64_t> resumeOffset)
         : m_path(std::move(path)), m_resumeOffset(resumeOffset) {}
     ~PartialFileSink() override { closeFile(); }
 
+    // The download was cancelled: once this returns the worker writes nothing more and never
+    // opens the file again, so a new download to the same destination has the partial file to
+    // itself. Waits at most for one chunk being written.
+    void stop() {
+        std::lock_guard lock(m_mutex);
+        closeFile();
+        m_state = State::Stopped;
+    }
+
     bool begin(const pf::HttpResponse& head) override {
+        std::lock_guard lock(m_mutex);
+        if (m_state == State::Stopped) return false;
         closeFile();
         const int status = head.statusCode;
         if (status < 200 || status >= 300) {
@@ -106,6 +119,8 @@ public:
     }
 
     bool write(const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::Writing) return false;
         std::size_t done = 0;
         while (done < size) {
             const ssize_t n = ::write(m_fd, data + done, size - done);
@@ -121,10 +136,17 @@ public:
         return true;
     }
 
-    State state() const { return m_state; }
-    const std::string& why() const { return m_why; }
+    State state() const {
+        std::lock_guard lock(m_mutex);
+        return m_state;
+    }
+    std::string why() const {
+        std::lock_guard lock(m_mutex);
+        return m_why;
+    }
     // Makes what arrived durable before the file is moved into place.
     bool finish() {
+        std::lock_guard lock(m_mutex);
         if (m_fd < 0) return m_state == State::Writing;
         const bool synced = ::fsync(m_fd) == 0;
         if (!synced) m_why = std::strerror(errno);
@@ -139,6 +161,7 @@ private:
         m_fd = -1;
         return ok;
     }
+    mutable std::mutex m_mutex;
     std::string m_path;
     std::optional<std::uint64_t> m_resumeOffset;
     State m_state = State::Waiting;
@@ -183,6 +206,11 @@ std::shared_ptr<VkHttpOperation> Downloader::succeed(Completion completion, Erro
     // The file is in place (or the failure known) before these run: see operationFinished.
     addCompletionHandler(std::move(completion), std::move(error));
     return std::static_pointer_cast<VkHttpOperation>(shared_from_this());
+}
+
+void Downloader::cancel() {
+    VkHttpOperation::cancel();
+    if (m_partial) m_partial->stop();
 }
 
 void Downloader::leaveList() {

@@ -36,6 +36,8 @@ public:
     // Bytes already in the partial file when a range was asked for; nothing without a range.
     std::optional<std::uint64_t> resumeOffset;
 
+    // Also stops the writing of its partial file before it returns.
+    void cancel() override;
     // Runs on a download helper and joins its list; any other engine is refused.
     std::shared_ptr<VkHttpOperation> submitInQueue(VkHttpEngine& engine) override;
     std::shared_ptr<Downloader> progress(Progress block);

@@ -16,6 +16,7 @@
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpRequestCentre.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Keychain.h"
 #include "platform/runtime/Record.h"
@@ -204,6 +205,38 @@ TEST_F(RequestTest, AnInterruptedDownloadResumesFromWhatArrived) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].header("Range"), "");
     EXPECT_EQ(requests[1].header("Range"), "bytes=1800-");
+}
+
+// Once a download is cancelled its worker writes nothing more to the partial file, so a new
+// download to the same destination resumes from exactly what was there and the file never holds
+// bytes of both.
+TEST_F(RequestTest, ACancelledDownloadLeavesThePartialFileToTheNextOne) {
+    auto helper = vk::DownloadHelper::defaultSettings();
+    const std::string dest = (root / "data.bin").string();
+    const std::string partial = vk::DownloadHelper::partialPathFor(dest);
+    const std::string url = server.url("/files/data.bin");
+    auto partialSize = [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(partial, ec);
+        return ec ? 0 : static_cast<std::size_t>(size);
+    };
+    server.setFault("/files/data.bin", "", testsupport::Fault::paced(250, 0.02), 1);
+    Outcome cancelled;
+    ASSERT_TRUE(start(*helper, url, dest, false, cancelled));
+    ASSERT_TRUE(waitUntil([&] { return partialSize() >= 1000; }));
+    helper->cancelDownloadWithString(url);
+    const std::size_t kept = partialSize();
+    EXPECT_TRUE(helper->allDownloads().empty());
+
+    Outcome resumed;
+    ASSERT_TRUE(start(*helper, url, dest, true, resumed));
+    ASSERT_TRUE(waitUntil([&] { return resumed.finished() && pf::HttpRequestCentre::shared().pendingCount() == 0; }));
+    EXPECT_EQ(resumed.completions, 1);
+    EXPECT_EQ(readAll(dest), content);
+    const auto requests = server.requests("/files/data.bin");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_FALSE(cancelled.finished());
 }
 
 // A download's time-out is the time without data: a body that comes slowly but steadily arrives
