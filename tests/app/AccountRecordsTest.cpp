@@ -1,8 +1,12 @@
 // The balance log, the prize list and the message list end to end against the fake API server,
 // and the small decisions behind them (withdrawal amounts, paging) on their own.
+#include <limits>
+#include <string>
+
 #include "app/MessageViewController.h"
 #include "app/MoenyListVC.h"
 #include "app/PrizeVC.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/app/MineFixture.h"
 
@@ -33,11 +37,16 @@ TEST(AccountDecisionsTest, WithdrawalAmountsAreReadStrictlyAndNormalised) {
 TEST(AccountDecisionsTest, AWithdrawalIsJudgedByItsLeadingNumberBeforeItsForm) {
     using Verdict = app::WithdrawAmount::Verdict;
     struct Case {
-        const char* typed;
+        std::string typed;
         double value;
         Verdict verdict;
     };
+    constexpr double kHuge = std::numeric_limits<double>::infinity();
+    // Too large for a double: far above the minimum, never told it.
+    const std::string digits310 = "1" + std::string(309, '0');
     const Case cases[] = {
+        {"1e309", kHuge, Verdict::NotAnAmount}, {digits310, kHuge, Verdict::Send},
+        {"-1e309", -kHuge, Verdict::BelowMinimum}, {"1e-400", 0, Verdict::BelowMinimum},
         {"abc", 0, Verdict::BelowMinimum},      {"", 0, Verdict::BelowMinimum},
         {"-20", -20, Verdict::BelowMinimum},    {".5", 0.5, Verdict::BelowMinimum},
         {"9.999", 9.999, Verdict::BelowMinimum}, {"1e-3", 0.001, Verdict::BelowMinimum},
