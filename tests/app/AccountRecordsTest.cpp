@@ -97,6 +97,13 @@ protected:
         }
         return "{\"count\":" + std::to_string(count) + ",\"" + key + "\":[" + items + "]}";
     }
+    // The page with its list sent as the JSON text of the array, which the mapping reads as
+    // the array.
+    static std::string asJsonText(const std::string& page, const char* key) {
+        pf::Value reply = pf::json::parse(page);
+        reply.dict().set(key, pf::Value(pf::json::write(reply[key]).value_or("")));
+        return pf::json::write(reply).value_or("");
+    }
     // The pull-to-refresh header or load-more footer on a list.
     template <class T>
     static T* control(pf::UIView* in) {
@@ -268,7 +275,8 @@ TEST_F(AccountRecordsTest, TheFirstMessagePageShowsItsEndLaterPagesAppend) {
     EXPECT_EQ("稍后再试", toast());
     EXPECT_EQ(20u, messages->messageArr.size());
 
-    server.setReply("/user.php", "getmessagelist", page(25, 21, 5, "message"));
+    // The next page comes as the JSON text of its list.
+    server.setReply("/user.php", "getmessagelist", asJsonText(page(25, 21, 5, "message"), "message"));
     const double before = table->contentOffset().y;
     header(table.get())->beginRefreshing();
     settle();
