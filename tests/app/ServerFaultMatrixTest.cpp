@@ -641,8 +641,8 @@ const Row kRows[] = {
     {"home data", "/master.php", "getmaster", [](MatrixTest& t) { t.open("MainViewController"); }, Seen::FailureToast,
      Seen::Nothing},
     // The home screen's silent loads: its copy of the task types and the launch advertisement.
-    {"home task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("MainViewController"); },
-     Seen::Nothing, Seen::Nothing},
+    takesForeignAsEmpty({"home task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("MainViewController"); },
+     Seen::Nothing, Seen::Nothing}),
     {"launch advertisement", "/screen_ad.php", "getad", [](MatrixTest& t) { t.open("MainViewController"); },
      Seen::Nothing, Seen::Nothing},
     // The older home screen, opened by name: its sign-in, lists, silent loads and the redeem.
