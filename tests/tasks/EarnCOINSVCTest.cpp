@@ -147,9 +147,9 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
     EXPECT_FALSE(screen->offersMore());
 }
 
-// A reply that holds no activity list is no page: a pull keeps the rows, a load-more keeps the
-// page, and the refresh controls end.
-// A JSON object is an answer (an empty page when it holds no activities); anything else is none.
+// A reply that is not a JSON object is no answer: a pull keeps the rows, a load-more keeps the
+// page, and the refresh controls end. (A JSON object is an answer even without activities, an
+// empty page: the list replies test covers those.)
 TEST_F(EarnCOINSVCTest, RepliesThatAreNoJsonObjectKeepTheRowsAndThePage) {
     // Five rows: more than the screen holds, so the load-more footer stays out of sight.
     std::string firstPage = R"({"count":30,"activity":[)";
