@@ -138,6 +138,13 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
     EXPECT_EQ(1, screen->page);
     EXPECT_EQ(2u, screen->dataArray.size());
     EXPECT_EQ(app::kRequestFailedText, app::ToastView::lastText());
+    // An error text instead of the page: the same.
+    server.setFault("/ios_score_activity.php", "getactivitylist", testsupport::Fault::errDes("稍后再试"), 1);
+    loadMore();
+    EXPECT_EQ("2", lastPageAsked());
+    EXPECT_EQ(1, screen->page);
+    EXPECT_EQ(2u, screen->dataArray.size());
+    EXPECT_EQ("稍后再试", app::ToastView::lastText());
 
     server.setReply("/ios_score_activity.php", "getactivitylist", R"({"count":3,"activity":[)" + activity(3, "http://127.0.0.1:9/3") + "]}");
     loadMore();
