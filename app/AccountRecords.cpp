@@ -34,7 +34,7 @@ long long passbookTotal(const pf::Value& passbook) {
     return passbook["unuse"].integerValue() + passbook["used"].integerValue() + passbook["expired"].integerValue();
 }
 
-double WithdrawAmount::value(std::string_view typed) { return pf::Value(std::string(typed)).doubleValue(); }
+double WithdrawAmount::value(std::string_view typed) { return pf::leadingReal(typed); }
 
 std::optional<std::string> WithdrawAmount::normalised(std::string_view typed) {
     while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.front()))) typed.remove_prefix(1);

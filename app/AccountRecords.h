@@ -36,14 +36,16 @@ long long passbookTotal(const pf::Value& passbook);
 
 // A withdrawal amount as typed, read two ways. Its value is the text's leading number, read as
 // the platform reads any number text, so letters and the empty text are 0 and "10abc" is 10:
-// a value below the minimum is told the minimum. What is sent is stricter: digits with an
-// optional point and at most two decimals (white space around it is ignored), in its normal
-// form; a value of at least the minimum in any other form ("10.123", "1e3") is not an amount.
+// a value below the minimum is told the minimum. A number too large for a double ("1e309", 310
+// digits) is an infinity, so it is never told the minimum. What is sent is stricter: digits
+// with an optional point and at most two decimals (white space around it is ignored), in its
+// normal form, however many digits; a value of at least the minimum in any other form
+// ("10.123", "1e3", "1e309") is not an amount.
 struct WithdrawAmount {
     enum class Verdict { Send, BelowMinimum, NotAnAmount };
 
     // The text's leading number (white space, a sign, digits, a point, an exponent); 0 when
-    // the text does not start with one.
+    // the text does not start with one, an infinity of its sign beyond a double's range.
     static double value(std::string_view typed);
     // The amount in its normal form ("010" gives "10", "12.50" stays "12.50", "10." gives "10"),
     // or nothing when the text is not a well-formed amount.

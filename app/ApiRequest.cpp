@@ -6,6 +6,7 @@
 #include "app/ToastView.h"
 #include "app/Utility.h"
 #include "kit/core/NSData+VkJSONHelper.h"
+#include "kit/core/NSString+VkJSONHelper.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -291,7 +292,9 @@ bool isKeepableReply(const pf::Bytes& body) {
 }
 
 std::optional<pf::Array> ApiReply::records(std::string_view key, const pf::Class& cls) const {
-    const pf::Value list = json.isDict() ? json[key] : pf::Value();
+    pf::Value list = json.isDict() ? json[key] : pf::Value();
+    // The mapping reads a text there as JSON, so a list sent as the text of an array is that array.
+    if (list.isString()) list = vk::JSONValue(list.textView());
     if (!list.isArray()) return std::nullopt;
     const pf::Value records = vk::objectsForModelClass(&cls, list);
     return records.isArray() ? records.array() : pf::Array();

@@ -105,8 +105,9 @@ struct ApiReply {
     // record of the whole reply when the key is missing; no list takes that nameless record.
     enum class ListShape { Array, ArrayOrObject };
     std::optional<pf::Array> list(std::string_view key, const pf::Class& cls, ListShape shape) const;
-    // The models of the object elements of an array under `key`, in reply order; nothing when
-    // the reply holds no array there. For the lists that take only an array as a page.
+    // The models of the object elements of an array under `key` (or of the array a text there
+    // holds as JSON, as the mapping reads it), in reply order; nothing when the reply holds no
+    // array there. For the lists that take only an array as a page.
     std::optional<pf::Array> records(std::string_view key, const pf::Class& cls) const;
     // The reply's top-level "count" as a whole number (0 when it has none).
     long long count() const { return json["count"].integerValue(); }

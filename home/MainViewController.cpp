@@ -118,8 +118,12 @@ void MainViewController::loadTaskTypes() {
     call.silentFailure = true;
     call.succeeded = guarded(weakSelf<MainViewController>(), [](MainViewController& self, const app::ApiReply& reply) {
         const pf::Class* typeClass = pf::Class::named("TaskTypeModel");
-        auto types = typeClass ? reply.records("data", *typeClass) : std::nullopt;
-        // No type list came: the stored one stays, and the reply is not kept for offline use.
+        // The server's answer replaces the stored list with what the mapping gives under "data",
+        // as the task centre does: null, a missing or an empty list leave no types, so every
+        // card names its type "其他任务". A reply that is not a JSON object is no answer: the
+        // stored list stays, and the reply is not kept for offline use.
+        auto types = typeClass ? reply.list("data", *typeClass, app::ApiReply::ListShape::ArrayOrObject)
+                               : std::nullopt;
         if (!types) {
             app::refuseReply();
             return;

@@ -152,6 +152,7 @@ void EarnCOINSVC::requestList() {
     call.path = app::formatApiPath("/ios_score_activity.php?action=getactivitylist&previous=%d&next=20", {asked});
     call.cacheOption = 5;
     call.overlayView = view();
+    call.checkReply = false;  // `arrived` runs it, so an error text puts the page back too
     std::weak_ptr<EarnCOINSVC> weak = weakSelf<EarnCOINSVC>();
     call.arrived = [weak](const pf::HttpResponse&, const pf::Bytes&) {
         if (auto self = weak.lock()) {
@@ -177,6 +178,12 @@ void EarnCOINSVC::pageFailed(int asked, std::uint64_t generation) {
 }
 
 void EarnCOINSVC::arrived(int asked, std::uint64_t generation, const app::ApiReply& reply) {
+    // The reply check shows an error text; the page it answered did not come, so a load-more
+    // asks for it again, as after a failure.
+    if (!app::Utility::checkoutDataIsok(reply.json)) {
+        pageFailed(asked, generation);
+        return;
+    }
     if (generation != m_generation) return;
     // The mapping's records: an object under "activity" is one activity, and a reply without
     // any (null, missing) is an empty page.

@@ -138,7 +138,8 @@ void releaseNode(Node* node) noexcept {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Reads a leading decimal number the way the platform's text readings do.
+// Reads a leading decimal number the way the platform's text readings do; one beyond a double's
+// range is an infinity of its sign.
 double readLeadingReal(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && isSpace(s[i])) ++i;
@@ -161,8 +162,7 @@ double readLeadingReal(std::string_view s) {
     }
     std::string buf(s.substr(start, i - start));
     if (!buf.empty() && buf[0] == '+') buf.erase(0, 1);
-    double d = std::strtod(buf.c_str(), nullptr);
-    return std::isfinite(d) ? d : 0;
+    return std::strtod(buf.c_str(), nullptr);
 }
 
 long long readLeadingInteger(std::string_view s) {
@@ -569,12 +569,19 @@ int Value::intValue() const {
     return static_cast<int>(v);
 }
 
+double leadingReal(std::string_view text) { return readLeadingReal(text); }
+
 double Value::doubleValue() const {
     switch (kind()) {
     case Kind::Bool: return m_u.i ? 1 : 0;
     case Kind::Int: return static_cast<double>(m_u.i);
     case Kind::Real: return m_u.d;
-    case Kind::String: return readLeadingReal(textView());
+    case Kind::String: {
+        // A number beyond a double's range reads as 0, so no infinity reaches the arithmetic and
+        // geometry done with these readings.
+        const double d = readLeadingReal(textView());
+        return std::isfinite(d) ? d : 0;
+    }
     case Kind::Date: return m_u.d;
     default: return 0;
     }

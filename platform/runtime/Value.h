@@ -201,6 +201,12 @@ private:
 // Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
 std::size_t utf16Length(std::string_view utf8);
 
+// The text's leading decimal number as `Value::doubleValue` reads it (white space, a sign,
+// digits, a point, an exponent; 0 when the text does not start with one), except that a number
+// beyond a double's range is an infinity of its sign instead of 0: for a decision that must
+// tell a huge number from none.
+double leadingReal(std::string_view text);
+
 // Shared, mutable array with reference semantics.
 class Array {
 public:

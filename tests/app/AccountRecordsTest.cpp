@@ -1,8 +1,12 @@
 // The balance log, the prize list and the message list end to end against the fake API server,
 // and the small decisions behind them (withdrawal amounts, paging) on their own.
+#include <limits>
+#include <string>
+
 #include "app/MessageViewController.h"
 #include "app/MoenyListVC.h"
 #include "app/PrizeVC.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/app/MineFixture.h"
 
@@ -33,11 +37,16 @@ TEST(AccountDecisionsTest, WithdrawalAmountsAreReadStrictlyAndNormalised) {
 TEST(AccountDecisionsTest, AWithdrawalIsJudgedByItsLeadingNumberBeforeItsForm) {
     using Verdict = app::WithdrawAmount::Verdict;
     struct Case {
-        const char* typed;
+        std::string typed;
         double value;
         Verdict verdict;
     };
+    constexpr double kHuge = std::numeric_limits<double>::infinity();
+    // Too large for a double: far above the minimum, never told it.
+    const std::string digits310 = "1" + std::string(309, '0');
     const Case cases[] = {
+        {"1e309", kHuge, Verdict::NotAnAmount}, {digits310, kHuge, Verdict::Send},
+        {"-1e309", -kHuge, Verdict::BelowMinimum}, {"1e-400", 0, Verdict::BelowMinimum},
         {"abc", 0, Verdict::BelowMinimum},      {"", 0, Verdict::BelowMinimum},
         {"-20", -20, Verdict::BelowMinimum},    {".5", 0.5, Verdict::BelowMinimum},
         {"9.999", 9.999, Verdict::BelowMinimum}, {"1e-3", 0.001, Verdict::BelowMinimum},
@@ -87,6 +96,13 @@ protected:
                      "条\",\"description\":\"内容" + std::to_string(first + i) + "\"" + extra + "}";
         }
         return "{\"count\":" + std::to_string(count) + ",\"" + key + "\":[" + items + "]}";
+    }
+    // The page with its list sent as the JSON text of the array, which the mapping reads as
+    // the array.
+    static std::string asJsonText(const std::string& page, const char* key) {
+        pf::Value reply = pf::json::parse(page);
+        reply.dict().set(key, pf::Value(pf::json::write(reply[key]).value_or("")));
+        return pf::json::write(reply).value_or("");
     }
     // The pull-to-refresh header or load-more footer on a list.
     template <class T>
@@ -259,7 +275,8 @@ TEST_F(AccountRecordsTest, TheFirstMessagePageShowsItsEndLaterPagesAppend) {
     EXPECT_EQ("稍后再试", toast());
     EXPECT_EQ(20u, messages->messageArr.size());
 
-    server.setReply("/user.php", "getmessagelist", page(25, 21, 5, "message"));
+    // The next page comes as the JSON text of its list.
+    server.setReply("/user.php", "getmessagelist", asJsonText(page(25, 21, 5, "message"), "message"));
     const double before = table->contentOffset().y;
     header(table.get())->beginRefreshing();
     settle();

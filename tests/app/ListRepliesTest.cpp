@@ -1,7 +1,7 @@
 // What each list does with a reply whose list is empty, null, missing or a single object, and with
 // a reply that is not a JSON object at all. Every case starts from a list that shows rows (and,
-// where the list pages, offers more), asks for its first page again and checks the rows, the
-// paging control and the message the user is left with.
+// where the list pages, offers more), or from one whose first load failed, asks for its first
+// page again and checks the rows, the paging control and the message the user is left with.
 //
 // A JSON object is the server's answer: the list becomes what it makes of no rows (or of the one
 // record the mapping makes of an object under its key, where the list appends what the mapping
@@ -37,6 +37,7 @@ public:
         ASSERT_TRUE(waitForRequests());
         advance(0.6);
     }
+    using LaunchedAppTest::server;
     using LaunchedAppTest::serveLongList;
     // The screen on top comes on screen again: another is pushed over it and goes.
     void comeBackTo() {
@@ -57,8 +58,7 @@ public:
 
 using Fixture = ListRepliesTest;
 
-// One list screen: how it is opened with rows, how its first page is asked for again, and what
-// it shows.
+// One list screen: how it is opened, how its first page is asked for again, and what it shows.
 struct ListScreen {
     const char* name;
     const char* path;
@@ -69,8 +69,10 @@ struct ListScreen {
     pf::UITableView* (*table)(Fixture&);
     // Asks for the list's first page again, as the user does (a pull, or coming back to it).
     void (*reload)(Fixture&, pf::UITableView&);
-    // Whether the list offers more: its load-more footer, or the message list's header.
-    bool (*offersMore)(pf::UITableView&);
+    // What the list shows at its foot: "load-more" (its load-more footer), "header" (the message
+    // list's header, which loads the next page), "empty view" (the balance log's footer view,
+    // which ends the separators) or "nothing".
+    std::string (*foot)(pf::UITableView&);
 };
 
 // The list's own record twice under a total of 50, so the list offers more after its first page.
@@ -82,11 +84,18 @@ void pull(Fixture&, pf::UITableView& table) {
     header->beginRefreshing();
 }
 bool footerAttached(pf::UITableView& table) { return Fixture::control<pf::RefreshFooter>(table) != nullptr; }
+std::string loadMore(pf::UITableView& table) { return footerAttached(table) ? "load-more" : "nothing"; }
+// The balance log never pages: its whole log comes at once, above an empty footer view.
+std::string emptyFooterView(pf::UITableView& table) {
+    const auto& footer = table.tableFooterView();
+    const bool empty = footer && footer->subviews().empty() && footer->bounds().height() == 0;
+    return (empty ? "empty view" : "no empty view") + std::string(footerAttached(table) ? ", load-more" : "");
+}
 
 // What a list shows after a reply.
 struct Shown {
     std::size_t rows;
-    bool more;
+    const char* foot;
     const char* toast;
 };
 
@@ -143,16 +152,16 @@ const Case kCases[] = {
           serveLongList(t, s);
           t.open("PrizeVC");
       },
-      byId<kPrizeTable>, pull, footerAttached},
-     {2, true, ""},
-     {{0, false, kNoPrizes}, {0, false, kNoPrizes}, {0, false, kNoPrizes}, {0, true, kNoPrizes}}},
-    // No entries when the reply holds no array of entries under "log".
+      byId<kPrizeTable>, pull, loadMore},
+     {2, "load-more", ""},
+     {{0, "nothing", kNoPrizes}, {0, "nothing", kNoPrizes}, {0, "nothing", kNoPrizes}, {0, "load-more", kNoPrizes}}},
+    // No entries when the reply holds no array of entries under "log"; the log never pages.
     {{"balance log", "/user.php", "getbalancelog", "log", R"({"id":"9","type":"提现","amount":"-1"})",
       [](Fixture& t, const ListScreen&) { t.open("MoenyListVC", pf::Value("12.5")); }, byId<kMoneyTable>,
       [](Fixture& t, pf::UITableView&) { t.comeBackTo(); },
-      footerAttached},
-     {3, false, ""},
-     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {0, false, ""}}},
+      emptyFooterView},
+     {3, "empty view", ""},
+     {{0, "empty view", ""}, {0, "empty view", ""}, {0, "empty view", ""}, {0, "empty view", ""}}},
     // A pull loads the next page: only an array of messages is appended, and any answer's total
     // hides the header once every message is held.
     {{"messages", "/user.php", "getmessagelist", "message", R"({"id":9,"title":"通知"})",
@@ -161,30 +170,41 @@ const Case kCases[] = {
           t.open("MessageViewController");
       },
       byId<kMessageTable>, pull,
-      [](pf::UITableView& table) {
+      [](pf::UITableView& table) -> std::string {
           auto* header = Fixture::control<pf::RefreshHeader>(table);
-          return header && !header->isHidden();
+          return header && !header->isHidden() ? "header" : "nothing";
       }},
-     {2, true, ""},
-     {{2, false, ""}, {2, false, ""}, {2, false, ""}, {2, false, ""}}},
+     {2, "header", ""},
+     {{2, "nothing", ""}, {2, "nothing", ""}, {2, "nothing", ""}, {2, "nothing", ""}}},
     // Page 1 empties the goods and appends what the mapping gives; the total decides the footer.
     {{"goods list", "/goods.php", "getgoodslist", "goods", R"({"id":9,"name":"商品","point":"10"})",
-      [](Fixture& t, const ListScreen&) { t.open("MallViewController"); }, byId<kGoodsTable>, pull, footerAttached},
-     {30, true, ""},
-     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
+      [](Fixture& t, const ListScreen&) { t.open("MallViewController"); }, byId<kGoodsTable>, pull, loadMore},
+     {30, "load-more", ""},
+     {{0, "nothing", ""}, {0, "nothing", ""}, {0, "nothing", ""}, {1, "nothing", ""}}},
     // The notices are one page: a reply replaces them, and the footer went with the first one.
     {{"prize notices", "/lottery.php", "getpublishlist", "publish", R"({"publish_id":"9","title":"公告"})",
-      [](Fixture& t, const ListScreen&) { t.open("LotteryVC"); }, byId<kNoticeTable>, pull, footerAttached},
-     {2, false, ""},
-     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
+      [](Fixture& t, const ListScreen&) { t.open("LotteryVC"); }, byId<kNoticeTable>, pull, loadMore},
+     {2, "nothing", ""},
+     {{0, "nothing", ""}, {0, "nothing", ""}, {0, "nothing", ""}, {1, "nothing", ""}}},
+    // While no answer has come (the first load failed) the footer stays; the first answer
+    // removes it.
+    {{"prize notices after a failed first load", "/lottery.php", "getpublishlist", "publish",
+      R"({"publish_id":"9","title":"公告"})",
+      [](Fixture& t, const ListScreen& s) {
+          t.server.setFault(s.path, s.action, testsupport::Fault::drop(), 1);
+          t.open("LotteryVC");
+      },
+      byId<kNoticeTable>, pull, loadMore},
+     {0, "load-more", ""},
+     {{0, "nothing", ""}, {0, "nothing", ""}, {0, "nothing", ""}, {1, "nothing", ""}}},
     {{"earn-coins list", "/ios_score_activity.php", "getactivitylist", "activity", R"({"id":9,"name":"活动"})",
       [](Fixture& t, const ListScreen& s) {
           serveLongList(t, s);
           t.open("EarnCOINSVC");
       },
-      byId<kEarnTable>, pull, footerAttached},
-     {2, true, ""},
-     {{0, false, ""}, {0, false, ""}, {0, false, ""}, {1, false, ""}}},
+      byId<kEarnTable>, pull, loadMore},
+     {2, "load-more", ""},
+     {{0, "nothing", ""}, {0, "nothing", ""}, {0, "nothing", ""}, {1, "nothing", ""}}},
 };
 
 TEST_F(ListRepliesTest, EachListDoesWithAnAnswerWhatItDoesWithNoRowsAndKeepsItsRowsOtherwise) {
@@ -199,7 +219,7 @@ TEST_F(ListRepliesTest, EachListDoesWithAnAnswerWhatItDoesWithNoRowsAndKeepsItsR
             pf::UITableView* table = c.screen.table(*this);
             ASSERT_TRUE(table);
             ASSERT_EQ(c.before.rows, static_cast<std::size_t>(table->numberOfRowsInSection(0)));
-            ASSERT_EQ(c.before.more, c.screen.offersMore(*table));
+            ASSERT_EQ(c.before.foot, c.screen.foot(*table));
             app::ToastView::reset();
 
             if (reply.body) server.setReply(c.screen.path, c.screen.action, bodyFor(reply, c.screen));
@@ -212,7 +232,7 @@ TEST_F(ListRepliesTest, EachListDoesWithAnAnswerWhatItDoesWithNoRowsAndKeepsItsR
 
             const Shown& expected = r < kAnswers ? c.answered[r] : c.before;
             EXPECT_EQ(expected.rows, static_cast<std::size_t>(table->numberOfRowsInSection(0)));
-            EXPECT_EQ(expected.more, c.screen.offersMore(*table));
+            EXPECT_EQ(expected.foot, c.screen.foot(*table));
             EXPECT_EQ(expected.toast, app::ToastView::lastText());
 
             currentNav().popToRootViewControllerAnimated(false);

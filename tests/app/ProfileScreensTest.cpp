@@ -194,7 +194,8 @@ TEST_F(ProfileScreensTest, OnlyAWellFormedAmountOfAtLeastTenIsSentInItsNormalFor
         {"9.99", "体现金额不能小于10元"},  {"0", "体现金额不能小于10元"},   {" 09.5 ", "体现金额不能小于10元"},
         {"abc", "体现金额不能小于10元"},   {"", "体现金额不能小于10元"},    {"-20", "体现金额不能小于10元"},
         {".5", "体现金额不能小于10元"},    {"１０", "体现金额不能小于10元"}, {"9.999", "体现金额不能小于10元"},
-        {"10.123", "请输入正确的金额"},    {"10abc", "请输入正确的金额"},    {"1e3", "请输入正确的金额"}};
+        {"10.123", "请输入正确的金额"},    {"10abc", "请输入正确的金额"},    {"1e3", "请输入正确的金额"},
+        {"1e309", "请输入正确的金额"}};
     for (const auto& [typed, message] : refused) {
         SCOPED_TRACE(typed);
         amount->setText(typed);
@@ -205,7 +206,10 @@ TEST_F(ProfileScreensTest, OnlyAWellFormedAmountOfAtLeastTenIsSentInItsNormalFor
     }
     EXPECT_EQ(0u, server.requestCount("/user.php", "withdraw"));
 
-    const std::pair<const char*, const char*> sent[] = {{"10", "10"}, {"12.50", "12.50"}, {" 010. ", "10"}};
+    // However many digits it has, a well-formed amount goes to the server, which holds the balance.
+    const std::string digits310 = "1" + std::string(309, '0');
+    const std::pair<std::string, std::string> sent[] = {
+        {"10", "10"}, {"12.50", "12.50"}, {" 010. ", "10"}, {"00" + digits310, digits310}};
     for (const auto& [typed, change] : sent) {
         SCOPED_TRACE(typed);
         server.clearRequests();

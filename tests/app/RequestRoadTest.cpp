@@ -119,26 +119,34 @@ TEST_F(RequestRoadTest, FormatPlaceholders) {
 
 // What a list takes from a reply: nothing from a reply that is not a JSON object; from an object,
 // what the mapping gives under the key, but never the record it would make of the whole reply.
+// The lists that take only an array as a page read an array where the mapping reads one, a text
+// holding one included.
 TEST_F(RequestRoadTest, AListIsWhatTheMappingGivesUnderItsKey) {
     using Shape = app::ApiReply::ListShape;
     struct Case {
         const char* reply;
-        std::optional<std::vector<std::string>> array;  // titles with ListShape::Array
-        std::optional<std::vector<std::string>> any;    // titles with ListShape::ArrayOrObject
+        std::optional<std::vector<std::string>> array;    // titles with ListShape::Array
+        std::optional<std::vector<std::string>> any;      // titles with ListShape::ArrayOrObject
+        std::optional<std::vector<std::string>> records;  // titles of `records`: only an array
     };
     using Titles = std::vector<std::string>;
     const Case cases[] = {
-        {R"({"passbook":[{"title":"a"},3,{"title":"b"}],"count":2})", Titles{"a", "b"}, Titles{"a", "b"}},
-        {R"({"passbook":"[{\"title\":\"t\"}]"})", Titles{"t"}, Titles{"t"}},
-        {R"({"passbook":{"title":"one"}})", Titles{}, Titles{"one"}},
-        {R"({"passbook":[],"count":0})", Titles{}, Titles{}},
-        {R"({"passbook":null,"count":0})", Titles{}, Titles{}},
-        {R"({"title":"whole","count":0})", Titles{}, Titles{}},
-        {R"({"passbook":7})", Titles{}, Titles{}},
-        {R"([{"title":"a"}])", std::nullopt, std::nullopt},
-        {R"("text")", std::nullopt, std::nullopt},
-        {"<html>", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
+        {R"({"passbook":[{"title":"a"},3,{"title":"b"}],"count":2})", Titles{"a", "b"}, Titles{"a", "b"},
+         Titles{"a", "b"}},
+        {R"({"passbook":"[{\"title\":\"t\"},{\"title\":\"u\"}]"})", Titles{"t", "u"}, Titles{"t", "u"},
+         Titles{"t", "u"}},
+        {R"({"passbook":"[]"})", Titles{}, Titles{}, Titles{}},
+        {R"({"passbook":"{\"title\":\"t\"}"})", Titles{}, Titles{"t"}, std::nullopt},
+        {R"({"passbook":"not json"})", Titles{}, Titles{}, std::nullopt},
+        {R"({"passbook":{"title":"one"}})", Titles{}, Titles{"one"}, std::nullopt},
+        {R"({"passbook":[],"count":0})", Titles{}, Titles{}, Titles{}},
+        {R"({"passbook":null,"count":0})", Titles{}, Titles{}, std::nullopt},
+        {R"({"title":"whole","count":0})", Titles{}, Titles{}, std::nullopt},
+        {R"({"passbook":7})", Titles{}, Titles{}, std::nullopt},
+        {R"([{"title":"a"}])", std::nullopt, std::nullopt, std::nullopt},
+        {R"("text")", std::nullopt, std::nullopt, std::nullopt},
+        {"<html>", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
     };
     const pf::Class* cls = pf::Class::named("MyPassBookModel");
     ASSERT_TRUE(cls);
@@ -156,6 +164,7 @@ TEST_F(RequestRoadTest, AListIsWhatTheMappingGivesUnderItsKey) {
         const app::ApiReply reply{bytes, json};
         EXPECT_EQ(c.array, titles(reply.list("passbook", *cls, Shape::Array)));
         EXPECT_EQ(c.any, titles(reply.list("passbook", *cls, Shape::ArrayOrObject)));
+        EXPECT_EQ(c.records, titles(reply.records("passbook", *cls)));
     }
 }
 

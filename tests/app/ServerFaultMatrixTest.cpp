@@ -2,19 +2,27 @@
 // make. For each cell it checks what the user sees (the failure toast, the server's text, or
 // nothing for a list that stays as it was; the game closes), that no progress overlay is left
 // and no refresh control still spins, that the screen is still the one the user was on, that the
-// stored session did not change, that what a list showed before stays, and that the reply store
-// took nothing the screen cannot use. A valid object without the list a screen reads is the
-// server's answer of no rows, not a fault: there only what must hold after any answer is checked. A new request joins with one row in `kRows`; a pull or a
-// load-more of a list is a row of its own.
+// stored session did not change, that what a list showed before stays (its rows, its paging
+// control and its page), and that the reply store took nothing the screen cannot use. A valid
+// object without the list a screen reads is the server's answer of no rows, not a fault: there
+// the list shows what it makes of no rows and the reply is stored like any other (unless it is
+// above the store's limit). A new request joins with one row in `kRows`; a pull or a load-more
+// of a list is a row of its own.
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 
+#include "app/MessageViewController.h"
+#include "app/PrizeVC.h"
+#include "app/Utility.h"
 #include "app/program/ProgramClasses.h"
 #include "home/HomeVC.h"
 #include "home/PalyGameVC.h"
 #include "home/PlayGate.h"
+#include "lottery/LotteryVC.h"
+#include "mall/MallViewController.h"
+#include "platform/net/ReplyStore.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/UITableView.h"
@@ -22,6 +30,10 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
+#include "tasks/EarnCOINSVC.h"
+#include "tasks/SumbitTaskVC.h"
+#include "tasks/TaskSonListVC.h"
+#include "tasks/TaskSuperVC.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -37,9 +49,8 @@ enum class Seen {
     // token kept, the store clean.
     Done,
     // For a valid JSON object that lacks the list a screen reads: the server's answer of an
-    // empty list. The screen does with it what it does with no rows (its own tests check what it
-    // shows) and may store it, so only what must hold after any answer is checked: no failure
-    // toast, no overlay, nothing spinning, the screen and the session kept.
+    // empty list. The screen does with it what it does with no rows (the row's `answered`) and
+    // stores it; no failure toast, no overlay, nothing spinning, the screen and the session kept.
     Answered,
 };
 
@@ -63,6 +74,9 @@ struct Row {
     bool guest = false;  // the cell starts with a guest session instead of a signed-in user
     // A 2xx JSON object without any key the screen reads; unset: as `onUnreadable`.
     std::optional<Seen> onForeign = std::nullopt;
+    // For a list that takes that object as its answer of no rows: what `listed` reads then.
+    std::string (*listed)(MatrixTest&) = nullptr;
+    const char* answered = nullptr;
 
     Seen foreign() const { return onForeign.value_or(onUnreadable); }
 };
@@ -390,29 +404,107 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     std::shared_ptr<pf::FakeImagePicker> picker;
 };
 
-// The rows a list shows, found by its identifier.
+// ----- what the lists show -----
+// The rows a table shows, and whether it offers more through a load-more footer.
+std::string rowsAndFooter(pf::UITableView* table) {
+    if (!table) return "no list";
+    std::string shown;
+    for (pf::NSInteger section = 0; section < table->numberOfSections(); ++section)
+        shown += std::to_string(table->numberOfRowsInSection(section)) + " rows;";
+    bool footer = false;
+    for (const auto& sub : table->subviews()) footer = footer || dynamic_cast<pf::RefreshFooter*>(sub.get());
+    return shown + (footer ? " load-more" : " no load-more");
+}
+std::string onPage(int page) { return ", page " + std::to_string(page); }
+
+// The rows a list shows, found by its identifier, and its load-more footer.
 template <const char* Id>
 std::string rowsOf(MatrixTest& t) {
-    auto* table = dynamic_cast<pf::UITableView*>(t.findById(Id));
-    if (!table) return std::string("no list ") + Id;
-    std::string rows;
-    for (pf::NSInteger section = 0; section < table->numberOfSections(); ++section)
-        rows += std::to_string(table->numberOfRowsInSection(section)) + " rows;";
-    return rows;
+    return rowsAndFooter(dynamic_cast<pf::UITableView*>(t.findById(Id)));
 }
 constexpr char kTaskList[] = "task.list";
 constexpr char kGoodsList[] = "mall.goods";
 constexpr char kEarnList[] = "earn.table";
 constexpr char kPrizeList[] = "prize.table";
+constexpr char kNoticeList[] = "notices.table";
+constexpr char kGuideList[] = "guide.table";
+constexpr char kBalanceLog[] = "money.table";
 
-// The rows of the game ranking, as the older home screen lists them.
-std::string gameRanking(MatrixTest& t) {
+// A list screen on top, with the page it has: rows, footer, page.
+template <class Screen, const char* Id>
+std::string pagedList(MatrixTest& t, int (*page)(const Screen&)) {
+    auto* screen = dynamic_cast<Screen*>(t.top());
+    if (!screen) return "no list screen";
+    return rowsOf<Id>(t) + onPage(page(*screen));
+}
+std::string prizeList(MatrixTest& t) {
+    return pagedList<app::PrizeVC, kPrizeList>(t, [](const app::PrizeVC& s) { return s.paging().loadedPage(); });
+}
+std::string goodsList(MatrixTest& t) {
+    return pagedList<mall::MallViewController, kGoodsList>(t, [](const mall::MallViewController& s) { return s.page(); });
+}
+std::string earnList(MatrixTest& t) {
+    return pagedList<tasks::EarnCOINSVC, kEarnList>(t, [](const tasks::EarnCOINSVC& s) { return s.page; });
+}
+std::string notices(MatrixTest& t) {
+    return pagedList<lottery::LotteryVC, kNoticeList>(t, [](const lottery::LotteryVC& s) { return s.page3(); });
+}
+// The messages offer the next page through their pull-to-refresh header.
+std::string messages(MatrixTest& t) {
+    auto* screen = dynamic_cast<app::MessageViewController*>(t.top());
+    auto table = screen ? screen->tableview.lock() : nullptr;
+    if (!table) return "no message list";
+    return std::to_string(table->numberOfRowsInSection(0)) + " rows;" +
+           (screen->offersMore() ? " header" : " no header") + ", next page " +
+           std::to_string(screen->paging().loadedPage() + 1);
+}
+// The task centre's pages, by title.
+std::string taskTypePages(MatrixTest& t) {
+    auto* screen = dynamic_cast<tasks::TaskSuperVC*>(t.top());
+    if (!screen) return "no task centre";
+    std::string titles;
+    for (const pf::Value& type : screen->taskTypelist) titles += tasks::TaskSuperVC::pageTitle(type) + ";";
+    return titles;
+}
+// The sub-tasks of the first page ("全部") and the header's tip.
+std::string subTasks(MatrixTest& t) {
+    auto* screen = dynamic_cast<tasks::SumbitTaskVC*>(t.top());
+    if (!screen || screen->childViewControllers().empty()) return "no submission page";
+    auto* all = dynamic_cast<tasks::TaskSonListVC*>(screen->childViewControllers().front().get());
+    auto table = all ? all->sonList.lock() : nullptr;
+    return (table ? std::to_string(table->numberOfRowsInSection(0)) : std::string("no")) + " rows; tip \"" +
+           (screen->tipsOn ? screen->tipsOn->text() : std::string()) + "\"";
+}
+// The types the session store holds, as the task cards name them.
+std::string storedTaskTypes(MatrixTest&) {
+    const pf::Array types = app::Utility::getTaskTypeList().array();
+    std::string names;
+    for (const pf::Value& type : types) {
+        auto record = type.as<pf::Object>();
+        names += (record ? record->valueForKey("name").text() : "(no record)") + ";";
+    }
+    return std::to_string(types.size()) + " types: " + names;
+}
+
+// The rows of a ranking, as the older home screen lists them.
+std::string rankingRows(MatrixTest& t, std::vector<std::shared_ptr<home::DayModel>> home::HomeVC::*ranking) {
     home::HomeVC* screen = t.olderHome();
     if (!screen) return "no older home screen";
     std::string rows;
-    for (const auto& row : screen->userRankingArray)
-        rows += row->get("titleStr").text() + "|" + row->get("titleDetil").text() + ";";
+    for (const auto& row : screen->*ranking) rows += row->get("titleStr").text() + "|" + row->get("titleDetil").text() + ";";
     return rows;
+}
+std::string gameRanking(MatrixTest& t) { return rankingRows(t, &home::HomeVC::userRankingArray); }
+std::string shareRanking(MatrixTest& t) { return rankingRows(t, &home::HomeVC::shareRankingArray); }
+// The older home screen's goods page: its goods (rows, footer, page) and how many entries each
+// filter list and the featured goods hold.
+std::string olderHomeGoods(MatrixTest& t) {
+    home::HomeVC* screen = t.olderHome();
+    mall::ShoppingList* list = screen ? screen->shopping.get() : nullptr;
+    if (!list) return "no goods page";
+    return rowsAndFooter(list->shoppingtable.get()) + onPage(list->page()) + "; filters " +
+           std::to_string(list->zoneList.size()) + "/" + std::to_string(list->customertypeList.size()) + "/" +
+           std::to_string(list->typeList.size()) + ", featured " + std::to_string(list->headeList.size());
 }
 
 // A writing request that takes a valid object of other keys as done.
@@ -420,9 +512,12 @@ Row takesForeignAsDone(Row row) {
     row.onForeign = Seen::Done;
     return row;
 }
-// A list that takes a valid object without its list as an answer with no rows.
-Row takesForeignAsEmpty(Row row) {
+// A list that takes a valid object without its list as an answer with no rows, and what it
+// shows then, as `listed` reads it.
+Row takesForeignAsEmpty(Row row, std::string (*listed)(MatrixTest&), const char* answered) {
     row.onForeign = Seen::Answered;
+    row.listed = listed;
+    row.answered = answered;
     return row;
 }
 
@@ -479,7 +574,7 @@ const Row kRows[] = {
     // keeps what it had; a reply it cannot read changes nothing and shows nothing. A list takes
     // an object without its list as an answer with no rows.
     takesForeignAsEmpty({"task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
-     Seen::Nothing}),
+     Seen::Nothing}, taskTypePages, "全部;"),
     {"task list", "/task.php", "GetTaskList", [](MatrixTest& t) { t.open("TaskSuperVC"); }, Seen::FailureToast,
      Seen::Nothing},
     {"task detail", "/task.php", "GetTaskDetail",
@@ -487,34 +582,34 @@ const Row kRows[] = {
      Seen::FailureToast, Seen::Nothing},
     takesForeignAsEmpty({"sub-tasks", "/task.php", "GetSubTaskList",
      [](MatrixTest& t) { t.open("SumbitTaskVC", MatrixTest::record("TaskDetailModel", {{"id", pf::Value("1")}})); },
-     Seen::FailureToast, Seen::Nothing}),
+     Seen::FailureToast, Seen::Nothing}, subTasks, "0 rows; tip \"\""),
     {"chat", "/task.php", "GetTaskChat",
      [](MatrixTest& t) { t.open("SendMessageVC", pf::Value(pf::Dict{{"id", "103"}, {"pic", pf::Array()}})); },
      Seen::FailureToast, Seen::Nothing},
     {"daily draw", "/lottery.php", "getlottery", [](MatrixTest& t) { t.open("EveryDayViewController"); },
      Seen::FailureToast, Seen::Nothing},
     takesForeignAsEmpty({"prize notices", "/lottery.php", "getpublishlist", [](MatrixTest& t) { t.open("LotteryVC", pf::Value(0)); },
-     Seen::FailureToast, Seen::Nothing}),
+     Seen::FailureToast, Seen::Nothing}, notices, "0 rows; no load-more, page 1"),
     {"notice", "/lottery.php", "getpublish",
      [](MatrixTest& t) { t.open("WebNewVC", MatrixTest::record("AwardModel", {{"publish_id", pf::Value("12")}})); },
      Seen::FailureToast, Seen::Nothing},
     takesForeignAsEmpty({"guides", "/guide.php", "GetguideList", [](MatrixTest& t) { t.open("GuideViewController", pf::Value(0)); },
-     Seen::FailureToast, Seen::Nothing}),
+     Seen::FailureToast, Seen::Nothing}, rowsOf<kGuideList>, "0 rows; no load-more"),
     takesForeignAsEmpty({"goods list", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.open("MallViewController"); },
-     Seen::FailureToast, Seen::Nothing}),
+     Seen::FailureToast, Seen::Nothing}, goodsList, "0 rows; no load-more, page 1"),
     {"goods detail", "/goods.php", "getgoods",
      [](MatrixTest& t) { t.open("ShoppingDetailVC", MatrixTest::record("GoodModel", {{"id", pf::Value("1")}})); },
      Seen::FailureToast, Seen::Nothing},
     {"own record", "/user.php", "getself", [](MatrixTest& t) { t.open("MineViewController"); }, Seen::FailureToast,
      Seen::FailureToast},
     takesForeignAsEmpty({"balance log", "/user.php", "getbalancelog", [](MatrixTest& t) { t.open("MoenyListVC", pf::Value("12.5")); },
-     Seen::FailureToast, Seen::Nothing}),
+     Seen::FailureToast, Seen::Nothing}, rowsOf<kBalanceLog>, "0 rows; no load-more"),
     takesForeignAsEmpty({"prize list", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.open("PrizeVC"); }, Seen::FailureToast,
-     Seen::Nothing}),
+     Seen::Nothing}, prizeList, "0 rows; no load-more, page 1"),
     takesForeignAsEmpty({"messages", "/user.php", "getmessagelist", [](MatrixTest& t) { t.open("MessageViewController"); },
-     Seen::FailureToast, Seen::Nothing}),
-    // Pulls and load-mores: a list keeps the rows it shows whatever unreadable reply comes
-    // instead of its page.
+     Seen::FailureToast, Seen::Nothing}, messages, "0 rows; no header, next page 1"),
+    // Pulls and load-mores: a list keeps the rows, footer and page it shows whatever unreadable
+    // reply comes instead of its page.
     // (The task list's pull empties the list before it asks, so only its load-more is here.)
     {"task list load-more", "/task.php", "GetTaskList", [](MatrixTest& t) { t.loadMore(kTaskList); },
      Seen::FailureToast, Seen::Nothing, false,
@@ -523,33 +618,33 @@ const Row kRows[] = {
     takesForeignAsEmpty({"goods list pull", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.pullDown(kGoodsList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("MallViewController"); },
-     rowsOf<kGoodsList>}),
+     goodsList}, goodsList, "0 rows; no load-more, page 1"),
     takesForeignAsEmpty({"goods list load-more", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.loadMore(kGoodsList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("MallViewController"); },
-     rowsOf<kGoodsList>}),
+     goodsList}, goodsList, "30 rows; no load-more, page 2"),
     takesForeignAsEmpty({"earn-coins list pull", "/ios_score_activity.php", "getactivitylist", [](MatrixTest& t) { t.pullDown(kEarnList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("EarnCOINSVC"); },
-     rowsOf<kEarnList>}),
+     earnList}, earnList, "0 rows; no load-more, page 1"),
     takesForeignAsEmpty({"earn-coins list load-more", "/ios_score_activity.php", "getactivitylist",
      [](MatrixTest& t) { t.loadMore(kEarnList); }, Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) {
          t.serveLongList("/ios_score_activity.php", "getactivitylist", "activity", R"({"id":1,"name":"活动"})");
          t.openLoaded("EarnCOINSVC");
      },
-     rowsOf<kEarnList>}),
+     earnList}, earnList, "2 rows; no load-more, page 2"),
     takesForeignAsEmpty({"prize list pull", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.pullDown(kPrizeList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) { t.openLoaded("PrizeVC"); },
-     rowsOf<kPrizeList>}),
+     prizeList}, prizeList, "0 rows; no load-more, page 1"),
     takesForeignAsEmpty({"prize list load-more", "/goods.php", "getpassbooklist", [](MatrixTest& t) { t.loadMore(kPrizeList); },
      Seen::FailureToast, Seen::Nothing, false,
      [](MatrixTest& t) {
          t.serveLongList("/goods.php", "getpassbooklist", "passbook", R"({"code":"A","goodsid":1,"title":"奖品"})");
          t.openLoaded("PrizeVC");
      },
-     rowsOf<kPrizeList>}),
+     prizeList}, prizeList, "2 rows; no load-more, page 2"),
     // Writing requests behind a tap.
     takesForeignAsDone({"task claim", "/task.php", "ClaimTask",
      [](MatrixTest& t) {
@@ -641,8 +736,8 @@ const Row kRows[] = {
     {"home data", "/master.php", "getmaster", [](MatrixTest& t) { t.open("MainViewController"); }, Seen::FailureToast,
      Seen::Nothing},
     // The home screen's silent loads: its copy of the task types and the launch advertisement.
-    {"home task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("MainViewController"); },
-     Seen::Nothing, Seen::Nothing},
+    takesForeignAsEmpty({"home task types", "/task.php", "GetTaskTypeList", [](MatrixTest& t) { t.open("MainViewController"); },
+     Seen::Nothing, Seen::Nothing}, storedTaskTypes, "0 types: "),
     {"launch advertisement", "/screen_ad.php", "getad", [](MatrixTest& t) { t.open("MainViewController"); },
      Seen::Nothing, Seen::Nothing},
     // The older home screen, opened by name: its sign-in, lists, silent loads and the redeem.
@@ -658,7 +753,7 @@ const Row kRows[] = {
          t.settle();  // the ranking is asked for as the pages are built
          t.settle();
      },
-     gameRanking}),
+     gameRanking}, gameRanking, ""),
     takesForeignAsEmpty({"share ranking", "/user.php", "getshareranking",
      [](MatrixTest& t) {
          t.openOlderHome();
@@ -666,7 +761,7 @@ const Row kRows[] = {
          t.settle();
          t.tapText("分享达人排行");
      },
-     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}, shareRanking, ""),
     {"message count", "/user.php", "getmessagelist",
      [](MatrixTest& t) {
          t.openOlderHome();
@@ -676,16 +771,22 @@ const Row kRows[] = {
     {"game advertisement", "/ad.php", "getgamead", [](MatrixTest& t) { t.openOlderHome(); }, Seen::Nothing,
      Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
     takesForeignAsEmpty({"older home goods", "/goods.php", "getgoodslist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
-    // The goods page's filter lists and featured goods load one after the other, silently.
+     Seen::FailureToast, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     olderHomeGoods, "0 rows; no load-more, page 1; filters 4/4/4, featured 4"),
+    // The goods page's filter lists and featured goods load one after the other, silently; a list
+    // answered without entries stays empty and the next one is asked for.
     takesForeignAsEmpty({"older home zones", "/goods.php", "getzonelist", [](MatrixTest& t) { t.openOlderHomeGoods(); }, Seen::Nothing,
-     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+     Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     olderHomeGoods, "30 rows; load-more, page 1; filters 0/4/4, featured 4"),
     takesForeignAsEmpty({"older home customer types", "/goods.php", "getcustomertypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     olderHomeGoods, "30 rows; load-more, page 1; filters 4/0/4, featured 4"),
     takesForeignAsEmpty({"older home goods types", "/goods.php", "gettypelist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     olderHomeGoods, "30 rows; load-more, page 1; filters 4/4/0, featured 4"),
     takesForeignAsEmpty({"older home featured goods", "/goods.php", "gettoplist", [](MatrixTest& t) { t.openOlderHomeGoods(); },
-     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }}),
+     Seen::Nothing, Seen::Nothing, false, [](MatrixTest& t) { t.warmOlderHome(); }},
+     olderHomeGoods, "30 rows; load-more, page 1; filters 4/4/4, featured 0"),
     takesForeignAsDone({"redeem code", "/task.php", "dotask",
      [](MatrixTest& t) {
          t.openOlderHome();
@@ -776,7 +877,12 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
         if (row.shown && !answered) {
             EXPECT_EQ(shownBefore, row.shown(*this)) << "what the screen showed changed";
         }
+        if (answered) {
+            ASSERT_TRUE(row.listed && row.answered) << "what the list shows after an answer of no rows";
+            EXPECT_EQ(row.answered, row.listed(*this)) << "what the list shows after an answer of no rows";
+        }
         // Other requests of the screen may store their good replies; what changed must be one.
+        bool storedTheFault = false;
         for (const auto& [path, content] : storeFiles()) {
             const auto earlier = storeBefore.find(path);
             if (earlier != storeBefore.end() && earlier->second == content) continue;
@@ -784,9 +890,12 @@ TEST_P(MatrixTest, EveryFaultEndsCleanly) {
             const std::string body = headerEnd == std::string::npos ? "" : content.substr(headerEnd + 1);
             EXPECT_TRUE(app::isKeepableReply(pf::Bytes(body.begin(), body.end())))
                 << "the reply store took a bad reply: " << body.substr(0, 80);
-            EXPECT_FALSE(fault.body && body == fault.body() && !answered)
-                << "the reply store took a reply the screen cannot use: " << body.substr(0, 80);
+            storedTheFault = storedTheFault || (fault.body && body == fault.body());
         }
+        // An answer is stored like any other reply, unless it is above the store's limit.
+        const bool storable = answered && fault.body().size() <= pf::ReplyStore::kMaxReplyBytes;
+        EXPECT_EQ(storable, storedTheFault)
+            << (storable ? "the answer was not stored" : "the reply store took a reply the screen cannot use");
 
         server.clearFaults();
         server.clearReplies();

@@ -214,6 +214,36 @@ TEST_F(HomeTabTest, ReplyOrderOfHomeDataAndSignInDoesNotMatter) {
     }
 }
 
+// The home stores the task types the server's answer holds under "data", one type for an object
+// there and none for null or no list, so cards then name their type "其他任务"; a reply that is
+// not a JSON object leaves the list stored before (the task centre's, say).
+TEST_F(HomeTabTest, TheStoredTaskTypesAreWhatTheAnswerHolds) {
+    struct Case {
+        const char* name;
+        const char* reply;
+        const char* typeName;  // of the first card's task, type "1"
+    };
+    const Case cases[] = {
+        {"a list", R"({"data":[{"id":"1","name":"新名称"}]})", "新名称"},
+        {"the JSON text of a list", R"({"data":"[{\"id\":\"1\",\"name\":\"文本\"}]"})", "文本"},
+        {"one object", R"({"data":{"id":"1","name":"单个"}})", "单个"},
+        {"null", R"({"data":null})", "其他任务"},
+        {"an empty list", R"({"data":[]})", "其他任务"},
+        {"no list", R"({"count":0})", "其他任务"},
+        {"not a JSON object", R"([{"id":"1","name":"数组"}])", "旧名称"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        app::Utility::setSaveTaskTypeList(pf::Value(pf::Array{pf::Value(tasks::TaskTypeModel::withIdName("1", "旧名称"))}));
+        server.setReply("/task.php", "GetTaskTypeList", c.reply);
+        start();
+        ASSERT_FALSE(cards(0).empty());
+        EXPECT_EQ(std::string("任务类型：") + c.typeName, cards(0)[0]->taskType.lock()->text());
+    }
+}
+
 TEST_F(HomeTabTest, SignedInStartSendsTheSavedDigestAndAFailureFallsBackToNothing) {
     app::Utility::saveUsername(pf::Value("13800000000"));
     app::Utility::savePassword(pf::Value("secret"));

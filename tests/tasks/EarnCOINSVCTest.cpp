@@ -138,6 +138,13 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
     EXPECT_EQ(1, screen->page);
     EXPECT_EQ(2u, screen->dataArray.size());
     EXPECT_EQ(app::kRequestFailedText, app::ToastView::lastText());
+    // An error text instead of the page: the same.
+    server.setFault("/ios_score_activity.php", "getactivitylist", testsupport::Fault::errDes("稍后再试"), 1);
+    loadMore();
+    EXPECT_EQ("2", lastPageAsked());
+    EXPECT_EQ(1, screen->page);
+    EXPECT_EQ(2u, screen->dataArray.size());
+    EXPECT_EQ("稍后再试", app::ToastView::lastText());
 
     server.setReply("/ios_score_activity.php", "getactivitylist", R"({"count":3,"activity":[)" + activity(3, "http://127.0.0.1:9/3") + "]}");
     loadMore();
@@ -147,9 +154,9 @@ TEST_F(EarnCOINSVCTest, LoadMoreAppendsAndAFailedPageIsAskedAgain) {
     EXPECT_FALSE(screen->offersMore());
 }
 
-// A reply that holds no activity list is no page: a pull keeps the rows, a load-more keeps the
-// page, and the refresh controls end.
-// A JSON object is an answer (an empty page when it holds no activities); anything else is none.
+// A reply that is not a JSON object is no answer: a pull keeps the rows, a load-more keeps the
+// page, and the refresh controls end. (A JSON object is an answer even without activities, an
+// empty page: the list replies test covers those.)
 TEST_F(EarnCOINSVCTest, RepliesThatAreNoJsonObjectKeepTheRowsAndThePage) {
     // Five rows: more than the screen holds, so the load-more footer stays out of sight.
     std::string firstPage = R"({"count":30,"activity":[)";

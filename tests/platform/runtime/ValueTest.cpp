@@ -81,6 +81,7 @@ TEST(ValueTest, TextsReadAsNumbersLikeThePlatform) {
     const TextReading cases[] = {
         {"42", 42, 42, true},      {"  -7abc", -7, -7, true}, {"2.5", 2, 2.5, true}, {"abc", 0, 0, false},
         {"", 0, 0, false},         {"YES", 0, 0, true},       {"0", 0, 0, false},    {"99999999999999999999", 9223372036854775807LL, 1e20, true},
+        {"1e309", 1, 0, true},  // beyond a double: 0, never an infinity
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
