@@ -451,6 +451,7 @@ TEST_F(HttpRequestCentreTest, ARequestSentWhileTheWorkerClosesItsConnectionsIsTa
 // thread, even when the main thread has run the reply before the worker is done with it.
 TEST_F(HttpRequestCentreTest, WhatARequestHoldsIsLetGoOnTheMainThread) {
     struct ThreadNote {
+        explicit ThreadNote(std::atomic<bool>* flag) : offMain(flag) {}
         std::atomic<bool>* offMain;
         ~ThreadNote() {
             if (!pf::RunLoop::isMainThread()) *offMain = true;
