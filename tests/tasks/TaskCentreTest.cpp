@@ -426,13 +426,14 @@ TEST_P(CentreFromMineOnEveryProfile, ThePageAreaReachesTheScreensBottom) {
     // The task types come while the screen still slides in, as from a near server.
     advance(0.1);
     ASSERT_TRUE(waitForRequests());
-    advance(0.6);
-    settle();
     auto* centre = dynamic_cast<TaskSuperVC*>(nav(3).topViewController());
     ASSERT_TRUE(centre);
     ASSERT_TRUE(centre->isFromMine);
     const double bottom = profile().height;
     auto bottomOf = [](pf::UIView& v) { return v.convertRectToView(v.bounds(), nullptr).maxY(); };
+    EXPECT_EQ(bottom, bottomOf(*centre->view())) << "while it slides in";
+    advance(0.6);
+    settle();
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
         ASSERT_TRUE(tabs().isTabBarHidden());
