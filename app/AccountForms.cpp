@@ -40,7 +40,11 @@ void styleField(pf::UITextField& field) {
 void styleButton(pf::UIButton& button) {
     button.layer()->setCornerRadius(2);
     button.setClipsToBounds(true);
-    // A disabled submit button reads as such: the same colour, paler.
+    paleWhenDisabled(button);
+}
+
+void paleWhenDisabled(pf::UIButton& button) {
+    // A disabled button reads as such: the same colour, paler.
     if (const auto& color = button.backgroundColor()) {
         const pf::CGSize one{1, 1};
         button.setBackgroundImage(pf::UIImage::imageWithColor(*color, one), pf::UIControlStateNormal);

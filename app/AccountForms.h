@@ -28,6 +28,9 @@ std::size_t characterCount(std::string_view text);
 void styleField(pf::UITextField& field);
 // Buttons get a corner radius of 2 with clipping, and a paler look while disabled.
 void styleButton(pf::UIButton& button);
+// A button with a background colour shows that colour while enabled and a paler one while
+// disabled (the colour becomes the state's background pictures).
+void paleWhenDisabled(pf::UIButton& button);
 
 // Calls `recompute` now and after every edit of any of the fields (what a form-validity signal
 // over their texts does). The fields keep the handlers; nothing outlives them.

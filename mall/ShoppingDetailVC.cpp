@@ -119,6 +119,8 @@ void ShoppingDetailVC::viewDidLayoutSubviews() {
 void ShoppingDetailVC::wireControls() {
     app::forms::connectAction(dynamic_cast<pf::UIButton*>(findById(*view(), kBackControlId)), *this,
                               "goBack:");
+    // In prize mode the button may be disabled: it then looks it, as the account forms' do.
+    if (auto button = goPay.lock()) app::forms::paleWhenDisabled(*button);
 }
 
 void ShoppingDetailVC::goBack() { vk::popVC(*this); }

@@ -399,6 +399,9 @@ pf::UICollectionViewCellPtr WqSegmentController::cellForItemAtIndexPath(pf::UICo
     if (i < children.size()) {
         auto page = children[i]->view();
         page->setFrame({0, 0, collection.bounds().size.width, collection.bounds().size.height});
+        // A page follows its cell, which follows the page area (a tab bar hidden after the pages
+        // were built gives them its room).
+        page->setAutoresizingMask(pf::UIViewAutoresizingFlexibleWidth | pf::UIViewAutoresizingFlexibleHeight);
         content->addSubview(page);
     }
     return cell;

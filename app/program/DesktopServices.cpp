@@ -203,6 +203,13 @@ void PictureChooserVC::didSelectRowAtIndexPath(pf::UITableView&, pf::NSIndexPath
     finish(m_entries[row].path);
 }
 
+bool PictureChooserVC::cancelOperation() {
+    if (!presentingViewController()) return false;
+    // While it slides in or out the key changes nothing, and goes to nothing behind it either.
+    if (isAppeared()) finish(std::nullopt);
+    return true;
+}
+
 void PictureChooserVC::finish(const std::optional<std::string>& path) {
     if (!m_answer) return;  // answered already
     auto answer = std::move(m_answer);

@@ -54,6 +54,8 @@ public:
     pf::NSInteger numberOfRowsInSection(pf::UITableView&, pf::NSInteger) override;
     pf::UITableViewCellPtr cellForRowAtIndexPath(pf::UITableView&, pf::NSIndexPath indexPath) override;
     void didSelectRowAtIndexPath(pf::UITableView&, pf::NSIndexPath indexPath) override;
+    // Escape closes the chooser as its cancel button does.
+    bool cancelOperation() override;
 
 private:
     void finish(const std::optional<std::string>& path);

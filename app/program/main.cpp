@@ -306,6 +306,16 @@ void addTaskSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate)
 }
 #endif
 
+// Selects a row of the screen's table (found by its identifier) as a tap on the row does.
+void selectRow(pf::UIViewController* screen, std::string_view tableId, pf::NSIndexPath path) {
+    auto* table = screen && screen->isViewLoaded()
+                      ? dynamic_cast<pf::UITableView*>(findById(*screen->viewIfLoaded(), tableId))
+                      : nullptr;
+    auto rows = table ? table->tableDelegate.lock() : nullptr;
+    if (rows && table->numberOfSections() > path.section && table->numberOfRowsInSection(path.section) > path.row)
+        rows->didSelectRowAtIndexPath(*table, path);
+}
+
 // The mall tab, then the detail of its first goods row, opened as a tap on the row opens it.
 void addMallSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
     constexpr std::size_t kMallTab = 2;
@@ -315,13 +325,7 @@ void addMallSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate)
     });
     tour.add([delegate] {
         auto* nav = tabStack(delegate, kMallTab);
-        pf::UIViewController* top = nav ? nav->topViewController() : nullptr;
-        auto* table = top && top->isViewLoaded()
-                          ? dynamic_cast<pf::UITableView*>(findById(*top->viewIfLoaded(), "mall.goods"))
-                          : nullptr;
-        auto rows = table ? table->tableDelegate.lock() : nullptr;
-        if (rows && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0)
-            rows->didSelectRowAtIndexPath(*table, {0, 0});
+        selectRow(nav ? nav->topViewController() : nullptr, "mall.goods", {0, 0});
     });
 }
 
@@ -350,7 +354,8 @@ void addLotterySteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delega
         tour.add(openOnHome(screen, [] { return pf::Value(0); }));
 }
 
-// The account screens of a signed-in user: the Mine tab, the profile form and the prize list.
+// The account screens of a signed-in user: the Mine tab, the profile form, the prize list with
+// the detail of its second prize (one that cannot be claimed), and the tasks the user joined.
 // A sample user name stands in for a guest meanwhile and is put back as it was afterwards.
 void addAccountSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
     auto previousName = std::make_shared<pf::Value>();
@@ -367,8 +372,16 @@ void addAccountSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delega
         vk::pushVC(*nav->topViewController(), screen);
     };
     tour.add([open] { open("PerfectInfo"); });
-    tour.add([open, previousName] {
-        open("PrizeVC");
+    tour.add([open] { open("PrizeVC"); });
+    tour.add([delegate] { selectRow(visibleScreen(*delegate->window), "prize.table", {0, 1}); });
+    // "我参与的任务", the Mine tab's row that opens the task centre.
+    tour.add([delegate, previousName] {
+        auto tabs = delegate->viewController();
+        auto* nav = tabs ? dynamic_cast<pf::UINavigationController*>(tabs->selectedViewController()) : nullptr;
+        if (nav) {
+            nav->popToRootViewControllerAnimated(false);
+            selectRow(nav->topViewController(), "mine.table", {2, 5});
+        }
         app::Utility::saveUsername(previousName->isNil() ? pf::Value("") : *previousName);
     });
 }

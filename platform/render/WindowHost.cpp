@@ -47,6 +47,16 @@ namespace {
 // A wheel notch (120 eighths of a degree) scrolls this many points, whatever the window's scale.
 constexpr double kPointsPerWheelNotch = 60;
 
+// What a key or the input method typed, as typed (characters outside the Basic Multilingual
+// Plane, emoji combined with a skin tone or a joiner, CJK), less the control characters that
+// keys such as Ctrl+letter or Delete carry, which type nothing.
+std::string typedText(const QString& text) {
+    QString kept;
+    for (const char32_t c : text.toUcs4())
+        if (QChar::category(c) != QChar::Other_Control && !QChar::isSurrogate(c)) kept.append(QString::fromUcs4(&c, 1));
+    return kept.toStdString();
+}
+
 class HostWindow : public QRasterWindow {
 public:
     std::weak_ptr<UIWindow> window;
@@ -117,7 +127,7 @@ protected:
         auto r = UIResponder::firstResponder();
         if (!r) return;
         if (e->key() == Qt::Key_Backspace) r->deleteBackward();
-        else if (!e->text().isEmpty() && e->text().at(0).isPrint()) r->insertText(e->text().toStdString());
+        else if (const std::string text = typedText(e->text()); !text.empty()) r->insertText(text);
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::InputMethodQuery) {
@@ -128,8 +138,8 @@ protected:
         }
         if (e->type() == QEvent::InputMethod) {
             auto* im = static_cast<QInputMethodEvent*>(e);
-            if (auto r = UIResponder::firstResponder(); r && !im->commitString().isEmpty())
-                r->insertText(im->commitString().toStdString());
+            if (auto r = UIResponder::firstResponder())
+                if (const std::string text = typedText(im->commitString()); !text.empty()) r->insertText(text);
             return true;
         }
         return QRasterWindow::event(e);

@@ -246,7 +246,8 @@ NSInteger UICollectionView::numberOfItemsInSection(NSInteger section) const {
 
 void UICollectionView::layoutSubviews() {
     auto ds = dataSource.lock();
-    if (m_needsReload) {
+    const bool reload = m_needsReload;
+    if (reload) {
         m_needsReload = false;
         m_counts.clear();
         const NSInteger n = ds ? std::max<NSInteger>(0, ds->numberOfSectionsInCollectionView(*this)) : 0;
@@ -256,7 +257,12 @@ void UICollectionView::layoutSubviews() {
             if (!c->reuseIdentifier().empty()) m_pool[c->reuseIdentifier()].push_back(c);
         }
         m_visible.clear();
+    }
+    // The layout also follows a change of the view's size, as a flow layout does on the phone:
+    // the cells on screen keep their content and take their new frames below.
+    if (reload || bounds().size != m_preparedSize) {
         m_layout->prepareLayout(*this);
+        m_preparedSize = bounds().size;
         setContentSize(m_layout->collectionViewContentSize());
     }
     if (backgroundView) {

@@ -176,6 +176,7 @@ private:
     std::map<std::string, std::vector<UICollectionViewCellPtr>> m_pool;
     std::map<std::string, CellFactory> m_factories;
     bool m_needsReload = true;
+    CGSize m_preparedSize;  // the view's size when the layout was last prepared
     bool m_hasSelection = false;
     NSIndexPath m_selected;
 };

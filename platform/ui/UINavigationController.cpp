@@ -355,7 +355,6 @@ void UINavigationController::transition(UIViewController* from, UIViewController
     }
     const bool visible = container->window() != nullptr;
     auto toView = to ? to->view() : nullptr;
-    const CGRect frame = contentFrame();
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     auto keepFrom = from ? std::static_pointer_cast<UIViewController>(from->shared_from_this()) : nullptr;
     auto keepTo = to ? std::static_pointer_cast<UIViewController>(to->shared_from_this()) : nullptr;
@@ -363,6 +362,9 @@ void UINavigationController::transition(UIViewController* from, UIViewController
         if (keepFrom) keepFrom->beginAppearanceTransition(false, animated);
         if (keepTo) keepTo->beginAppearanceTransition(true, animated);
     }
+    // Measured once the arriving screen knows it appears: a screen that hides the tab bar below
+    // the stack as it appears slides in with the room it will have.
+    const CGRect frame = contentFrame();
     if (toView) {
         toView->setFrame(frame);
         if (push || !keepFrom || !keepFrom->isViewLoaded()) container->insertSubviewBelow(toView, m_statusBackdrop.get());
@@ -385,13 +387,21 @@ void UINavigationController::transition(UIViewController* from, UIViewController
         UIView* fromView = keepFrom ? keepFrom->viewIfLoaded() : nullptr;
         auto fromShared = fromView ? std::static_pointer_cast<UIView>(fromView->shared_from_this()) : nullptr;
         toView->setFrame(frame.offsetBy(push ? w : -w * 0.3, 0));
+        // While the screens slide, the bars and the screens take no taps: a double click on the
+        // back button goes back once.
+        UIWindow* window = container->window();
+        window->beginIgnoringTouches();
+        std::weak_ptr<UIWindow> slidingIn = std::static_pointer_cast<UIWindow>(window->shared_from_this());
         UIView::animateWithDuration(
             kTransitionDuration, 0, UIViewAnimationOptionCurveEaseInOut,
             [toView, fromShared, frame, push, w] {
                 toView->setFrame(frame);
                 if (fromShared) fromShared->setFrame(frame.offsetBy(push ? -w * 0.3 : w, 0));
             },
-            [finish](bool) { finish(); });
+            [finish, slidingIn](bool) {
+                if (auto window = slidingIn.lock()) window->endIgnoringTouches();
+                finish();
+            });
     } else {
         finish();
     }

@@ -151,6 +151,7 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
     std::vector<std::shared_ptr<UITouch>> touches;
     if (phase == UITouchPhase::Began) {
         for (const auto& p : points) {
+            if (isIgnoringTouches()) break;
             if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
             auto t = std::make_shared<UITouch>();
             t->m_id = p.id;

@@ -2,6 +2,7 @@
 // The window: the root of a view tree the size of the screen, with a root view controller. It
 // turns touches into hit-tested touch sequences for gesture recognisers and views, and keeps
 // its tree laid out each frame.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,12 @@ public:
     std::size_t activeTouchCount() const { return m_touches.size(); }
     // Forgets fingers that are down (tests).
     void cancelAllTouches();
+    // While a screen slides in or out (a push or a pop), fingers that come down touch nothing,
+    // as on the phone: a second click on a back button lands on no bar and no screen. Fingers
+    // already down go on. The calls nest; each begin is ended once.
+    void beginIgnoringTouches() { ++m_ignoringTouches; }
+    void endIgnoringTouches() { m_ignoringTouches = std::max(0, m_ignoringTouches - 1); }
+    bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
 
     // The mouse wheel (or a touchpad) over `location`: the innermost scroll view under it that
     // takes the wheel (see UIScrollView::scrollByWheel) moves its content by `delta` points;
@@ -68,6 +75,7 @@ private:
     double m_lastTapTime = -1;
     CGPoint m_lastTapLocation;
     int m_lastTapCount = 0;
+    int m_ignoringTouches = 0;
 };
 
 using UIWindowPtr = std::shared_ptr<UIWindow>;

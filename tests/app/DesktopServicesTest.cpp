@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "app/AppDelegate.h"
 #include "app/program/DesktopServices.h"
@@ -162,16 +164,26 @@ TEST_F(DesktopServicesTest, TheAlbumListsPicturesNewestFirstAndHandsInTheTappedO
     EXPECT_FALSE(picked);
 }
 
+// The cancel button and the Escape key close the chooser alike.
 TEST_F(DesktopServicesTest, CancellingTheAlbumHandsInNothing) {
     writePicture(pictures, "a.jpg", pf::UIColor::redColor(), 5);
-    auto chooser = openAlbum();
-    ASSERT_TRUE(chooser);
-    ASSERT_EQ(1u, chooser->entries().size());
-    ASSERT_TRUE(driver().tapId("pictureChooser.cancel"));
-    ASSERT_TRUE(waitUntil([&] { return answered; }));
-    EXPECT_FALSE(picked);
-    advance(0.5);
-    EXPECT_FALSE(presentedChooser());
+    const std::pair<const char*, std::function<bool()>> ways[] = {
+        {"取消", [&] { return driver().tapId("pictureChooser.cancel"); }},
+        {"Escape", [&] { return driver().pressEscape(); }},
+    };
+    for (const auto& [way, cancel] : ways) {
+        SCOPED_TRACE(way);
+        answered = false;
+        picked.reset();
+        auto chooser = openAlbum();
+        ASSERT_TRUE(chooser);
+        ASSERT_EQ(1u, chooser->entries().size());
+        ASSERT_TRUE(cancel());
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        EXPECT_FALSE(picked);
+        advance(0.5);
+        EXPECT_FALSE(presentedChooser());
+    }
 }
 
 }  // namespace

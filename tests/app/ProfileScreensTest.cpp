@@ -8,6 +8,7 @@
 #include "app/ScreenConventions.h"
 #include "app/WithdrawVC.h"
 #include "platform/net/Reachability.h"
+#include "platform/render/WindowHost.h"
 #include "tests/app/MineFixture.h"
 
 namespace apptest {
@@ -174,6 +175,23 @@ TEST_F(ProfileScreensTest, NicknameEmptyIsRefusedAndASetOneIsStoredKeepingTheTok
     EXPECT_EQ("新 昵称&x=1", app::Utility::getUserInfo()->get("nickname").text());
     EXPECT_EQ("old-token", app::Utility::getToken().text());  // the reply had no token
     EXPECT_NE("WithdrawVC", top()->className());
+}
+
+// Typed at the desktop keyboard, key by key through the window: an emoji, one with a skin tone
+// and CJK arrive in the field and in the request whole.
+TEST_F(ProfileScreensTest, ANicknameTypedWithEmojiAtTheKeyboardIsSentWhole) {
+    signIn();
+    ASSERT_TRUE(openOneField(pf::Value("MinVC")));
+    type("withdraw.text", "");
+    pf::render::WindowHost host(ui().windowPtr());
+    for (const char* key : {"A", "😀", "B", "👍🏽", "好"}) host.postText(key);
+    host.processEventsFor(0.05);
+    EXPECT_EQ("A😀B👍🏽好", dynamic_cast<pf::UITextField*>(driver().findById("withdraw.text"))->text());
+    ASSERT_TRUE(driver().tapId("withdraw.submit"));
+    settle();
+    auto sent = server.requests("/user.php", "modifynickname");
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("A😀B👍🏽好", sent[0].queryValue("nickname"));
 }
 
 TEST_F(ProfileScreensTest, OnlyAWellFormedAmountOfAtLeastTenIsSentInItsNormalForm) {

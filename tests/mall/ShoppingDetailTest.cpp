@@ -275,6 +275,33 @@ TEST_F(DetailTest, PrizeModeClaimsOnTheWebPageOrStaysDisabled) {
     }
 }
 
+// The same button, "立即兑换" both times, enabled for an exchange and disabled for a prize that
+// cannot be claimed: disabled, it is drawn paler, so it does not look like one to tap.
+TEST_F(DetailTest, TheDisabledButtonLooksPaler) {
+    signIn("T1", 1000);
+    server.setReply("/goods.php", "getgoods", R"({"id": 2, "title": "无线蓝牙耳机", "is_goto": "0"})");
+    std::shared_ptr<pf::UIImage> pictures[2];
+    pf::CGRect button;
+    for (bool prize : {false, true}) {
+        open(prize ? prizeRecord() : rowRecord());
+        EXPECT_EQ(!prize, payButton().isEnabled());
+        EXPECT_EQ("立即兑换", payButton().currentTitle());
+        button = payButton().convertRectToView(payButton().bounds(), nullptr);
+        pictures[prize] = driver().render(nullptr, 1);
+        nav(0).popToRootViewControllerAnimated(false);
+        ui().runUntilIdle();
+    }
+    int differing = 0;
+    for (int y = static_cast<int>(button.minY()); y < static_cast<int>(button.maxY()); ++y)
+        for (int x = static_cast<int>(button.minX()); x < static_cast<int>(button.maxX()); ++x)
+            differing += pictures[0]->pixel(x, y) != pictures[1]->pixel(x, y);
+    EXPECT_GT(differing, button.width() * button.height() / 2) << "the background differs, not only the title";
+    // Beside the title: the disabled background is lighter in every channel.
+    const int x = static_cast<int>(button.minX()) + 8, y = static_cast<int>(button.midY());
+    for (int shift : {16, 8, 0})
+        EXPECT_GT((pictures[1]->pixel(x, y) >> shift) & 0xff, (pictures[0]->pixel(x, y) >> shift) & 0xff) << shift;
+}
+
 TEST_F(DetailTest, AClosedDetailReceivesNothingButAnExchangeStillCounts) {
     signIn("T1", 1000);
     open(rowRecord());

@@ -6,6 +6,7 @@
 #include "kit/core/NSString+Vk.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/render/WindowHost.h"
 #include "platform/ui/UIScreen.h"
 #include "tasks/MessageCell.h"
 #include "tasks/SendMessageVC.h"
@@ -132,6 +133,22 @@ TEST_F(ChatTest, SendingPutsTheTextExactlyAndShowsALocalRow) {
     EXPECT_EQ("2016-03-01 03:04:05", row->time.lock()->text());  // the 12-hour clock, no day period
     EXPECT_EQ("你好 a&b+c#d", row->conext.lock()->text());
     EXPECT_EQ(1u, server.requestCount("/task.php", "GetTaskChat"));  // not loaded again
+}
+
+// Typed at the desktop keyboard and sent with Return, through the window: CJK, an emoji and a
+// family of emoji joined by zero-width joiners arrive in the request and the row whole.
+TEST_F(ChatTest, EmojiTypedAtTheKeyboardAreSentWhole) {
+    open();
+    type("");
+    pf::render::WindowHost host(ui().windowPtr());
+    for (const char* key : {"好", "😀", "👨‍👩‍👧", "棒"}) host.postText(key);
+    host.postReturnKey();
+    host.processEventsFor(0.05);
+    settle();
+    auto sends = server.requests("/task.php", "SendChat");
+    ASSERT_EQ(1u, sends.size());
+    EXPECT_EQ("好😀👨‍👩‍👧棒", sends[0].queryValue("content"));
+    EXPECT_EQ("好😀👨‍👩‍👧棒", cellAt(chat->messages.size() - 1)->conext.lock()->text());
 }
 
 TEST_F(ChatTest, AnEmptyTextIsRefusedByTheButtonAndTheReturnKey) {

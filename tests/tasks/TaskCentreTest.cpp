@@ -405,5 +405,61 @@ TEST_F(TaskCentreTest, AClosedCentreReceivesNothing) {
     EXPECT_EQ(1u, nav(0).viewControllers().size());
 }
 
+// "我参与的任务" as the Mine tab opens it, pushed with its slide: the tab bar is hidden, so the
+// screen, its page area and the page's list reach the screen's bottom, on each screen, also
+// after a task's detail was opened from it and closed again.
+class CentreFromMineOnEveryProfile : public TaskCentreTest, public ::testing::WithParamInterface<apptest::NamedProfile> {
+protected:
+    pf::ScreenProfile profile() const override { return GetParam().make(); }
+};
+
+TEST_P(CentreFromMineOnEveryProfile, ThePageAreaReachesTheScreensBottom) {
+    app::Utility::saveUsername(pf::Value("13800138000"));
+    server.setReply("/task.php", "GetMyTaskList", pageReply(20, 1));
+    tapTab(3);
+    settle();
+    auto* mine = dynamic_cast<pf::UITableView*>(driver().findById("mine.table"));
+    ASSERT_TRUE(mine);
+    mine->scrollToRowAtIndexPath({2, 5}, pf::UITableViewScrollPosition::Middle, false);
+    advance(0.1);
+    ASSERT_TRUE(driver().tapText("我参与的任务"));
+    // The task types come while the screen still slides in, as from a near server.
+    advance(0.1);
+    ASSERT_TRUE(waitForRequests());
+    auto* centre = dynamic_cast<TaskSuperVC*>(nav(3).topViewController());
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(centre->isFromMine);
+    const double bottom = profile().height;
+    auto bottomOf = [](pf::UIView& v) { return v.convertRectToView(v.bounds(), nullptr).maxY(); };
+    EXPECT_EQ(bottom, bottomOf(*centre->view())) << "while it slides in";
+    advance(0.6);
+    settle();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(tabs().isTabBarHidden());
+        EXPECT_EQ(bottom, bottomOf(*centre->view()));
+        EXPECT_EQ(bottom, bottomOf(*centre->contentScrollView()));
+        auto table = page(*centre, 0).taskTableview.lock();
+        ASSERT_TRUE(table);
+        EXPECT_EQ(bottom, bottomOf(*table));
+    };
+    check("opened");
+    ASSERT_TRUE(driver().tapId("task.card.0"));
+    advance(0.6);
+    settle();
+    ASSERT_EQ("TaskDetailVC", nav(3).topViewController()->className());
+    ASSERT_TRUE(driver().tapText("返回"));
+    advance(0.6);
+    settle();
+    ASSERT_EQ(centre, nav(3).topViewController());
+    check("back from a task");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeScreens, CentreFromMineOnEveryProfile,
+                         ::testing::Values(apptest::NamedProfile{"phone35", &pf::ScreenProfile::phone35},
+                                           apptest::NamedProfile{"phone47", &pf::ScreenProfile::phone47},
+                                           apptest::NamedProfile{"phone55", &pf::ScreenProfile::phone55}),
+                         apptest::profileName);
+
 }  // namespace
 }  // namespace taskstest

@@ -211,6 +211,22 @@ TEST_F(TaskDetailTest, SubmitOpensTheSubmissionPageWithTheRecord) {
     EXPECT_EQ(detail->detailData, vk::parameters(*top).as<tasks::TaskDetailModel>());
 }
 
+// A double click on 返回 of the submission page, its clicks 150 ms apart: the second lands while
+// the detail slides back in and goes nowhere, so the detail stays.
+TEST_F(TaskDetailTest, ADoubleClickOnBackFromTheSubmissionLandsOnTheDetail) {
+    open(pf::Value(listed()));
+    ASSERT_TRUE(driver().tapId("task.detail.submit"));
+    advance(0.6);
+    settle();
+    ASSERT_EQ(3u, nav(0).viewControllers().size());
+    ASSERT_TRUE(driver().tapText("返回"));
+    advance(0.1);
+    ASSERT_TRUE(driver().tapText("返回"));
+    advance(0.6);
+    settle();
+    EXPECT_EQ(detail.get(), nav(0).topViewController());
+}
+
 TEST_F(TaskDetailTest, ADetailThatIsNotAnObjectKeepsThePassedRecord) {
     for (const char* reply : {R"({"data":[{"id":"1"}]})", R"({"data":null})", R"({"id":"1","award_count":"99"})"}) {
         SCOPED_TRACE(reply);

@@ -183,6 +183,35 @@ TEST_F(SegmentTest, RefreshAfterNewChildrenAndFrames) {
     EXPECT_EQ(nested->contentView()->frame().y(), 0);
 }
 
+// The screen's view grows after its pages were built (the tab bar below it hidden) and shrinks
+// again: the page area, the page shown and its neighbour's cell follow it to its bottom.
+TEST_F(SegmentTest, PagesFollowTheViewsHeight) {
+    auto seg = make({{"a", 60}, {"b", 60}});
+    auto holder = pf::make<pf::UIViewController>();
+    ui().setRoot(holder);
+    holder->addChildViewController(seg);
+    holder->view()->addSubview(seg->view());
+    seg->view()->setFrame({0, 0, 320, 519});
+    seg->beginAppearanceTransition(true, false);
+    seg->endAppearanceTransition();
+    advance(0.1);
+    auto pages = seg->contentScrollView();
+    ASSERT_TRUE(pages->cellForItemAtIndexPath({0, 0}));
+    auto bottomOf = [](pf::UIView& v) { return v.convertRectToView(v.bounds(), nullptr).maxY(); };
+    for (double height : {568.0, 519.0}) {
+        SCOPED_TRACE(height);
+        seg->view()->setFrame({0, 0, 320, height});
+        advance(0.1);
+        EXPECT_EQ(height, bottomOf(*pages));
+        EXPECT_EQ(height, bottomOf(*seg->childViewControllers()[0]->view()));
+        pages->setContentOffset({320, 0});
+        advance(0.1);
+        ASSERT_TRUE(pages->cellForItemAtIndexPath({0, 1}));
+        EXPECT_EQ(height, bottomOf(*seg->childViewControllers()[1]->view()));
+        pages->setContentOffset({0, 0});
+    }
+}
+
 TEST_F(SegmentTest, ContentFrameBlockAndFullScreen) {
     auto seg = make({{"a", 60}});
     seg->setUpContentViewFrame([](pf::UIView& content) { content.setFrame({0, 200, 320, 328}); });

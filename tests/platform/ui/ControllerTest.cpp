@@ -215,6 +215,51 @@ TEST_F(ControllerTest, NavigationBarShowsTitleItemsAndABackButton) {
     EXPECT_FALSE(driver().findByText("首页"));
 }
 
+// While a push or a pop slides, taps reach neither the bar nor the screens: a double click on
+// the back button whose second click lands in the 0.35 s slide goes back once, one that lands
+// after it twice. A finger already down when a slide starts goes on.
+TEST_F(ControllerTest, TapsDuringASlideTouchNothing) {
+    auto a = screen("A");
+    auto nav = make<UINavigationController>(a);
+    ui().setRoot(nav);
+    struct Case {
+        double gap;  // from the first click's press to the second's
+        std::size_t screensLeft;
+    };
+    for (const Case& c : {Case{0.1, 2}, Case{0.2, 2}, Case{0.3, 2}, Case{0.5, 1}}) {
+        SCOPED_TRACE(c.gap);
+        nav->setViewControllers({a, screen("B"), screen("C")});
+        advance(0.1);
+        ASSERT_TRUE(driver().tapId("back"));  // a click: pressed for 0.05 s
+        advance(c.gap - 0.05);
+        ASSERT_TRUE(driver().tapId("back"));
+        advance(1);
+        EXPECT_EQ(c.screensLeft, nav->viewControllers().size());
+    }
+
+    auto b = screen("B");
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame({100, 300, 175, 44});
+    button->setTitle("按钮");
+    button->addHandler([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    b->view()->addSubview(button);
+    nav->setViewControllers({a});
+    nav->pushViewController(b, true);
+    advance(0.15);
+    EXPECT_TRUE(driver().tapText("按钮"));
+    EXPECT_EQ(0, taps) << "the arriving screen, while it slides in";
+    advance(UINavigationController::kTransitionDuration);
+    EXPECT_TRUE(driver().tapText("按钮"));
+    EXPECT_EQ(1, taps) << "once it is in";
+    // A finger that came down before the pop lifts on the button during the slide.
+    ui().window().sendTouch(UITouchPhase::Began, driver().centerOf(button.get()));
+    nav->popViewControllerAnimated(true);
+    advance(0.1);
+    ui().window().sendTouch(UITouchPhase::Ended, driver().centerOf(button.get()));
+    EXPECT_EQ(2, taps);
+}
+
 // A system button resolves its title colour from the tint; a tint given or inherited after
 // the title was set must recolour it (the bar sets an item's tint after making its button).
 TEST_F(ControllerTest, BarButtonTitlesTakeTheItemsTintOrTheBars) {
