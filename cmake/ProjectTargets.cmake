@@ -50,7 +50,9 @@ function(app_test target)
     PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES LABELS "whole;${ARG_LABEL}" TIMEOUT 900)
+  # Started first, being long: a program's cases take as long again, so a parallel run ends
+  # with short cases instead of waiting on a whole program started last.
+  set_tests_properties(${target}.whole PROPERTIES LABELS "whole;${ARG_LABEL}" TIMEOUT 900 COST 1000)
 endfunction()
 
 # Sets <out> to the targets of the list that exist, so folders can land in any order.
