@@ -1,7 +1,6 @@
 #include "app/AccountForms.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/ChangePassWordVC.h"
 #include "app/LoginVC.h"
@@ -13,12 +12,9 @@
 namespace app {
 
 void registerAccountScreens() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pf::Class::registerClass(LoginVC::staticClass());
-        pf::Class::registerClass(RegisteredVC::staticClass());
-        pf::Class::registerClass(ChangePassWordVC::staticClass());
-    });
+    pf::Class::registerClass(LoginVC::staticClass());
+    pf::Class::registerClass(RegisteredVC::staticClass());
+    pf::Class::registerClass(ChangePassWordVC::staticClass());
 }
 
 namespace forms {

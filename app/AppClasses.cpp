@@ -1,7 +1,5 @@
 #include "app/AppClasses.h"
 
-#include <mutex>
-
 #include "app/AccountForms.h"
 #include "app/AppDelegate.h"
 #include "app/MineClasses.h"
@@ -22,25 +20,22 @@
 namespace app {
 
 void registerAppClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pf::registerUIClasses();
-        pf::registerWebViewClass();  // interface files hold web views ("WebVC")
-        vk::registerCoreKitClasses();
-        vk::registerCoreKitIIClasses();
-        vk::registerUIKitIIClasses();
-        vk::registerWidgetClasses();
-        vk::registerWidgetsIIClasses();
-        for (const pf::Class* cls :
-             {&Utility::staticClass(), &CreateguestMolde::staticClass(), &PassbookModel::staticClass(),
-              &ErrObject::staticClass(), &GameADModel::staticClass(), &AppDelegate::staticClass(),
-              &MoxTabBarController::staticClass(), &MoxTabBar::staticClass(), &MoxTabBarItem::staticClass(),
-              &WebVC::staticClass(), &EarnDetailVC::staticClass(), &PersonVC::staticClass()})
-            pf::Class::registerClass(*cls);
-        registerAccountScreens();
-        registerMineClasses();
-        installScreenConventions();
-    });
+    pf::registerUIClasses();
+    pf::registerWebViewClass();  // interface files hold web views ("WebVC")
+    vk::registerCoreKitClasses();
+    vk::registerCoreKitIIClasses();
+    vk::registerUIKitIIClasses();
+    vk::registerWidgetClasses();
+    vk::registerWidgetsIIClasses();
+    for (const pf::Class* cls :
+         {&Utility::staticClass(), &CreateguestMolde::staticClass(), &PassbookModel::staticClass(),
+          &ErrObject::staticClass(), &GameADModel::staticClass(), &AppDelegate::staticClass(),
+          &MoxTabBarController::staticClass(), &MoxTabBar::staticClass(), &MoxTabBarItem::staticClass(),
+          &WebVC::staticClass(), &EarnDetailVC::staticClass(), &PersonVC::staticClass()})
+        pf::Class::registerClass(*cls);
+    registerAccountScreens();
+    registerMineClasses();
+    installScreenConventions();
 }
 
 }  // namespace app

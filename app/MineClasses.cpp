@@ -1,7 +1,5 @@
 #include "app/MineClasses.h"
 
-#include <mutex>
-
 #include "app/AccountRecords.h"
 #include "app/MessageTableViewCell.h"
 #include "app/MessageViewController.h"
@@ -17,16 +15,13 @@
 namespace app {
 
 void registerMineClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const pf::Class* cls :
-             {&MineViewController::staticClass(), &MineTableViewCell1::staticClass(), &MineTableViewCell2::staticClass(),
-              &MineTableViewCell3::staticClass(), &MineTableViewCell4::staticClass(), &MineTableViewCell5::staticClass(),
-              &MoneyListModel::staticClass(), &MyPassBookModel::staticClass(), &MessageModel::staticClass(), &PerfectInfo::staticClass(), &WithdrawVC::staticClass(),
-              &MoenyListVC::staticClass(), &MoenyCell::staticClass(), &PrizeVC::staticClass(), &PrizeCell::staticClass(),
-              &MessageViewController::staticClass(), &MessageTableViewCell::staticClass()})
-            pf::Class::registerClass(*cls);
-    });
+    for (const pf::Class* cls :
+         {&MineViewController::staticClass(), &MineTableViewCell1::staticClass(), &MineTableViewCell2::staticClass(),
+          &MineTableViewCell3::staticClass(), &MineTableViewCell4::staticClass(), &MineTableViewCell5::staticClass(),
+          &MoneyListModel::staticClass(), &MyPassBookModel::staticClass(), &MessageModel::staticClass(), &PerfectInfo::staticClass(), &WithdrawVC::staticClass(),
+          &MoenyListVC::staticClass(), &MoenyCell::staticClass(), &PrizeVC::staticClass(), &PrizeCell::staticClass(),
+          &MessageViewController::staticClass(), &MessageTableViewCell::staticClass()})
+        pf::Class::registerClass(*cls);
 }
 
 }  // namespace app

@@ -36,6 +36,10 @@ endfunction()
 
 # app_test(<target> LABEL <label> SOURCES ... DEPS ...)
 # One GoogleTest executable per folder; every test case becomes a CTest test carrying the label.
+# The whole program is one more test, `<target>.whole`, labelled `whole` and the folder's label:
+# its cases run one after another in one process, sharing what lives as long as the process (the
+# shared request centre and image loader, the work queues' threads, the GUI application), as the
+# application's screens do.
 function(app_test target)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -45,6 +49,10 @@ function(app_test target)
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)
+  add_test(NAME ${target}.whole COMMAND ${target})
+  # Started first, being long: a program's cases take as long again, so a parallel run ends
+  # with short cases instead of waiting on a whole program started last.
+  set_tests_properties(${target}.whole PROPERTIES LABELS "whole;${ARG_LABEL}" TIMEOUT 900 COST 1000)
 endfunction()
 
 # Sets <out> to the targets of the list that exist, so folders can land in any order.

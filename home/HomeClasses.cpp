@@ -1,7 +1,5 @@
 #include "home/HomeClasses.h"
 
-#include <mutex>
-
 #include "home/GameOverView.h"
 #include "home/GameRecords.h"
 #include "home/HomeRecords.h"
@@ -17,28 +15,22 @@
 namespace home {
 
 void registerGameClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const pf::Class* cls : {&PalyGameVC::staticClass(), &SpiritView::staticClass(), &GameOverView::staticClass(),
-                                     &playgameguestModel::staticClass(), &shareData::staticClass(),
-                                     &PlayGate::staticClass()})
-            pf::Class::registerClass(*cls);
-    });
+    for (const pf::Class* cls : {&PalyGameVC::staticClass(), &SpiritView::staticClass(), &GameOverView::staticClass(),
+                                 &playgameguestModel::staticClass(), &shareData::staticClass(),
+                                 &PlayGate::staticClass()})
+        pf::Class::registerClass(*cls);
 }
 
 void registerHomeClasses() {
     registerGameClasses();
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const pf::Class* cls :
-             {&MainViewController::staticClass(), &MainTableViewCell1::staticClass(), &MainTableViewCell2::staticClass(),
-              &MainTableViewCell3::staticClass(), &LaunchADView::staticClass(), &ADModel::staticClass(),
-              &FeastModelNew::staticClass(), &LotteryModel::staticClass(), &TaskModel::staticClass(),
-              &LaunchADModel::staticClass(), &HomeVC::staticClass(), &SaveMoney::staticClass(),
-              &RankCell::staticClass(), &DayModel::staticClass(), &FeastModel::staticClass(),
-              &GrabViewController::staticClass()})
-            pf::Class::registerClass(*cls);
-    });
+    for (const pf::Class* cls :
+         {&MainViewController::staticClass(), &MainTableViewCell1::staticClass(), &MainTableViewCell2::staticClass(),
+          &MainTableViewCell3::staticClass(), &LaunchADView::staticClass(), &ADModel::staticClass(),
+          &FeastModelNew::staticClass(), &LotteryModel::staticClass(), &TaskModel::staticClass(),
+          &LaunchADModel::staticClass(), &HomeVC::staticClass(), &SaveMoney::staticClass(),
+          &RankCell::staticClass(), &DayModel::staticClass(), &FeastModel::staticClass(),
+          &GrabViewController::staticClass()})
+        pf::Class::registerClass(*cls);
 }
 
 }  // namespace home

@@ -1,7 +1,5 @@
 #include "mall/MallClasses.h"
 
-#include <mutex>
-
 #include "mall/GoodsRecords.h"
 #include "mall/MallViewController.h"
 #include "mall/MallViews.h"
@@ -11,14 +9,11 @@
 namespace mall {
 
 void registerMallClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const pf::Class* cls : {&MallViewController::staticClass(), &ShoppingDetailVC::staticClass(),
-                                     &ShoppingList::staticClass(), &ShoppingCell::staticClass(),
-                                     &ShoppingHeadView::staticClass(), &GoodModel::staticClass(), &ZoneModel::staticClass(),
-                                     &CustomertypeModel::staticClass(), &TypeModel::staticClass()})
-            pf::Class::registerClass(*cls);
-    });
+    for (const pf::Class* cls : {&MallViewController::staticClass(), &ShoppingDetailVC::staticClass(),
+                                 &ShoppingList::staticClass(), &ShoppingCell::staticClass(),
+                                 &ShoppingHeadView::staticClass(), &GoodModel::staticClass(), &ZoneModel::staticClass(),
+                                 &CustomertypeModel::staticClass(), &TypeModel::staticClass()})
+        pf::Class::registerClass(*cls);
 }
 
 }  // namespace mall

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures one of the project's two builds; prints the build folder. Used by test.sh and
-# fuzz.sh, so both reach the same build with the same settings (a difference would rebuild it).
+# Configures one of the project's builds; prints the build folder. Used by test.sh and fuzz.sh,
+# so they reach the same build with the same settings (a difference would rebuild it).
 #   scripts/configure.sh plain      g++, build/
 #   scripts/configure.sh sanitize   clang with AddressSanitizer, UndefinedBehaviorSanitizer and
 #                                   the fuzzer's coverage hooks, build-asan/ (tests and fuzzing
 #                                   targets; assertions on)
+#   scripts/configure.sh tsan       clang with ThreadSanitizer, build-tsan/ (test.sh --tsan builds
+#                                   only the threaded parts' tests there; assertions on)
 # With CI set in the environment, warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,11 @@ case "${1:-}" in
     dir=build-asan
     settings=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DAPP_FUZZ=ON -DAPP_BUILD_BENCH=OFF)
     compiler=(CC=clang CXX=clang++) ;;
-  *) echo "usage: scripts/configure.sh plain|sanitize" >&2; exit 2 ;;
+  tsan)
+    dir=build-tsan
+    settings=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DAPP_TSAN=ON -DAPP_BUILD_BENCH=OFF)
+    compiler=(CC=clang CXX=clang++) ;;
+  *) echo "usage: scripts/configure.sh plain|sanitize|tsan" >&2; exit 2 ;;
 esac
 if [ -n "${CI:-}" ]; then settings+=(-DAPP_WERROR=ON); fi
 env "${compiler[@]}" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${settings[@]}" >/dev/null

@@ -4,18 +4,35 @@
 #   scripts/test.sh --sanitize   clang build under AddressSanitizer and UndefinedBehaviorSanitizer
 #                                (leaks checked too) in build-asan/; the same build holds the
 #                                fuzzing targets that scripts/fuzz.sh runs
+#   scripts/test.sh --tsan       clang build under ThreadSanitizer in build-tsan/, of the threaded
+#                                parts only: the run loop and work queues, the request centre and
+#                                its transport, the image loader, downloads and the kit's queues,
+#                                whose test programs run case by case and whole
+# Every test program also runs whole in one process (CTest label `whole`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-kind=plain
-if [ "${1:-}" = "--sanitize" ]; then kind=sanitize; fi
+case "${1:-}" in
+  "") kind=plain ;;
+  --sanitize) kind=sanitize ;;
+  --tsan) kind=tsan ;;
+  *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+esac
 
 scripts/setup.sh
 build_dir=$(scripts/configure.sh "$kind")
 jobs=$(nproc)
-cmake --build "$build_dir" -j "$jobs"
+ctest_args=()
+if [ "$kind" = tsan ]; then
+  # The test programs of the parts that run threads of their own, and their folders' labels.
+  cmake --build "$build_dir" -j "$jobs" --target test_platform_foundation test_platform_net test_kit_core test_widgets
+  ctest_args=(-L '^(platform-foundation|platform-net|kit-core|widgets)$')
+else
+  cmake --build "$build_dir" -j "$jobs"
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 120
+export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 120 "${ctest_args[@]}"

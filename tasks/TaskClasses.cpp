@@ -1,7 +1,5 @@
 #include "tasks/TaskClasses.h"
 
-#include <mutex>
-
 #include "platform/services/UIWebView.h"
 #include "tasks/DetailPage.h"
 #include "tasks/EarnCOINSVC.h"
@@ -21,20 +19,17 @@
 namespace tasks {
 
 void registerTaskClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pf::registerWebViewClass();
-        for (const pf::Class* cls : {&TaskTypeModel::staticClass(), &TaskDetailModel::staticClass(),
-                                     &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass(),
-                                     &TaskSuperVC::staticClass(), &TaskViewController::staticClass(),
-                                     &TaskDetailVC::staticClass(), &TaskCell1::staticClass(), &TaskView::staticClass(),
-                                     &SonModel::staticClass(), &TaskSonModel::staticClass(), &Message::staticClass(),
-                                     &MessageFrame::staticClass(), &SumbitTaskVC::staticClass(), &TaskSonListVC::staticClass(),
-                                     &TaskSonCell::staticClass(), &SendMessageVC::staticClass(), &MessageCell::staticClass(),
-                                     &activityModel::staticClass(), &EarnCell::staticClass(),
-                                     &EarnCOINSVC::staticClass()})
-            pf::Class::registerClass(*cls);
-    });
+    pf::registerWebViewClass();
+    for (const pf::Class* cls : {&TaskTypeModel::staticClass(), &TaskDetailModel::staticClass(),
+                                 &DetailPage::staticClass(), &TaskCollectionViewCell::staticClass(),
+                                 &TaskSuperVC::staticClass(), &TaskViewController::staticClass(),
+                                 &TaskDetailVC::staticClass(), &TaskCell1::staticClass(), &TaskView::staticClass(),
+                                 &SonModel::staticClass(), &TaskSonModel::staticClass(), &Message::staticClass(),
+                                 &MessageFrame::staticClass(), &SumbitTaskVC::staticClass(), &TaskSonListVC::staticClass(),
+                                 &TaskSonCell::staticClass(), &SendMessageVC::staticClass(), &MessageCell::staticClass(),
+                                 &activityModel::staticClass(), &EarnCell::staticClass(),
+                                 &EarnCOINSVC::staticClass()})
+        pf::Class::registerClass(*cls);
 }
 
 }  // namespace tasks

@@ -9,12 +9,30 @@
 namespace pf {
 
 namespace {
-std::unique_ptr<RunLoop>& mainLoopSlot() {
-    static auto* slot = new std::unique_ptr<RunLoop>;
-    return *slot;
+// The installed main loop. Other threads read it (`MainQueue::async`) while the main thread may
+// replace it, so it is published atomically, fully built.
+std::atomic<RunLoop*>& mainLoopSlot() {
+    static std::atomic<RunLoop*> slot{nullptr};
+    return slot;
 }
-std::thread::id& mainThreadId() {
-    static std::thread::id id = std::this_thread::get_id();
+// Creating and replacing the main loop, and the loops it replaced. A replaced loop is retired,
+// never destroyed: another thread may hold it between `RunLoop::main()` and `post`, or still read
+// its clock. A retired loop is a few hundred bytes with everything it scheduled already dropped.
+struct Retired {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<RunLoop>> loops;
+    // Closures posted to a retired loop, kept until the main thread drops them at the next
+    // replacement: they may hold the last reference to main-thread objects. Taken after a loop's
+    // post lock, never before it.
+    std::mutex strayMutex;
+    std::vector<std::function<void()>> strays;
+};
+Retired& retired() {
+    static auto* r = new Retired;
+    return *r;
+}
+std::atomic<std::thread::id>& mainThreadId() {
+    static std::atomic<std::thread::id> id{std::this_thread::get_id()};
     return id;
 }
 // Keeps a repeating timer with a zero interval from spinning the loop.
@@ -85,34 +103,67 @@ RunLoop::RunLoop(std::shared_ptr<Clock> clock) : m_clock(std::move(clock)) {
     m_nextFrameTime = m_clock->now();
 }
 
-RunLoop::~RunLoop() {
+RunLoop::~RunLoop() { dropScheduled(); }
+
+void RunLoop::dropScheduled() {
     // Invalidate so callbacks (and what they hold) go now, not at some later destruction.
     for (auto& t : m_timers) t.timer->invalidate();
     for (auto& l : m_links) l.link->invalidate();
+    m_timers.clear();
+    m_links.clear();
+    m_frameObservers.clear();
 }
 
 RunLoop& RunLoop::main() {
-    auto& slot = mainLoopSlot();
-    if (!slot) {
-        mainThreadId() = std::this_thread::get_id();
-        slot = std::make_unique<RunLoop>(std::make_shared<SystemClock>());
-    }
-    return *slot;
+    if (RunLoop* loop = mainLoopSlot().load(std::memory_order_acquire)) return *loop;
+    std::lock_guard lock(retired().mutex);
+    if (RunLoop* loop = mainLoopSlot().load(std::memory_order_acquire)) return *loop;
+    mainThreadId() = std::this_thread::get_id();
+    auto* loop = new RunLoop(std::make_shared<SystemClock>());
+    mainLoopSlot().store(loop, std::memory_order_release);
+    return *loop;
 }
 
 void RunLoop::installMain(std::shared_ptr<Clock> clock) {
     mainThreadId() = std::this_thread::get_id();
-    auto previous = std::move(mainLoopSlot());
-    mainLoopSlot() = std::make_unique<RunLoop>(std::move(clock));
-    previous.reset();
+    auto next = std::make_unique<RunLoop>(std::move(clock));
+    RunLoop* previous = nullptr;
+    std::vector<std::function<void()>> dropped;
+    std::deque<std::function<void()>> pending;
+    {
+        std::lock_guard lock(retired().mutex);
+        previous = mainLoopSlot().exchange(next.release(), std::memory_order_acq_rel);
+        if (previous) {
+            // From here on a post to the old loop is decided under its lock as a stray.
+            std::lock_guard postLock(previous->m_postMutex);
+            previous->m_retired = true;
+            pending.swap(previous->m_posted);
+            retired().loops.emplace_back(previous);
+        }
+    }
+    {
+        std::lock_guard lock(retired().strayMutex);
+        dropped.swap(retired().strays);
+    }
+    // Dropped here, on the main thread, outside the locks: their destructors may post again.
+    pending.clear();
+    dropped.clear();
+    if (previous) previous->dropScheduled();
 }
 
-bool RunLoop::isMainThread() { return std::this_thread::get_id() == mainThreadId(); }
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == mainThreadId().load(); }
 
 void RunLoop::post(std::function<void()> fn) {
     if (!fn) return;
     {
         std::lock_guard lock(m_postMutex);
+        if (m_retired) {
+            // Too late for the loop it was meant for: never run against the one that replaced
+            // it, and not destroyed here, off the main thread.
+            std::lock_guard strayLock(retired().strayMutex);
+            retired().strays.push_back(std::move(fn));
+            return;
+        }
         m_posted.push_back(std::move(fn));
     }
     m_postSignal.notify_all();

@@ -112,6 +112,10 @@ public:
     // The main run loop. One is created with the system clock on first use; tests and the
     // application install their own with `installMain` on the main thread before anything runs.
     static RunLoop& main();
+    // Replaces the main loop (tests do, at every start). Other threads may go on posting: the
+    // replaced loop stays valid but retired, and what is posted to it, before or after, never
+    // runs; it is dropped on the main thread, here or at the next replacement. Its timers,
+    // display links and frame observers go at once.
     static void installMain(std::shared_ptr<Clock> clock);
     static bool isMainThread();
 
@@ -178,12 +182,15 @@ private:
     bool runFrameIfDue(double now);
     bool wantsFrames() const;
     double nextDeadline() const;
+    // Invalidates and forgets every timer, display link and frame observer.
+    void dropScheduled();
 
     std::shared_ptr<Clock> m_clock;
     mutable std::mutex m_postMutex;
     std::condition_variable m_postSignal;
     std::deque<std::function<void()>> m_posted;
     bool m_stopRequested = false;
+    bool m_retired = false;  // replaced as the main loop; posts become strays (under m_postMutex)
 
     std::vector<ScheduledTimer> m_timers;
     std::vector<ScheduledLink> m_links;

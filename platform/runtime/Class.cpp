@@ -229,4 +229,11 @@ std::vector<const Class*> Class::registeredClasses() {
     return out;
 }
 
+void Class::setRegisteredClasses(const std::vector<const Class*>& classes) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.byName.clear();
+    for (const Class* cls : classes) r.byName[cls->name()] = cls;
+}
+
 }  // namespace pf

@@ -110,6 +110,9 @@ public:
     // from outside can never reach a class that was not put there on purpose.
     static const Class* named(std::string_view name);
     static std::vector<const Class*> registeredClasses();
+    // Makes exactly these classes the registered ones: a test program puts back, after each
+    // case, the names it started the case with, so one case's stand-ins never reach the next.
+    static void setRegisteredClasses(const std::vector<const Class*>& classes);
 
     // Builds the record of a C++ class T (see PF_OBJECT). T::SuperClass names its superclass.
     template <class T, class Describe>

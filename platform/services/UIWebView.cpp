@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <mutex>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
@@ -84,8 +83,7 @@ std::optional<CGPoint> elementFromPointArguments(std::string_view script) {
 void UIWebView::declareClass(ClassBuilder<UIWebView>&) {}
 
 void registerWebViewClass() {
-    static std::once_flag once;
-    std::call_once(once, [] { Class::registerClass(UIWebView::staticClass()); });
+    Class::registerClass(UIWebView::staticClass());
 }
 
 UIWebView::UIWebView() { setUp(); }

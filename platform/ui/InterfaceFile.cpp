@@ -29,19 +29,16 @@
 namespace pf {
 
 void registerUIClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const Class* c :
-             {&UIView::staticClass(), &UILabel::staticClass(), &UIButton::staticClass(), &UIImageView::staticClass(),
-              &UIControl::staticClass(), &UIWindow::staticClass(), &UIViewController::staticClass(),
-              &UINavigationController::staticClass(), &UITabBarController::staticClass(), &UITextField::staticClass(),
-              &UITextView::staticClass(), &UIScrollView::staticClass(), &UITableView::staticClass(),
-              &UITableViewCell::staticClass(), &UICollectionView::staticClass(), &UICollectionViewCell::staticClass(),
-              &UISwitch::staticClass(), &UIPageControl::staticClass(), &UIActivityIndicatorView::staticClass(),
-              &RadioButton::staticClass(), &ProgressOverlay::staticClass(), &UIToolbar::staticClass(),
-              &UISegmentedControl::staticClass()})
-            Class::registerClass(*c);
-    });
+    for (const Class* c :
+         {&UIView::staticClass(), &UILabel::staticClass(), &UIButton::staticClass(), &UIImageView::staticClass(),
+          &UIControl::staticClass(), &UIWindow::staticClass(), &UIViewController::staticClass(),
+          &UINavigationController::staticClass(), &UITabBarController::staticClass(), &UITextField::staticClass(),
+          &UITextView::staticClass(), &UIScrollView::staticClass(), &UITableView::staticClass(),
+          &UITableViewCell::staticClass(), &UICollectionView::staticClass(), &UICollectionViewCell::staticClass(),
+          &UISwitch::staticClass(), &UIPageControl::staticClass(), &UIActivityIndicatorView::staticClass(),
+          &RadioButton::staticClass(), &ProgressOverlay::staticClass(), &UIToolbar::staticClass(),
+          &UISegmentedControl::staticClass()})
+        Class::registerClass(*c);
 }
 
 namespace {

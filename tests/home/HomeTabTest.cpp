@@ -755,16 +755,16 @@ TEST_F(HomeTabTest, DesktopWindowClicksIntoATaskAndBack) {
     const std::string already = pf::render::WindowHost::platformName();
     if (!already.empty() && already != "xcb")
         GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
-    pf::test::VirtualDisplay xvfb;
-    if (!xvfb.start()) GTEST_SKIP() << "no virtual display could be started";
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    const pf::test::VirtualDisplay* xvfb = pf::test::processDisplay();
+    if (!xvfb) GTEST_SKIP() << "no virtual display could be started";
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     start();
     pf::render::WindowHost host(ui().windowPtr());
     host.show();
     for (int i = 0; i < 100 && (!host.isExposed() || host.paintCount() == 0); ++i) host.processEventsFor(0.05);
-    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb.display();
+    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb->display();
     auto centre = [&](const pf::UIView& view) {
         const pf::CGRect r = view.convertRectToView(view.bounds(), nullptr);
         return pf::CGPoint{r.x() + r.width() / 2, r.y() + r.height() / 2};

@@ -254,6 +254,9 @@ bool FakeApiServer::isRunning() const { return m_server && m_server->is_running(
 bool FakeApiServer::start(int port) {
     stop();
     auto server = std::make_unique<httplib::Server>();
+    // The library's own thread pool, built here rather than inside the library: a build under
+    // ThreadSanitizer then sees how connections are handed to the server's threads.
+    server->new_task_queue = [] { return new httplib::ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
     server->set_tcp_nodelay(true);
     // Without keep-alive every reply closes its connection, so stop() never waits for idle
     // connections of clients to time out.

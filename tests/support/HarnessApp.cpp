@@ -1,6 +1,7 @@
 #include "tests/support/HarnessApp.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/InterfaceFile.h"
@@ -8,6 +9,21 @@
 #include "platform/ui/ViewAnimator.h"
 
 namespace pf::test {
+
+namespace {
+// Each case of a test program starts from the class names the program had before it, so a
+// case's stand-ins (registered under a real screen's name) or its whole-program registrations
+// never reach the next case when the program runs whole in one process.
+class ClassNamesRestorer : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { m_names = Class::registeredClasses(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { Class::setRegisteredClasses(m_names); }
+    std::vector<const Class*> m_names;
+};
+[[maybe_unused]] const bool kClassNamesRestored = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ClassNamesRestorer);
+    return true;
+}();
+}  // namespace
 
 UIHarness::UIHarness(const ScreenProfile& profile) {
     // Tests never need a real display; the desktop-window test sets its own platform first.

@@ -67,6 +67,15 @@ private:
     std::string m_display;
 };
 
+// The process's virtual display. The GUI application keeps the display it first connected to for
+// the rest of the process, so every desktop case of a program draws on this one server, started
+// by the first case that asks and stopped when the process ends. Null when it cannot start.
+inline const VirtualDisplay* processDisplay() {
+    static VirtualDisplay display("1280x1400x24");
+    static const bool started = display.start();
+    return started ? &display : nullptr;
+}
+
 inline bool onPath(const char* program) {
     const char* path = std::getenv("PATH");
     if (!path) return false;

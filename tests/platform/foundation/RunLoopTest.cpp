@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/foundation/FoundationFixture.h"
@@ -118,4 +121,56 @@ TEST_F(RunLoopTest, PostedCallsRunInOrderAndMayPostAgain) {
     loop().post([&] { order.push_back(2); });
     EXPECT_TRUE(loop().runUntilIdle());
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// Tests replace the main loop while threads of process-wide objects (the shared request centre,
+// image loader, work queues) still post into it. A post must land in a loop that stays valid;
+// what reached a replaced loop never runs in the new one, and every closure, which may hold the
+// last reference to main-thread objects, is destroyed on the main thread.
+TEST_F(RunLoopTest, ReplacingTheMainLoopWhileAThreadPostsRunsNothingStaleAndFreesOnTheMainThread) {
+    struct Counts {
+        std::atomic<int> made{0}, freed{0}, offMainFrees{0}, ranInAnotherLoop{0};
+    } counts;
+    struct Probe {
+        explicit Probe(Counts* c) : counts(c) {}
+        Counts* counts;
+        ~Probe() {
+            ++counts->freed;
+            if (!pf::RunLoop::isMainThread()) ++counts->offMainFrees;
+        }
+    };
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop.load()) {
+            // A few closures ahead of the main thread at most, so each replacement finds some.
+            if (counts.made.load() - counts.freed.load() > 64) {
+                std::this_thread::yield();
+                continue;
+            }
+            auto probe = std::make_shared<Probe>(&counts);
+            ++counts.made;
+            pf::RunLoop* target = &pf::RunLoop::main();
+            // The closure holds the probe's only reference.
+            target->post([target, probe = std::move(probe)] {
+                if (target != &pf::RunLoop::main()) ++probe->counts->ranInAnotherLoop;
+            });
+        }
+    });
+    for (int replacement = 0; replacement < 300; ++replacement) {
+        pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
+        // The thread goes on posting into the new loop before the next replacement.
+        if (!pf::RunLoop::main().waitForPost(10)) {
+            ADD_FAILURE() << "nothing posted after replacement " << replacement;
+            break;
+        }
+        if (replacement % 2) pf::RunLoop::main().runOnce();
+    }
+    stop = true;
+    poster.join();
+    pf::RunLoop::main().runUntilIdle();
+    pf::RunLoop::installMain(clock);  // drops what reached replaced loops meanwhile
+    EXPECT_GT(counts.made.load(), 300);
+    EXPECT_EQ(counts.freed.load(), counts.made.load());
+    EXPECT_EQ(counts.ranInAnotherLoop.load(), 0);
+    EXPECT_EQ(counts.offMainFrees.load(), 0);
 }

@@ -48,14 +48,15 @@ TEST(LetterboxTest, KeepsTheAspectCentredAndMapsBothWays) {
     }
 }
 
-// Starts a virtual display for the process, or says why the case cannot run.
-std::string startDisplay(test::VirtualDisplay& xvfb) {
+// Draws on the process's virtual display, or says why the case cannot run.
+std::string startDisplay() {
     if (!test::onPath("Xvfb")) return "Xvfb is not installed";
     const std::string already = render::WindowHost::platformName();
     if (!already.empty() && already != "xcb")
         return "this process already draws with \"" + already + "\"; run the case on its own (ctest does)";
-    if (!xvfb.start()) return "no virtual display could be started";
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    const test::VirtualDisplay* xvfb = test::processDisplay();
+    if (!xvfb) return "no virtual display could be started";
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     return {};
 }
@@ -99,8 +100,7 @@ struct DesktopScene {
 };
 
 TEST(DesktopWindowTest, AfterAResizeClicksWheelDragsAndKeysLandWhereThePictureShowsThem) {
-    test::VirtualDisplay xvfb("1280x1400x24");
-    if (const std::string why = startDisplay(xvfb); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
 
@@ -207,8 +207,7 @@ struct PagedList : UITableViewDataSource {
 // Through the real window: the wheel over a list inside a page scrolls that list alone and, at
 // its end, starts loading more as a drag would; Return confirms an alert and Escape cancels one.
 TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
-    test::VirtualDisplay xvfb;
-    if (const std::string why = startDisplay(xvfb); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
 
@@ -248,8 +247,7 @@ TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
 }
 
 TEST(DesktopWindowTest, ASecondWindowOpensApartFromTheFirst) {
-    test::VirtualDisplay xvfb;
-    if (const std::string why = startDisplay(xvfb); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
 

@@ -20,9 +20,9 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     const std::string already = render::WindowHost::platformName();
     if (!already.empty() && already != "xcb")
         GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
-    test::VirtualDisplay xvfb;
-    if (!xvfb.start()) GTEST_SKIP() << "no virtual display could be started";
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    const test::VirtualDisplay* xvfb = test::processDisplay();
+    if (!xvfb) GTEST_SKIP() << "no virtual display could be started";
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     test::UIHarness ui;
@@ -40,7 +40,7 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     render::WindowHost host(ui.windowPtr());
     host.show();
     for (int i = 0; i < 100 && (!host.isExposed() || host.paintCount() == 0); ++i) host.processEventsFor(0.05);
-    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb.display();
+    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb->display();
     ASSERT_GT(host.paintCount(), 0);
 
     host.postMouseClick({187, 322});
