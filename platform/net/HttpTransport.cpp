@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Url.h"
+#include "platform/net/HostLookup.h"
 #include "platform/net/HttpUrl.h"
 
 namespace pf::detail {
@@ -108,17 +109,18 @@ private:
     std::map<std::string, KeptConnection> m_kept;
 };
 
-// A copy of the descriptor of the socket a request is using, so that a cancel on another thread
-// can shut that socket down. Shutting a socket down breaks off a connect in progress and a
-// blocked read or write at once and never waits; the client's own stop() would wait for a
-// connect to end, up to the whole time-out, and a cancel comes from the main thread. The copy
-// keeps the descriptor's number from going to another socket while a cancel may still use it.
-class SocketWatch {
+// What a cancel on another thread breaks off: the socket a request is using, or the host-name
+// lookup it waits for. Shutting a socket down breaks off a connect in progress and a blocked read
+// or write at once and never waits; the client's own stop() would wait for a connect to end, up
+// to the whole time-out, and a cancel comes from the main thread. The socket is watched through
+// a copy of its descriptor, which keeps the number from going to another socket while a cancel
+// may still use it.
+class ExchangeWatch {
 public:
-    SocketWatch() = default;
-    ~SocketWatch() { release(); }
-    SocketWatch(const SocketWatch&) = delete;
-    SocketWatch& operator=(const SocketWatch&) = delete;
+    ExchangeWatch() = default;
+    ~ExchangeWatch() { release(); }
+    ExchangeWatch(const ExchangeWatch&) = delete;
+    ExchangeWatch& operator=(const ExchangeWatch&) = delete;
 
     // The request now uses this socket (a kept one, or one the client just made, before it
     // connects). After a cancel, a new socket is shut down before it connects: it carries
@@ -130,10 +132,26 @@ public:
         m_fd = copy;
         if (m_shut && m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
     }
+    // Resolves `host`, waiting until the answer, a cancel or the deadline, whichever comes
+    // first: nothing for the last two.
+    std::optional<std::vector<std::string>> lookUp(const std::string& host, int port,
+                                                   SteadyClock::time_point deadline) {
+        auto lookup = std::make_shared<HostLookup>(host, port);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_shut) return std::nullopt;
+            m_lookup = lookup;
+        }
+        auto addresses = lookup->wait(deadline);
+        std::lock_guard lock(m_mutex);
+        m_lookup.reset();
+        return addresses;
+    }
     void shutDown() {
         std::lock_guard lock(m_mutex);
         m_shut = true;
         if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+        if (m_lookup) m_lookup->abandon();
     }
     void release() {
         std::lock_guard lock(m_mutex);
@@ -147,8 +165,34 @@ private:
     }
     std::mutex m_mutex;
     int m_fd = -1;
+    std::shared_ptr<HostLookup> m_lookup;
     bool m_shut = false;
 };
+
+// As many redirects as browsers follow before giving up.
+constexpr int kMaxRedirects = 20;
+
+// Where a reply sends the request next: nothing when it is no redirect, or its Location is not
+// an http or https address. A Location may be absolute, start with "//" (same scheme), with "/"
+// (same origin) or be relative to the address that was asked.
+std::optional<HttpUrl> redirectTarget(const HttpUrl& from, int status, const std::string& location) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    if (location.empty()) return std::nullopt;
+    const std::string authority = from.origin().substr(from.scheme.size() + 3);
+    std::string next;
+    if (location.find("://") != std::string::npos) {
+        next = location;
+    } else if (location.starts_with("//")) {
+        next = from.scheme + ":" + location;
+    } else if (location.front() == '/') {
+        next = from.scheme + "://" + authority + location;
+    } else {
+        const std::string path = from.target.substr(0, from.target.find('?'));
+        const std::string base = location.front() == '?' ? path : path.substr(0, path.rfind('/') + 1);
+        next = from.scheme + "://" + authority + base + location;
+    }
+    return parseHttpUrl(Url::escapeAddress(next));
+}
 
 ConnectionPool& threadPool() {
     thread_local ConnectionPool pool;
@@ -191,38 +235,9 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // something on the server always get a fresh one.
     const bool reusable = (request.method == "GET" || request.method == "HEAD") && request.idempotent;
     ConnectionPool& pool = threadPool();
-    std::unique_ptr<httplib::Client> fresh;
-    httplib::Client* clientPtr = nullptr;
-    bool reused = false;
-    if (reusable) {
-        KeptConnection& slot = pool.slot(url->origin());
-        reused = slot.client && slot.client->is_socket_open();
-        if (!slot.client) {
-            slot.client = std::make_unique<httplib::Client>(url->origin());
-            slot.client->set_keep_alive(true);
-        }
-        slot.lastUsed = SteadyClock::now();
-        clientPtr = slot.client.get();
-    } else {
-        fresh = std::make_unique<httplib::Client>(url->origin());
-        fresh->set_keep_alive(false);
-        clientPtr = fresh.get();
-    }
-    httplib::Client& client = *clientPtr;
-    client.set_url_encode(false);  // escaped once above
-    client.set_tcp_nodelay(true);  // small requests on a kept connection must not wait for acks
-    client.set_follow_location(true);
-    // The socket time-outs end a little after the deadline, so a silent server is reported as
-    // a time-out and not as a broken connection. They count the wait for each read or write, so
-    // with `timeoutWithoutData` each is the whole limit.
-    const auto slack = std::chrono::milliseconds(20);
-    client.set_connection_timeout(remaining() + slack);
-    client.set_read_timeout(remaining() + slack);
-    client.set_write_timeout(remaining() + slack);
 
     httplib::Request req;
     req.method = request.method;
-    req.path = url->target;
     for (const auto& [name, value] : request.headers) {
         // The length is always the body's own; a caller's figure could only disagree with it.
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
@@ -231,6 +246,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     if (!request.body.empty()) req.body.assign(request.body.begin(), request.body.end());
     else if (request.method != "GET" && request.method != "HEAD") req.headers.emplace("Content-Length", "0");
 
+    // The address being asked: the request's own, then each redirect's.
+    HttpUrl at = *url;
+    // Where the reply being read sends the request next; its body is dropped.
+    std::optional<HttpUrl> redirect;
     Bytes body;
     std::uint64_t received = 0;
     HttpBodySink* sink = request.bodySink.get();
@@ -250,24 +269,27 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         return true;
     };
-    if (sink) {
-        // Called for the final reply only (never for a redirect being followed).
-        req.response_handler = [&](const httplib::Response& head) {
-            if (control && control->isCancelled()) return false;
-            HttpResponse response;
-            response.url = escaped;
-            response.statusCode = head.status;
-            for (const auto& [name, value] : head.headers) response.headers.emplace_back(name, value);
-            sinkWants = sink->begin(response);
-            return true;
-        };
-    }
+    // Called for each reply's head; only the final reply reaches the sink (never a redirect
+    // being followed).
+    req.response_handler = [&](const httplib::Response& head) {
+        if (control && control->isCancelled()) return false;
+        redirect = redirectTarget(at, head.status, head.get_header_value("Location"));
+        if (redirect || !sink) return true;
+        HttpResponse response;
+        response.url = escaped;
+        response.statusCode = head.status;
+        for (const auto& [name, value] : head.headers) response.headers.emplace_back(name, value);
+        sinkWants = sink->begin(response);
+        return true;
+    };
     req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
         received += size;
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (control && control->isCancelled()) return false;
-        if (!sink) {
+        if (redirect) {
+            // a redirect's body says nothing the request needs
+        } else if (!sink) {
             body.insert(body.end(), bytes, bytes + size);
         } else if (sinkWants && !sink->write(bytes, size)) {
             sinkFailed = true;
@@ -280,43 +302,137 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         return keepGoing();
     };
 
-    // The last moment a cancel keeps the request from the server; from here it breaks it off.
-    SocketWatch watch;
+    // The last moment a cancel keeps the request from the server; from here it breaks it off,
+    // the host-name lookups included.
+    ExchangeWatch watch;
     if (control && !control->attach([&watch] { watch.shutDown(); })) {
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
         return result;
     }
-    if (control) {
-        if (reused) watch.adopt(client.socket());
-        // Every socket the client makes for this request (the first, one in place of a kept
-        // connection the server closed, one for a redirect) is watched before it connects.
-        client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
-    }
-    httplib::Result res = client.send(req);
-    // A kept connection the server closed meanwhile fails before any reply; a read is then
-    // sent once more on a new connection (only reads ever use kept connections), decided
-    // against a cancel as the first send was.
-    if (reused && !res && received == 0 && SteadyClock::now() < deadline &&
-        (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write) &&
-        (!control || control->resend())) {
-        res = client.send(req);
+
+    // One exchange with `at`: nothing when it ended before the request could go out (the lookup
+    // was cancelled, ran out of time or found no address).
+    bool hostUnknown = false;
+    auto exchange = [&]() -> std::optional<httplib::Result> {
+        std::unique_ptr<httplib::Client> fresh;
+        httplib::Client* clientPtr = nullptr;
+        bool reused = false;
+        if (reusable) {
+            KeptConnection& slot = pool.slot(at.origin());
+            reused = slot.client && slot.client->is_socket_open();
+            if (!slot.client) {
+                slot.client = std::make_unique<httplib::Client>(at.origin());
+                slot.client->set_keep_alive(true);
+            }
+            slot.lastUsed = SteadyClock::now();
+            clientPtr = slot.client.get();
+        } else {
+            fresh = std::make_unique<httplib::Client>(at.origin());
+            fresh->set_keep_alive(false);
+            clientPtr = fresh.get();
+        }
+        httplib::Client& client = *clientPtr;
+        // The client would resolve the host's name itself, in a lookup nothing can break off;
+        // it connects to the addresses resolved here instead, and still names the host to the
+        // server. A kept connection that is open needs none; if the server closed it meanwhile,
+        // the client connects again to the address it was given last.
+        std::vector<std::string> addresses;
+        if (!reused && !isNumericHost(at.host)) {
+            auto found = watch.lookUp(at.host, at.port, request.timeoutWithoutData ? SteadyClock::now() + limit : deadline);
+            if (!found) {
+                // cancelled (which the outcome tells first) or out of time
+                if (reusable) pool.drop(at.origin());
+                pastDeadline = true;
+                return std::nullopt;
+            }
+            if (found->empty()) {
+                if (reusable) pool.drop(at.origin());
+                hostUnknown = true;
+                return std::nullopt;
+            }
+            addresses = std::move(*found);
+        }
+        std::size_t nextAddress = 0;
+        auto connectToNext = [&] {
+            if (nextAddress < addresses.size()) client.set_hostname_addr_map({{at.host, addresses[nextAddress++]}});
+        };
+        auto setTimeouts = [&] {
+            // The socket time-outs end a little after the deadline, so a silent server is
+            // reported as a time-out and not as a broken connection. They count the wait for
+            // each read or write, so with `timeoutWithoutData` each is the whole limit.
+            const auto slack = std::chrono::milliseconds(20);
+            client.set_connection_timeout(remaining() + slack);
+            client.set_read_timeout(remaining() + slack);
+            client.set_write_timeout(remaining() + slack);
+        };
+        client.set_url_encode(false);  // escaped once above
+        client.set_tcp_nodelay(true);  // small requests on a kept connection must not wait for acks
+        client.set_follow_location(false);  // followed here, each new host resolved as above
+        setTimeouts();
+        connectToNext();
+        req.path = at.target;
+        if (control) {
+            if (reused) watch.adopt(client.socket());
+            // Every socket the client makes for this request (the first, one in place of a kept
+            // connection the server closed, one for another address) is watched before it
+            // connects.
+            client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
+        }
+        received = 0;
+        redirect.reset();
+        httplib::Result res = client.send(req);
+        // A host with several addresses: the next is tried while none could be connected to
+        // (nothing was sent), as the client itself does with the addresses it resolves.
+        while (!res && res.error() == httplib::Error::Connection && nextAddress < addresses.size() &&
+               SteadyClock::now() < deadline && (!control || control->resend())) {
+            connectToNext();
+            setTimeouts();
+            res = client.send(req);
+        }
+        // A kept connection the server closed meanwhile fails before any reply; a read is then
+        // sent once more on a new connection (only reads ever use kept connections), decided
+        // against a cancel as the first send was.
+        if (reused && !res && received == 0 && SteadyClock::now() < deadline &&
+            (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write) &&
+            (!control || control->resend())) {
+            res = client.send(req);
+        }
+        // The client keeps its socket; the copy goes with the exchange.
+        watch.release();
+        if (control) client.set_socket_options(nullptr);
+        if (reusable && (!res || res.error() != httplib::Error::Success)) pool.drop(at.origin());
+        else if (reusable) pool.slot(at.origin()).lastUsed = SteadyClock::now();
+        return res;
+    };
+
+    std::optional<httplib::Result> res;
+    bool tooManyRedirects = false;
+    for (int hops = 0;; ++hops) {
+        res = exchange();
+        if (!res || !*res || res->error() != httplib::Error::Success || !redirect) break;
+        if (hops == kMaxRedirects || (control && !control->resend())) {
+            tooManyRedirects = hops == kMaxRedirects;
+            break;
+        }
+        // A "see other" is fetched with GET, as the original request's answer.
+        if ((*res)->status == 303 && req.method != "GET" && req.method != "HEAD") {
+            req.method = "GET";
+            req.body.clear();
+            req.headers.clear();
+        }
+        at = *redirect;
     }
     if (control) control->detach();
-    // The client keeps its socket; the copy goes with the request.
-    watch.release();
-    if (control) client.set_socket_options(nullptr);
-    if (reusable && (!res || res.error() != httplib::Error::Success)) pool.drop(url->origin());
-    else if (reusable) pool.slot(url->origin()).lastUsed = SteadyClock::now();
 
     const bool cancelled = control && control->isCancelled();
     if (SteadyClock::now() >= deadline) pastDeadline = true;
-    if (res && res.error() == httplib::Error::Success && !cancelled) {
-        result.response.statusCode = res->status;
-        for (const auto& [name, value] : res->headers) result.response.headers.emplace_back(name, value);
+    if (res && *res && res->error() == httplib::Error::Success && !cancelled && !tooManyRedirects) {
+        result.response.statusCode = (*res)->status;
+        for (const auto& [name, value] : (*res)->headers) result.response.headers.emplace_back(name, value);
         result.body = std::move(body);
         return result;
     }
-    if (res) result.response.statusCode = res->status;
+    if (res && *res) result.response.statusCode = (*res)->status;
 
     if (cancelled) {
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
@@ -324,14 +440,20 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         result.error = makeError(HttpError::Code::ConnectionLost, "the body could not be kept");
     } else if (pastDeadline) {
         result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
+    } else if (hostUnknown) {
+        result.error = makeError(HttpError::Code::CannotConnect, "the host name was not found");
+    } else if (tooManyRedirects) {
+        result.error = makeError(HttpError::Code::Unknown, "too many redirects");
+    } else if (!res) {
+        result.error = makeError(HttpError::Code::Unknown, "no exchange");
     } else {
-        switch (res.error()) {
+        switch (res->error()) {
             case httplib::Error::Connection:
             case httplib::Error::BindIPAddress:
             case httplib::Error::SSLConnection:
             case httplib::Error::SSLLoadingCerts:
             case httplib::Error::SSLServerVerification:
-                result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res.error()));
+                result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res->error()));
                 break;
             case httplib::Error::ConnectionTimeout:
                 result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
@@ -339,10 +461,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             case httplib::Error::Read:
             case httplib::Error::Write:
             case httplib::Error::Canceled:
-                result.error = makeError(HttpError::Code::ConnectionLost, httplib::to_string(res.error()));
+                result.error = makeError(HttpError::Code::ConnectionLost, httplib::to_string(res->error()));
                 break;
             default:
-                result.error = makeError(HttpError::Code::Unknown, httplib::to_string(res.error()));
+                result.error = makeError(HttpError::Code::Unknown, httplib::to_string(res->error()));
                 break;
         }
     }

@@ -22,7 +22,7 @@ public:
     explicit TransportControl(std::shared_ptr<const Clock> clock = nullptr) : m_clock(std::move(clock)) {}
 
     // Stops the exchange as soon as possible and returns at once, whatever the worker is doing
-    // (connecting included); the request then ends with Cancelled. Cancelling
+    // (looking up the host's name and connecting included); the request then ends with Cancelled. Cancelling
     // and sending are decided under one lock: a request cancelled before it is sent is never
     // sent, and one sent first is broken off.
     void cancel();
@@ -48,8 +48,8 @@ private:
     std::function<void()> m_stop;
 };
 
-// Runs the request (address escaped once, redirects followed, the time-out covering the whole
-// exchange, or each wait for data with `timeoutWithoutData`). `progress` is called on this
+// Runs the request (address escaped once, host names resolved by HostLookup, redirects followed,
+// the time-out covering the whole exchange, or each wait for data with `timeoutWithoutData`). `progress` is called on this
 // thread as bytes arrive. Idempotent GETs go over a connection kept per thread and origin; one
 // the server closed meanwhile is retried once on a fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Url.h"
+#include "platform/net/HostLookup.h"
 #include "platform/net/HttpRequestCentre.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/HttpUrl.h"
@@ -91,6 +94,99 @@ private:
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Stands in for the name servers: answers the names of its table, and leaves any other name
+// unanswered until it goes, as a name server that never replies does.
+class ScriptedResolver {
+public:
+    using Table = std::map<std::string, std::vector<std::string>>;
+    explicit ScriptedResolver(Table table)
+        : m_state(std::make_shared<State>()) {
+        m_state->table = std::move(table);
+        pf::detail::setHostResolver([state = m_state](const std::string& host, int) {
+            std::unique_lock lock(state->mutex);
+            state->asked.push_back(host);
+            if (auto known = state->table.find(host); known != state->table.end()) return known->second;
+            ++state->unanswered;
+            state->changed.wait(lock, [&] { return state->letGo; });
+            --state->unanswered;
+            state->changed.notify_all();
+            return std::vector<std::string>{};
+        });
+    }
+    // Lets every silent lookup end, and waits until they have.
+    ~ScriptedResolver() {
+        pf::detail::setHostResolver(nullptr);
+        std::unique_lock lock(m_state->mutex);
+        m_state->letGo = true;
+        m_state->changed.notify_all();
+        m_state->changed.wait(lock, [&] { return m_state->unanswered == 0; });
+    }
+    ScriptedResolver(const ScriptedResolver&) = delete;
+    ScriptedResolver& operator=(const ScriptedResolver&) = delete;
+
+    std::vector<std::string> asked() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->asked;
+    }
+    int unanswered() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->unanswered;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        Table table;
+        std::vector<std::string> asked;
+        int unanswered = 0;
+        bool letGo = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// A server that only redirects: GET /to?where=<address> answers `status` with that Location.
+class RedirectServer {
+public:
+    RedirectServer() {
+        m_server.Get("/to", [](const httplib::Request& request, httplib::Response& response) {
+            const int status = request.has_param("status") ? std::stoi(request.get_param_value("status")) : 302;
+            response.set_redirect(request.get_param_value("where"), status);
+        });
+        m_server.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+        m_server.Get("/a/relative", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("here"); });
+        m_server.Get("/a/rooted", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/a/here"); });
+        m_server.Get("/a/here", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("here", "text/plain");
+        });
+        m_server.Post("/to", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect(request.get_param_value("where"), 303);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        // Bound and listening already: connects wait in the queue until the loop accepts them.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~RedirectServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    RedirectServer(const RedirectServer&) = delete;
+    RedirectServer& operator=(const RedirectServer&) = delete;
+
+    // "/loop" leads back to itself for ever; "/a/relative" and "/a/rooted" lead to "/a/here",
+    // which answers "here".
+    std::string path(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string to(const std::string& where, int status = 302) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + "/to?status=" + std::to_string(status) +
+               "&where=" + pf::Url::escapeQueryComponent(where);
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
 
 struct Outcome {
     bool done = false;
@@ -429,6 +525,134 @@ TEST_F(HttpRequestCentreTest, ACancelDuringAConnectReturnsAtOnce) {
             pf::HttpRequestCentre::Config config;
             config.storeFolder = root + "/store";
             centre = std::make_unique<pf::HttpRequestCentre>(config);
+        }
+    }
+}
+
+// A host's name is resolved apart from the HTTP library (so that a cancel can walk away from the
+// lookup); the request still names the host to the server, and goes to the next address when
+// one cannot be connected to.
+TEST_F(HttpRequestCentreTest, ANamedHostIsReachedAtTheAddressesItsNameHas) {
+    // 127.0.0.2 is loopback too, but nothing listens there: a connect is refused.
+    ScriptedResolver resolver(ScriptedResolver::Table{{"api.example.test", {"127.0.0.1"}},
+                               {"second.example.test", {"127.0.0.2", "127.0.0.1"}},
+                               {"nowhere.example.test", {}}});
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* host;
+        bool reached;
+    };
+    for (const Case& c : {Case{"api.example.test", true}, Case{"second.example.test", true},
+                          Case{"nowhere.example.test", false}}) {
+        SCOPED_TRACE(c.host);
+        server.clearRequests();
+        Outcome out = get("http://" + std::string(c.host) + ":" + port + "/user.php?action=getself", 0, false);
+        if (c.reached) {
+            ASSERT_FALSE(out.error) << out.error->message;
+            EXPECT_EQ(text(out.body), R"({"nickname":"小明","score":12})");
+            ASSERT_EQ(server.requestCount(), 1u);
+            EXPECT_EQ(server.requests()[0].header("Host"), std::string(c.host) + ":" + port);
+        } else {
+            ASSERT_TRUE(out.error);
+            EXPECT_EQ(out.error->code, pf::HttpError::Code::CannotConnect);
+            EXPECT_EQ(server.requestCount(), 0u);
+        }
+    }
+}
+
+// Redirects are followed here, so that a new host's name is looked up as any other: relative and
+// absolute addresses, another host by name, a "see other" after a POST fetched with GET, and an
+// endless chain given up.
+TEST_F(HttpRequestCentreTest, RedirectsAreFollowedToTheAddressTheyName) {
+    ScriptedResolver resolver(ScriptedResolver::Table{{"api.example.test", {"127.0.0.1"}}});
+    RedirectServer redirects;
+    const std::string named = "http://api.example.test:" + std::to_string(server.port());
+    struct Case {
+        std::string name;
+        std::string url;
+        std::string method;
+        std::string expectedMethod;
+    };
+    const std::vector<Case> cases = {
+        {"absolute, by number", redirects.to(selfUrl()), "GET", "GET"},
+        {"absolute, by name", redirects.to(named + "/user.php?action=getself"), "GET", "GET"},
+        {"permanent, kept method", redirects.to(named + "/user.php?action=getself", 308), "GET", "GET"},
+        {"see other after a POST", redirects.to(named + "/user.php?action=getself"), "POST", "GET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        pf::HttpRequest request;
+        request.url = c.url;
+        request.method = c.method;
+        if (c.method == "POST") request.body = pf::Bytes{'a', '=', '1'};
+        Outcome out;
+        start(request, out);
+        ASSERT_TRUE(waitUntil([&] { return out.done; }));
+        ASSERT_FALSE(out.error) << out.error->message;
+        EXPECT_EQ(out.response->statusCode, 200);
+        EXPECT_EQ(text(out.body), R"({"nickname":"小明","score":12})");
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests()[0].method, c.expectedMethod);
+    }
+
+    // Locations relative to the address asked, and one that leads back to itself for ever.
+    for (const char* path : {"/a/relative", "/a/rooted"}) {
+        SCOPED_TRACE(path);
+        Outcome relative = get(redirects.path(path), 0, false);
+        ASSERT_FALSE(relative.error) << relative.error->message;
+        EXPECT_EQ(text(relative.body), "here");
+    }
+    Outcome endless = get(redirects.path("/loop"), 0, false);
+    ASSERT_TRUE(endless.error);
+    EXPECT_EQ(endless.error->code, pf::HttpError::Code::Unknown);
+}
+
+// A host-name lookup cannot be broken off, and a name server that never answers would hold the
+// worker (and the program's quitting) for the resolver's whole time-out: a cancel frees the
+// worker at once, and the centre goes at once, whether the name is the request's own or a
+// redirect's.
+TEST_F(HttpRequestCentreTest, ACancelDuringANameLookupFreesTheWorkerAtOnce) {
+    constexpr double kAtOnce = 0.5;
+    ScriptedResolver resolver(ScriptedResolver::Table{});
+    RedirectServer redirects;
+    restartKeptAlive(1);
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"the request's own name", "http://silent.example.test/user.php?action=getself"},
+        {"a redirect's name", redirects.to("http://silent.example.test/user.php?action=getself")},
+    };
+    for (const Case& c : cases) {
+        for (const bool byDestructor : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byDestructor ? ", the centre goes" : ", the task is cancelled"));
+            const int silentBefore = resolver.unanswered();
+            pf::HttpRequest request;
+            request.url = c.url;
+            request.timeout = 20;
+            Outcome out;
+            auto task = start(request, out);
+            ASSERT_TRUE(waitUntil([&] { return resolver.unanswered() > silentBefore; }));
+            const auto before = std::chrono::steady_clock::now();
+            if (byDestructor) {
+                centre.reset();
+                EXPECT_LT(secondsSince(before), kAtOnce);
+                restartKeptAlive(1);
+            } else {
+                task->cancel();
+                // The one worker takes the next request at once.
+                Outcome next;
+                pf::HttpRequest again;
+                again.url = selfUrl();
+                start(again, next);
+                ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+                EXPECT_LT(secondsSince(before), kAtOnce);
+                EXPECT_FALSE(next.error);
+            }
+            pf::RunLoop::main().runUntilIdle();
+            EXPECT_FALSE(out.done);
         }
     }
 }
