@@ -12,6 +12,13 @@ const pf::Class* controllerClassNamed(std::string_view name) {
     if (!cls || !cls->isSubclassOf(pf::UIViewController::staticClass()) || !cls->canCreate()) return nullptr;
     return cls;
 }
+
+// The screen, or the presented stack or screen it belongs to, slides away in a dismissal.
+bool isBeingDismissed(const pf::UIViewController& controller) {
+    for (const pf::UIViewController* c = &controller; c; c = c->parentViewController())
+        if (c->isBeingDismissed()) return true;
+    return false;
+}
 }  // namespace
 
 pf::Value parameters(const pf::UIViewController& controller) { return controller.associated(kParametersKey); }
@@ -47,12 +54,21 @@ std::shared_ptr<pf::UIViewController> pushVC(pf::UIViewController& receiver, std
 }
 
 void popVC(pf::UIViewController& receiver) {
-    if (pf::UINavigationController* nav = receiver.navigationController()) nav->popViewControllerAnimated(true);
+    pf::UINavigationController* nav = receiver.navigationController();
+    if (!nav || isBeingDismissed(receiver)) return;
+    // The receiver's screen on the stack (the receiver, or the screen it is a child of). A screen
+    // popped a moment ago is still the stack's child while it slides out, but no longer on the
+    // stack: asked again (a reply landing mid-slide), popping would take the screen under it.
+    const pf::UIViewController* screen = &receiver;
+    while (screen->parentViewController() != nav) screen = screen->parentViewController();
+    if (nav->topViewController() == screen) nav->popViewControllerAnimated(true);
 }
 
 void dismissModalVC(pf::UIViewController& receiver) { dismissModalVCWithSucceed(receiver, {}); }
 
 void dismissModalVCWithSucceed(pf::UIViewController& receiver, std::function<void()> succeed) {
+    // Already on its way out: a second dismissal would slide it again and answer twice.
+    if (isBeingDismissed(receiver)) return;
     receiver.dismissViewControllerAnimated(true, std::move(succeed));
 }
 

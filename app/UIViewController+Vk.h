@@ -29,10 +29,13 @@ std::shared_ptr<pf::UIViewController> makeControllerNamed(std::string_view class
 // class, or the receiver is in no navigation stack).
 std::shared_ptr<pf::UIViewController> pushVC(pf::UIViewController& receiver, std::string_view className,
                                              const pf::Value& object = pf::Value());
-// popVC: pops the receiver's navigation stack, animated.
+// popVC: pops the receiver's navigation stack, animated, when the receiver (or the screen it is
+// a child of) is the stack's top and its stack is not being dismissed. A screen that went, or
+// is sliding away, pops nothing: a reply that lands then takes no other screen with it.
 void popVC(pf::UIViewController& receiver);
 // dismissModalVC / dismissModalVCWithSucceed: dismisses what the receiver presents, or the
-// receiver itself when it is presented, animated; the block runs when that is done.
+// receiver itself when it is presented, animated; the block runs when that is done. Nothing
+// happens (and the block does not run) while the receiver's presentation is being dismissed.
 void dismissModalVC(pf::UIViewController& receiver);
 void dismissModalVCWithSucceed(pf::UIViewController& receiver, std::function<void()> succeed);
 // modalVC:withNavigationVC: / modalVC:withNavigationVC:object:succeed: — makes the screen as

@@ -116,9 +116,10 @@ pf::CGSize BLImageSize::downloadImageSizeWithURL(const pf::Value& url, const Opt
 void BLImageSize::downloadImageSizeWithURL(const pf::Value& url, std::function<void(pf::CGSize)> completion,
                                            const Options& options) {
     static pf::WorkQueue queue("BLImageSize");
-    queue.async([url, completion = std::move(completion), options] {
+    queue.async([url, completion = std::move(completion), options]() mutable {
         const pf::CGSize size = probe(url, options);
-        if (completion) pf::MainQueue::async([completion, size] { completion(size); });
+        // The completion travels to the main thread, so what it holds is let go there.
+        if (completion) pf::MainQueue::async([completion = std::move(completion), size] { completion(size); });
     });
 }
 

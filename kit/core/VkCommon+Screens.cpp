@@ -126,7 +126,10 @@ std::shared_ptr<pf::ProgressOverlay> VkCommon::showProgressOverlayTitle(
     std::function<void(const std::shared_ptr<pf::ProgressOverlay>&)> executeBlock, std::function<void()> finishBlock) {
     if (!executeBlock || !finishBlock) return nullptr;
     if (!pf::RunLoop::isMainThread()) {
-        pf::MainQueue::async([=] { showProgressOverlayTitle(title, msg, dimBG, executeBlock, finishBlock); });
+        pf::MainQueue::async([title, msg, dimBG, executeBlock = std::move(executeBlock),
+                              finishBlock = std::move(finishBlock)] {
+            showProgressOverlayTitle(title, msg, dimBG, executeBlock, finishBlock);
+        });
         return sharedOverlay();
     }
     auto overlay = overlayOn(topMostController());
@@ -137,9 +140,13 @@ std::shared_ptr<pf::ProgressOverlay> VkCommon::showProgressOverlayTitle(
     overlay->setDimBackground(dimBG);
     overlay->show(true);
     // The work runs off the main thread; the overlay goes and the finish block runs back on it.
-    overlayWorkQueue().async([overlay, executeBlock, finishBlock] {
+    // The overlay and both blocks (with whatever the caller's blocks hold) travel back with the
+    // finish, so the worker keeps no reference that could be the last one to go.
+    overlayWorkQueue().async([overlay, executeBlock = std::move(executeBlock),
+                              finishBlock = std::move(finishBlock)]() mutable {
         executeBlock(overlay);
-        pf::MainQueue::async([overlay, finishBlock] {
+        pf::MainQueue::async([overlay = std::move(overlay), executeBlock = std::move(executeBlock),
+                              finishBlock = std::move(finishBlock)] {
             overlay->hide(true);
             finishBlock();
         });

@@ -297,6 +297,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
         host = host->m_presenting;
     }
     auto presented = host->m_presented;
+    presented->m_beingDismissed = true;
     // Whatever the presented one presents goes first, without animation.
     if (presented->m_presented) presented->dismissViewControllerAnimated(false);
     UIView* presentedView = presented->viewIfLoaded();
@@ -309,6 +310,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     }
     std::weak_ptr<UIViewController> weakHost = std::static_pointer_cast<UIViewController>(host->shared_from_this());
     auto finish = [weakHost, presented, completion] {
+        presented->m_beingDismissed = false;
         if (presented->m_view) presented->m_view->removeFromSuperview();
         if (auto h = weakHost.lock()) {
             if (h->m_presented == presented) h->m_presented.reset();

@@ -74,6 +74,8 @@ public:
     void endAppearanceTransition();
     bool isAppeared() const { return m_appearance == Appearance::Appeared; }
     bool isBeingPresented() const { return m_beingPresented; }
+    // The presented controller from the start of its dismissal until it has gone.
+    bool isBeingDismissed() const { return m_beingDismissed; }
     bool isMovingToParentViewController() const { return m_movingToParent; }
 
     // ----- identity and items -----
@@ -146,6 +148,7 @@ private:
     bool m_explicitTransition = false;
     bool m_transitionAnimated = false;
     bool m_beingPresented = false;
+    bool m_beingDismissed = false;
     bool m_movingToParent = false;
 };
 

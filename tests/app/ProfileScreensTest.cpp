@@ -266,6 +266,47 @@ TEST_F(ProfileScreensTest, AWithdrawalIsNeverAnsweredFromStoredReplies) {
     pf::Reachability::shared().setForced(std::nullopt);
 }
 
+// 现金记录 → 提现 with the reply held: the reply steps back once, to the balance log, whether it
+// lands while the screen is still shown or while the back slide the user started runs; a reply
+// to a screen that is leaving takes nothing else with it.
+TEST_F(ProfileScreensTest, AWithdrawalReplyStepsBackToTheBalanceLogEvenDuringABackSlide) {
+    struct Case {
+        const char* name;
+        bool tapBack;  // 返回 tapped before the reply, which lands 0.1 s into the 0.35 s slide
+    };
+    const Case cases[] = {{"reply on the shown screen", false}, {"reply during the back slide", true}};
+    signIn()->set("balance", pf::Value("35.50"));
+    const std::size_t rootDepth = currentNav().viewControllers().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open("MoenyListVC", pf::Value("35.50")));
+        settle();
+        ASSERT_TRUE(driver().tapId("money.withdraw"));
+        advance(0.6);
+        ASSERT_EQ("WithdrawVC", top()->className());
+        ASSERT_EQ(rootDepth + 2, currentNav().viewControllers().size());
+
+        type("withdraw.text", "20");
+        server.clearRequests();
+        server.setFault("/user.php", "withdraw", testsupport::Fault::hold(), 1);
+        ASSERT_TRUE(driver().tapId("withdraw.submit"));
+        ASSERT_TRUE(server.waitForRequestCount(1, 5));
+        if (c.tapBack) {
+            ASSERT_TRUE(driver().tapText("返回"));
+            advance(0.1);
+        }
+        server.releaseHeld();
+        ASSERT_TRUE(waitForRequests());  // the reply ran, the clock has not moved
+        EXPECT_EQ(app::WithdrawVC::kWithdrawSent, toast());
+        settle();
+        EXPECT_EQ("MoenyListVC", top()->className());
+        EXPECT_EQ(rootDepth + 1, currentNav().viewControllers().size());
+        EXPECT_EQ(1u, server.requestCount("/user.php", "withdraw"));
+        back();
+        clearToast();
+    }
+}
+
 TEST_F(ProfileScreensTest, AScreenClosedBeforeItsReplyStillStoresTheNicknameAndGoesNowhere) {
     signIn();
     std::weak_ptr<pf::UIViewController> weak = open("WithdrawVC", pf::Value("MinVC"));

@@ -196,5 +196,51 @@ TEST_F(NavigationByNameTest, PopAndModalHelpers) {
     EXPECT_EQ(nullptr, root->presentedViewController());
 }
 
+// A step back or a dismissal asked of a screen on its way out (a reply landing mid-slide), or
+// of one another screen covers, takes no other screen with it.
+TEST_F(NavigationByNameTest, AScreenLeavingOrCoveredTakesNoOtherScreenWithIt) {
+    auto first = vk::pushVC(*root, "ParamProbeVC");
+    advance(0.5);
+    auto second = vk::pushVC(*first, "ParamProbeVC");
+    advance(0.5);
+    {
+        SCOPED_TRACE("popped, its slide running");
+        nav->popViewControllerAnimated(true);
+        advance(0.1);
+        vk::popVC(*second);
+        advance(0.5);
+        EXPECT_EQ(2u, nav->viewControllers().size());
+    }
+    {
+        SCOPED_TRACE("covered by a push still sliding in");
+        auto third = vk::pushVC(*first, "ParamProbeVC");
+        advance(0.1);
+        vk::popVC(*first);
+        advance(0.5);
+        EXPECT_EQ(3u, nav->viewControllers().size());
+        EXPECT_EQ(third.get(), nav->topViewController());
+    }
+    {
+        SCOPED_TRACE("in a presented stack being dismissed");
+        auto presented = std::dynamic_pointer_cast<pf::UINavigationController>(
+            vk::modalVC(*root, "ParamProbeVC", "UINavigationController"));
+        ASSERT_TRUE(presented);
+        advance(0.5);
+        auto pushed = vk::pushVC(*presented->topViewController(), "ParamProbeVC");
+        advance(0.5);
+        int dismissals = 0;
+        vk::dismissModalVCWithSucceed(*pushed, [&] { ++dismissals; });
+        advance(0.1);
+        vk::popVC(*pushed);
+        vk::dismissModalVCWithSucceed(*presented->viewControllers().front(), [&] { ++dismissals; });
+        advance(0.6);
+        EXPECT_EQ(1, dismissals);
+        EXPECT_EQ(2u, presented->viewControllers().size());
+        EXPECT_EQ(nullptr, root->presentedViewController());
+        EXPECT_EQ(3u, nav->viewControllers().size());
+        EXPECT_EQ(&window(), nav->view()->window());
+    }
+}
+
 }  // namespace
 }  // namespace apptest

@@ -8,6 +8,8 @@
 #include "platform/ui/UIImage.h"
 #include "tests/support/FakeApiServer.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/ReleaseWitness.h"
+#include "tests/support/TestSandbox.h"
 #include "widgets/BLImageSize.h"
 
 namespace {
@@ -142,6 +144,23 @@ TEST_F(ImageSizeProbe, CapErrorsAndRefusals) {
     EXPECT_EQ(BLImageSize::downloadImageSizeWithURL(pf::Value(42), options), (pf::CGSize{}));
     EXPECT_EQ(server.requestCount(), before);
     EXPECT_EQ(BLImageSize::sharedBLImageSize(), BLImageSize::sharedBLImageSize());
+}
+
+// The caller's completion, and what it holds, is let go on the main thread, even when the work
+// queue is done with its copy after the main thread ran the completion.
+TEST_F(ImageSizeProbe, TheCompletionIsLetGoOnTheMainThread) {
+    testsupport::ReleaseWitness witness;
+    std::optional<pf::CGSize> answer;
+    BLImageSize::downloadImageSizeWithURL(
+        pf::Value(server.url("/p/anim.gif")),
+        [hold = witness.hold(), &answer](pf::CGSize size) {
+            (void)hold;
+            answer = size;
+        },
+        options);
+    ASSERT_TRUE(testsupport::runLoopUntil([&] { return witness.died(); }));
+    EXPECT_EQ(answer, (pf::CGSize{300, 200}));
+    EXPECT_TRUE(witness.diedOnMainThread());
 }
 
 }  // namespace

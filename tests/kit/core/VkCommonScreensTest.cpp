@@ -9,6 +9,8 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/ReleaseWitness.h"
+#include "tests/support/TestSandbox.h"
 
 using vk::VkCommon;
 
@@ -95,4 +97,22 @@ TEST_F(ScreensTest, WorkBlockRunsOffTheMainThreadThenFinishes) {
     EXPECT_TRUE(workedOffMain);
     EXPECT_TRUE(finished);
     EXPECT_EQ(VkCommon::showProgressOverlayTitle("x", "", false, nullptr, [] {}), nullptr);
+}
+
+// What the caller's blocks hold is let go on the main thread, even when the worker is done with
+// its copies after the main thread ran the finish block.
+TEST_F(ScreensTest, WhatTheWorkAndFinishBlocksHoldIsLetGoOnTheMainThread) {
+    makeWindow();
+    testsupport::ReleaseWitness byWork, byFinish;
+    bool finished = false;
+    ASSERT_TRUE(VkCommon::showProgressOverlayTitle(
+        "Working", "", false, [hold = byWork.hold()](const std::shared_ptr<pf::ProgressOverlay>&) { (void)hold; },
+        [hold = byFinish.hold(), &finished] {
+            (void)hold;
+            finished = true;
+        }));
+    ASSERT_TRUE(testsupport::runLoopUntil([&] { return byWork.died() && byFinish.died(); }));
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(byWork.diedOnMainThread());
+    EXPECT_TRUE(byFinish.diedOnMainThread());
 }
