@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 namespace pf::unicode {
 
@@ -79,6 +80,29 @@ std::string firstCharacter(std::string_view text) {
     it->first();
     const int32_t end = it->next();
     return toUtf8(s.tempSubStringBetween(0, end == icu::BreakIterator::DONE ? s.length() : end));
+}
+
+std::size_t lastCharacterLength(std::string_view text) {
+    if (text.empty()) return 0;
+    // The code point's length, for when the boundary finder is unavailable.
+    std::size_t codePoint = 1;
+    while (codePoint < text.size() && codePoint < 4 &&
+           (static_cast<unsigned char>(text[text.size() - codePoint]) & 0xC0) == 0x80)
+        ++codePoint;
+    UErrorCode status = U_ZERO_ERROR;
+    // Over the UTF-8 itself, so boundaries are byte offsets (ill-formed bytes read as U+FFFD).
+    std::unique_ptr<UText, decltype(&utext_close)> ut(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !ut || !it) return codePoint;
+    it->setText(ut.get(), status);
+    if (U_FAILURE(status)) return codePoint;
+    it->last();
+    const int32_t start = it->previous();
+    if (start == icu::BreakIterator::DONE || start < 0 || static_cast<std::size_t>(start) >= text.size())
+        return codePoint;
+    return text.size() - static_cast<std::size_t>(start);
 }
 
 bool isWhitespaceOrNewline(char32_t c) {

@@ -28,6 +28,10 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> regexMatchRanges
 std::vector<std::string> words(std::string_view text);
 // The first user-perceived character (grapheme cluster) of the text; "" for "".
 std::string firstCharacter(std::string_view text);
+// Bytes of the last user-perceived character (extended grapheme cluster: a base with its
+// marks, skin tone, joined emoji and variation selectors, a flag's pair) of UTF-8 text; 0 for
+// "". An ill-formed byte sequence counts as one character.
+std::size_t lastCharacterLength(std::string_view text);
 
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t cp);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
@@ -91,13 +92,6 @@ void hideKeyboardIfNobodyEdits() {
     c.post(UIKeyboardDidHideNotification, {}, keyboardInfo(false));
 }
 
-// Byte length of the last UTF-8 character of `s`.
-std::size_t lastCharLength(const std::string& s) {
-    if (s.empty()) return 0;
-    std::size_t n = 1;
-    while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
-    return n;
-}
 // Byte length of the UTF-8 character that starts with `lead`.
 std::size_t charLength(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -339,7 +333,8 @@ void UITextField::insertText(const std::string& typed) {
 
 void UITextField::deleteBackward() {
     if (m_text.empty() || !isEnabled()) return;
-    const std::size_t n = lastCharLength(m_text);
+    // One press takes the last character as a reader sees it, never a part of one.
+    const std::size_t n = unicode::lastCharacterLength(m_text);
     const std::size_t removedUnits = utf16Length(std::string_view(m_text).substr(m_text.size() - n));
     auto d = delegate.lock();
     if (d && !d->textFieldShouldChangeCharacters(*this, {utf16Length(m_text) - removedUnits, removedUnits}, "")) return;
@@ -481,12 +476,13 @@ bool UITextView::resignFirstResponder() {
     return true;
 }
 
-void UITextView::replace(NSRange range, const std::string& replacement) {
+void UITextView::replaceEnd(std::size_t removedBytes, const std::string& replacement) {
+    const std::size_t units = utf16Length(std::string_view(m_text).substr(m_text.size() - removedBytes));
     auto d = textDelegate.lock();
-    if (d && !d->textViewShouldChangeText(*this, range, replacement)) return;
+    if (d && !d->textViewShouldChangeText(*this, {utf16Length(m_text) - units, units}, replacement)) return;
     auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
-    if (replacement.empty()) m_text.erase(m_text.size() - lastCharLength(m_text));
-    else m_text += replacement;
+    m_text.erase(m_text.size() - removedBytes);
+    m_text += replacement;
     setNeedsDisplay();
     if (d) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, Value(keep));
@@ -499,13 +495,13 @@ void UITextView::insertText(const std::string& typed) {
     const std::string text =
         clipToLength(typed == "\n" ? typed : keyboardAcceptedText(keyboardType, typed), len, maxLength);
     if (text.empty()) return;
-    replace({len, 0}, text);
+    replaceEnd(0, text);
 }
 
 void UITextView::deleteBackward() {
     if (!editable || m_text.empty()) return;
-    const std::size_t units = utf16Length(std::string_view(m_text).substr(m_text.size() - lastCharLength(m_text)));
-    replace({utf16Length(m_text) - units, units}, "");
+    // One press takes the last character as a reader sees it, never a part of one.
+    replaceEnd(unicode::lastCharacterLength(m_text), "");
 }
 
 void UITextView::touchesEnded(const UITouchList&, UIEvent*) {

@@ -163,7 +163,8 @@ public:
     void drawContent(CGContext& context) override;
 
 private:
-    void replace(NSRange range, const std::string& replacement);
+    // Puts `replacement` in place of the last `removedBytes` of the text, as the delegate allows.
+    void replaceEnd(std::size_t removedBytes, const std::string& replacement);
     std::string m_text;
     UIFontPtr m_font;
     UIColorPtr m_textColor;

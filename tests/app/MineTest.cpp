@@ -238,6 +238,36 @@ TEST_F(MineTest, UploadFailuresShowTheirMessageAndFetchNothing) {
     EXPECT_EQ(0u, server.requestCount("/user.php", "setheadpic"));
 }
 
+// Against the sample server (the program scripts/run.sh starts), a nickname changed from "我的"
+// shows there after the step back, and so does a new avatar, as against a real server.
+TEST_F(MineTest, TheSampleServerKeepsAChangedNicknameAndAvatarForMine) {
+    server.setKeepsProfileChanges(true);
+    openMine();
+    EXPECT_TRUE(driver().findByText("小明同学"));
+    select(0, 0);
+    ASSERT_EQ("WithdrawVC", top()->className());
+    type("withdraw.text", "阿明👍🏽");
+    server.clearRequests();
+    ASSERT_TRUE(driver().tapId("withdraw.submit"));
+    settle();
+    EXPECT_EQ("修改成功", toast());
+    settle();  // back on "我的", which asks for the record again
+    ASSERT_EQ(mine(), top());
+    EXPECT_EQ(1u, server.requestCount("/user.php", "getself"));
+    EXPECT_TRUE(driver().findByText("阿明👍🏽"));
+    EXPECT_FALSE(driver().findByText("小明同学"));
+
+    changeAvatar(picture(400, 300));
+    EXPECT_EQ(server.url("/images/avatar-upload-1.png"), app::Utility::getUserInfo()->get("headpic").text());
+    // The header shows the uploaded picture (100 x 75), not the sample one (200 x 200).
+    ASSERT_TRUE(waitUntil([&] {
+        auto header = table()->cellForRowAtIndexPath({0, 0});
+        auto image = header ? header->imageView()->image() : nullptr;
+        return image && image->size() == pf::CGSize{100, 75};
+    }));
+    EXPECT_TRUE(driver().findByText("阿明👍🏽"));
+}
+
 TEST_F(MineTest, LogoutThroughTheAlertReturnsToHomeAndTheGateAsksToSignIn) {
     openMine();
     scrollToEnd();

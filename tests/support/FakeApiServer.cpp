@@ -329,6 +329,39 @@ void FakeApiServer::setHonourRanges(bool honour) {
     m_honourRanges = honour;
 }
 
+void FakeApiServer::setKeepsProfileChanges(bool keep) {
+    std::lock_guard lock(m_mutex);
+    m_keepProfile = keep;
+}
+
+void FakeApiServer::keepProfileChange(const RecordedRequest& request, Reply& reply) {
+    const std::string action = request.action();
+    if (request.path != "/user.php" || reply.status != 200 ||
+        (action != "modifynickname" && action != "setheadpic" && action != "getself"))
+        return;
+    std::optional<std::string> nickname, headpic;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_keepProfile) return;
+        if (const std::string name = request.queryValue("nickname"); action == "modifynickname" && !name.empty())
+            m_keptNickname = name;
+        if (action == "setheadpic" && request.body.rfind("\x89PNG", 0) == 0) {
+            // A new address for each picture: the application keeps pictures by address.
+            const std::string path = "/images/avatar-upload-" + std::to_string(++m_uploadedAvatars) + ".png";
+            m_files[path] = Reply{200, "image/png", request.body};
+            m_keptHeadpic = url(path);
+        }
+        nickname = m_keptNickname;
+        headpic = m_keptHeadpic;
+    }
+    const pf::Value record = pf::json::parse(reply.body);
+    if (!record.isDict() || (!nickname && !headpic)) return;
+    pf::Dict fields = record.dict();
+    if (nickname) fields.set("nickname", pf::Value(*nickname));
+    if (headpic) fields.set("headpic", pf::Value(*headpic));
+    if (auto body = pf::json::write(record)) reply.body = std::move(*body);
+}
+
 void FakeApiServer::setFault(const std::string& path, const std::string& action, Fault fault, int times) {
     std::lock_guard lock(m_mutex);
     m_faults.push_back(FaultRule{path, action, std::move(fault), times});
@@ -552,6 +585,7 @@ void FakeApiServer::installRoutes(httplib::Server& server) {
             res.set_content(kNotFound, "application/json; charset=utf-8");
             return;
         }
+        keepProfileChange(rec, *reply);
         bool honourRanges;
         {
             std::lock_guard lock(m_mutex);

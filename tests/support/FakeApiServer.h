@@ -124,6 +124,14 @@ public:
     // When false, files are sent whole even to a ranged request (a server that ignores ranges).
     void setHonourRanges(bool honour);
 
+    // ----- the sample program's profile -----
+    // Off unless turned on (tests get the fixtures' fixed answers). On, the server keeps for as
+    // long as it runs the nickname that "/user.php?action=modifynickname" names and the PNG
+    // picture that "setheadpic" uploads (served under "/images/", a new address each time),
+    // and its replies to those two requests and to "getself", the user's own record, carry
+    // them as "nickname" and "headpic". There is one kept profile, whatever the token.
+    void setKeepsProfileChanges(bool keep);
+
     // ----- faults -----
     // Applies to requests of path and action; "" for the action matches every action of the
     // path, "" for the path every request. `times` < 0: until cleared; else that many requests.
@@ -161,6 +169,8 @@ private:
     void installRoutes(httplib::Server& server);
     std::optional<Reply> replyFor(const RecordedRequest& request) const;
     std::optional<Fault> takeFaultLocked(const RecordedRequest& request);  // m_mutex held
+    // Keeps what a profile change sets and puts the kept profile into the reply.
+    void keepProfileChange(const RecordedRequest& request, Reply& reply);
 
     std::string m_fixtures;
     mutable std::mutex m_mutex;
@@ -173,6 +183,10 @@ private:
     std::size_t m_held = 0;
     bool m_honourRanges = true;
     bool m_keepAlive = false;
+    bool m_keepProfile = false;
+    std::optional<std::string> m_keptNickname;
+    std::optional<std::string> m_keptHeadpic;  // the address of the kept picture
+    int m_uploadedAvatars = 0;
     std::map<std::pair<std::string, std::string>, Reply> m_replies;
     std::map<std::string, Reply> m_files;
     std::vector<FaultRule> m_faults;

@@ -1,5 +1,6 @@
 // What a keyboard can type into a field: the pads' characters only, nothing past a length
-// limit (counted in UTF-16 units, never splitting a character), for fields and text views.
+// limit (counted in UTF-16 units, never splitting a character), for fields and text views; and
+// what Backspace takes from them.
 #include <gtest/gtest.h>
 
 #include "platform/ui/UITextField.h"
@@ -56,6 +57,69 @@ TEST_F(TextEntryTest, TypedTextHonoursTheKeyboardAndTheLimitWhileCodeMaySetAnyth
     EXPECT_TRUE(driver().typeText("你好吗？"));
     view->insertReturn();
     EXPECT_EQ("你好吗", view->text());
+}
+
+// What a field and a text view tell their delegates a Backspace replaces.
+struct DeletionLog : UITextFieldDelegate, UITextViewDelegate {
+    NSRange range{99, 99};
+    bool textFieldShouldChangeCharacters(UITextField&, NSRange r, const std::string&) override {
+        range = r;
+        return true;
+    }
+    bool textViewShouldChangeText(UITextView&, NSRange r, const std::string&) override {
+        range = r;
+        return true;
+    }
+};
+
+// One Backspace takes the last character as a reader sees it: a base with its skin tone, a
+// family joined into one, a flag's pair, a variation selector or a combining mark goes with
+// what it belongs to. Plain characters still go one at a time, and ill-formed bytes go
+// without taking the text before them.
+TEST_F(TextEntryTest, BackspaceDeletesTheLastWholeCharacter) {
+    struct Case {
+        const char* text;
+        const char* left;
+        std::size_t units;  // the UTF-16 units the delegate is told go
+    };
+    for (const Case& c : {
+             Case{"👍🏽", "", 4},
+             Case{"👨‍👩‍👧", "", 8},
+             Case{"🇨🇳", "", 4},
+             Case{"🇨🇳🇨🇳", "🇨🇳", 4},
+             Case{"a👍🏽", "a", 4},
+             Case{"爱❤️", "爱", 2},
+             Case{"cafe\u0301", "caf", 2},
+             Case{"你好", "你", 1},
+             Case{"abc", "ab", 1},
+             Case{"ab\xFF", "ab", 1},
+             Case{"a\xE4\xBD", "a", 2},
+             Case{"\x80", "", 1},
+         }) {
+        SCOPED_TRACE(c.text);
+        auto log = std::make_shared<DeletionLog>();
+        auto field = std::make_shared<UITextField>(CGRect{10, 100, 300, 40});
+        field->setDelegate(log);
+        field->setText(c.text);
+        window().addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_TRUE(driver().deleteBackward());
+        EXPECT_EQ(c.left, field->text());
+        EXPECT_EQ(utf16Length(c.left), log->range.location);
+        EXPECT_EQ(c.units, log->range.length);
+        field->removeFromSuperview();
+
+        auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 100});
+        view->setTextDelegate(log);
+        view->setText(c.text);
+        window().addSubview(view);
+        ASSERT_TRUE(view->becomeFirstResponder());
+        EXPECT_TRUE(driver().deleteBackward());
+        EXPECT_EQ(c.left, view->text());
+        EXPECT_EQ(utf16Length(c.left), log->range.location);
+        EXPECT_EQ(c.units, log->range.length);
+        view->removeFromSuperview();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // fakeserver [--port N] [--fixtures DIR]
-//     Serves the sample data on 127.0.0.1 and prints its address; stops on Ctrl-C.
+//     Serves the sample data on 127.0.0.1 and prints its address; stops on Ctrl-C. A nickname
+//     or avatar the user changes is kept, and shown in the user's record, until it stops.
 // fakeserver push '<json payload>'
 //     Hands a push payload to the application running in the same sandbox (the desktop push
 //     client looks at its inbox every two seconds).
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
         }
     }
     testsupport::FakeApiServer server(fixtures);
+    // Someone trying the application expects a changed nickname or avatar to show on "我的".
+    server.setKeepsProfileChanges(true);
     if (!server.start(port)) {
         std::fprintf(stderr, "fakeserver: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
