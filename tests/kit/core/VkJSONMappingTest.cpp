@@ -67,6 +67,25 @@ class JBound : public pf::Record {
 };
 void JBound::declareClass(pf::ClassBuilder<JBound>& c) { c.field("title", "NSString").field("nick", "NSString"); }
 
+// Puts a class's key table back as it was when the guard was made. The table is cached for the
+// process and a binding changes it in place, so without this a later case (or the next pass of a
+// repeated run) would map and serialise the class by the bound table, in its changed key order.
+class KeyTableRestorer {
+public:
+    explicit KeyTableRestorer(const pf::Class& cls)
+        : m_table(vk::VkJSONKeyDict(cls)), m_saved(m_table.shallowCopy()) {}
+    ~KeyTableRestorer() {
+        m_table.clear();
+        for (const auto& [key, target] : m_saved) m_table.set(key, target);
+    }
+    KeyTableRestorer(const KeyTableRestorer&) = delete;
+    KeyTableRestorer& operator=(const KeyTableRestorer&) = delete;
+
+private:
+    pf::Dict m_table;  // the cached table itself
+    pf::Dict m_saved;
+};
+
 struct Mapping : ::testing::Test {
     void SetUp() override {
         vk::registerCoreKitClasses();
@@ -198,6 +217,7 @@ TEST_F(Mapping, ValuesAreStoredAsTheyComeWithoutConversion) {
 }
 
 TEST_F(Mapping, KeyTableIsBuiltOnceAndBindingChangesLaterMappings) {
+    const KeyTableRestorer restore(JBound::staticClass());
     const pf::Dict first = vk::VkJSONKeyDict(JBound::staticClass());
     EXPECT_TRUE(first.sameAs(vk::VkJSONKeyDict(JBound::staticClass())));
     const char* reply = R"({"title":"t","nick_name":"小明"})";
@@ -302,6 +322,7 @@ TEST_F(Mapping, DataTextAndArrayHelpers) {
 }
 
 TEST_F(Mapping, MappingIsSafeFromSeveralThreads) {
+    const KeyTableRestorer restore(JGood::staticClass());  // the binding moves "name" to the end
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {

@@ -41,6 +41,27 @@ ANIMAL_FAMILY(SwzBaseB, SwzChildB, SwzSiblingB)
 
 std::string say(pf::Object& o, std::string_view sel) { return o.send(sel).text(); }
 
+// Exchanges two selectors of a class for the scope: class records live as long as the process,
+// and exchanging the same pair again puts the first arrangement back.
+class ScopedSwizzle {
+public:
+    ScopedSwizzle(pf::Class& cls, std::string_view original, std::string_view replacement)
+        : m_cls(cls), m_original(original), m_replacement(replacement),
+          m_exchanged(VkRuntime::swizzleInstanceMethodWithClass(cls, m_original, m_replacement)) {}
+    ~ScopedSwizzle() {
+        if (m_exchanged) VkRuntime::swizzleInstanceMethodWithClass(m_cls, m_original, m_replacement);
+    }
+    ScopedSwizzle(const ScopedSwizzle&) = delete;
+    ScopedSwizzle& operator=(const ScopedSwizzle&) = delete;
+    bool exchanged() const { return m_exchanged; }
+
+private:
+    pf::Class& m_cls;
+    std::string m_original;
+    std::string m_replacement;
+    bool m_exchanged;
+};
+
 }  // namespace
 
 TEST(VkRuntime, SwizzlingAnInheritedSelectorLeavesTheSuperclassAndSiblingsAlone) {
@@ -60,7 +81,8 @@ TEST(VkRuntime, SwizzlingAnInheritedSelectorLeavesTheSuperclassAndSiblingsAlone)
 
 TEST(VkRuntime, SwizzlingOwnSelectorsExchangesThem) {
     auto child = std::make_shared<SwzChildB>();
-    ASSERT_TRUE(VkRuntime::swizzleInstanceMethodWithClass(SwzChildB::staticClass(), "shout", "mumble"));
+    const ScopedSwizzle swizzled(SwzChildB::staticClass(), "shout", "mumble");
+    ASSERT_TRUE(swizzled.exchanged());
     EXPECT_EQ(say(*child, "shout"), "child-mumble");
     EXPECT_EQ(say(*child, "mumble"), "CHILD");
     EXPECT_EQ(say(*std::make_shared<SwzBaseB>(), "shout"), "BASE");

@@ -46,6 +46,9 @@ protected:
         pf::ImageLoader::Config c;
         c.diskFolder = root + "/Library/Caches/ImageCache";
         c.centre = centre.get();
+        // Named, not left to the process-wide default: once an image view has loaded a picture
+        // in this process, the default makes the views' pictures instead.
+        c.decoder = &pf::WebImage::decode;
         return std::make_unique<pf::ImageLoader>(c);
     }
     void show(FakeView& view, const std::string& url, unsigned options = pf::ImageOptions::None,

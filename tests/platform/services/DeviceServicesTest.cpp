@@ -44,6 +44,12 @@ TEST_F(ServicesTest, DamagedKeychainFileReadsAsEmptyAndIsReplacedOnWrite) {
 }
 
 TEST_F(ServicesTest, DeviceIdentifierIsStableAcrossRuns) {
+    // The value is held for the process: this case's first one must come from its own sandbox,
+    // and none that came from it may outlive the sandbox.
+    pf::DeviceIdentifier::resetCached();
+    struct ForgetAtEnd {
+        ~ForgetAtEnd() { pf::DeviceIdentifier::resetCached(); }
+    } forget;
     std::string first = pf::DeviceIdentifier::value();
     ASSERT_EQ(first.size(), 36u);
     EXPECT_EQ(first[14], '4');
