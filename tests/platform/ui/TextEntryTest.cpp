@@ -98,27 +98,23 @@ TEST_F(TextEntryTest, BackspaceDeletesTheLastWholeCharacter) {
          }) {
         SCOPED_TRACE(c.text);
         auto log = std::make_shared<DeletionLog>();
+        // The same press in a field and in a text view.
+        const auto pressOnce = [&](const auto& editor) {
+            editor->setText(c.text);
+            window().addSubview(editor);
+            ASSERT_TRUE(editor->becomeFirstResponder());
+            EXPECT_TRUE(driver().deleteBackward());
+            EXPECT_EQ(c.left, editor->text());
+            EXPECT_EQ(utf16Length(c.left), log->range.location);
+            EXPECT_EQ(c.units, log->range.length);
+            editor->removeFromSuperview();
+        };
         auto field = std::make_shared<UITextField>(CGRect{10, 100, 300, 40});
         field->setDelegate(log);
-        field->setText(c.text);
-        window().addSubview(field);
-        ASSERT_TRUE(field->becomeFirstResponder());
-        EXPECT_TRUE(driver().deleteBackward());
-        EXPECT_EQ(c.left, field->text());
-        EXPECT_EQ(utf16Length(c.left), log->range.location);
-        EXPECT_EQ(c.units, log->range.length);
-        field->removeFromSuperview();
-
+        pressOnce(field);
         auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 100});
         view->setTextDelegate(log);
-        view->setText(c.text);
-        window().addSubview(view);
-        ASSERT_TRUE(view->becomeFirstResponder());
-        EXPECT_TRUE(driver().deleteBackward());
-        EXPECT_EQ(c.left, view->text());
-        EXPECT_EQ(utf16Length(c.left), log->range.location);
-        EXPECT_EQ(c.units, log->range.length);
-        view->removeFromSuperview();
+        pressOnce(view);
     }
 }
 
