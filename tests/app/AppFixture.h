@@ -5,6 +5,7 @@
 // centre whose reply store lives in the sandbox.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpRequestCentre.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/UIImageView+RemoteImage.h"
 #include "platform/services/Keychain.h"
 #include "platform/services/Services.h"
 #include "tests/support/FakeApiServer.h"
@@ -85,6 +87,24 @@ protected:
     bool waitForRequests(double realSeconds = 10) {
         return waitUntil([this] { return centre->pendingCount() == 0 && !pf::RunLoop::main().hasPendingPosts(); },
                          realSeconds);
+    }
+    // Waits until the centre has at most `held` requests in flight, every completion has run and
+    // every picture asked for has come. A reply only marks the views it changes for layout, and
+    // rows ask for their pictures when they are laid out, at the next frame: so what the replies
+    // changed is laid out here, without moving the clock, and the wait goes on until a layout
+    // asks for nothing more.
+    bool waitForRequestsAndPictures(std::size_t held = 0, double realSeconds = 10) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        auto quiet = [&] {
+            return centre->pendingCount() <= held && pf::viewImageLoader().downloadCount() == 0 &&
+                   !pf::RunLoop::main().hasPendingPosts();
+        };
+        do {
+            const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (!waitUntil(quiet, left)) return false;
+            pf::UIWindow::layoutAllWindows();
+        } while (!quiet());
+        return true;
     }
 
     const std::string& sandboxRoot() const { return m_root; }

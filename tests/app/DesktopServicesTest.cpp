@@ -42,6 +42,9 @@ protected:
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(pf::Dict()));
         ui().runUntilIdle();
         advance(0.1);
+        // The home tab's launch replies come in first: its advertisement, added to the window
+        // when its reply is handled, would otherwise lie over a chooser opened before that.
+        ASSERT_TRUE(waitForRequests());
     }
     void TearDown() override {
         unsetenv("XDG_PICTURES_DIR");

@@ -73,12 +73,10 @@ protected:
         launch();
         if (settleAll) settle();
     }
-    // Waits until only `held` requests are still out and every picture has come.
+    // Waits until only `held` requests are still out and every picture the replies' rows asked
+    // for has come.
     void settle(std::size_t held = 0) {
-        ASSERT_TRUE(waitUntil([&] {
-            return centre->pendingCount() == held && pf::viewImageLoader().downloadCount() == 0 &&
-                   !pf::RunLoop::main().hasPendingPosts();
-        }));
+        ASSERT_TRUE(waitForRequestsAndPictures(held));
         ui().runUntilIdle();
         advance(0.05);
     }
