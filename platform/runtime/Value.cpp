@@ -283,22 +283,43 @@ void releaseStorage(ArrayStorage* storage) noexcept { releaseNode(storage); }
 void retainStorage(DictStorage* storage) noexcept { retainNode(storage); }
 void releaseStorage(DictStorage* storage) noexcept { releaseNode(storage); }
 
+namespace {
+// Bytes of the UTF-8 sequence at `i`; an invalid byte stands alone. A four-byte sequence
+// takes two UTF-16 units, any other one.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = 1;
+    if (c >= 0xF0 && c <= 0xF4) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC2 && c < 0xE0) len = 2;
+    bool valid = i + len <= s.size();
+    for (std::size_t k = 1; valid && k < len; ++k)
+        valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    return !valid || (c >= 0x80 && c < 0xC2) || c > 0xF4 ? 1 : len;
+}
+}  // namespace
+
 std::size_t utf16Length(std::string_view s) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 1;
-        if (c >= 0xF0 && c <= 0xF4) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC2 && c < 0xE0) len = 2;
-        bool valid = i + len <= s.size();
-        for (std::size_t k = 1; valid && k < len; ++k)
-            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (!valid || (c >= 0x80 && c < 0xC2) || c > 0xF4) len = 1;
-        units += (len == 4 && valid) ? 2 : 1;
+        const std::size_t len = utf8SequenceLength(s, i);
+        units += len == 4 ? 2 : 1;
         i += len;
     }
     return units;
+}
+
+std::optional<std::size_t> utf8OffsetOfUtf16(std::string_view s, std::size_t units) {
+    std::size_t i = 0;
+    while (units > 0 && i < s.size()) {
+        const std::size_t len = utf8SequenceLength(s, i);
+        const std::size_t taken = len == 4 ? 2 : 1;
+        if (taken > units) return std::nullopt;
+        units -= taken;
+        i += len;
+    }
+    if (units > 0) return std::nullopt;
+    return i;
 }
 
 std::string formatReal(double d) {

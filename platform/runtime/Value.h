@@ -200,6 +200,9 @@ private:
 
 // Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
 std::size_t utf16Length(std::string_view utf8);
+// Where the first `units` UTF-16 units of the UTF-8 text end, in bytes, counted as
+// `utf16Length` counts; nothing past the text's end or between the two halves of a pair.
+std::optional<std::size_t> utf8OffsetOfUtf16(std::string_view utf8, std::size_t units);
 
 // The text's leading decimal number as `Value::doubleValue` reads it (white space, a sign,
 // digits, a point, an exponent; 0 when the text does not start with one), except that a number

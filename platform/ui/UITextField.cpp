@@ -101,6 +101,28 @@ std::size_t charLength(unsigned char lead) {
     return 1;  // a stray continuation byte counts alone
 }
 
+// The range of the text's last `bytes` bytes, in UTF-16 units, as delegates are asked about it.
+NSRange endRange(std::string_view text, std::size_t bytes) {
+    const std::size_t units = utf16Length(text.substr(text.size() - bytes));
+    return {utf16Length(text) - units, units};
+}
+
+// Puts `replacement` in place of `range` (UTF-16 units) of `text`, once the delegate said yes.
+// It may have changed the text before answering, so the change goes into the text as it
+// stands then. Where the range no longer fits that text (past its end, or through a
+// character), or the replacement, measured against the text asked about, would now take it
+// past the limit (`maxLength`, 0: none), nothing changes. Answers whether the text changed.
+bool replaceAsAllowed(std::string& text, NSRange range, const std::string& replacement, std::size_t maxLength) {
+    const auto start = utf8OffsetOfUtf16(text, range.location);
+    const auto end = utf8OffsetOfUtf16(text, range.location + range.length);
+    if (!start || !end) return false;
+    if (maxLength > 0 && !replacement.empty() &&
+        utf16Length(text) - range.length + utf16Length(replacement) > maxLength)
+        return false;
+    text.replace(*start, *end - *start, replacement);
+    return true;
+}
+
 // The editing marks: a focus border inside the field's own border, and the caret.
 UIColorPtr editingColor() { return UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 1); }
 constexpr CGFloat kFocusBorderWidth = 2;
@@ -322,9 +344,10 @@ void UITextField::insertText(const std::string& typed) {
     const std::size_t len = utf16Length(m_text);
     const std::string text = clipToLength(keyboardAcceptedText(keyboardType, typed), len, maxLength);
     if (text.empty()) return;
+    const NSRange range{len, 0};
     auto d = delegate.lock();
-    if (d && !d->textFieldShouldChangeCharacters(*this, {len, 0}, text)) return;
-    m_text += text;
+    if (d && !d->textFieldShouldChangeCharacters(*this, range, text)) return;
+    if (!replaceAsAllowed(m_text, range, text, maxLength)) return;
     setNeedsDisplay();
     auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
     sendActionsForControlEvents(UIControlEventEditingChanged);
@@ -334,11 +357,10 @@ void UITextField::insertText(const std::string& typed) {
 void UITextField::deleteBackward() {
     if (m_text.empty() || !isEnabled()) return;
     // One press takes the last character as a reader sees it, never a part of one.
-    const std::size_t n = unicode::lastCharacterLength(m_text);
-    const std::size_t removedUnits = utf16Length(std::string_view(m_text).substr(m_text.size() - n));
+    const NSRange range = endRange(m_text, unicode::lastCharacterLength(m_text));
     auto d = delegate.lock();
-    if (d && !d->textFieldShouldChangeCharacters(*this, {utf16Length(m_text) - removedUnits, removedUnits}, "")) return;
-    m_text.erase(m_text.size() - n);
+    if (d && !d->textFieldShouldChangeCharacters(*this, range, "")) return;
+    if (!replaceAsAllowed(m_text, range, "", maxLength)) return;
     setNeedsDisplay();
     auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
     sendActionsForControlEvents(UIControlEventEditingChanged);
@@ -477,12 +499,11 @@ bool UITextView::resignFirstResponder() {
 }
 
 void UITextView::replaceEnd(std::size_t removedBytes, const std::string& replacement) {
-    const std::size_t units = utf16Length(std::string_view(m_text).substr(m_text.size() - removedBytes));
+    const NSRange range = endRange(m_text, removedBytes);
     auto d = textDelegate.lock();
-    if (d && !d->textViewShouldChangeText(*this, {utf16Length(m_text) - units, units}, replacement)) return;
+    if (d && !d->textViewShouldChangeText(*this, range, replacement)) return;
+    if (!replaceAsAllowed(m_text, range, replacement, maxLength)) return;
     auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
-    m_text.erase(m_text.size() - removedBytes);
-    m_text += replacement;
     setNeedsDisplay();
     if (d) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, Value(keep));

@@ -53,7 +53,9 @@ public:
     virtual void textFieldDidBeginEditing(UITextField&) {}
     virtual bool textFieldShouldEndEditing(UITextField&) { return true; }
     virtual void textFieldDidEndEditing(UITextField&) {}
-    // `range` in UTF-16 units of the current text.
+    // `range` in UTF-16 units of the current text. A delegate that changes the text itself
+    // before answering yes gets the change put into the text it left, at `range`; none where
+    // the range no longer fits it.
     virtual bool textFieldShouldChangeCharacters(UITextField&, NSRange range, const std::string& replacement) {
         (void)range, (void)replacement;
         return true;
@@ -122,6 +124,7 @@ public:
     virtual void textViewDidBeginEditing(UITextView&) {}
     virtual bool textViewShouldEndEditing(UITextView&) { return true; }
     virtual void textViewDidEndEditing(UITextView&) {}
+    // As the field delegate's question, for the text view.
     virtual bool textViewShouldChangeText(UITextView&, NSRange range, const std::string& replacement) {
         (void)range, (void)replacement;
         return true;
@@ -163,7 +166,8 @@ public:
     void drawContent(CGContext& context) override;
 
 private:
-    // Puts `replacement` in place of the last `removedBytes` of the text, as the delegate allows.
+    // Puts `replacement` in place of the last `removedBytes` of the text, as the delegate allows
+    // (into the text as the delegate left it).
     void replaceEnd(std::size_t removedBytes, const std::string& replacement);
     std::string m_text;
     UIFontPtr m_font;

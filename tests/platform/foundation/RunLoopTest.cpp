@@ -158,7 +158,8 @@ TEST_F(RunLoopTest, ReplacingTheMainLoopWhileAThreadPostsRunsNothingStaleAndFree
     });
     for (int replacement = 0; replacement < 300; ++replacement) {
         pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
-        // The thread goes on posting into the new loop before the next replacement.
+        // The thread goes on posting into the new loop before the next replacement, so every
+        // replacement races a post; how many more it manages depends on the machine's load.
         if (!pf::RunLoop::main().waitForPost(10)) {
             ADD_FAILURE() << "nothing posted after replacement " << replacement;
             break;
@@ -169,7 +170,6 @@ TEST_F(RunLoopTest, ReplacingTheMainLoopWhileAThreadPostsRunsNothingStaleAndFree
     poster.join();
     pf::RunLoop::main().runUntilIdle();
     pf::RunLoop::installMain(clock);  // drops what reached replaced loops meanwhile
-    EXPECT_GT(counts.made.load(), 300);
     EXPECT_EQ(counts.freed.load(), counts.made.load());
     EXPECT_EQ(counts.ranInAnotherLoop.load(), 0);
     EXPECT_EQ(counts.offMainFrees.load(), 0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/runtime/Value.h"
 
@@ -111,6 +112,22 @@ TEST(ValueTest, LengthCountsUtf16Units) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(pf::utf16Length(c.text), c.units);
         EXPECT_EQ(Value(c.text).length(), c.units);
+    }
+}
+
+// A UTF-16 offset maps to the byte where that many units end, counted as the length counts them:
+// none past the end or between the halves of a pair.
+TEST(ValueTest, Utf16OffsetsMapToBytesAsTheLengthCounts) {
+    struct Case {
+        const char* text;
+        std::size_t units;
+        std::optional<std::size_t> bytes;
+    };
+    for (const Case& c : {Case{"", 0, 0}, Case{"", 1, std::nullopt}, Case{"a中😀b", 2, 4}, Case{"a中😀b", 3, std::nullopt},
+                          Case{"a中😀b", 4, 8}, Case{"a中😀b", 5, 9}, Case{"a中😀b", 6, std::nullopt},
+                          Case{"a\xE4\xBD", 2, 2}, Case{"a\xE4\xBD", 3, 3}}) {
+        SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.units));
+        EXPECT_EQ(c.bytes, pf::utf8OffsetOfUtf16(c.text, c.units));
     }
 }
 

@@ -1,8 +1,9 @@
 // What a keyboard can type into a field: the pads' characters only, nothing past a length
-// limit (counted in UTF-16 units, never splitting a character), for fields and text views; and
-// what Backspace takes from them.
+// limit (counted in UTF-16 units, never splitting a character), for fields and text views; what
+// Backspace takes from them; and where an allowed change goes when the delegate changed the text.
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
 
@@ -115,6 +116,72 @@ TEST_F(TextEntryTest, BackspaceDeletesTheLastWholeCharacter) {
         auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 100});
         view->setTextDelegate(log);
         pressOnce(view);
+    }
+}
+
+// A delegate that sets the editor's text while it is asked, then allows the change.
+struct RewritingDelegate : UITextFieldDelegate, UITextViewDelegate {
+    std::string rewrite;
+    bool textFieldShouldChangeCharacters(UITextField& field, NSRange, const std::string&) override {
+        field.setText(rewrite);
+        return true;
+    }
+    bool textViewShouldChangeText(UITextView& view, NSRange, const std::string&) override {
+        view.setText(rewrite);
+        return true;
+    }
+};
+
+// A change the delegate allows goes into the text as the delegate left it, at the range it was
+// asked about; where that range no longer fits the text, or the typed text would now pass the
+// limit, nothing changes and no change is reported. Backspace, a typed key and a paste alike.
+TEST_F(TextEntryTest, AnAllowedChangeGoesIntoTheTextAsTheDelegateLeftIt) {
+    constexpr std::size_t kLimit = 4;
+    struct Case {
+        const char* text;
+        const char* typed;  // null: Backspace
+        const char* rewrite;
+        const char* left;
+    };
+    for (const Case& c : {
+             Case{"abc", nullptr, "", ""},         // the range is past the end
+             Case{"a😀", nullptr, "a", "a"},       // shorter than the character asked about
+             Case{"abc", nullptr, "xyzw", "xyw"},  // the same range of a longer text
+             Case{"a😀", nullptr, "😀a", "😀a"},   // the range now ends inside a character
+             Case{"abcdef", nullptr, "abcdef", "abcde"},  // over the limit already: deleting still works
+             Case{"ab", "c", "", ""},
+             Case{"ab", "c", "xyz", "xycz"},
+             Case{"ab", "c", "abcd", "abcd"},  // the key would pass the limit now
+             Case{"ab", "cd", "a", "a"},       // a paste
+             Case{"ab", "cd", "xy", "xycd"},
+         }) {
+        SCOPED_TRACE(std::string(c.text) + " / " + (c.typed ? c.typed : "Backspace") + " / " + c.rewrite);
+        auto rewriter = std::make_shared<RewritingDelegate>();
+        rewriter->rewrite = c.rewrite;
+        int reported = 0;
+        auto observer = std::make_shared<Object>();
+        for (const char* name : {UITextFieldTextDidChangeNotification, UITextViewTextDidChangeNotification})
+            NotificationCenter::defaultCenter().addObserver(observer, name, nullptr, [&](const Notification&) { ++reported; });
+        const bool changes = std::string(c.left) != c.rewrite;
+        // The same edit in a field and in a text view.
+        const auto editOnce = [&](const auto& editor) {
+            reported = 0;
+            editor->maxLength = kLimit;
+            editor->setText(c.text);
+            window().addSubview(editor);
+            ASSERT_TRUE(editor->becomeFirstResponder());
+            if (c.typed) editor->insertText(c.typed);
+            else EXPECT_TRUE(driver().deleteBackward());
+            EXPECT_EQ(c.left, editor->text());
+            EXPECT_EQ(changes ? 1 : 0, reported);
+            editor->removeFromSuperview();
+        };
+        auto field = std::make_shared<UITextField>(CGRect{10, 100, 300, 40});
+        field->setDelegate(rewriter);
+        editOnce(field);
+        auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 100});
+        view->setTextDelegate(rewriter);
+        editOnce(view);
     }
 }
 
