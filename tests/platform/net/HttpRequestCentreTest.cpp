@@ -554,6 +554,71 @@ TEST_F(HttpRequestCentreTest, ACancelDuringANameLookupFreesTheWorkerAtOnce) {
     }
 }
 
+// A read that may answer from the store asks, once it failed, whether the host can be reached at
+// all, and that check looks the host's name up too. With a name server that never answers, the
+// check ends at its own time-out (and the stored reply answers then); a cancel or the centre's
+// going ends it at once, so the worker is free for the next request and quitting never waits.
+TEST_F(HttpRequestCentreTest, TheReachabilityCheckOfAFailedReadEndsAtItsTimeOutOrAtOnceOnACancel) {
+    constexpr double kAtOnce = 0.5;
+    constexpr double kRequestTimeout = 1.0;
+    SilentListener unanswering;  // a connect to it runs out of time
+    ASSERT_TRUE(unanswering.listening());
+    ScriptedResolver resolver(ScriptedResolver::Table{});
+    restartKeptAlive(1);
+    auto sendRead = [&](const std::string& host, Outcome& out) {
+        const std::string url =
+            "http://" + host + ":" + std::to_string(unanswering.port()) + "/user.php?action=getself";
+        centre->store().save(pf::HttpRequestCentre::storeKey(url), 200, pf::Bytes{'o', 'l', 'd'});
+        pf::HttpRequest request;
+        request.url = url;
+        request.cacheOption = pf::CacheOption::StoredWhenUnreachable;
+        request.timeout = kRequestTimeout;
+        return start(request, out);
+    };
+
+    {
+        SCOPED_TRACE("silent from the start: the check waits for the read's own lookup");
+        Outcome out;
+        const auto sent = std::chrono::steady_clock::now();
+        sendRead("silent.example.test", out);
+        ASSERT_TRUE(waitUntil([&] { return out.done; }, kRequestTimeout + pf::Reachability::kProbeTimeout + 5));
+        EXPECT_LT(secondsSince(sent), kRequestTimeout + pf::Reachability::kProbeTimeout + kAtOnce);
+        ASSERT_FALSE(out.error) << out.error->message;
+        EXPECT_TRUE(out.response->fromStore);
+        EXPECT_EQ(resolver.timesAsked("silent.example.test"), 1u);
+    }
+
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "silent for the check, the centre goes" : "silent for the check, a cancel");
+        // The read finds the name and its connect runs out of time; the check asks again, and the
+        // name server has fallen silent.
+        const std::string host = byDestructor ? "gone.example.test" : "cancelled.example.test";
+        Outcome out;
+        auto task = sendRead(host, out);
+        ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(host) == 1; }));
+        resolver.answerWaiting(host, {"127.0.0.1"});
+        ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(host) == 2; }, kRequestTimeout + 5));
+        const auto before = std::chrono::steady_clock::now();
+        if (byDestructor) {
+            centre.reset();
+            EXPECT_LT(secondsSince(before), kAtOnce);
+            restartKeptAlive(1);
+        } else {
+            task->cancel();
+            // The one worker takes the next request at once.
+            Outcome next;
+            pf::HttpRequest again;
+            again.url = selfUrl();
+            start(again, next);
+            ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+            EXPECT_LT(secondsSince(before), kAtOnce);
+            EXPECT_FALSE(next.error);
+        }
+        pf::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(out.done);
+    }
+}
+
 // A list scrolled past cancels the pictures it asked for, four every 50 ms, while the name
 // server says nothing. Lookups of one name are shared, so the cancelled requests leave no thread
 // each behind them, and the workers stay free for the next request.
