@@ -64,8 +64,11 @@ TEST_F(HostLookupTest, LookupsOfANameBeingResolvedShareOneAnswer) {
 // wait for a thread in turn. One that nobody waits for any more by then never starts.
 TEST_F(HostLookupTest, LookupThreadsHaveABoundAndALookupNobodyWaitsForNeverStarts) {
     constexpr int kNames = 5 * pf::detail::kMaxLookupThreads;
-    ScriptedResolver resolver(ScriptedResolver::Table{});
+    ScriptedResolver resolver(ScriptedResolver::Table{{"first.example.test", {"127.0.0.1"}}});
     auto name = [](int i) { return "name" + std::to_string(i) + ".example.test"; };
+    // A first lookup, so that what a runtime starts with the process's first threads is not
+    // counted as the lookups'.
+    ASSERT_TRUE(HostLookup("first.example.test", 80).wait(inSeconds(10)));
     const int threadsBefore = testsupport::threadCount();
     std::vector<std::unique_ptr<HostLookup>> lookups;
     for (int i = 0; i < kNames; ++i) lookups.push_back(std::make_unique<HostLookup>(name(i), 80));
