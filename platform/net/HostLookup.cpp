@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace pf::detail {
 
@@ -35,20 +39,126 @@ std::vector<std::string> resolveWithTheCLibrary(const std::string& host, int) {
     return addresses;
 }
 
-std::mutex g_resolverMutex;
-HostResolver g_resolver;
+// One name being resolved, shared by every lookup that waits for it. Guarded by the mutex of
+// `Lookups`; what names the question is set before any thread sees it and never changes.
+struct Resolution {
+    std::string host;
+    // The first lookup's port: the answer is addresses, the same for any port.
+    int port = 0;
+    HostResolver resolver;
+    std::uint64_t resolverGeneration = 0;
+    int waiting = 0;  // lookups that have not abandoned it
+    bool started = false;
+    bool answered = false;
+    std::vector<std::string> addresses;
+    std::condition_variable changed;
+};
 
-HostResolver currentResolver() {
-    std::lock_guard lock(g_resolverMutex);
-    return g_resolver ? g_resolver : HostResolver(resolveWithTheCLibrary);
+// The names being resolved, those waiting for a thread, and the threads that resolve them. Each
+// thread takes the waiting names one after the other and ends when none is left.
+class Lookups {
+public:
+    std::mutex mutex;
+
+    void setResolver(HostResolver resolver) {
+        std::lock_guard lock(mutex);
+        m_resolver = std::move(resolver);
+        ++m_generation;  // what the old resolver is still resolving is no answer for the new one
+    }
+
+    // The resolution of `host` to wait for: the one under way with the current resolver, or a
+    // new one, which waits for a thread. `mutex` held.
+    std::shared_ptr<Resolution> joinLocked(const std::string& host, int port) {
+        std::shared_ptr<Resolution>& known = m_inFlight[Key{m_generation, host}];
+        std::shared_ptr<Resolution> resolution = known;
+        if (!resolution) {
+            resolution = std::make_shared<Resolution>();
+            resolution->host = host;
+            resolution->port = port;
+            resolution->resolver = m_resolver ? m_resolver : HostResolver(resolveWithTheCLibrary);
+            resolution->resolverGeneration = m_generation;
+            known = resolution;
+            m_queue.push_back(resolution);
+            startThreadLocked();
+        }
+        ++resolution->waiting;
+        return resolution;
+    }
+
+    // A lookup no longer waits for `resolution`. When nobody does and no thread has taken it
+    // yet, it is dropped: a request cancelled while its lookup waited for a thread starts none.
+    // `mutex` held.
+    void leaveLocked(const std::shared_ptr<Resolution>& resolution) {
+        if (--resolution->waiting > 0 || resolution->started || resolution->answered) return;
+        std::erase(m_queue, resolution);
+        forgetLocked(*resolution);
+    }
+
+private:
+    using Key = std::pair<std::uint64_t, std::string>;
+
+    void startThreadLocked() {
+        // At the bound, a running thread takes the name once its own lookup has answered.
+        if (m_threads >= kMaxLookupThreads) return;
+        try {
+            std::thread([this] { resolveWaitingNames(); }).detach();
+            ++m_threads;
+        } catch (const std::system_error&) {
+            if (m_threads > 0) return;  // a running thread takes the name later
+            // No thread to be had: the hosts cannot be reached now.
+            for (const auto& resolution : m_queue) answerLocked(*resolution, {});
+            m_queue.clear();
+        }
+    }
+
+    void resolveWaitingNames() {
+        std::unique_lock lock(mutex);
+        while (!m_queue.empty()) {
+            std::shared_ptr<Resolution> resolution = std::move(m_queue.front());
+            m_queue.pop_front();
+            resolution->started = true;
+            lock.unlock();
+            std::vector<std::string> addresses;
+            try {
+                addresses = resolution->resolver(resolution->host, resolution->port);
+            } catch (...) {
+                // A lookup that fails in any way finds nothing.
+            }
+            lock.lock();
+            answerLocked(*resolution, std::move(addresses));
+        }
+        --m_threads;
+    }
+
+    // Only lookups under way are shared: a lookup after the answer asks again.
+    void answerLocked(Resolution& resolution, std::vector<std::string> addresses) {
+        resolution.addresses = std::move(addresses);
+        resolution.answered = true;
+        forgetLocked(resolution);
+        resolution.changed.notify_all();
+    }
+
+    void forgetLocked(const Resolution& resolution) {
+        auto known = m_inFlight.find(Key{resolution.resolverGeneration, resolution.host});
+        if (known != m_inFlight.end() && known->second.get() == &resolution) m_inFlight.erase(known);
+    }
+
+    HostResolver m_resolver;
+    std::uint64_t m_generation = 0;
+    std::map<Key, std::shared_ptr<Resolution>> m_inFlight;
+    std::deque<std::shared_ptr<Resolution>> m_queue;
+    int m_threads = 0;
+};
+
+// Never destroyed: a thread held by a silent name server may outlive everything else.
+Lookups& lookups() {
+    static Lookups* const instance = new Lookups;
+    return *instance;
 }
 
 }  // namespace
 
-void setHostResolver(HostResolver resolver) {
-    std::lock_guard lock(g_resolverMutex);
-    g_resolver = std::move(resolver);
-}
+void setHostResolver(HostResolver resolver) { lookups().setResolver(std::move(resolver)); }
 
 bool isNumericHost(const std::string& host) {
     in_addr v4{};
@@ -56,50 +166,33 @@ bool isNumericHost(const std::string& host) {
     return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
 }
 
-// Shared by the waiting request and the lookup's thread; the last of the two to finish frees it.
+// One request's part in a resolution. Guarded by the mutex of `Lookups`.
 struct HostLookup::State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool answered = false;
+    std::shared_ptr<Resolution> resolution;
     bool abandoned = false;
-    std::vector<std::string> addresses;
 };
 
 HostLookup::HostLookup(const std::string& host, int port) : m_state(std::make_shared<State>()) {
-    auto answer = [state = m_state](std::vector<std::string> addresses) {
-        std::lock_guard lock(state->mutex);
-        state->addresses = std::move(addresses);
-        state->answered = true;
-        state->changed.notify_all();
-    };
-    try {
-        std::thread([answer, resolver = currentResolver(), host, port] {
-            std::vector<std::string> addresses;
-            try {
-                addresses = resolver(host, port);
-            } catch (...) {
-                // A lookup that fails in any way finds nothing.
-            }
-            answer(std::move(addresses));
-        }).detach();
-    } catch (const std::system_error&) {
-        answer({});  // no thread to be had: the host cannot be reached now
-    }
+    std::lock_guard lock(lookups().mutex);
+    m_state->resolution = lookups().joinLocked(host, port);
 }
 
 HostLookup::~HostLookup() { abandon(); }
 
 void HostLookup::abandon() {
-    std::lock_guard lock(m_state->mutex);
+    std::lock_guard lock(lookups().mutex);
+    if (m_state->abandoned) return;
     m_state->abandoned = true;
-    m_state->changed.notify_all();
+    lookups().leaveLocked(m_state->resolution);
+    m_state->resolution->changed.notify_all();
 }
 
 std::optional<std::vector<std::string>> HostLookup::wait(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(m_state->mutex);
-    m_state->changed.wait_until(lock, deadline, [&] { return m_state->answered || m_state->abandoned; });
-    if (m_state->abandoned || !m_state->answered) return std::nullopt;
-    return m_state->addresses;
+    std::unique_lock lock(lookups().mutex);
+    Resolution& resolution = *m_state->resolution;
+    resolution.changed.wait_until(lock, deadline, [&] { return resolution.answered || m_state->abandoned; });
+    if (m_state->abandoned || !resolution.answered) return std::nullopt;
+    return resolution.addresses;
 }
 
 }  // namespace pf::detail

@@ -1,10 +1,14 @@
 #pragma once
 // Host-name lookups that a request can walk away from (internal to platform/net). The C
 // library's lookup cannot be interrupted: a name server that never answers holds the calling
-// thread for the resolver's whole time-out, however the request is cancelled. So each lookup
-// runs on a thread of its own, and the request's worker only waits for it: a cancel, or the
-// request's deadline, ends the wait at once, and the abandoned lookup finishes alone and lets
-// go of what it holds.
+// thread for the resolver's whole time-out, however the request is cancelled. So lookups run on
+// threads of their own, and the request's worker only waits for its answer: a cancel, or the
+// request's deadline, ends the wait at once, and the abandoned lookup finishes alone.
+//
+// While a name server is silent, requests keep coming for the same few hosts (a list's pictures,
+// cancelled as it scrolls). A lookup of a name already being resolved therefore waits for that
+// one answer instead of asking again, and the lookup threads have a bound: a lookup past it waits
+// for a thread, and one that nobody waits for any more by then never starts.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,15 +23,19 @@ namespace pf::detail {
 using HostResolver = std::function<std::vector<std::string>(const std::string& host, int port)>;
 
 // Replaces how names are resolved (tests); null puts the C library's lookup back. Lookups that
-// started before keep the resolver they started with.
+// started before keep the resolver they started with, and later ones do not join them.
 void setHostResolver(HostResolver resolver);
+
+// The most lookups that run at once, each on a thread of its own: more than the few hosts the
+// application talks to, and few enough that a silent name server cannot pile threads up.
+inline constexpr int kMaxLookupThreads = 8;
 
 // True for an IPv4 or IPv6 address written out, which needs no lookup.
 bool isNumericHost(const std::string& host);
 
 class HostLookup {
 public:
-    // Starts resolving `host` at once.
+    // Starts resolving `host`, or joins the lookup of that name under way.
     HostLookup(const std::string& host, int port);
     // Abandons the lookup if it is still running; never waits for it.
     ~HostLookup();

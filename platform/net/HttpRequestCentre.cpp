@@ -38,7 +38,10 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 HttpTask::HttpTask(std::string url)
     : m_url(std::move(url)), m_control(std::make_shared<detail::TransportControl>(RunLoop::main().sharedClock())) {}
 
-void HttpTask::cancel() { m_control->cancel(); }
+void HttpTask::cancel() {
+    m_control->cancel();
+    m_stop.request_stop();
+}
 bool HttpTask::isCancelled() const { return m_control->isCancelled(); }
 std::optional<double> HttpTask::sentAt() const { return m_control->sentAt(); }
 
@@ -291,8 +294,10 @@ HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
     if (result.error && mayUseStore &&
         (result.error->code == HttpError::Code::CannotConnect || result.error->code == HttpError::Code::TimedOut)) {
         // The failed attempt says the host may be unreachable; a real test settles it, so a
-        // server that merely answered slowly is not covered up by an old reply.
-        if (auto stored = m_store.load(key); stored && !m_reachability->isReachable(key)) {
+        // server that merely answered slowly is not covered up by an old reply. A cancel (the
+        // centre's going included) ends the test at once; the outcome is then never delivered.
+        if (auto stored = m_store.load(key);
+            stored && !m_reachability->isReachable(key, Reachability::kProbeTimeout, job.task->m_stop.get_token())) {
             return answerFromStore(std::move(*stored));
         }
     }

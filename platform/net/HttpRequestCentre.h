@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,9 @@ private:
     explicit HttpTask(std::string url);
     std::string m_url;
     std::shared_ptr<detail::TransportControl> m_control;
+    // Stops what the worker does for the request besides the exchange (the reachability check
+    // after a failed read).
+    std::stop_source m_stop;
 };
 
 class HttpRequestCentre {

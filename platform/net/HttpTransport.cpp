@@ -136,10 +136,11 @@ public:
     // first: nothing for the last two.
     std::optional<std::vector<std::string>> lookUp(const std::string& host, int port,
                                                    SteadyClock::time_point deadline) {
-        auto lookup = std::make_shared<HostLookup>(host, port);
+        std::shared_ptr<HostLookup> lookup;
         {
             std::lock_guard lock(m_mutex);
-            if (m_shut) return std::nullopt;
+            if (m_shut) return std::nullopt;  // cancelled first: no lookup is started
+            lookup = std::make_shared<HostLookup>(host, port);
             m_lookup = lookup;
         }
         auto addresses = lookup->wait(deadline);

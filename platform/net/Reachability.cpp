@@ -1,17 +1,20 @@
 #include "platform/net/Reachability.h"
 
-#include <fcntl.h>
-#include <netdb.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkQueue.h"
+#include "platform/net/HostLookup.h"
 #include "platform/net/HttpUrl.h"
 
 namespace pf {
@@ -63,11 +66,12 @@ std::string Reachability::apiAddress() const {
     return m_apiAddress;
 }
 
-bool Reachability::isReachable(const std::string& url, double timeoutSeconds) const {
+bool Reachability::isReachable(const std::string& url, double timeoutSeconds, std::stop_token stop) const {
     if (auto f = forced()) return *f;
     auto parsed = parseHttpUrl(url);
     if (!parsed) return false;  // a bad address says nothing about the network
-    bool reached = probeTcp(parsed->host, parsed->port, timeoutSeconds);
+    bool reached = probeTcp(parsed->host, parsed->port, timeoutSeconds, stop);
+    if (stop.stop_requested()) return false;  // broken off: it says nothing about the network
     learn(reached, true);
     return reached;
 }
@@ -89,26 +93,55 @@ void Reachability::check(const std::string& url, std::function<void(bool)> done)
     });
 }
 
-bool probeTcp(const std::string& host, int port, double timeoutSeconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::microseconds(static_cast<long long>(timeoutSeconds * 1e6));
+namespace {
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || !list) return false;
+using SteadyClock = std::chrono::steady_clock;
 
+// The addresses of `host` by the deadline: through the same lookups requests use, so a name
+// server that never answers holds no thread of the caller's, and a name being resolved for a
+// request is not asked again.
+std::vector<std::string> addressesOf(const std::string& host, int port, SteadyClock::time_point deadline,
+                                     const std::stop_token& stop) {
+    if (detail::isNumericHost(host)) return {host};
+    detail::HostLookup lookup(host, port);
+    std::stop_callback abandonOnStop(stop, [&lookup] { lookup.abandon(); });
+    return lookup.wait(deadline).value_or(std::vector<std::string>{});
+}
+
+// Fills `address` with `text` and `port`; false for text that is no numeric address.
+bool socketAddress(const std::string& text, int port, sockaddr_storage& address, socklen_t& length) {
+    address = {};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof *v4;
+        return true;
+    }
+    if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        length = sizeof *v6;
+        return true;
+    }
+    return false;
+}
+
+// Whether a connect to `address` is accepted by the deadline. A stop shuts the socket down,
+// which ends a connect in progress at once.
+bool connects(const sockaddr_storage& address, socklen_t length, SteadyClock::time_point deadline,
+              const std::stop_token& stop) {
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
     bool reached = false;
-    for (addrinfo* ai = list; ai && !reached; ai = ai->ai_next) {
-        int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
-        if (fd < 0) continue;
-        int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-        if (rc == 0) {
+    {
+        // Unregistered before the descriptor is closed, so a stop never reaches another socket.
+        std::stop_callback shutOnStop(stop, [fd] { ::shutdown(fd, SHUT_RDWR); });
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
             reached = true;
         } else if (errno == EINPROGRESS) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
             pollfd p{fd, POLLOUT, 0};
             if (left > 0 && ::poll(&p, 1, static_cast<int>(left)) == 1) {
                 int err = 0;
@@ -116,10 +149,23 @@ bool probeTcp(const std::string& host, int port, double timeoutSeconds) {
                 if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) reached = true;
             }
         }
-        ::close(fd);
     }
-    freeaddrinfo(list);
-    return reached;
+    ::close(fd);
+    return reached && !stop.stop_requested();
+}
+
+}  // namespace
+
+bool probeTcp(const std::string& host, int port, double timeoutSeconds, std::stop_token stop) {
+    const auto deadline =
+        SteadyClock::now() + std::chrono::microseconds(static_cast<long long>(timeoutSeconds * 1e6));
+    for (const std::string& text : addressesOf(host, port, deadline, stop)) {
+        if (stop.stop_requested() || SteadyClock::now() >= deadline) break;
+        sockaddr_storage address;
+        socklen_t length = 0;
+        if (socketAddress(text, port, address, length) && connects(address, length, deadline, stop)) return true;
+    }
+    return false;
 }
 
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace pf {
@@ -17,6 +18,9 @@ inline constexpr const char* kReachabilityReachableKey = "reachable";
 
 class Reachability {
 public:
+    // How long a test waits for the host's name and a connect, unless told otherwise.
+    static constexpr double kProbeTimeout = 2.0;
+
     static Reachability& shared();
 
     // Forces every answer (tests: "the network is down"); nothing restores the real test.
@@ -29,10 +33,12 @@ public:
     void setApiAddress(std::string url);
     std::string apiAddress() const;
 
-    // Blocking: connects to the host of `url` (http/https; the scheme's port unless given).
-    // Use from worker threads; the main thread uses `check`. The answer becomes the known state.
-    bool isReachable(const std::string& url, double timeoutSeconds = 2.0) const;
-    bool isApiHostReachable(double timeoutSeconds = 2.0) const;
+    // Blocking: connects to the host of `url` (http/https; the scheme's port unless given),
+    // its name looked up as requests look names up, all within `timeoutSeconds`. Use from worker
+    // threads; the main thread uses `check`. The answer becomes the known state. A stop (the
+    // request that asked was cancelled) ends the test at once with false, and nothing is learnt.
+    bool isReachable(const std::string& url, double timeoutSeconds = kProbeTimeout, std::stop_token stop = {}) const;
+    bool isApiHostReachable(double timeoutSeconds = kProbeTimeout) const;
     // Runs the test off the main thread and answers on the main queue.
     void check(const std::string& url, std::function<void(bool reachable)> done) const;
 
@@ -49,7 +55,7 @@ private:
     std::string m_apiAddress;
 };
 
-// The real test, without the switch.
-bool probeTcp(const std::string& host, int port, double timeoutSeconds);
+// The real test, without the switch: false when stopped.
+bool probeTcp(const std::string& host, int port, double timeoutSeconds, std::stop_token stop = {});
 
 }  // namespace pf

@@ -28,123 +28,20 @@
 #include "platform/net/HttpRequestCentre.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/HttpUrl.h"
+#include "tests/platform/net/NetDoubles.h"
 #include "tests/platform/net/NetFixture.h"
 
 using testsupport::Fault;
+using testsupport::ScriptedResolver;
+using testsupport::SilentListener;
 
 namespace {
 
 std::string text(const pf::Bytes& b) { return std::string(b.begin(), b.end()); }
 
-// A loopback listener whose accept queue is full: the kernel drops the connects that come
-// next, so each waits for its own time-out, as a connect to a host behind a firewall that drops
-// packets does.
-class SilentListener {
-public:
-    SilentListener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 0) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 3; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
-            m_fillers.push_back(filler);
-        }
-    }
-    ~SilentListener() {
-        for (int fd : m_fillers) ::close(fd);
-        ::close(m_fd);
-    }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    bool listening() const { return m_port != 0; }
-    std::string url(const std::string& pathAndQuery) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
-    }
-    // Connects to this listener still waiting for an answer, as the kernel lists them.
-    int waitingConnects() const {
-        std::ifstream table("/proc/net/tcp");
-        std::string line;
-        std::getline(table, line);  // the heading
-        char remote[16];
-        std::snprintf(remote, sizeof remote, "0100007F:%04X", m_port);
-        int count = 0;
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, peer, state;
-            fields >> slot >> local >> peer >> state;
-            if (peer == remote && state == "02") ++count;  // SYN_SENT
-        }
-        return count;
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    std::vector<int> m_fillers;
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// Stands in for the name servers: answers the names of its table, and leaves any other name
-// unanswered until it goes, as a name server that never replies does.
-class ScriptedResolver {
-public:
-    using Table = std::map<std::string, std::vector<std::string>>;
-    explicit ScriptedResolver(Table table)
-        : m_state(std::make_shared<State>()) {
-        m_state->table = std::move(table);
-        pf::detail::setHostResolver([state = m_state](const std::string& host, int) {
-            std::unique_lock lock(state->mutex);
-            state->asked.push_back(host);
-            if (auto known = state->table.find(host); known != state->table.end()) return known->second;
-            ++state->unanswered;
-            state->changed.wait(lock, [&] { return state->letGo; });
-            --state->unanswered;
-            state->changed.notify_all();
-            return std::vector<std::string>{};
-        });
-    }
-    // Lets every silent lookup end, and waits until they have.
-    ~ScriptedResolver() {
-        pf::detail::setHostResolver(nullptr);
-        std::unique_lock lock(m_state->mutex);
-        m_state->letGo = true;
-        m_state->changed.notify_all();
-        m_state->changed.wait(lock, [&] { return m_state->unanswered == 0; });
-    }
-    ScriptedResolver(const ScriptedResolver&) = delete;
-    ScriptedResolver& operator=(const ScriptedResolver&) = delete;
-
-    std::vector<std::string> asked() const {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->asked;
-    }
-    int unanswered() const {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->unanswered;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        Table table;
-        std::vector<std::string> asked;
-        int unanswered = 0;
-        bool letGo = false;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 // A server that only redirects: GET /to?where=<address> answers `status` with that Location.
 class RedirectServer {
@@ -619,18 +516,18 @@ TEST_F(HttpRequestCentreTest, ACancelDuringANameLookupFreesTheWorkerAtOnce) {
     restartKeptAlive(1);
     struct Case {
         const char* name;
-        std::string url;
+        bool redirected;
     };
-    const std::vector<Case> cases = {
-        {"the request's own name", "http://silent.example.test/user.php?action=getself"},
-        {"a redirect's name", redirects.to("http://silent.example.test/user.php?action=getself")},
-    };
-    for (const Case& c : cases) {
+    // Each run asks for a name of its own: a name already being resolved is not asked again.
+    int run = 0;
+    for (const Case& c : {Case{"the request's own name", false}, Case{"a redirect's name", true}}) {
         for (const bool byDestructor : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (byDestructor ? ", the centre goes" : ", the task is cancelled"));
             const int silentBefore = resolver.unanswered();
+            const std::string url =
+                "http://silent-" + std::to_string(++run) + ".example.test/user.php?action=getself";
             pf::HttpRequest request;
-            request.url = c.url;
+            request.url = c.redirected ? redirects.to(url) : url;
             request.timeout = 20;
             Outcome out;
             auto task = start(request, out);
@@ -655,6 +552,113 @@ TEST_F(HttpRequestCentreTest, ACancelDuringANameLookupFreesTheWorkerAtOnce) {
             EXPECT_FALSE(out.done);
         }
     }
+}
+
+// A read that may answer from the store asks, once it failed, whether the host can be reached at
+// all, and that check looks the host's name up too. With a name server that never answers, the
+// check ends at its own time-out (and the stored reply answers then); a cancel or the centre's
+// going ends it at once, so the worker is free for the next request and quitting never waits.
+TEST_F(HttpRequestCentreTest, TheReachabilityCheckOfAFailedReadEndsAtItsTimeOutOrAtOnceOnACancel) {
+    constexpr double kAtOnce = 0.5;
+    constexpr double kRequestTimeout = 1.0;
+    SilentListener unanswering;  // a connect to it runs out of time
+    ASSERT_TRUE(unanswering.listening());
+    ScriptedResolver resolver(ScriptedResolver::Table{});
+    restartKeptAlive(1);
+    auto sendRead = [&](const std::string& host, Outcome& out) {
+        const std::string url =
+            "http://" + host + ":" + std::to_string(unanswering.port()) + "/user.php?action=getself";
+        centre->store().save(pf::HttpRequestCentre::storeKey(url), 200, pf::Bytes{'o', 'l', 'd'});
+        pf::HttpRequest request;
+        request.url = url;
+        request.cacheOption = pf::CacheOption::StoredWhenUnreachable;
+        request.timeout = kRequestTimeout;
+        return start(request, out);
+    };
+
+    {
+        SCOPED_TRACE("silent from the start: the check waits for the read's own lookup");
+        Outcome out;
+        const auto sent = std::chrono::steady_clock::now();
+        sendRead("silent.example.test", out);
+        ASSERT_TRUE(waitUntil([&] { return out.done; }, kRequestTimeout + pf::Reachability::kProbeTimeout + 5));
+        EXPECT_LT(secondsSince(sent), kRequestTimeout + pf::Reachability::kProbeTimeout + kAtOnce);
+        ASSERT_FALSE(out.error) << out.error->message;
+        EXPECT_TRUE(out.response->fromStore);
+        EXPECT_EQ(resolver.timesAsked("silent.example.test"), 1u);
+    }
+
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "silent for the check, the centre goes" : "silent for the check, a cancel");
+        // The read finds the name and its connect runs out of time; the check asks again, and the
+        // name server has fallen silent.
+        const std::string host = byDestructor ? "gone.example.test" : "cancelled.example.test";
+        Outcome out;
+        auto task = sendRead(host, out);
+        ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(host) == 1; }));
+        resolver.answerWaiting(host, {"127.0.0.1"});
+        ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(host) == 2; }, kRequestTimeout + 5));
+        const auto before = std::chrono::steady_clock::now();
+        if (byDestructor) {
+            centre.reset();
+            EXPECT_LT(secondsSince(before), kAtOnce);
+            restartKeptAlive(1);
+        } else {
+            task->cancel();
+            // The one worker takes the next request at once.
+            Outcome next;
+            pf::HttpRequest again;
+            again.url = selfUrl();
+            start(again, next);
+            ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+            EXPECT_LT(secondsSince(before), kAtOnce);
+            EXPECT_FALSE(next.error);
+        }
+        pf::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(out.done);
+    }
+}
+
+// A list scrolled past cancels the pictures it asked for, four every 50 ms, while the name
+// server says nothing. Lookups of one name are shared, so the cancelled requests leave no thread
+// each behind them, and the workers stay free for the next request.
+TEST_F(HttpRequestCentreTest, PicturesCancelledWhileTheNameServerIsSilentPileUpNoThreads) {
+    using namespace std::chrono_literals;
+    constexpr auto kStorm = 5s;
+    constexpr auto kStep = 50ms;
+    constexpr int kPicturesAStep = 4;
+    constexpr int kMostThreadsAdded = 48;
+    ScriptedResolver resolver(ScriptedResolver::Table{});
+    restartKeptAlive(4);  // as many workers as the image loader's
+    // The server starts its own threads as it takes its first connection.
+    ASSERT_FALSE(get(selfUrl(), 0, false).error);
+    const int threadsBefore = testsupport::threadCount();
+
+    std::vector<std::shared_ptr<pf::HttpTask>> shown;
+    int picture = 0;
+    const auto stormEnd = std::chrono::steady_clock::now() + kStorm;
+    for (auto step = std::chrono::steady_clock::now(); step < stormEnd; step += kStep) {
+        // The storm is paced by real time: lookups are real threads with real deadlines.
+        waitUntil([&] { return std::chrono::steady_clock::now() >= step; }, 1.0);
+        for (const auto& task : shown) task->cancel();
+        shown.clear();
+        for (int i = 0; i < kPicturesAStep; ++i) {
+            pf::HttpRequest request;
+            request.url = "http://pictures.example.test/p/" + std::to_string(picture++) + ".png";
+            shown.push_back(centre->send(std::move(request), {}, {}));
+        }
+    }
+    for (const auto& task : shown) task->cancel();
+    EXPECT_LT(testsupport::threadCount() - threadsBefore, kMostThreadsAdded);
+
+    const auto before = std::chrono::steady_clock::now();
+    Outcome next;
+    pf::HttpRequest request;
+    request.url = selfUrl();
+    start(request, next);
+    ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+    EXPECT_LT(secondsSince(before), 0.5);
+    EXPECT_FALSE(next.error);
 }
 
 // A worker whose idle time ran out is off the idle list while it closes its connections; a
