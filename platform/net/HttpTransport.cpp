@@ -80,7 +80,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 // The connections one thread keeps open, per origin.
 struct KeptConnection {
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<httplib::ClientImpl> client;
     SteadyClock::time_point lastUsed;
 };
 std::atomic<std::size_t> g_keptCount{0};
@@ -194,12 +194,36 @@ std::optional<HttpUrl> redirectTarget(const HttpUrl& from, int status, const std
     return parseHttpUrl(Url::escapeAddress(next));
 }
 
+std::mutex g_authoritiesMutex;
+std::string g_authorities;
+
+std::string certificateAuthorities() {
+    std::lock_guard lock(g_authoritiesMutex);
+    return g_authorities;
+}
+
+// The host and the port go to the client apart: its reading of "scheme://host:port" takes only
+// digits and colons between brackets, so an IPv6 address with letters, as every global one has,
+// would not be reached.
+std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at) {
+    if (at.scheme != "https") return std::make_unique<httplib::ClientImpl>(at.host, at.port);
+    auto client = std::make_unique<httplib::SSLClient>(at.host, at.port);
+    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
+        client->set_ca_cert_path(authorities);
+    return client;
+}
+
 ConnectionPool& threadPool() {
     thread_local ConnectionPool pool;
     return pool;
 }
 
 }  // namespace
+
+void setCertificateAuthorities(std::string pemFile) {
+    std::lock_guard lock(g_authoritiesMutex);
+    g_authorities = std::move(pemFile);
+}
 
 void closeIdleConnections(double seconds) { threadPool().closeIdle(std::chrono::duration<double>(seconds)); }
 
@@ -239,7 +263,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     httplib::Request req;
     req.method = request.method;
     for (const auto& [name, value] : request.headers) {
-        // The length is always the body's own; a caller's figure could only disagree with it.
+        // The length is always the body's own, and the host the address's (each redirect's
+        // included); a caller's figure could only disagree with them.
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
         req.headers.emplace(name, value);
     }
@@ -314,24 +339,24 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // was cancelled, ran out of time or found no address).
     bool hostUnknown = false;
     auto exchange = [&]() -> std::optional<httplib::Result> {
-        std::unique_ptr<httplib::Client> fresh;
-        httplib::Client* clientPtr = nullptr;
+        std::unique_ptr<httplib::ClientImpl> fresh;
+        httplib::ClientImpl* clientPtr = nullptr;
         bool reused = false;
         if (reusable) {
             KeptConnection& slot = pool.slot(at.origin());
             reused = slot.client && slot.client->is_socket_open();
             if (!slot.client) {
-                slot.client = std::make_unique<httplib::Client>(at.origin());
+                slot.client = makeClient(at);
                 slot.client->set_keep_alive(true);
             }
             slot.lastUsed = SteadyClock::now();
             clientPtr = slot.client.get();
         } else {
-            fresh = std::make_unique<httplib::Client>(at.origin());
+            fresh = makeClient(at);
             fresh->set_keep_alive(false);
             clientPtr = fresh.get();
         }
-        httplib::Client& client = *clientPtr;
+        httplib::ClientImpl& client = *clientPtr;
         // The client would resolve the host's name itself, in a lookup nothing can break off;
         // it connects to the addresses resolved here instead, and still names the host to the
         // server. A kept connection that is open needs none; if the server closed it meanwhile,
@@ -371,6 +396,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         setTimeouts();
         connectToNext();
         req.path = at.target;
+        // Named here rather than by the client, which would leave an IPv6 address on the
+        // scheme's own port without its brackets.
+        req.headers.erase("Host");
+        req.headers.emplace("Host", at.hostHeader());
         if (control) {
             if (reused) watch.adopt(client.socket());
             // Every socket the client makes for this request (the first, one in place of a kept

@@ -11,11 +11,17 @@ std::string lower(std::string_view s) {
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
+
+std::string bracketed(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
 }  // namespace
 
-std::string HttpUrl::origin() const {
-    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return scheme + "://" + h + ":" + std::to_string(port);
+std::string HttpUrl::origin() const { return scheme + "://" + bracketed(host) + ":" + std::to_string(port); }
+
+std::string HttpUrl::hostHeader() const {
+    const int defaultPort = scheme == "https" ? 443 : 80;
+    return port == defaultPort ? bracketed(host) : bracketed(host) + ":" + std::to_string(port);
 }
 
 std::optional<HttpUrl> parseHttpUrl(std::string_view url) {

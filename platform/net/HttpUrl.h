@@ -14,6 +14,9 @@ struct HttpUrl {
 
     // "scheme://host:port", the origin a client connects to.
     std::string origin() const;
+    // The host as a Host header names it: an IPv6 literal in brackets, and the port unless it
+    // is the scheme's default.
+    std::string hostHeader() const;
 };
 
 // Nothing for anything but a well-formed absolute http or https address.
