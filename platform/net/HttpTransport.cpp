@@ -172,26 +172,42 @@ private:
 // As many redirects as browsers follow before giving up.
 constexpr int kMaxRedirects = 20;
 
-// Where a reply sends the request next: nothing when it is no redirect, or its Location is not
-// an http or https address. A Location may be absolute, start with "//" (same scheme), with "/"
-// (same origin) or be relative to the address that was asked.
-std::optional<HttpUrl> redirectTarget(const HttpUrl& from, int status, const std::string& location) {
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
-    if (location.empty()) return std::nullopt;
-    const std::string authority = from.origin().substr(from.scheme.size() + 3);
-    std::string next;
-    if (location.find("://") != std::string::npos) {
-        next = location;
-    } else if (location.starts_with("//")) {
-        next = from.scheme + ":" + location;
-    } else if (location.front() == '/') {
-        next = from.scheme + "://" + authority + location;
-    } else {
-        const std::string path = from.target.substr(0, from.target.find('?'));
-        const std::string base = location.front() == '?' ? path : path.substr(0, path.rfind('/') + 1);
-        next = from.scheme + "://" + authority + base + location;
+// What a reply makes of the request: it is the answer, it sends the request on to `to`, or it is
+// a redirect that is not followed and ends the request with an error.
+struct RedirectStep {
+    enum class Kind { Answer, Follow, Refuse };
+    Kind kind = Kind::Answer;
+    HttpUrl to;
+};
+
+RedirectStep redirectStep(const HttpUrl& from, int status, const std::string& location) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    // A Location that leads nowhere over http or https (a script, a mail address, none at all)
+    // leaves the redirect itself as the answer.
+    auto to = resolveHttpUrl(from, location);
+    if (!to) return {};
+    // What was asked over TLS never goes on in clear text, where anyone on the way could read
+    // the request and change the answer.
+    if (from.scheme == "https" && to->scheme == "http") return {RedirectStep::Kind::Refuse, std::move(*to)};
+    return {RedirectStep::Kind::Follow, std::move(*to)};
+}
+
+// Makes `request`, just answered with a redirect `status` from `from`, the request for `to`.
+void redirectRequest(httplib::Request& request, int status, const HttpUrl& from, const HttpUrl& to) {
+    // A "see other" is fetched with GET, as the answer to what was sent; so is a POST moved with
+    // 301 or 302, as browsers have always done. 307 and 308 keep the method and the body.
+    const bool read = request.method == "GET" || request.method == "HEAD";
+    if ((status == 303 && !read) || ((status == 301 || status == 302) && request.method == "POST")) {
+        request.method = "GET";
+        request.body.clear();
+        for (const char* name : {"Content-Length", "Content-Type", "Content-Encoding", "Content-Language"})
+            request.headers.erase(name);
     }
-    return parseHttpUrl(Url::escapeAddress(next));
+    // Credentials are meant for the origin they were given for, and an open redirect on it must
+    // not hand them to another. (The headers' map compares names without case.)
+    if (!from.sameOrigin(to)) {
+        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"}) request.headers.erase(name);
+    }
 }
 
 std::mutex g_authoritiesMutex;
@@ -273,8 +289,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     // The address being asked: the request's own, then each redirect's.
     HttpUrl at = *url;
-    // Where the reply being read sends the request next; its body is dropped.
-    std::optional<HttpUrl> redirect;
+    // What the reply being read makes of the request; a redirect's body is dropped.
+    RedirectStep step;
     Bytes body;
     std::uint64_t received = 0;
     HttpBodySink* sink = request.bodySink.get();
@@ -298,8 +314,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // being followed).
     req.response_handler = [&](const httplib::Response& head) {
         if (control && control->isCancelled()) return false;
-        redirect = redirectTarget(at, head.status, head.get_header_value("Location"));
-        if (redirect || !sink) return true;
+        step = redirectStep(at, head.status, head.get_header_value("Location"));
+        if (step.kind != RedirectStep::Kind::Answer || !sink) return true;
         HttpResponse response;
         response.url = escaped;
         response.statusCode = head.status;
@@ -312,7 +328,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         received += size;
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (control && control->isCancelled()) return false;
-        if (redirect) {
+        if (step.kind != RedirectStep::Kind::Answer) {
             // a redirect's body says nothing the request needs
         } else if (!sink) {
             body.insert(body.end(), bytes, bytes + size);
@@ -408,7 +424,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
         }
         received = 0;
-        redirect.reset();
+        step = {};
         httplib::Result res = client.send(req);
         // A host with several addresses: the next is tried while none could be connected to
         // (nothing was sent), as the client itself does with the addresses it resolves.
@@ -436,26 +452,27 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     std::optional<httplib::Result> res;
     bool tooManyRedirects = false;
+    bool redirectRefused = false;
     for (int hops = 0;; ++hops) {
         res = exchange();
-        if (!res || !*res || res->error() != httplib::Error::Success || !redirect) break;
+        if (!res || !*res || res->error() != httplib::Error::Success || step.kind == RedirectStep::Kind::Answer) break;
+        if (step.kind == RedirectStep::Kind::Refuse) {
+            redirectRefused = true;
+            break;
+        }
         if (hops == kMaxRedirects || (control && !control->resend())) {
             tooManyRedirects = hops == kMaxRedirects;
             break;
         }
-        // A "see other" is fetched with GET, as the original request's answer.
-        if ((*res)->status == 303 && req.method != "GET" && req.method != "HEAD") {
-            req.method = "GET";
-            req.body.clear();
-            req.headers.clear();
-        }
-        at = *redirect;
+        redirectRequest(req, (*res)->status, at, step.to);
+        at = step.to;
     }
     if (control) control->detach();
 
     const bool cancelled = control && control->isCancelled();
     if (SteadyClock::now() >= deadline) pastDeadline = true;
-    if (res && *res && res->error() == httplib::Error::Success && !cancelled && !tooManyRedirects) {
+    if (res && *res && res->error() == httplib::Error::Success && !cancelled && !tooManyRedirects &&
+        !redirectRefused) {
         result.response.statusCode = (*res)->status;
         for (const auto& [name, value] : (*res)->headers) result.response.headers.emplace_back(name, value);
         result.body = std::move(body);
@@ -473,6 +490,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         result.error = makeError(HttpError::Code::CannotConnect, "the host name was not found");
     } else if (tooManyRedirects) {
         result.error = makeError(HttpError::Code::Unknown, "too many redirects");
+    } else if (redirectRefused) {
+        result.error = makeError(HttpError::Code::Unknown, "a redirect from https to http is not followed");
     } else if (!res) {
         result.error = makeError(HttpError::Code::Unknown, "no exchange");
     } else {

@@ -225,6 +225,130 @@ const pf::HttpHeaders kCredentials = {
 
 }  // namespace
 
+// Each row sends a request with credentials to "/a/b/start?x=1" on the first origin, which
+// redirects once with the row's status and Location. The row says where the request ends, and
+// with which method, body and credentials it arrives there.
+TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGoThere) {
+    OriginServer& first = serve("127.0.0.1");
+    OriginServer& other = serve("127.0.0.1");
+    OriginServer& secure = serve("127.0.0.1", true);
+    // Another name for the first server's host: same scheme and port, another host.
+    pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
+    const std::string firstPort = std::to_string(first.port());
+
+    enum class Ends { First, Other, Secure, NotFollowed };
+    struct Case {
+        const char* name;
+        const char* method;
+        int status;
+        std::string location;
+        Ends ends;
+        std::string target;  // the target the request ends with
+        const char* endMethod;
+        bool body;         // the body (and its type) arrived
+        bool credentials;  // Authorization, Cookie and Proxy-Authorization arrived
+    };
+    const std::vector<Case> cases = {
+        {"GET 302 to another origin", "GET", 302, other.base() + "/landing?y=2", Ends::Other, "/landing?y=2", "GET", false, false},
+        {"GET 302 on the same origin", "GET", 302, "/landing", Ends::First, "/landing", "GET", false, true},
+        {"GET 302 to another host", "GET", 302, "http://first.example.test:" + firstPort + "/landing", Ends::First, "/landing", "GET", false, false},
+        {"GET 302 to https", "GET", 302, secure.base() + "/landing", Ends::Secure, "/landing", "GET", false, false},
+        {"GET 302 without a scheme", "GET", 302, "//127.0.0.1:" + std::to_string(other.port()) + "/landing", Ends::Other, "/landing", "GET", false, false},
+        {"POST 301 to another origin", "POST", 301, other.base() + "/landing", Ends::Other, "/landing", "GET", false, false},
+        {"POST 302 on the same origin", "POST", 302, "/landing", Ends::First, "/landing", "GET", false, true},
+        {"POST 303 to another origin", "POST", 303, other.base() + "/landing", Ends::Other, "/landing", "GET", false, false},
+        {"POST 307 to another origin", "POST", 307, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
+        {"POST 308 to another origin", "POST", 308, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
+        {"POST 307 on the same origin", "POST", 307, "/landing", Ends::First, "/landing", "POST", true, true},
+        {"an address in the query", "GET", 302, "/login?next=" + other.base() + "/x", Ends::First, "/login?next=" + other.base() + "/x", "GET", false, true},
+        {"a fragment alone", "GET", 302, "#frag", Ends::First, "/a/b/start?x=1", "GET", false, true},
+        {"a fragment after a path", "GET", 302, "/landing#frag", Ends::First, "/landing", "GET", false, true},
+        {"a parent folder", "GET", 302, "../up", Ends::First, "/a/up", "GET", false, true},
+        {"a name in the same folder", "GET", 302, "next?z=3", Ends::First, "/a/b/next?z=3", "GET", false, true},
+        {"a query alone", "GET", 302, "?y=2", Ends::First, "/a/b/start?y=2", "GET", false, true},
+        {"a script", "GET", 302, "javascript:alert(1)", Ends::NotFollowed, "", "", false, false},
+        {"another scheme", "GET", 302, "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x", Ends::NotFollowed, "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (OriginServer* server : {&first, &other, &secure}) server->forget();
+        first.redirect("/a/b/start", c.status, c.location);
+        pf::HttpRequest request;
+        request.url = first.base() + "/a/b/start?x=1";
+        request.method = c.method;
+        request.headers = kCredentials;
+        request.headers.emplace_back("X-Client", "app");
+        if (std::string(c.method) == "POST") {
+            request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+            request.body = pf::Bytes{'a', '=', '1'};
+        }
+        Outcome out = send(request);
+        ASSERT_TRUE(out.done);
+        ASSERT_FALSE(out.error) << out.error->message;
+
+        if (c.ends == Ends::NotFollowed) {
+            // The redirect itself is the answer, and nothing else was asked anywhere.
+            EXPECT_EQ(out.response->statusCode, c.status);
+            EXPECT_EQ(out.response->header("Location"), c.location);
+            EXPECT_EQ(first.seen().size(), 1u);
+            EXPECT_TRUE(other.seen().empty());
+            EXPECT_TRUE(secure.seen().empty());
+            continue;
+        }
+        EXPECT_EQ(out.response->statusCode, 200);
+        EXPECT_EQ(out.body, "here");
+        OriginServer& end = c.ends == Ends::First ? first : c.ends == Ends::Other ? other : secure;
+        const std::vector<OriginServer::Seen> seen = end.seen();
+        ASSERT_FALSE(seen.empty());
+        const OriginServer::Seen& last = seen.back();
+        EXPECT_EQ(last.target, c.target);
+        EXPECT_EQ(last.method, c.endMethod);
+        EXPECT_EQ(last.body, c.body ? "a=1" : "");
+        EXPECT_EQ(last.header("Content-Type").has_value(), c.body);
+        for (const auto& [name, value] : kCredentials) {
+            EXPECT_EQ(last.header(name), c.credentials ? std::optional(value) : std::nullopt) << name;
+        }
+        EXPECT_EQ(last.header("X-Client"), "app");
+        EXPECT_EQ(first.seen().size() + other.seen().size() + secure.seen().size(), 2u);
+    }
+}
+
+// What went out over TLS never goes on in clear text: a redirect from https to http ends the
+// request with an error, and the http server hears nothing.
+TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
+    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& plain = serve("127.0.0.1");
+    struct Case {
+        const char* method;
+        int status;
+    };
+    for (const Case& c : {Case{"GET", 302}, Case{"GET", 301}, Case{"POST", 307}, Case{"POST", 308}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
+        secure.forget();
+        secure.redirect("/start", c.status, plain.base() + "/landing");
+        pf::HttpRequest request;
+        request.url = secure.base() + "/start";
+        request.method = c.method;
+        request.headers = kCredentials;
+        if (std::string(c.method) == "POST") request.body = pf::Bytes{'a', '=', '1'};
+        Outcome out = send(request);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->code, pf::HttpError::Code::Unknown);
+        EXPECT_EQ(secure.seen().size(), 1u);
+        EXPECT_TRUE(plain.seen().empty());
+    }
+
+    // The same https server is reached, and followed to within itself, as any other.
+    secure.forget();
+    secure.redirect("/start", 302, "/landing");
+    pf::HttpRequest request;
+    request.url = secure.base() + "/start";
+    Outcome out = send(request);
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(out.body, "here");
+    EXPECT_EQ(secure.seen().size(), 2u);
+}
+
 // An https server is believed only with a certificate from the authorities trusted.
 TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
     OriginServer& secure = serve("127.0.0.1", true);
