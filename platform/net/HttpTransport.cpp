@@ -80,7 +80,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 // The connections one thread keeps open, per origin.
 struct KeptConnection {
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<httplib::ClientImpl> client;
     SteadyClock::time_point lastUsed;
 };
 std::atomic<std::size_t> g_keptCount{0};
@@ -173,26 +173,61 @@ private:
 // As many redirects as browsers follow before giving up.
 constexpr int kMaxRedirects = 20;
 
-// Where a reply sends the request next: nothing when it is no redirect, or its Location is not
-// an http or https address. A Location may be absolute, start with "//" (same scheme), with "/"
-// (same origin) or be relative to the address that was asked.
-std::optional<HttpUrl> redirectTarget(const HttpUrl& from, int status, const std::string& location) {
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
-    if (location.empty()) return std::nullopt;
-    const std::string authority = from.origin().substr(from.scheme.size() + 3);
-    std::string next;
-    if (location.find("://") != std::string::npos) {
-        next = location;
-    } else if (location.starts_with("//")) {
-        next = from.scheme + ":" + location;
-    } else if (location.front() == '/') {
-        next = from.scheme + "://" + authority + location;
-    } else {
-        const std::string path = from.target.substr(0, from.target.find('?'));
-        const std::string base = location.front() == '?' ? path : path.substr(0, path.rfind('/') + 1);
-        next = from.scheme + "://" + authority + base + location;
+// What a reply makes of the request: it is the answer, it sends the request on to `to`, or it is
+// a redirect that is not followed and ends the request with an error.
+struct RedirectStep {
+    enum class Kind { Answer, Follow, Refuse };
+    Kind kind = Kind::Answer;
+    HttpUrl to;
+};
+
+RedirectStep redirectStep(const HttpUrl& from, int status, const std::string& location) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    // A Location that leads nowhere over http or https (a script, a mail address, none at all)
+    // leaves the redirect itself as the answer.
+    auto to = resolveHttpUrl(from, location);
+    if (!to) return {};
+    // What was asked over TLS never goes on in clear text, where anyone on the way could read
+    // the request and change the answer.
+    if (from.scheme == "https" && to->scheme == "http") return {RedirectStep::Kind::Refuse, std::move(*to)};
+    return {RedirectStep::Kind::Follow, std::move(*to)};
+}
+
+// Makes `request`, just answered with a redirect `status` from `from`, the request for `to`.
+void redirectRequest(httplib::Request& request, int status, const HttpUrl& from, const HttpUrl& to) {
+    // A "see other" is fetched with GET, as the answer to what was sent; so is a POST moved with
+    // 301 or 302, as browsers have always done. 307 and 308 keep the method and the body.
+    const bool read = request.method == "GET" || request.method == "HEAD";
+    if ((status == 303 && !read) || ((status == 301 || status == 302) && request.method == "POST")) {
+        request.method = "GET";
+        request.body.clear();
+        for (const char* name : {"Content-Length", "Content-Type", "Content-Encoding", "Content-Language"})
+            request.headers.erase(name);
     }
-    return parseHttpUrl(Url::escapeAddress(next));
+    // Credentials are meant for the origin they were given for, and an open redirect on it must
+    // not hand them to another. (The headers' map compares names without case.)
+    if (!from.sameOrigin(to)) {
+        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"}) request.headers.erase(name);
+    }
+}
+
+std::mutex g_authoritiesMutex;
+std::string g_authorities;
+
+std::string certificateAuthorities() {
+    std::lock_guard lock(g_authoritiesMutex);
+    return g_authorities;
+}
+
+// The host and the port go to the client apart: its reading of "scheme://host:port" takes only
+// digits and colons between brackets, so an IPv6 address with letters, as every global one has,
+// would not be reached.
+std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at) {
+    if (at.scheme != "https") return std::make_unique<httplib::ClientImpl>(at.host, at.port);
+    auto client = std::make_unique<httplib::SSLClient>(at.host, at.port);
+    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
+        client->set_ca_cert_path(authorities);
+    return client;
 }
 
 ConnectionPool& threadPool() {
@@ -201,6 +236,11 @@ ConnectionPool& threadPool() {
 }
 
 }  // namespace
+
+void setCertificateAuthorities(std::string pemFile) {
+    std::lock_guard lock(g_authoritiesMutex);
+    g_authorities = std::move(pemFile);
+}
 
 void closeIdleConnections(double seconds) { threadPool().closeIdle(std::chrono::duration<double>(seconds)); }
 
@@ -240,7 +280,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     httplib::Request req;
     req.method = request.method;
     for (const auto& [name, value] : request.headers) {
-        // The length is always the body's own; a caller's figure could only disagree with it.
+        // The length is always the body's own, and the host the address's (each redirect's
+        // included); a caller's figure could only disagree with them.
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
         req.headers.emplace(name, value);
     }
@@ -249,8 +290,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     // The address being asked: the request's own, then each redirect's.
     HttpUrl at = *url;
-    // Where the reply being read sends the request next; its body is dropped.
-    std::optional<HttpUrl> redirect;
+    // What the reply being read makes of the request; a redirect's body is dropped.
+    RedirectStep step;
     Bytes body;
     std::uint64_t received = 0;
     HttpBodySink* sink = request.bodySink.get();
@@ -274,8 +315,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // being followed).
     req.response_handler = [&](const httplib::Response& head) {
         if (control && control->isCancelled()) return false;
-        redirect = redirectTarget(at, head.status, head.get_header_value("Location"));
-        if (redirect || !sink) return true;
+        step = redirectStep(at, head.status, head.get_header_value("Location"));
+        if (step.kind != RedirectStep::Kind::Answer || !sink) return true;
         HttpResponse response;
         response.url = escaped;
         response.statusCode = head.status;
@@ -288,7 +329,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         received += size;
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (control && control->isCancelled()) return false;
-        if (redirect) {
+        if (step.kind != RedirectStep::Kind::Answer) {
             // a redirect's body says nothing the request needs
         } else if (!sink) {
             body.insert(body.end(), bytes, bytes + size);
@@ -315,24 +356,24 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // was cancelled, ran out of time or found no address).
     bool hostUnknown = false;
     auto exchange = [&]() -> std::optional<httplib::Result> {
-        std::unique_ptr<httplib::Client> fresh;
-        httplib::Client* clientPtr = nullptr;
+        std::unique_ptr<httplib::ClientImpl> fresh;
+        httplib::ClientImpl* clientPtr = nullptr;
         bool reused = false;
         if (reusable) {
             KeptConnection& slot = pool.slot(at.origin());
             reused = slot.client && slot.client->is_socket_open();
             if (!slot.client) {
-                slot.client = std::make_unique<httplib::Client>(at.origin());
+                slot.client = makeClient(at);
                 slot.client->set_keep_alive(true);
             }
             slot.lastUsed = SteadyClock::now();
             clientPtr = slot.client.get();
         } else {
-            fresh = std::make_unique<httplib::Client>(at.origin());
+            fresh = makeClient(at);
             fresh->set_keep_alive(false);
             clientPtr = fresh.get();
         }
-        httplib::Client& client = *clientPtr;
+        httplib::ClientImpl& client = *clientPtr;
         // The client would resolve the host's name itself, in a lookup nothing can break off;
         // it connects to the addresses resolved here instead, and still names the host to the
         // server. A kept connection that is open needs none; if the server closed it meanwhile,
@@ -372,6 +413,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         setTimeouts();
         connectToNext();
         req.path = at.target;
+        // Named here rather than by the client, which would leave an IPv6 address on the
+        // scheme's own port without its brackets.
+        req.headers.erase("Host");
+        req.headers.emplace("Host", at.hostHeader());
         if (control) {
             if (reused) watch.adopt(client.socket());
             // Every socket the client makes for this request (the first, one in place of a kept
@@ -380,7 +425,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
         }
         received = 0;
-        redirect.reset();
+        step = {};
         httplib::Result res = client.send(req);
         // A host with several addresses: the next is tried while none could be connected to
         // (nothing was sent), as the client itself does with the addresses it resolves.
@@ -408,26 +453,27 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     std::optional<httplib::Result> res;
     bool tooManyRedirects = false;
+    bool redirectRefused = false;
     for (int hops = 0;; ++hops) {
         res = exchange();
-        if (!res || !*res || res->error() != httplib::Error::Success || !redirect) break;
+        if (!res || !*res || res->error() != httplib::Error::Success || step.kind == RedirectStep::Kind::Answer) break;
+        if (step.kind == RedirectStep::Kind::Refuse) {
+            redirectRefused = true;
+            break;
+        }
         if (hops == kMaxRedirects || (control && !control->resend())) {
             tooManyRedirects = hops == kMaxRedirects;
             break;
         }
-        // A "see other" is fetched with GET, as the original request's answer.
-        if ((*res)->status == 303 && req.method != "GET" && req.method != "HEAD") {
-            req.method = "GET";
-            req.body.clear();
-            req.headers.clear();
-        }
-        at = *redirect;
+        redirectRequest(req, (*res)->status, at, step.to);
+        at = step.to;
     }
     if (control) control->detach();
 
     const bool cancelled = control && control->isCancelled();
     if (SteadyClock::now() >= deadline) pastDeadline = true;
-    if (res && *res && res->error() == httplib::Error::Success && !cancelled && !tooManyRedirects) {
+    if (res && *res && res->error() == httplib::Error::Success && !cancelled && !tooManyRedirects &&
+        !redirectRefused) {
         result.response.statusCode = (*res)->status;
         for (const auto& [name, value] : (*res)->headers) result.response.headers.emplace_back(name, value);
         result.body = std::move(body);
@@ -445,6 +491,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         result.error = makeError(HttpError::Code::CannotConnect, "the host name was not found");
     } else if (tooManyRedirects) {
         result.error = makeError(HttpError::Code::Unknown, "too many redirects");
+    } else if (redirectRefused) {
+        result.error = makeError(HttpError::Code::Unknown, "a redirect from https to http is not followed");
     } else if (!res) {
         result.error = makeError(HttpError::Code::Unknown, "no exchange");
     } else {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/net/HttpTypes.h"
 
@@ -54,6 +55,11 @@ private:
 // the server closed meanwhile is retried once on a fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
+
+// The certificate authorities (a PEM file) an https server's certificate must come from, in
+// place of the system's; empty puts the system's back. Connections made afterwards use it. For
+// tests, which trust a throw-away certificate of their own this way.
+void setCertificateAuthorities(std::string pemFile);
 
 // Closes this thread's kept connections that have been idle for `seconds` or more.
 void closeIdleConnections(double seconds);

@@ -1,5 +1,7 @@
 #include "platform/net/HttpUrl.h"
 
+#include <QString>
+#include <QUrl>
 #include <algorithm>
 #include <cctype>
 
@@ -11,11 +13,36 @@ std::string lower(std::string_view s) {
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
+
+std::string bracketed(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
 }  // namespace
 
-std::string HttpUrl::origin() const {
-    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return scheme + "://" + h + ":" + std::to_string(port);
+std::string HttpUrl::origin() const { return scheme + "://" + bracketed(host) + ":" + std::to_string(port); }
+
+std::string HttpUrl::hostHeader() const {
+    const int defaultPort = scheme == "https" ? 443 : 80;
+    return port == defaultPort ? bracketed(host) : bracketed(host) + ":" + std::to_string(port);
+}
+
+bool HttpUrl::sameOrigin(const HttpUrl& other) const {
+    return scheme == other.scheme && host == other.host && port == other.port;
+}
+
+std::optional<HttpUrl> resolveHttpUrl(const HttpUrl& base, std::string_view reference) {
+    // Tolerant: a server's Location may carry spaces or raw UTF-8, which come out escaped.
+    const QUrl from(QString::fromStdString(base.origin() + base.target), QUrl::TolerantMode);
+    const QUrl relative(QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size())),
+                        QUrl::TolerantMode);
+    if (reference.empty() || !from.isValid() || !relative.isValid()) return std::nullopt;
+    // The address in escaped form (a host name in its ASCII form), read back as any other.
+    const QByteArray resolved = from.resolved(relative).toEncoded();
+    auto to = parseHttpUrl(std::string_view(resolved.constData(), static_cast<std::size_t>(resolved.size())));
+    // A reference without a host of its own stays with the base's host as it was written: Qt
+    // writes some IPv6 addresses its own way, which would look like another host.
+    if (to && relative.scheme().isEmpty() && relative.authority().isEmpty()) to->host = base.host;
+    return to;
 }
 
 std::optional<HttpUrl> parseHttpUrl(std::string_view url) {

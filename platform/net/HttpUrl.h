@@ -14,10 +14,20 @@ struct HttpUrl {
 
     // "scheme://host:port", the origin a client connects to.
     std::string origin() const;
+    // The host as a Host header names it: an IPv6 literal in brackets, and the port unless it
+    // is the scheme's default.
+    std::string hostHeader() const;
+    // Same scheme, host and port.
+    bool sameOrigin(const HttpUrl& other) const;
 };
 
 // Nothing for anything but a well-formed absolute http or https address.
 std::optional<HttpUrl> parseHttpUrl(std::string_view url);
+
+// Where `reference` (a redirect's Location) leads from `base`, by the rules of RFC 3986 (Qt's
+// reading of them): relative paths with their dot segments, a query or a fragment alone,
+// "//host" taking the base's scheme. Nothing unless it leads to an http or https address.
+std::optional<HttpUrl> resolveHttpUrl(const HttpUrl& base, std::string_view reference);
 
 // An address as it may appear in a log line: without its query, fragment and user information
 // (which may carry a token or a password); "?..." marks a query left out.

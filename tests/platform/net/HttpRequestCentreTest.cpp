@@ -835,6 +835,21 @@ TEST(HttpUrlTest, ParsesAbsoluteHttpAddresses) {
     }
 }
 
+// The Host header names an IPv6 address in brackets, and a port only when it is not the
+// scheme's own.
+TEST(HttpUrlTest, NamesTheHostAsTheHostHeaderDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/", "h"},           {"http://h:8080/", "h:8080"},       {"https://h:443/", "h"},
+        {"https://h:80/", "h:80"},    {"http://[::1]/", "[::1]"},         {"http://[::1]:8080/", "[::1]:8080"},
+        {"https://[2001:DB8::A]/", "[2001:db8::a]"},
+    };
+    for (const auto& [url, expected] : cases) {
+        auto parsed = pf::parseHttpUrl(url);
+        ASSERT_TRUE(parsed) << url;
+        EXPECT_EQ(parsed->hostHeader(), expected) << url;
+    }
+}
+
 TEST_F(HttpRequestCentreTest, FixturesAnswerByPathAndActionAndNameThisServer) {
     Outcome goods = get(server.url("/goods.php?action=getgoodslist&previous=1&next=30"), 0);
     ASSERT_FALSE(goods.error);

@@ -1,0 +1,399 @@
+// The transport against real loopback servers, each its own origin (another port is another
+// origin): where redirects lead and what they carry there, https, and hosts written as IPv6
+// addresses. What a request brought is checked on the server that received it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/HostLookup.h"
+#include "platform/net/HttpRequestCentre.h"
+#include "platform/net/HttpTransport.h"
+#include "tests/platform/net/NetFixture.h"
+
+namespace {
+
+// A throw-away self-signed certificate for the loopback addresses, with its key, written as PEM
+// files into `folder`.
+class LoopbackCertificate {
+public:
+    explicit LoopbackCertificate(const std::string& folder)
+        : m_certificateFile(folder + "/loopback-certificate.pem"), m_keyFile(folder + "/loopback-key.pem") {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* certificate = X509_new();
+        if (key && certificate) {
+            X509_set_version(certificate, 2);
+            ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+            X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+            X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+            X509_set_pubkey(certificate, key);
+            X509_NAME* name = X509_get_subject_name(certificate);
+            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                       -1, -1, 0);
+            X509_set_issuer_name(certificate, name);
+            X509V3_CTX context;
+            X509V3_set_ctx_nodb(&context);
+            X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+            if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
+                                                            "IP:127.0.0.1,IP:::1,DNS:localhost")) {
+                X509_add_ext(certificate, names, -1);
+                X509_EXTENSION_free(names);
+            }
+            m_made = X509_sign(certificate, key, EVP_sha256()) > 0 && write(m_certificateFile, [&](FILE* file) {
+                return PEM_write_X509(file, certificate) == 1;
+            }) && write(m_keyFile, [&](FILE* file) {
+                return PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+            });
+        }
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+    }
+
+    bool made() const { return m_made; }
+    const std::string& certificateFile() const { return m_certificateFile; }
+    const std::string& keyFile() const { return m_keyFile; }
+
+private:
+    template <class Write>
+    static bool write(const std::string& path, Write&& writeTo) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) return false;
+        const bool written = writeTo(file);
+        return std::fclose(file) == 0 && written;
+    }
+
+    std::string m_certificateFile;
+    std::string m_keyFile;
+    bool m_made = false;
+};
+
+// A loopback server that records every request it receives. A path given a redirect answers it
+// once; everything else answers 200 with "here".
+class OriginServer {
+public:
+    struct Seen {
+        std::string method;
+        std::string target;
+        std::string body;
+        httplib::Headers headers;
+        int remotePort = 0;
+        std::optional<std::string> header(const std::string& name) const {
+            auto found = headers.find(name);
+            if (found == headers.end()) return std::nullopt;
+            return found->second;
+        }
+    };
+
+    // Plain http on `host` ("127.0.0.1" or "::1"), or https with `certificate`.
+    explicit OriginServer(const std::string& host, const LoopbackCertificate* certificate = nullptr)
+        : m_secure(certificate != nullptr), m_host(host) {
+        if (certificate) {
+            m_server = std::make_unique<httplib::SSLServer>(certificate->certificateFile().c_str(),
+                                                            certificate->keyFile().c_str());
+        } else {
+            m_server = std::make_unique<httplib::Server>();
+        }
+        auto record = [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(m_mutex);
+            m_seen.push_back({request.method, request.target, request.body, request.headers, request.remote_port});
+            if (auto rule = m_redirects.extract(request.path)) {
+                response.set_redirect(rule.mapped().second, rule.mapped().first);
+                return;
+            }
+            response.set_content("here", "text/plain");
+        };
+        m_server->Get(".*", record);
+        m_server->Post(".*", record);
+        m_server->set_keep_alive_timeout(1);
+        m_server->set_keep_alive_max_count(1000);  // a connection is kept as long as a test runs
+        m_port = m_server->bind_to_any_port(host);
+        if (m_port > 0) m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    }
+    ~OriginServer() {
+        m_server->stop();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    OriginServer(const OriginServer&) = delete;
+    OriginServer& operator=(const OriginServer&) = delete;
+
+    bool listening() const { return m_port > 0; }
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>", "https://[::1]:<port>"...
+    std::string base() const {
+        const std::string host = m_host.find(':') != std::string::npos ? "[" + m_host + "]" : m_host;
+        return (m_secure ? "https://" : "http://") + host + ":" + std::to_string(m_port);
+    }
+    // The next request for `path` is answered with `status` and this Location.
+    void redirect(const std::string& path, int status, const std::string& location) {
+        std::lock_guard lock(m_mutex);
+        m_redirects[path] = {status, location};
+    }
+    std::vector<Seen> seen() const {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    void forget() {
+        std::lock_guard lock(m_mutex);
+        m_seen.clear();
+        m_redirects.clear();
+    }
+
+private:
+    const bool m_secure;
+    const std::string m_host;
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+    std::map<std::string, std::pair<int, std::string>> m_redirects;
+};
+
+struct Outcome {
+    bool done = false;
+    std::optional<pf::HttpResponse> response;
+    std::string body;
+    std::optional<pf::HttpError> error;
+};
+
+class HttpTransportTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        certificate.emplace(root);
+        ASSERT_TRUE(certificate->made());
+        pf::detail::setCertificateAuthorities(certificate->certificateFile());
+        pf::HttpRequestCentre::Config config;
+        config.storeFolder = root + "/store";
+        config.workers = 1;  // one worker: one pool of kept connections
+        centre = std::make_unique<pf::HttpRequestCentre>(config);
+    }
+    void TearDown() override {
+        centre.reset();
+        servers.clear();
+        pf::detail::setCertificateAuthorities("");
+        pf::detail::setHostResolver(nullptr);
+        NetTest::TearDown();
+    }
+
+    OriginServer& serve(const std::string& host, bool secure = false) {
+        servers.push_back(std::make_unique<OriginServer>(host, secure ? &*certificate : nullptr));
+        EXPECT_TRUE(servers.back()->listening()) << host;
+        return *servers.back();
+    }
+
+    Outcome send(pf::HttpRequest request) {
+        Outcome out;
+        request.storeReply = false;
+        centre->send(
+            std::move(request),
+            [&out](const pf::HttpResponse& r, const pf::Bytes& b) {
+                out.done = true;
+                out.response = r;
+                out.body.assign(b.begin(), b.end());
+            },
+            [&out](const pf::HttpResponse& r, const pf::HttpError& e) {
+                out.done = true;
+                out.response = r;
+                out.error = e;
+            });
+        EXPECT_TRUE(waitUntil([&] { return out.done; }));
+        return out;
+    }
+
+    std::optional<LoopbackCertificate> certificate;
+    std::unique_ptr<pf::HttpRequestCentre> centre;
+    std::vector<std::unique_ptr<OriginServer>> servers;
+};
+
+const pf::HttpHeaders kCredentials = {
+    {"Authorization", "Bearer secret-token"},
+    {"Cookie", "session=secret-cookie"},
+    {"Proxy-Authorization", "Basic c2VjcmV0"},
+};
+
+}  // namespace
+
+// Each row sends a request with credentials to "/a/b/start?x=1" on the first origin, which
+// redirects once with the row's status and Location. The row says where the request ends, and
+// with which method, body and credentials it arrives there.
+TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGoThere) {
+    OriginServer& first = serve("127.0.0.1");
+    OriginServer& other = serve("127.0.0.1");
+    OriginServer& secure = serve("127.0.0.1", true);
+    // Another name for the first server's host: same scheme and port, another host.
+    pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
+    const std::string firstPort = std::to_string(first.port());
+
+    enum class Ends { First, Other, Secure, NotFollowed };
+    struct Case {
+        const char* name;
+        const char* method;
+        int status;
+        std::string location;
+        Ends ends;
+        std::string target;  // the target the request ends with
+        const char* endMethod;
+        bool body;         // the body (and its type) arrived
+        bool credentials;  // Authorization, Cookie and Proxy-Authorization arrived
+    };
+    const std::vector<Case> cases = {
+        {"GET 302 to another origin", "GET", 302, other.base() + "/landing?y=2", Ends::Other, "/landing?y=2", "GET", false, false},
+        {"GET 302 on the same origin", "GET", 302, "/landing", Ends::First, "/landing", "GET", false, true},
+        {"GET 302 to another host", "GET", 302, "http://first.example.test:" + firstPort + "/landing", Ends::First, "/landing", "GET", false, false},
+        {"GET 302 to https", "GET", 302, secure.base() + "/landing", Ends::Secure, "/landing", "GET", false, false},
+        {"GET 302 without a scheme", "GET", 302, "//127.0.0.1:" + std::to_string(other.port()) + "/landing", Ends::Other, "/landing", "GET", false, false},
+        {"POST 301 to another origin", "POST", 301, other.base() + "/landing", Ends::Other, "/landing", "GET", false, false},
+        {"POST 302 on the same origin", "POST", 302, "/landing", Ends::First, "/landing", "GET", false, true},
+        {"POST 303 to another origin", "POST", 303, other.base() + "/landing", Ends::Other, "/landing", "GET", false, false},
+        {"POST 307 to another origin", "POST", 307, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
+        {"POST 308 to another origin", "POST", 308, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
+        {"POST 307 on the same origin", "POST", 307, "/landing", Ends::First, "/landing", "POST", true, true},
+        {"an address in the query", "GET", 302, "/login?next=" + other.base() + "/x", Ends::First, "/login?next=" + other.base() + "/x", "GET", false, true},
+        {"a fragment alone", "GET", 302, "#frag", Ends::First, "/a/b/start?x=1", "GET", false, true},
+        {"a fragment after a path", "GET", 302, "/landing#frag", Ends::First, "/landing", "GET", false, true},
+        {"a parent folder", "GET", 302, "../up", Ends::First, "/a/up", "GET", false, true},
+        {"a name in the same folder", "GET", 302, "next?z=3", Ends::First, "/a/b/next?z=3", "GET", false, true},
+        {"a query alone", "GET", 302, "?y=2", Ends::First, "/a/b/start?y=2", "GET", false, true},
+        {"a script", "GET", 302, "javascript:alert(1)", Ends::NotFollowed, "", "", false, false},
+        {"another scheme", "GET", 302, "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x", Ends::NotFollowed, "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (OriginServer* server : {&first, &other, &secure}) server->forget();
+        first.redirect("/a/b/start", c.status, c.location);
+        pf::HttpRequest request;
+        request.url = first.base() + "/a/b/start?x=1";
+        request.method = c.method;
+        request.headers = kCredentials;
+        request.headers.emplace_back("X-Client", "app");
+        if (std::string(c.method) == "POST") {
+            request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+            request.body = pf::Bytes{'a', '=', '1'};
+        }
+        Outcome out = send(request);
+        ASSERT_TRUE(out.done);
+        ASSERT_FALSE(out.error) << out.error->message;
+
+        if (c.ends == Ends::NotFollowed) {
+            // The redirect itself is the answer, and nothing else was asked anywhere.
+            EXPECT_EQ(out.response->statusCode, c.status);
+            EXPECT_EQ(out.response->header("Location"), c.location);
+            EXPECT_EQ(first.seen().size(), 1u);
+            EXPECT_TRUE(other.seen().empty());
+            EXPECT_TRUE(secure.seen().empty());
+            continue;
+        }
+        EXPECT_EQ(out.response->statusCode, 200);
+        EXPECT_EQ(out.body, "here");
+        OriginServer& end = c.ends == Ends::First ? first : c.ends == Ends::Other ? other : secure;
+        const std::vector<OriginServer::Seen> seen = end.seen();
+        ASSERT_FALSE(seen.empty());
+        const OriginServer::Seen& last = seen.back();
+        EXPECT_EQ(last.target, c.target);
+        EXPECT_EQ(last.method, c.endMethod);
+        EXPECT_EQ(last.body, c.body ? "a=1" : "");
+        EXPECT_EQ(last.header("Content-Type").has_value(), c.body);
+        for (const auto& [name, value] : kCredentials) {
+            EXPECT_EQ(last.header(name), c.credentials ? std::optional(value) : std::nullopt) << name;
+        }
+        EXPECT_EQ(last.header("X-Client"), "app");
+        EXPECT_EQ(first.seen().size() + other.seen().size() + secure.seen().size(), 2u);
+    }
+}
+
+// What went out over TLS never goes on in clear text: a redirect from https to http ends the
+// request with an error, and the http server hears nothing.
+TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
+    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& plain = serve("127.0.0.1");
+    struct Case {
+        const char* method;
+        int status;
+    };
+    for (const Case& c : {Case{"GET", 302}, Case{"GET", 301}, Case{"POST", 307}, Case{"POST", 308}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
+        secure.forget();
+        secure.redirect("/start", c.status, plain.base() + "/landing");
+        pf::HttpRequest request;
+        request.url = secure.base() + "/start";
+        request.method = c.method;
+        request.headers = kCredentials;
+        if (std::string(c.method) == "POST") request.body = pf::Bytes{'a', '=', '1'};
+        Outcome out = send(request);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->code, pf::HttpError::Code::Unknown);
+        EXPECT_EQ(secure.seen().size(), 1u);
+        EXPECT_TRUE(plain.seen().empty());
+    }
+
+    // The same https server is reached, and followed to within itself, as any other.
+    secure.forget();
+    secure.redirect("/start", 302, "/landing");
+    pf::HttpRequest request;
+    request.url = secure.base() + "/start";
+    Outcome out = send(request);
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(out.body, "here");
+    EXPECT_EQ(secure.seen().size(), 2u);
+}
+
+// An https server is believed only with a certificate from the authorities trusted.
+TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
+    OriginServer& secure = serve("127.0.0.1", true);
+    pf::detail::setCertificateAuthorities("");  // the system's authorities know nothing of it
+    pf::HttpRequest request;
+    request.url = secure.base() + "/start";
+    Outcome out = send(request);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, pf::HttpError::Code::CannotConnect);
+    EXPECT_TRUE(secure.seen().empty());
+}
+
+// Every global IPv6 address has letters in it. Written as the host of an address, it is reached
+// and named in the Host header; a redirect within it stays on its origin (credentials kept) and
+// a run of reads keeps to one connection.
+TEST_F(HttpTransportTest, AHostWrittenAsAnIpv6AddressIsReached) {
+    OriginServer& mapped = serve("127.0.0.1");
+    OriginServer& loopback = serve("::1");
+    struct Case {
+        OriginServer* server;
+        std::string host;
+    };
+    for (const Case& c : {Case{&mapped, "[::ffff:7f00:1]"}, Case{&loopback, "[::1]"}, Case{&mapped, "[::FFFF:7F00:1]"}}) {
+        SCOPED_TRACE(c.host);
+        c.server->forget();
+        c.server->redirect("/start", 302, "/landing");
+        const std::string authority = c.host + ":" + std::to_string(c.server->port());
+        for (const char* path : {"/start", "/again"}) {
+            pf::HttpRequest request;
+            request.url = "http://" + authority + path;
+            request.headers = kCredentials;
+            Outcome out = send(request);
+            ASSERT_FALSE(out.error) << out.error->message;
+            EXPECT_EQ(out.body, "here");
+        }
+        const auto seen = c.server->seen();
+        ASSERT_EQ(seen.size(), 3u);
+        std::string lowered = authority;
+        for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (const auto& request : seen) {
+            SCOPED_TRACE(request.target);
+            EXPECT_EQ(request.header("Host"), lowered);
+            EXPECT_EQ(request.header("Authorization"), "Bearer secret-token");
+            EXPECT_EQ(request.remotePort, seen[0].remotePort);
+        }
+        EXPECT_EQ(seen[1].target, "/landing");
+    }
+}
