@@ -158,7 +158,9 @@ void PalyGameVC::CreateSpitView() {
     std::weak_ptr<PalyGameVC> weak = weakSelf<PalyGameVC>();
     if (auto out = footerView->outPlayButton.lock())
         vk::handleControlEvent(*out, pf::UIControlEventTouchUpInside, [weak](pf::UIControl&) {
-            if (auto self = weak.lock()) self->dismissViewControllerAnimated(false);
+            // It slides away, and the window takes no taps meanwhile: the second click of a
+            // double click on "离开" must not open the task card beneath.
+            if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
         });
     if (auto share = footerView->shareButton.lock()) {
         // A shared result reads as done.

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIWindow.h"
 
 namespace vk {
 
@@ -182,7 +183,8 @@ void HYActivityView::show() {
     prepareForShow();  // the panel is laid out below the bottom edge
     m_pinned = true;
     m_show = true;
-    pf::UIView::animateWithDuration(0.25, [this] {
+    // The panel takes no taps while it rises, nor does anything else in the window.
+    pf::UIWindow::animateIgnoringTouches(this, kSlideDuration, 0, 0, [this] {
         setAlpha(1);
         setNeedsLayout();
         layoutIfNeeded();
@@ -198,8 +200,9 @@ bool HYActivityView::cancelOperation() {
 void HYActivityView::hide() {
     if (!m_show) return;
     std::weak_ptr<HYActivityView> weak = self<HYActivityView>();
-    pf::UIView::animateWithDuration(
-        0.25,
+    // Nor while it goes: a second click on its cancel button would reach the screen beneath.
+    pf::UIWindow::animateIgnoringTouches(
+        this, kSlideDuration, 0, 0,
         [this] {
             setAlpha(0);
             m_pinned = false;

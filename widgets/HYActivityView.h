@@ -103,6 +103,8 @@ public:
     void layoutSubviews() override;
 
     static constexpr const char* kOrientationNotification = "UIDeviceOrientationDidChangeNotification";
+    // How long the panel takes to rise or to go; the window takes no taps meanwhile.
+    static constexpr double kSlideDuration = 0.25;
 
 private:
     void setup();

@@ -35,6 +35,9 @@ void tapButton(UIButton* button) {
     if (button && button->isEnabled()) button->sendActionsForControlEvents(UIControlEventTouchUpInside);
 }
 
+// What lies under an alert or a sheet is dimmed by it.
+UIColorPtr shade() { return UIColor::colorWithWhite(0, 0.4); }
+
 std::shared_ptr<UILabel> makeLabel(const std::string& text, UIFontPtr font) {
     auto l = std::make_shared<UILabel>();
     l->setText(text);
@@ -52,7 +55,7 @@ void UIAlertViewDelegate::alertViewCancel(UIAlertView& alert) {
 }
 
 UIAlertView::UIAlertView() {
-    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    setBackgroundColor(shade());
     setOpaque(false);
 }
 
@@ -233,7 +236,7 @@ void UIActionSheetDelegate::actionSheetCancel(UIActionSheet& sheet) {
 }
 
 UIActionSheet::UIActionSheet() {
-    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    setBackgroundColor(shade());
     setOpaque(false);
 }
 
@@ -293,7 +296,28 @@ void UIActionSheet::showInView(UIView* view) {
     host->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
     layoutIfNeeded();
     cancelWhenBackgrounded(*this);
+    slide(true, nullptr);
     if (auto d = delegate.lock(); d && isVisible()) d->didPresentActionSheet(*this);
+}
+
+// In: the panel rises from below the bottom edge while the shade darkens. Out: the reverse.
+void UIActionSheet::slide(bool in, std::function<void()> done) {
+    const auto below = CGAffineTransform::makeTranslation(0, m_panel->bounds().height());
+    if (in) {
+        UIView::performWithoutAnimation([&] {
+            m_panel->setTransform(below);
+            setBackgroundColor(UIColor::clearColor());
+        });
+    }
+    UIWindow::animateIgnoringTouches(
+        this, kSlideDuration, 0, in ? UIViewAnimationOptionCurveEaseOut : UIViewAnimationOptionCurveEaseIn,
+        [&] {
+            m_panel->setTransform(in ? CGAffineTransform::identity() : below);
+            setBackgroundColor(in ? shade() : UIColor::clearColor());
+        },
+        [done = std::move(done)](bool) {
+            if (done) done();
+        });
 }
 
 bool UIActionSheet::cancelOperation() {
@@ -321,11 +345,13 @@ void UIActionSheet::layoutSubviews() {
     m_panel->setFrame({0, b.height() - y, b.width(), y});
 }
 
-void UIActionSheet::dismissWithClickedButtonIndex(NSInteger index, bool) {
+void UIActionSheet::dismissWithClickedButtonIndex(NSInteger index, bool animated) {
+    if (m_leaving) return;
     auto keep = std::static_pointer_cast<UIActionSheet>(shared_from_this());
     if (auto d = delegate.lock()) d->actionSheetClickedButtonAtIndex(*this, index);
     if (handler) handler(*this, index);
-    removeOverlay(index);
+    if (m_leaving) return;  // the delegate or the handler dismissed it meanwhile
+    removeOverlay(index, animated);
 }
 
 void UIActionSheet::cancel() {
@@ -333,15 +359,23 @@ void UIActionSheet::cancel() {
     auto keep = std::static_pointer_cast<UIActionSheet>(shared_from_this());
     if (auto d = delegate.lock()) d->actionSheetCancel(*this);
     else dismissWithClickedButtonIndex(m_cancelIndex, false);
-    if (isVisible()) removeOverlay(m_cancelIndex);
+    if (isVisible()) removeOverlay(m_cancelIndex, false);
 }
 
-void UIActionSheet::removeOverlay(NSInteger index) {
+void UIActionSheet::removeOverlay(NSInteger index, bool animated) {
     NotificationCenter::defaultCenter().removeObserver(this, kDidEnterBackgroundNotification);
-    auto d = delegate.lock();
-    if (d) d->actionSheetWillDismissWithButtonIndex(*this, index);
-    removeFromSuperview();
-    if (d) d->actionSheetDidDismissWithButtonIndex(*this, index);
+    if (auto d = delegate.lock()) d->actionSheetWillDismissWithButtonIndex(*this, index);
+    auto gone = [keep = std::static_pointer_cast<UIActionSheet>(shared_from_this()), index] {
+        keep->m_leaving = false;
+        keep->removeFromSuperview();
+        if (auto d = keep->delegate.lock()) d->actionSheetDidDismissWithButtonIndex(*keep, index);
+    };
+    if (!animated || !superview() || !m_panel) {
+        gone();
+        return;
+    }
+    m_leaving = true;
+    slide(false, std::move(gone));
 }
 
 }  // namespace pf

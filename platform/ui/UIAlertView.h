@@ -5,6 +5,11 @@
 // goes (will/did dismiss). Alert indices: the cancel button is 0 when there is one, the others
 // follow in order. Action-sheet indices: destructive first, then the others, cancel last.
 //
+// An action sheet slides up from the bottom edge as it is shown and back down when a button or
+// an animated dismissal takes it away; the window takes no taps while it slides (see
+// UIWindow::isIgnoringTouches), so the second click of a double click on its button reaches
+// nothing beneath. It leaves the window, and its delegate hears did-dismiss, once it is down.
+//
 // Showing sends will-present before the overlay appears and did-present once it is on screen;
 // an alert also asks its delegate whether to enable its first other button, when shown and
 // whenever the text of its text field changes. The system takes a shown alert or sheet away
@@ -117,21 +122,27 @@ public:
     std::string buttonTitleAtIndex(NSInteger index) const;
 
     void showInView(UIView* view);
+    // Nothing while the sheet is already sliding away.
     void dismissWithClickedButtonIndex(NSInteger index, bool animated);
     // The system takes the shown sheet away without a tap (see above); nothing when not shown.
     void cancel();
-    bool isVisible() const { return superview() != nullptr; }
+    // Shown, and not on its way out.
+    bool isVisible() const { return superview() != nullptr && !m_leaving; }
     // Escape: a tap on the cancel button. A shown sheet takes the key, so nothing behind it does.
     bool cancelOperation() override;
 
     void layoutSubviews() override;
 
+    static constexpr double kSlideDuration = 0.3;
+
 private:
-    void removeOverlay(NSInteger index);
+    void slide(bool in, std::function<void()> done);
+    void removeOverlay(NSInteger index, bool animated);
     std::vector<std::string> m_titles;
     NSInteger m_cancelIndex = -1;
     NSInteger m_destructiveIndex = -1;
     std::shared_ptr<UIView> m_panel;
+    bool m_leaving = false;
 };
 
 }  // namespace pf

@@ -389,19 +389,13 @@ void UINavigationController::transition(UIViewController* from, UIViewController
         toView->setFrame(frame.offsetBy(push ? w : -w * 0.3, 0));
         // While the screens slide, the bars and the screens take no taps: a double click on the
         // back button goes back once.
-        UIWindow* window = container->window();
-        window->beginIgnoringTouches();
-        std::weak_ptr<UIWindow> slidingIn = std::static_pointer_cast<UIWindow>(window->shared_from_this());
-        UIView::animateWithDuration(
-            kTransitionDuration, 0, UIViewAnimationOptionCurveEaseInOut,
+        UIWindow::animateIgnoringTouches(
+            container, kTransitionDuration, 0, UIViewAnimationOptionCurveEaseInOut,
             [toView, fromShared, frame, push, w] {
                 toView->setFrame(frame);
                 if (fromShared) fromShared->setFrame(frame.offsetBy(push ? -w * 0.3 : w, 0));
             },
-            [finish, slidingIn](bool) {
-                if (auto window = slidingIn.lock()) window->endIgnoringTouches();
-                finish();
-            });
+            [finish](bool) { finish(); });
     } else {
         finish();
     }

@@ -257,16 +257,19 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
             if (h->m_presented == controller) h->finishPresentation(animated, completion);
         }
     };
+    // While the screen comes in, the window takes no taps: the second click of the double click
+    // that opened it reaches neither the arriving screen nor the one beneath.
     if (animated && controller->modalTransitionStyle == UIModalTransitionStyle::CrossDissolve) {
         view->setFrame(full);
         view->setAlpha(0);
         window->addSubview(view);
-        UIView::animateWithDuration(kPresentDuration, [view] { view->setAlpha(1); }, [finish](bool) { finish(); });
+        UIWindow::animateIgnoringTouches(view.get(), kPresentDuration, 0, UIViewAnimationOptionCurveEaseInOut,
+                                         [view] { view->setAlpha(1); }, [finish](bool) { finish(); });
     } else if (animated) {
         view->setFrame(full.offsetBy(0, full.height()));
         window->addSubview(view);
-        UIView::animateWithDuration(kPresentDuration, 0, UIViewAnimationOptionCurveEaseOut,
-                                    [view, full] { view->setFrame(full); }, [finish](bool) { finish(); });
+        UIWindow::animateIgnoringTouches(view.get(), kPresentDuration, 0, UIViewAnimationOptionCurveEaseOut,
+                                         [view, full] { view->setFrame(full); }, [finish](bool) { finish(); });
     } else {
         view->setFrame(full);
         window->addSubview(view);
@@ -326,8 +329,10 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
                               ? view->frame()
                               : view->frame().offsetBy(0, view->bounds().height());
         const bool fade = presented->modalTransitionStyle == UIModalTransitionStyle::CrossDissolve;
-        UIView::animateWithDuration(
-            kPresentDuration, 0, UIViewAnimationOptionCurveEaseIn,
+        // While it goes, the window takes no taps: a second click on the button that closed it
+        // would land on the screen beneath it.
+        UIWindow::animateIgnoringTouches(
+            view.get(), kPresentDuration, 0, UIViewAnimationOptionCurveEaseIn,
             [view, to, fade] {
                 if (fade) view->setAlpha(0);
                 else view->setFrame(to);

@@ -69,6 +69,44 @@ void UIWindow::makeKeyWindow() {
     keyWindowSlot() = this;
 }
 
+// Keeps a window from taking new fingers for as long as it lives, or until `end`; either way the
+// window counts it off once, and not at all once the window has gone.
+class UIWindow::TouchPause {
+public:
+    explicit TouchPause(UIWindow& window) {
+        // The pause watches its window through a weak pointer; a window that no shared pointer
+        // holds cannot be watched, and is not paused.
+        auto held = window.weak_from_this().lock();
+        if (!held) return;
+        m_window = std::static_pointer_cast<UIWindow>(held);
+        ++window.m_ignoringTouches;
+    }
+    ~TouchPause() { end(); }
+    TouchPause(const TouchPause&) = delete;
+    TouchPause& operator=(const TouchPause&) = delete;
+
+    void end() {
+        if (auto window = m_window.lock()) --window->m_ignoringTouches;
+        m_window.reset();
+    }
+
+private:
+    std::weak_ptr<UIWindow> m_window;
+};
+
+void UIWindow::animateIgnoringTouches(UIView* inWindow, double duration, double delay, UIViewAnimationOptions options,
+                                      const std::function<void()>& animations, std::function<void(bool)> completion) {
+    UIWindow* window = inWindow ? inWindow->window() : nullptr;
+    // Shared by the copies of the completion; the last one to go ends the pause if running the
+    // completion did not.
+    auto pause = window ? std::make_shared<TouchPause>(*window) : nullptr;
+    UIView::animateWithDuration(duration, delay, options, animations,
+                                [pause, completion = std::move(completion)](bool finished) {
+                                    if (pause) pause->end();
+                                    if (completion) completion(finished);
+                                });
+}
+
 bool UIWindow::isKeyWindow() const { return keyWindowSlot() == this; }
 UIWindow* UIWindow::keyWindow() { return keyWindowSlot(); }
 

@@ -2,7 +2,7 @@
 // The window: the root of a view tree the size of the screen, with a root view controller. It
 // turns touches into hit-tested touch sequences for gesture recognisers and views, and keeps
 // its tree laid out each frame.
-#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,12 +44,18 @@ public:
     std::size_t activeTouchCount() const { return m_touches.size(); }
     // Forgets fingers that are down (tests).
     void cancelAllTouches();
-    // While a screen slides in or out (a push or a pop), fingers that come down touch nothing,
-    // as on the phone: a second click on a back button lands on no bar and no screen. Fingers
-    // already down go on. The calls nest; each begin is ended once.
-    void beginIgnoringTouches() { ++m_ignoringTouches; }
-    void endIgnoringTouches() { m_ignoringTouches = std::max(0, m_ignoringTouches - 1); }
+    // While a screen or a panel slides in or out (a push or a pop, a presentation or a
+    // dismissal, an action sheet), fingers that come down touch nothing, as on the phone: the
+    // second click of a double click lands on no bar, no screen and nothing beneath. Fingers
+    // already down go on. Fingers that come down meanwhile are dropped, not kept for later.
     bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
+    // An animation (UIView::animateWithDuration) during which the window `inWindow` is in takes
+    // no new fingers. The window takes them again once the completion has run, or when it is
+    // dropped unrun (the animations were reset), whatever became of the views or the window
+    // meanwhile. A view in no window animates plainly.
+    static void animateIgnoringTouches(UIView* inWindow, double duration, double delay, UIViewAnimationOptions options,
+                                       const std::function<void()>& animations,
+                                       std::function<void(bool finished)> completion = {});
 
     // The mouse wheel (or a touchpad) over `location`: the innermost scroll view under it that
     // takes the wheel (see UIScrollView::scrollByWheel) moves its content by `delta` points;
@@ -70,6 +76,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    class TouchPause;
     std::shared_ptr<UIViewController> m_root;
     std::vector<std::shared_ptr<UITouch>> m_touches;
     double m_lastTapTime = -1;

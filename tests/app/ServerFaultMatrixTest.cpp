@@ -238,7 +238,7 @@ struct MatrixTest : LaunchedAppTest, ::testing::WithParamInterface<Row> {
     // Picks a picture through the action sheet's "相册" after `id` was tapped.
     void pickPicture(const char* id) {
         tap(id);
-        wait(0.3);
+        wait(0.4);  // the sheet has slid in
         tapText("相册");
         ASSERT_TRUE(picker->pick(pickedPicture()));
         ui().runUntilIdle();

@@ -225,7 +225,7 @@ TEST_F(GameTest, ResultRows) {
         EXPECT_EQ(0, game->titleOverImage->frame().y());
         EXPECT_FALSE(game->gameAdButton);  // no game advertisement is stored
         ASSERT_TRUE(driver().tapId("game.leave"));
-        advance(0.1);
+        advance(0.5);  // it slides away
         EXPECT_FALSE(gameOnScreen());
     }
 }
@@ -241,7 +241,7 @@ TEST_F(GameTest, FreeRoundsPlayCodeAndRecordFollowTheReply) {
     EXPECT_EQ("sample-token-0001", app::Utility::getToken().text());
     showResult();
     ASSERT_TRUE(driver().tapId("game.leave"));
-    advance(0.1);
+    advance(0.5);
 
     // A reply without allowcount, playcode or token leaves those as they were.
     app::Utility::setPlayGameOverDay(pf::Value(4));
@@ -254,7 +254,7 @@ TEST_F(GameTest, FreeRoundsPlayCodeAndRecordFollowTheReply) {
     EXPECT_EQ(7, app::Utility::getUserInfo()->get("score").integerValue());
     showResult();
     ASSERT_TRUE(driver().tapId("game.leave"));
-    advance(0.1);
+    advance(0.5);
 
     // A bare result carries no record: the stored one stays whole.
     const auto before = app::Utility::getUserInfo();

@@ -70,13 +70,13 @@ protected:
         auto* b = button(row, what);
         ASSERT_TRUE(b) << row << what;
         driver().tapView(b);
-        advance(0.3);
+        advance(0.4);  // an action sheet has slid in
     }
     // Picks one picture for a row through the album.
     void pick(long row, const pf::Bytes& picture) {
         tapRow(row, "pick");
         ASSERT_TRUE(driver().tapText("相册"));
-        advance(0.3);
+        advance(0.4);
         ASSERT_TRUE(picker->pick(picture));
         ui().runUntilIdle();
         advance(0.1);
@@ -238,7 +238,7 @@ TEST_F(SubmissionTest, PickingKeepsFivePicturesAndOffersTheCameraOnlyWhereThereI
     EXPECT_TRUE(driver().findByText("相册"));
     EXPECT_FALSE(driver().findByText("相机"));
     ASSERT_TRUE(driver().tapText("取消"));
-    advance(0.3);
+    advance(0.4);
     EXPECT_EQ(0, picker->presentCount);
 
     const pf::Bytes sample = fixtureImage("sample.png");

@@ -192,8 +192,9 @@ TEST_F(ControlBlocks, ActionSheetBlocksFollowTheTap) {
     vk::handlerWillDismiss(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("will" + std::to_string(i)); });
     vk::handlerDidDismiss(*sheet, [&](pf::UIActionSheet&, std::int64_t i) { calls.push_back("did" + std::to_string(i)); });
     sheet->showInView(root->view().get());  // the ordinary way, not the kit's
+    advance(pf::UIActionSheet::kSlideDuration + 0.05);
     driver().tapText("One");
-    advance(0.1);
+    advance(pf::UIActionSheet::kSlideDuration + 0.05);
     EXPECT_EQ(calls, (std::vector<std::string>{"willPresent", "didPresent", "clicked0", "will0", "did0"}));
 }
 

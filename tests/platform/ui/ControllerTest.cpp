@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/ViewAnimator.h"
 #include "tests/support/HarnessApp.h"
 
 using namespace pf;
@@ -258,6 +260,171 @@ TEST_F(ControllerTest, TapsDuringASlideTouchNothing) {
     advance(0.1);
     ui().window().sendTouch(UITouchPhase::Ended, driver().centerOf(button.get()));
     EXPECT_EQ(2, taps);
+}
+
+// A button over the whole of a screen's view, counting the taps it takes.
+void countTaps(UIViewController& screen, int& taps) {
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(screen.view()->bounds());
+    button->addHandler([&taps](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    screen.view()->addSubview(button);
+}
+
+// Presenting and dismissing a screen, animated (sliding or fading), and an action sheet sliding
+// in or out: a finger that comes down meanwhile touches nothing, neither what slides nor what
+// lies beneath; one that comes down right after the slide does.
+TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
+    auto root = screen("R");
+    ui().setRoot(root);
+    int onRoot = 0, onModal = 0, onSheet = 0;
+    countTaps(*root, onRoot);
+    auto modal = screen("M");
+    countTaps(*modal, onModal);
+    std::shared_ptr<UIActionSheet> sheet;
+    auto showSheet = [&] {
+        sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消", "",
+                                                std::vector<std::string>{"相册"});
+        sheet->handler = [&](UIActionSheet&, NSInteger) { ++onSheet; };
+        sheet->showInView(&window());
+    };
+    const CGPoint point{187, 640};  // on the sheet's cancel button when it is in
+    struct Case {
+        const char* what;
+        double slide;
+        std::function<void()> start;
+        int* reachedAfter;  // what a tap right after the slide reaches
+    };
+    const Case cases[] = {
+        {"presenting", UIViewController::kPresentDuration,
+         [&] {
+             modal->modalTransitionStyle = UIModalTransitionStyle::CoverVertical;
+             root->presentViewController(modal, true);
+         },
+         &onModal},
+        {"presenting with a fade", UIViewController::kPresentDuration,
+         [&] {
+             modal->modalTransitionStyle = UIModalTransitionStyle::CrossDissolve;
+             root->presentViewController(modal, true);
+         },
+         &onModal},
+        {"dismissing", UIViewController::kPresentDuration,
+         [&] {
+             modal->modalTransitionStyle = UIModalTransitionStyle::CoverVertical;
+             root->presentViewController(modal, false);
+             root->dismissViewControllerAnimated(true);
+         },
+         &onRoot},
+        {"a sheet sliding in", UIActionSheet::kSlideDuration, showSheet, &onSheet},
+        {"a sheet sliding out", UIActionSheet::kSlideDuration,
+         [&] {
+             showSheet();
+             advance(UIActionSheet::kSlideDuration + 0.05);
+             sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), true);
+             onSheet = 0;
+         },
+         &onRoot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.start();
+        const double started = RunLoop::main().now();
+        for (double into : {0.02, c.slide / 2, c.slide - 0.1}) {  // each tap is pressed for 0.05 s
+            advance(started + into - RunLoop::main().now());
+            driver().tap(point);
+        }
+        EXPECT_EQ(0, onRoot + onModal + onSheet);
+        advance(started + c.slide + 2 * test::TouchDriver::kFrame - RunLoop::main().now());
+        EXPECT_FALSE(window().isIgnoringTouches());
+        driver().tap(point);
+        EXPECT_EQ(1, *c.reachedAfter);
+        EXPECT_EQ(1, onRoot + onModal + onSheet) << "the tap reached one thing only";
+        root->dismissViewControllerAnimated(false);
+        advance(UIActionSheet::kSlideDuration + 0.05);
+        onRoot = onModal = onSheet = 0;
+    }
+}
+
+// However a slide ends, the window takes taps again once every slide under way has ended: slides
+// that overlap, a screen dismissed a second time while it slides away, animations dropped with
+// their completions unrun, a presenting screen let go during the slide, and a slide in another
+// window that goes away meanwhile.
+TEST_F(ControllerTest, TheWindowTakesTapsAgainHoweverASlideEnds) {
+    auto root = screen("R");
+    ui().setRoot(root);
+    int onRoot = 0;
+    countTaps(*root, onRoot);
+    auto expectTapsTaken = [&] {
+        EXPECT_FALSE(window().isIgnoringTouches());
+        onRoot = 0;
+        driver().tap({100, 100});
+        EXPECT_EQ(1, onRoot);
+    };
+
+    {
+        SCOPED_TRACE("a sheet that starts sliding while a presentation slides");
+        auto modal = screen("M");
+        root->presentViewController(modal, true);
+        advance(0.2);
+        auto sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消", "",
+                                                     std::vector<std::string>{});
+        sheet->showInView(&window());
+        advance(UIViewController::kPresentDuration - 0.2 + 0.05);  // the presentation is in
+        EXPECT_TRUE(window().isIgnoringTouches()) << "the sheet still slides";
+        advance(UIActionSheet::kSlideDuration);
+        EXPECT_FALSE(window().isIgnoringTouches());
+        sheet->dismissWithClickedButtonIndex(0, false);
+        root->dismissViewControllerAnimated(false);
+        expectTapsTaken();
+    }
+    {
+        SCOPED_TRACE("a second dismissal during the first");
+        root->presentViewController(screen("M"), false);
+        root->dismissViewControllerAnimated(true);
+        advance(0.1);
+        root->dismissViewControllerAnimated(true);
+        advance(1);
+        EXPECT_FALSE(root->presentedViewController());
+        expectTapsTaken();
+    }
+    {
+        SCOPED_TRACE("animations dropped before they end");
+        root->presentViewController(screen("M"), true);
+        advance(0.1);
+        ASSERT_TRUE(window().isIgnoringTouches());
+        ViewAnimator::shared().reset();
+        EXPECT_FALSE(window().isIgnoringTouches());
+        root->dismissViewControllerAnimated(false);
+        expectTapsTaken();
+    }
+    {
+        SCOPED_TRACE("the presenting screen let go during the slide");
+        auto presenter = screen("P");
+        ui().setRoot(presenter);
+        auto modal = screen("M");
+        presenter->presentViewController(modal, true);
+        advance(0.1);
+        std::weak_ptr<Screen> gone = presenter;
+        ui().setRoot(root);
+        presenter.reset();
+        EXPECT_TRUE(gone.expired());
+        advance(1);
+        modal->view()->removeFromSuperview();  // what it presented stays where it was put
+        expectTapsTaken();
+    }
+    {
+        SCOPED_TRACE("another window that goes during its slide");
+        auto other = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+        auto host = screen("H");
+        other->setRootViewController(host);
+        host->presentViewController(screen("M"), true);
+        advance(0.1);
+        EXPECT_TRUE(other->isIgnoringTouches());
+        EXPECT_FALSE(window().isIgnoringTouches()) << "only the window that shows the slide";
+        host.reset();
+        other.reset();
+        advance(1);
+        expectTapsTaken();
+    }
 }
 
 // A system button resolves its title colour from the tint; a tint given or inherited after

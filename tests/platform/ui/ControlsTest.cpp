@@ -79,6 +79,7 @@ TEST_F(ControlsTest, ActionSheetIndicesPutDestructiveFirstAndCancelLast) {
     EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
     EXPECT_EQ(sheet->cancelButtonIndex(), 3);
     sheet->showInView(&window());
+    advance(UIActionSheet::kSlideDuration + 0.05);
     driver().tapText("相册");
     EXPECT_EQ(log->events, std::vector<std::string>{"sheet 2"});
     EXPECT_FALSE(sheet->isVisible());

@@ -1,0 +1,281 @@
+// A double click whose first click closes a screen or a sheet: the second click lands while it
+// slides away and touches nothing, so nothing beneath opens and no tab is selected; a click once
+// the slide is over reaches what is beneath. The whole program on the 5.5-inch profile, with the
+// desktop's album: the game's "离开" over the home tab's task cards, a picture row of the album
+// (opened from the avatar of "我的") over that tab's header, and the avatar sheet's "取消" over
+// the tab bar.
+#include <filesystem>
+#include <fstream>
+
+#include "app/program/DesktopServices.h"
+#include "app/program/ProgramClasses.h"
+#include "home/MainViewController.h"
+#include "home/PalyGameVC.h"
+#include "home/PlayGate.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIImage.h"
+#include "tasks/TaskCollectionViewCell.h"
+#include "tests/app/LaunchedApp.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The desktop's album, watched: the test learns when the picked picture has been read (off the
+// main thread) and handed in.
+class WatchedPicker final : public pf::ImagePicker {
+public:
+    explicit WatchedPicker(std::shared_ptr<pf::ImagePicker> inner) : m_inner(std::move(inner)) {}
+    bool isSourceAvailable(pf::ImagePickerSource source) const override { return m_inner->isSourceAvailable(source); }
+    void present(pf::ImagePickerSource source, bool allowsEditing, Completion completion) override {
+        handedIn = false;
+        m_inner->present(source, allowsEditing, [this, completion](const std::optional<pf::PickedImage>& picked) {
+            handedIn = true;
+            completion(picked);
+        });
+    }
+    bool handedIn = false;
+
+private:
+    std::shared_ptr<pf::ImagePicker> m_inner;
+};
+
+struct DoubleClickTest : LaunchedAppTest {
+    // The flows of the table below drive the application through these.
+    using LaunchedAppTest::nav;
+    using LaunchedAppTest::server;
+    using LaunchedAppTest::tabs;
+    using LaunchedAppTest::waitUntil;
+    using LaunchedAppTest::advance;
+    using LaunchedAppTest::driver;
+    using LaunchedAppTest::window;
+
+    pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone55(); }
+    void SetUp() override {
+        program::registerAllClasses();
+        LaunchedAppTest::SetUp();
+        const fs::path pictures = fs::path(sandboxRoot()) / "Pictures";
+        fs::create_directories(pictures);
+        setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+        const pf::Bytes png = pf::UIImage::imageWithColor(*pf::UIColor::blueColor(), {40, 40}, 1)->pngData();
+        std::ofstream(pictures / "photo.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        auto desktop = std::make_shared<pf::DesktopImagePicker>();
+        pf::Services::setImagePicker(desktop);
+        program::installDesktopServices();  // hands the desktop picker its chooser screen
+        picker = std::make_shared<WatchedPicker>(desktop);
+        pf::Services::setImagePicker(picker);
+
+        ASSERT_TRUE(waitForRequests());
+        advance(kLaunchAdSeconds);
+        // A signed-in user: saved credentials, which the home tab signs in with when it shows.
+        app::Utility::saveUsername(pf::Value("13800138000"));
+        app::Utility::savePassword(pf::Value("secret1"));
+        nav(kHomeTab).pushViewController(pf::make<pf::UIViewController>(), false);
+        advance(0.3);
+        nav(kHomeTab).popViewControllerAnimated(false);
+        settle();
+        ASSERT_FALSE(app::Utility::Itistourists());
+    }
+    void TearDown() override {
+        gate.reset();
+        unsetenv("XDG_PICTURES_DIR");
+        LaunchedAppTest::TearDown();
+    }
+
+    // The launch advertisement counts down over the window first.
+    static constexpr double kLaunchAdSeconds = 6.0;
+    static constexpr std::size_t kHomeTab = 0;
+    static constexpr std::size_t kMineTab = 3;
+
+    // Lets what the screens sent come back, without moving the clock.
+    void landReplies() { ASSERT_TRUE(waitForRequestsAndPictures()); }
+    void settle() {
+        landReplies();
+        advance(0.6);
+        landReplies();
+        ui().runUntilIdle();
+    }
+    void showTab(std::size_t index) {
+        if (tabs().selectedIndex() != index) tapTab(static_cast<int>(index));
+        settle();
+    }
+    pf::CGRect windowRect(const pf::UIView& view) { return view.convertRectToView(view.bounds(), nullptr); }
+
+    // ----- the game's "离开" over the home tab's task cards -----
+    home::MainViewController& homeScreen() {
+        return static_cast<home::MainViewController&>(*nav(kHomeTab).viewControllers().front());
+    }
+    std::shared_ptr<home::PalyGameVC> playToTheResult() {
+        app::Utility::setPlayGameOverDay(pf::Value(3));  // a free round
+        gate = home::PlayGate::create(nav(kHomeTab).viewControllers().front());
+        gate->playGame(false);
+        ui().runUntilIdle();
+        auto game = gate->presentedGame();
+        if (!game) return nullptr;
+        advance(1.8 + home::PalyGameVC::kRoundSeconds);
+        landReplies();
+        advance(2.5);  // the envelope opens and the result panel comes in
+        return game;
+    }
+    // Where "离开" lies on this screen, from one round played for it.
+    pf::CGRect leaveButtonRect() {
+        auto game = playToTheResult();
+        if (!game) return {};
+        const pf::CGRect rect = windowRect(*game->footerView->outPlayButton.lock());
+        game->dismissViewControllerAnimated(false);
+        settle();
+        return rect;
+    }
+    // Scrolls the home tab so that its first task card lies under `target`; answers a point on
+    // both (none when they do not meet).
+    std::optional<pf::CGPoint> putCardUnder(const pf::CGRect& target) {
+        pf::UITableView& table = *homeScreen().tableView.lock();
+        table.scrollToRowAtIndexPath(pf::NSIndexPath::indexPathForRow(0, 3), pf::UITableViewScrollPosition::Top, false);
+        advance(0.05);
+        auto firstCard = [&]() -> pf::UIView* {
+            auto cell = table.cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRow(0, 3));
+            for (const auto& sub : cell ? cell->subviews() : std::vector<std::shared_ptr<pf::UIView>>{})
+                if (dynamic_cast<tasks::TaskCollectionViewCell*>(sub.get())) return sub.get();
+            return nullptr;
+        };
+        pf::UIView* card = firstCard();
+        if (!card) return std::nullopt;
+        const pf::CGFloat by = windowRect(*card).midY() - target.midY();
+        table.setContentOffset({table.contentOffset().x, table.contentOffset().y + by}, false);
+        advance(0.05);
+        card = firstCard();
+        if (!card) return std::nullopt;
+        const pf::CGRect both = windowRect(*card).intersection(target);
+        if (both.isEmpty()) return std::nullopt;
+        return pf::CGPoint{both.midX(), both.midY()};
+    }
+
+    std::shared_ptr<WatchedPicker> picker;
+    std::shared_ptr<home::PlayGate> gate;
+    std::optional<pf::CGRect> leave;
+};
+
+// One flow of the table: what the first click closes, and what the second click would reach.
+struct Flow {
+    const char* name;
+    double slide;  // how long what the first click closes takes to slide away
+    // Brings up what is clicked; answers the point clicked (none: a failure reported).
+    std::optional<pf::CGPoint> (*open)(DoubleClickTest&);
+    // What the first click did, checked once the slide is over.
+    void (*checkFirstClick)(DoubleClickTest&);
+    // Whether a click reached what lies beneath; then takes that back.
+    bool (*reachedBeneath)(DoubleClickTest&);
+    // What the first click started off the main thread has landed (nothing: nothing to wait for).
+    bool (*landed)(DoubleClickTest&) = nullptr;
+};
+
+const Flow kFlows[] = {
+    {"the game's leave button over the home tab's task cards", pf::UIViewController::kPresentDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         t.showTab(DoubleClickTest::kHomeTab);
+         if (!t.leave) t.leave = t.leaveButtonRect();
+         auto point = t.putCardUnder(*t.leave);
+         if (!point || !t.playToTheResult()) return std::nullopt;
+         return point;
+     },
+     [](DoubleClickTest& t) { EXPECT_FALSE(t.tabs().presentedViewController()) << "the game closed"; },
+     [](DoubleClickTest& t) {
+         const bool opened = t.nav(DoubleClickTest::kHomeTab).viewControllers().size() > 1;
+         if (opened) {
+             EXPECT_EQ("TaskDetailVC", t.nav(DoubleClickTest::kHomeTab).topViewController()->className());
+             t.nav(DoubleClickTest::kHomeTab).popToRootViewControllerAnimated(false);
+             t.settle();
+         }
+         return opened;
+     }},
+    {"a picture of the album over the header of the Mine tab", pf::UIViewController::kPresentDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         t.showTab(DoubleClickTest::kMineTab);
+         t.server.clearRequests();
+         if (!t.driver().tapId("mine.avatar")) return std::nullopt;
+         t.advance(0.5);
+         if (!t.driver().tapText("相册")) return std::nullopt;
+         t.advance(0.5);
+         auto* top = t.window().topmostViewController();
+         auto chooser = top ? std::dynamic_pointer_cast<program::PictureChooserVC>(top->shared_from_this()) : nullptr;
+         if (!chooser || !t.waitUntil([&] { return chooser->isListed(); })) return std::nullopt;
+         t.advance(0.1);
+         auto row = chooser->tableView()->cellForRowAtIndexPath({0, 0});
+         if (!row || row->textLabel()->text() != "photo.png") return std::nullopt;
+         return t.driver().centerOf(row.get());
+     },
+     [](DoubleClickTest& t) {
+         EXPECT_FALSE(t.tabs().presentedViewController()) << "the album closed";
+         EXPECT_EQ(1u, t.server.requestCount("/user.php", "setheadpic")) << "the picture went up once";
+     },
+     [](DoubleClickTest& t) {
+         const bool opened = t.nav(DoubleClickTest::kMineTab).viewControllers().size() > 1;
+         if (opened) {
+             EXPECT_EQ("修改昵称", t.nav(DoubleClickTest::kMineTab).topViewController()->title());
+             t.nav(DoubleClickTest::kMineTab).popToRootViewControllerAnimated(false);
+             t.settle();
+         }
+         return opened;
+     },
+     [](DoubleClickTest& t) { return t.picker->handedIn; }},
+    {"the avatar sheet's cancel button over the tab bar", pf::UIActionSheet::kSlideDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         t.showTab(DoubleClickTest::kMineTab);
+         if (!t.driver().tapId("mine.avatar")) return std::nullopt;
+         t.advance(0.5);
+         // Clicked where it covers the mall's tab.
+         pf::UIView* cancel = t.driver().findByText("取消");
+         pf::UIView* mall = t.driver().findById("tabbar.item." + std::to_string(home::PlayGate::kMallTabIndex));
+         if (!cancel || !mall) return std::nullopt;
+         const pf::CGRect both = t.windowRect(*cancel).intersection(t.windowRect(*mall));
+         if (both.isEmpty()) return std::nullopt;
+         return pf::CGPoint{both.midX(), both.midY()};
+     },
+     [](DoubleClickTest& t) { EXPECT_FALSE(t.driver().findByText("相册")) << "the sheet went"; },
+     [](DoubleClickTest& t) {
+         const bool selected = t.tabs().selectedIndex() != DoubleClickTest::kMineTab;
+         if (selected) {
+             EXPECT_EQ(home::PlayGate::kMallTabIndex, t.tabs().selectedIndex());
+         }
+         return selected;
+     }},
+};
+
+// The second click 60 to 300 ms after the first (press to press, each pressed for 50 ms) lands
+// while the slide runs and touches nothing; a click right after the slide reaches what is beneath.
+TEST_F(DoubleClickTest, TheSecondClickDuringASlideReachesNothingBeneath) {
+    for (const Flow& flow : kFlows) {
+        struct Case {
+            double gap;
+            bool reaches;
+        };
+        const double afterTheSlide = 0.05 + flow.slide + 2 * pf::test::TouchDriver::kFrame;
+        for (const Case& c : {Case{0.06, false}, Case{0.15, false}, Case{0.3, false}, Case{afterTheSlide, true}}) {
+            SCOPED_TRACE(std::string(flow.name) + ", clicks " + std::to_string(c.gap) + " s apart");
+            const auto point = flow.open(*this);
+            ASSERT_TRUE(point) << "the flow could not be brought up";
+            // What the first click starts lands before the second comes (the clock stands
+            // still meanwhile), so the second meets the screens as they will stay.
+            auto land = [&] {
+                if (flow.landed) {
+                    ASSERT_TRUE(waitUntil([&] { return flow.landed(*this); }));
+                }
+                landReplies();
+            };
+            driver().tap(*point);
+            land();
+            advance(c.gap - 0.05);
+            land();
+            driver().tap(*point);
+            advance(1.0);
+            settle();
+            flow.checkFirstClick(*this);
+            EXPECT_EQ(c.reaches, flow.reachedBeneath(*this));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace apptest
