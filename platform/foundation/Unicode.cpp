@@ -9,6 +9,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <unicode/utf16.h>
 
 namespace pf::unicode {
 
@@ -129,6 +130,69 @@ std::optional<std::size_t> gb18030Length(std::string_view text) {
     ucnv_close(cnv);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
     return static_cast<std::size_t>(needed);
+}
+
+bool mayHoldEmoji(std::u16string_view text) {
+    for (const char16_t unit : text) {
+        if (unit < 0x200D) continue;  // nothing below shows as an emoji without a U+FE0F after it
+        if (unit == 0x200D || unit == 0xFE0F || (unit >= 0xD800 && unit <= 0xDBFF)) return true;
+        // Every character of the Basic Multilingual Plane with emoji presentation lies here.
+        if (unit >= 0x231A && unit <= 0x2B55 && u_hasBinaryProperty(unit, UCHAR_EMOJI_PRESENTATION)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool has(UChar32 c, UProperty property) { return c >= 0 && u_hasBinaryProperty(c, property); }
+
+// Whether one user-perceived character shows as an emoji (see Unicode.h).
+bool showsAsEmoji(std::u16string_view character) {
+    const auto* units = character.data();
+    const auto length = static_cast<int32_t>(character.size());
+    UChar32 previous = -1;
+    int32_t i = 0;
+    UChar32 c = -1;
+    if (length > 0) U16_NEXT(units, i, length, c);
+    while (c >= 0) {
+        UChar32 next = -1;
+        if (i < length) U16_NEXT(units, i, length, next);
+        if (has(c, UCHAR_EMOJI_PRESENTATION) && next != 0xFE0E) return true;
+        if (c == 0xFE0F && has(previous, UCHAR_EMOJI)) return true;
+        if (c == 0x200D && has(previous, UCHAR_EXTENDED_PICTOGRAPHIC) && has(next, UCHAR_EXTENDED_PICTOGRAPHIC))
+            return true;
+        previous = c;
+        c = next;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> emojiCharacters(std::u16string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    if (!mayHoldEmoji(text)) return found;
+    // One boundary finder per thread: making one costs more than finding a short text's
+    // characters.
+    thread_local std::unique_ptr<icu::BreakIterator> characters;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!characters) characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) return found;
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUChars(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
+    characters->setText(&ut, status);
+    if (U_FAILURE(status)) {
+        utext_close(&ut);
+        return found;
+    }
+    std::size_t start = static_cast<std::size_t>(characters->first());
+    for (int32_t boundary = characters->next(); boundary != icu::BreakIterator::DONE; boundary = characters->next()) {
+        const auto end = static_cast<std::size_t>(boundary);
+        if (showsAsEmoji(text.substr(start, end - start))) found.emplace_back(start, end - start);
+        start = end;
+    }
+    utext_close(&ut);
+    return found;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

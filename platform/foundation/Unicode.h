@@ -1,7 +1,7 @@
 #pragma once
 // Unicode text services over UTF-8: case mapping, regular expressions with the platform's
 // syntax (possessive repeats and \p{...} classes included), word and character boundaries,
-// character classes and the GB 18030 byte length.
+// character classes, where text shows as emoji and the GB 18030 byte length.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,6 +32,18 @@ std::string firstCharacter(std::string_view text);
 // marks, skin tone, joined emoji and variation selectors, a flag's pair) of UTF-8 text; 0 for
 // "". An ill-formed byte sequence counts as one character.
 std::size_t lastCharacterLength(std::string_view text);
+
+// Emoji. A user-perceived character shows as an emoji when it holds a character with emoji
+// presentation of its own (most emoji; flags' regional indicators and skin tones included)
+// that no U+FE0E asks to show as text, an emoji character followed by U+FE0F (❤️, 1️⃣), or a
+// zero-width joiner between pictographs. Offsets and lengths count UTF-16 units, as the text
+// drawing's strings do.
+//
+// One quick pass over the text: false when no character of it can show as an emoji, so text
+// without emoji costs no more than this.
+bool mayHoldEmoji(std::u16string_view text);
+// Each character of the text that shows as an emoji, in order, as (offset, length).
+std::vector<std::pair<std::size_t, std::size_t>> emojiCharacters(std::u16string_view text);
 
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t cp);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/foundation/Unicode.h"
+
 namespace pf::qt {
 
 bool ensureGuiApplication() {
@@ -74,6 +76,65 @@ QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFo
         if (run.attributes.foregroundColor) r.format.setForeground(toQColor(run.attributes.foregroundColor.get()));
         if (run.attributes.backgroundColor) r.format.setBackground(toQColor(run.attributes.backgroundColor.get()));
         if (run.attributes.underline) r.format.setFontUnderline(true);
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::u16string_view utf16Of(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
+}
+
+namespace {
+
+// The pinned emoji font's family; empty when it could not be loaded. Loaded on the first emoji,
+// so text without emoji never pays for it.
+const QString& emojiFamily() {
+    static std::once_flag once;
+    static QString family;
+    std::call_once(once, [] {
+        const char* env = std::getenv("APP_EMOJI_FONT_FILE");
+        const QString path = env && *env ? QString::fromUtf8(env)
+                                         : QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList loaded = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (!loaded.isEmpty()) family = loaded.front();
+    });
+    return family;
+}
+
+// The emoji font alone, without Qt's fallback fonts: Qt would take a variation selector, which
+// the emoji font leaves to the shaper, from another font, and so split the sequence it belongs
+// to (a keycap, a flag with U+FE0F) into separate glyphs.
+constexpr auto kEmojiStrategy = QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoFontMerging);
+
+}  // namespace
+
+QList<QTextLayout::FormatRange> emojiFormats(const QString& text) {
+    QList<QTextLayout::FormatRange> out;
+    const auto characters = unicode::emojiCharacters(utf16Of(text));
+    if (characters.empty() || emojiFamily().isEmpty()) return out;
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{emojiFamily()});  // only the font: size and weight stay the text's
+    format.setFontStyleStrategy(kEmojiStrategy);
+    QFont font;
+    font.setFamilies({emojiFamily()});
+    font.setStyleStrategy(kEmojiStrategy);
+    const QFontMetricsF emojiFont(font, measureDevice());
+    for (const auto& [start, length] : characters) {
+        // A character with a part the emoji font lacks keeps the text's fonts.
+        bool covered = true;
+        for (const uint c : QStringView(text).mid(static_cast<qsizetype>(start), static_cast<qsizetype>(length)).toUcs4())
+            covered = covered && (c == 0xFE0E || c == 0xFE0F || emojiFont.inFontUcs4(c));
+        if (!covered) continue;
+        if (!out.isEmpty() && out.back().start + out.back().length == static_cast<int>(start)) {
+            out.back().length += static_cast<int>(length);
+            continue;
+        }
+        QTextLayout::FormatRange r;
+        r.start = static_cast<int>(start);
+        r.length = static_cast<int>(length);
+        r.format = format;
         out.push_back(r);
     }
     return out;

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,14 @@ const QPaintDevice* measureDevice();
 // The runs of attributed text as text-layout formats over `base`; text without a colour of its
 // own is drawn in the painter's pen.
 QList<QTextLayout::FormatRange> formatsOf(const NSAttributedString& s, const QFont& base);
+
+std::u16string_view utf16Of(const QString& s);
+// Formats that draw the text's emoji (`unicode::emojiCharacters`) from the pinned emoji font, in
+// the size and weight of the text around them; they go after the text's other formats. Qt left
+// alone takes no emoji font for them first, so they would show as boxes or as black glyphs of
+// the text fonts. An emoji with a part the emoji font lacks keeps the text's fonts. None when the
+// text holds no emoji or the emoji font could not be loaded.
+QList<QTextLayout::FormatRange> emojiFormats(const QString& text);
 
 const QImage& bitmapOf(const UIImage& image);
 // A picture drawn into `target` (painter coordinates) under `transform` that shrinks it onto

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/ui/QtSupport.h"
 
 namespace pf {
@@ -51,20 +52,46 @@ Qt::Alignment qAlign(NSTextAlignment a) {
     }
 }
 
-std::unique_ptr<TextLayout::Impl> layOut(QString text, const QFont& font, const QList<QTextLayout::FormatRange>& formats,
-                                         const TextLayoutOptions& options) {
+// Where a one-line text with emoji is cut to fit `width` with an ellipsis, measured as it is
+// drawn: from its first line, laid out `width` wide breaking at any character. As Qt cuts text
+// in one font: the ellipsis alone where nothing else fits, nothing where even it does not.
+QString cutToFit(const QTextLayout& layout, const QTextLine& first, const QFont& font, qreal width) {
+    const QString ellipsis(QChar(0x2026));
+    const qreal room = width - QFontMetricsF(font, qt::measureDevice()).horizontalAdvance(ellipsis);
+    if (room < 0) return {};
+    const int lineEnd = first.textStart() + first.textLength();
+    int cut = 0;
+    for (int next = layout.nextCursorPosition(0); next > cut && next <= lineEnd && first.cursorToX(next) <= room;
+         next = layout.nextCursorPosition(next))
+        cut = next;
+    return layout.text().left(cut) + ellipsis;
+}
+
+// `cut`: the text is already cut to fit (a second pass of a text with emoji).
+std::unique_ptr<TextLayout::Impl> layOut(QString text, const QFont& font, QList<QTextLayout::FormatRange> formats,
+                                         const TextLayoutOptions& options, bool cut = false) {
     auto out = std::make_unique<TextLayout::Impl>();
     out->options = options;
     qreal maxWidth = options.maxWidth;
+    // Text without emoji takes Qt's own path, Qt cutting it with an ellipsis. Text with emoji
+    // takes them from the emoji font, so it is measured by its own layout: laid out once breaking
+    // at any character, kept when its first line holds it all, else laid out again cut.
+    const bool mayHoldEmoji = unicode::mayHoldEmoji(qt::utf16Of(text));
+    const bool cutHere = options.truncateTail && mayHoldEmoji && !cut;
+    const qsizetype givenFormats = formats.size();
     if (options.truncateTail) {
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text = QFontMetricsF(font, qt::measureDevice()).elidedText(text, Qt::ElideRight, std::max(0.0, maxWidth));
+        if (!mayHoldEmoji)
+            text = QFontMetricsF(font, qt::measureDevice()).elidedText(text, Qt::ElideRight, std::max(0.0, maxWidth));
         maxWidth = std::max(1.0, maxWidth);
     }
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (mayHoldEmoji) formats += qt::emojiFormats(text);
     out->layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(qt::measureDevice()));
     QTextOption option;
-    option.setWrapMode(maxWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(cutHere           ? QTextOption::WrapAnywhere
+                       : maxWidth > 0    ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                         : QTextOption::NoWrap);
     option.setAlignment(qAlign(options.alignment));
     out->layout->setTextOption(option);
     if (!formats.isEmpty()) out->layout->setFormats(formats);
@@ -75,6 +102,12 @@ std::unique_ptr<TextLayout::Impl> layOut(QString text, const QFont& font, const 
         QTextLine line = out->layout->createLine();
         if (!line.isValid()) break;
         line.setLineWidth(maxWidth > 0 ? maxWidth : 1e7);
+        if (cutHere && out->lines == 0 &&
+            (line.textLength() < text.size() || line.naturalTextWidth() > std::max(0.0, options.maxWidth))) {
+            out->layout->endLayout();
+            const qreal available = std::max(0.0, options.maxWidth);
+            return layOut(cutToFit(*out->layout, line, font, available), font, formats.first(givenFormats), options, true);
+        }
         line.setPosition(QPointF(0, y));
         if (out->lines > 0 && y + line.height() > options.maxHeight) {
             out->refusedLineBottom = y + line.height();

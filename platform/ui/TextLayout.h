@@ -10,7 +10,9 @@
 //     line always stays;
 //   - with `truncateTail`, line breaks read as spaces and the one line is cut at `maxWidth` with
 //     an ellipsis (a one-line label's text).
-// Alignment places lines within `maxWidth` and never changes where they break.
+// Alignment places lines within `maxWidth` and never changes where they break. Characters that
+// show as emoji (`unicode::emojiCharacters`) are drawn from the pinned colour emoji font, and
+// measured, wrapped and cut as they are drawn; text without them costs one quick pass more.
 #include <memory>
 #include <string_view>
 

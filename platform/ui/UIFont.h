@@ -1,7 +1,8 @@
 #pragma once
 // Fonts and text measurement. Every family draws with one pinned font file (a CJK font with Latin
-// glyphs) so measurements and pictures are the same on every machine; the family name a screen
-// asks for is kept for its own reading, and names containing "Bold" are drawn bold.
+// glyphs), and emoji with a pinned colour emoji font (see TextLayout.h), so measurements and
+// pictures are the same on every machine; the family name a screen asks for is kept for its own
+// reading, and names containing "Bold" are drawn bold.
 #include <memory>
 #include <string>
 #include <string_view>

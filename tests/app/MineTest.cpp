@@ -1,9 +1,15 @@
 // The "我的" tab end to end: the table after the user record arrives, every row's target, the
 // avatar change through the picture-service double and the raw upload the fake server receives,
 // and the logout back to a guest.
+#include <string>
+#include <vector>
+
 #include "app/AccountRecords.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/app/MineFixture.h"
+#include "tests/support/EmojiPixels.h"
+#include "tests/support/WindowPicture.h"
 
 namespace apptest {
 namespace {
@@ -266,6 +272,30 @@ TEST_F(MineTest, TheSampleServerKeepsAChangedNicknameAndAvatarForMine) {
         return image && image->size() == pf::CGSize{100, 75};
     }));
     EXPECT_TRUE(driver().findByText("阿明👍🏽"));
+}
+
+// A nickname with emoji: each emoji is drawn in colour where the label measures it to stand, and
+// none as a box (a character no font has). The picture is kept in $MINE_SNAPSHOT_DIR when set.
+TEST_F(MineTest, TheNicknameShowsItsEmojiInColour) {
+    const std::vector<std::string> characters = {"阿明", "👍🏽", "❤️", "😀", "🇨🇳"};
+    std::string nickname;
+    for (const auto& c : characters) nickname += c;
+    server.setReply("/user.php", "getself", R"({"nickname":")" + nickname + R"("})");
+    openMine();
+    auto* label = dynamic_cast<pf::UILabel*>(driver().findByText(nickname));
+    ASSERT_TRUE(label);
+    constexpr pf::CGFloat kScale = 2;
+    pf::test::WindowPictures{"MINE_SNAPSHOT_DIR", "mine-snapshots"}.shoot(driver(), "mine-emoji-nickname", 750, 1334);
+    auto picture = pf::render::renderView(window(), kScale);
+    ASSERT_TRUE(picture);
+    const auto places = pf::test::characterBoxes(*label, characters);
+    EXPECT_EQ(0, pf::test::colouredPixels(*picture, places[0], kScale)) << "the name before them in black";
+    for (std::size_t i = 1; i < characters.size(); ++i) {
+        SCOPED_TRACE(characters[i]);
+        const pf::CGRect place = places[i];
+        EXPECT_GT(pf::test::colouredPixels(*picture, place, kScale), place.width() * place.height() * kScale * kScale / 8);
+        EXPECT_EQ(0, pf::test::boxSides(*picture, place, kScale));
+    }
 }
 
 TEST_F(MineTest, LogoutThroughTheAlertReturnsToHomeAndTheGateAsksToSignIn) {
