@@ -161,6 +161,27 @@ protected:
 
     std::string selfUrl() const { return server.url("/user.php?action=getself&token=abc"); }
 
+    // Stops `task`, which a silent name server or host holds on the centre's one worker: by the
+    // centre's going (a new one of one worker takes its place) or by a cancel. Either must end at
+    // once: the centre goes within `atOnce`, or the worker answers the next request within it.
+    void stopAndExpectTheWorkerFreeAtOnce(pf::HttpTask& task, bool byDestructor, double atOnce) {
+        const auto before = std::chrono::steady_clock::now();
+        if (byDestructor) {
+            centre.reset();
+            EXPECT_LT(secondsSince(before), atOnce);
+            restartKeptAlive(1);
+            return;
+        }
+        task.cancel();
+        Outcome next;
+        pf::HttpRequest again;
+        again.url = selfUrl();
+        start(again, next);
+        ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+        EXPECT_LT(secondsSince(before), atOnce);
+        EXPECT_FALSE(next.error);
+    }
+
     std::unique_ptr<pf::HttpRequestCentre> centre;
 };
 
@@ -532,22 +553,7 @@ TEST_F(HttpRequestCentreTest, ACancelDuringANameLookupFreesTheWorkerAtOnce) {
             Outcome out;
             auto task = start(request, out);
             ASSERT_TRUE(waitUntil([&] { return resolver.unanswered() > silentBefore; }));
-            const auto before = std::chrono::steady_clock::now();
-            if (byDestructor) {
-                centre.reset();
-                EXPECT_LT(secondsSince(before), kAtOnce);
-                restartKeptAlive(1);
-            } else {
-                task->cancel();
-                // The one worker takes the next request at once.
-                Outcome next;
-                pf::HttpRequest again;
-                again.url = selfUrl();
-                start(again, next);
-                ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
-                EXPECT_LT(secondsSince(before), kAtOnce);
-                EXPECT_FALSE(next.error);
-            }
+            stopAndExpectTheWorkerFreeAtOnce(*task, byDestructor, kAtOnce);
             pf::RunLoop::main().runUntilIdle();
             EXPECT_FALSE(out.done);
         }
@@ -598,22 +604,7 @@ TEST_F(HttpRequestCentreTest, TheReachabilityCheckOfAFailedReadEndsAtItsTimeOutO
         ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(host) == 1; }));
         resolver.answerWaiting(host, {"127.0.0.1"});
         ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(host) == 2; }, kRequestTimeout + 5));
-        const auto before = std::chrono::steady_clock::now();
-        if (byDestructor) {
-            centre.reset();
-            EXPECT_LT(secondsSince(before), kAtOnce);
-            restartKeptAlive(1);
-        } else {
-            task->cancel();
-            // The one worker takes the next request at once.
-            Outcome next;
-            pf::HttpRequest again;
-            again.url = selfUrl();
-            start(again, next);
-            ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
-            EXPECT_LT(secondsSince(before), kAtOnce);
-            EXPECT_FALSE(next.error);
-        }
+        stopAndExpectTheWorkerFreeAtOnce(*task, byDestructor, kAtOnce);
         pf::RunLoop::main().runUntilIdle();
         EXPECT_FALSE(out.done);
     }
