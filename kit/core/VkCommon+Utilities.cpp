@@ -98,17 +98,10 @@ public:
     explicit Utf16Map(std::string_view s) {
         std::size_t units = 0;
         for (std::size_t i = 0; i < s.size();) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            std::size_t len = 1;
-            if (c >= 0xF0 && c <= 0xF4) len = 4;
-            else if (c >= 0xE0) len = 3;
-            else if (c >= 0xC2 && c < 0xE0) len = 2;
-            bool valid = i + len <= s.size();
-            for (std::size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-            if (!valid || (c >= 0x80 && c < 0xC2) || c > 0xF4) len = 1;
+            const std::size_t len = pf::utf8SequenceLength(s, i);
             m_bytes.push_back(i);
             m_units.push_back(units);
-            units += (len == 4 && valid) ? 2 : 1;
+            units += len == 4 ? 2 : 1;
             i += len;
         }
         m_bytes.push_back(s.size());

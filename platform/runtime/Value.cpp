@@ -283,9 +283,6 @@ void releaseStorage(ArrayStorage* storage) noexcept { releaseNode(storage); }
 void retainStorage(DictStorage* storage) noexcept { retainNode(storage); }
 void releaseStorage(DictStorage* storage) noexcept { releaseNode(storage); }
 
-namespace {
-// Bytes of the UTF-8 sequence at `i`; an invalid byte stands alone. A four-byte sequence
-// takes two UTF-16 units, any other one.
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t len = 1;
@@ -297,7 +294,6 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
         valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
     return !valid || (c >= 0x80 && c < 0xC2) || c > 0xF4 ? 1 : len;
 }
-}  // namespace
 
 std::size_t utf16Length(std::string_view s) {
     std::size_t units = 0;

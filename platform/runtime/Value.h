@@ -200,6 +200,9 @@ private:
 
 // Number of UTF-16 code units needed for the UTF-8 text (invalid bytes count one unit each).
 std::size_t utf16Length(std::string_view utf8);
+// Bytes of the UTF-8 sequence that starts at `at` (< size), as `utf16Length` reads it: an
+// ill-formed or cut sequence is its first byte alone. A four-byte sequence is two UTF-16 units.
+std::size_t utf8SequenceLength(std::string_view utf8, std::size_t at);
 // Where the first `units` UTF-16 units of the UTF-8 text end, in bytes, counted as
 // `utf16Length` counts; nothing past the text's end or between the two halves of a pair.
 std::optional<std::size_t> utf8OffsetOfUtf16(std::string_view utf8, std::size_t units);
