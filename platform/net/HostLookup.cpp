@@ -49,13 +49,17 @@ struct Resolution {
     std::uint64_t resolverGeneration = 0;
     int waiting = 0;  // lookups that have not abandoned it
     bool started = false;
+    // Started, and nobody waits for it any more: its thread is counted apart (`Lookups::m_unwanted`).
+    bool unwanted = false;
     bool answered = false;
     std::vector<std::string> addresses;
     std::condition_variable changed;
 };
 
 // The names being resolved, those waiting for a thread, and the threads that resolve them. Each
-// thread takes the waiting names one after the other and ends when none is left.
+// thread takes the waiting names one after the other and ends when none is left. A new thread
+// starts while fewer than kMaxLookupThreads resolve names that someone waits for, and fewer than
+// kMaxLookupThreadsInAll run in all.
 class Lookups {
 public:
     std::mutex mutex;
@@ -81,15 +85,25 @@ public:
             m_queue.push_back(resolution);
             startThreadLocked();
         }
-        ++resolution->waiting;
+        if (resolution->waiting++ == 0 && resolution->unwanted) {
+            // Wanted again before it answered: its thread counts as a wanted lookup's once more.
+            resolution->unwanted = false;
+            --m_unwanted;
+        }
         return resolution;
     }
 
     // A lookup no longer waits for `resolution`. When nobody does and no thread has taken it
     // yet, it is dropped: a request cancelled while its lookup waited for a thread starts none.
-    // `mutex` held.
+    // When a thread has, that thread no longer holds back the names waiting for one. `mutex` held.
     void leaveLocked(const std::shared_ptr<Resolution>& resolution) {
-        if (--resolution->waiting > 0 || resolution->started || resolution->answered) return;
+        if (--resolution->waiting > 0 || resolution->answered) return;
+        if (resolution->started) {
+            resolution->unwanted = true;
+            ++m_unwanted;
+            if (!m_queue.empty()) startThreadLocked();
+            return;
+        }
         std::erase(m_queue, resolution);
         forgetLocked(*resolution);
     }
@@ -98,8 +112,9 @@ private:
     using Key = std::pair<std::uint64_t, std::string>;
 
     void startThreadLocked() {
-        // At the bound, a running thread takes the name once its own lookup has answered.
-        if (m_threads >= kMaxLookupThreads) return;
+        // At a bound, a running thread takes the name once its own lookup has answered (or a new
+        // one starts once nobody waits for a running lookup).
+        if (m_threads - m_unwanted >= kMaxLookupThreads || m_threads >= kMaxLookupThreadsInAll) return;
         try {
             std::thread([this] { resolveWaitingNames(); }).detach();
             ++m_threads;
@@ -113,7 +128,9 @@ private:
 
     void resolveWaitingNames() {
         std::unique_lock lock(mutex);
-        while (!m_queue.empty()) {
+        // This thread counts as a wanted lookup's while it takes the next name; past the bound
+        // (threads started in place of unwanted ones meanwhile) it ends, and the others take it.
+        while (!m_queue.empty() && m_threads - m_unwanted <= kMaxLookupThreads) {
             std::shared_ptr<Resolution> resolution = std::move(m_queue.front());
             m_queue.pop_front();
             resolution->started = true;
@@ -125,6 +142,10 @@ private:
                 // A lookup that fails in any way finds nothing.
             }
             lock.lock();
+            if (resolution->unwanted) {
+                resolution->unwanted = false;
+                --m_unwanted;
+            }
             answerLocked(*resolution, std::move(addresses));
         }
         --m_threads;
@@ -148,6 +169,8 @@ private:
     std::map<Key, std::shared_ptr<Resolution>> m_inFlight;
     std::deque<std::shared_ptr<Resolution>> m_queue;
     int m_threads = 0;
+    // Threads resolving a name that nobody waits for any more.
+    int m_unwanted = 0;
 };
 
 // Never destroyed: a thread held by a silent name server may outlive everything else.

@@ -9,6 +9,11 @@
 // cancelled as it scrolls). A lookup of a name already being resolved therefore waits for that
 // one answer instead of asking again, and the lookup threads have a bound: a lookup past it waits
 // for a thread, and one that nobody waits for any more by then never starts.
+//
+// A thread held by a name nobody waits for any more (its requests were cancelled or ran out of
+// time) does not count against the lookups that requests wait for: names that resolve are not
+// held back behind names that hang. Such threads have a bound of their own, so the whole number
+// of lookup threads stays bounded however many names hang.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,9 +31,13 @@ using HostResolver = std::function<std::vector<std::string>(const std::string& h
 // started before keep the resolver they started with, and later ones do not join them.
 void setHostResolver(HostResolver resolver);
 
-// The most lookups that run at once, each on a thread of its own: more than the few hosts the
-// application talks to, and few enough that a silent name server cannot pile threads up.
+// The most lookups that requests wait for running at once, each on a thread of its own: more
+// than the few hosts the application talks to, and few enough that a silent name server cannot
+// pile threads up.
 inline constexpr int kMaxLookupThreads = 8;
+// The most lookup threads in all, those held by names nobody waits for any more included: room
+// for a few dozen names that hang beside the lookups requests wait for, and still a hard bound.
+inline constexpr int kMaxLookupThreadsInAll = 48;
 
 // True for an IPv4 or IPv6 address written out, which needs no lookup.
 bool isNumericHost(const std::string& host);

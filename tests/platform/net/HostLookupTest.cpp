@@ -88,3 +88,34 @@ TEST_F(HostLookupTest, LookupThreadsHaveABoundAndALookupNobodyWaitsForNeverStart
     EXPECT_EQ(lookups[next]->wait(inSeconds(10)), Addresses{"::1"});
     EXPECT_LE(testsupport::threadCount() - threadsBefore, pf::detail::kMaxLookupThreads);
 }
+
+// Names that hang, once nobody waits for them (their requests were cancelled or ran out of time),
+// hold back no lookup of a name that resolves, up to a bound of their own on the threads they
+// hold; past it, a new name waits for one of them to answer.
+TEST_F(HostLookupTest, NamesThatHangHoldBackNoOtherNameUpToTheirOwnBound) {
+    using pf::detail::kMaxLookupThreadsInAll;
+    const std::string resolving = "localhost";
+    ScriptedResolver resolver(ScriptedResolver::Table{{resolving, {"127.0.0.1"}}});
+    auto name = [](int i) { return "hang" + std::to_string(i) + ".example.test"; };
+    ASSERT_TRUE(HostLookup(resolving, 80).wait(inSeconds(10)));  // see the test above
+    const int threadsBefore = testsupport::threadCount();
+
+    for (int hanging = 0; hanging < kMaxLookupThreadsInAll; ++hanging) {
+        SCOPED_TRACE(std::to_string(hanging) + " names hanging");
+        EXPECT_EQ(HostLookup(resolving, 80).wait(inSeconds(0.5)), Addresses{"127.0.0.1"});
+        HostLookup givenUp(name(hanging), 80);
+        ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(name(hanging)) == 1; }));
+    }
+    // (A thread that has just answered may take a moment to end.)
+    auto threadsWithinTheBound = [&] {
+        return waitUntil([&] { return testsupport::threadCount() - threadsBefore <= kMaxLookupThreadsInAll; });
+    };
+    EXPECT_TRUE(threadsWithinTheBound());
+
+    HostLookup late(resolving, 80);
+    EXPECT_FALSE(late.wait(inSeconds(0.05)));  // no thread left to resolve it
+    EXPECT_EQ(resolver.unanswered(), kMaxLookupThreadsInAll);
+    resolver.answerWaiting(name(0), {});
+    EXPECT_EQ(late.wait(inSeconds(10)), Addresses{"127.0.0.1"});
+    EXPECT_TRUE(threadsWithinTheBound());
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -610,46 +611,87 @@ TEST_F(HttpRequestCentreTest, TheReachabilityCheckOfAFailedReadEndsAtItsTimeOutO
     }
 }
 
-// A list scrolled past cancels the pictures it asked for, four every 50 ms, while the name
-// server says nothing. Lookups of one name are shared, so the cancelled requests leave no thread
-// each behind them, and the workers stay free for the next request.
+// A list scrolled past cancels the pictures it asked for while the name server says nothing:
+// four every 50 ms of one host, or a new name for each of two every 50 ms (200 names in all).
+// Lookups of one name are shared, and the threads of names nobody waits for any more have a
+// bound, so the cancelled requests pile no threads up, and the workers stay free for the next
+// request.
 TEST_F(HttpRequestCentreTest, PicturesCancelledWhileTheNameServerIsSilentPileUpNoThreads) {
     using namespace std::chrono_literals;
     constexpr auto kStorm = 5s;
     constexpr auto kStep = 50ms;
-    constexpr int kPicturesAStep = 4;
-    constexpr int kMostThreadsAdded = 48;
-    ScriptedResolver resolver(ScriptedResolver::Table{});
-    restartKeptAlive(4);  // as many workers as the image loader's
-    // The server starts its own threads as it takes its first connection.
-    ASSERT_FALSE(get(selfUrl(), 0, false).error);
-    const int threadsBefore = testsupport::threadCount();
+    struct Case {
+        const char* name;
+        int picturesAStep;
+        bool newNameEach;
+        int mostThreadsAdded;
+    };
+    for (const Case& c : {Case{"one host", 4, false, 48}, Case{"a new name for each picture", 2, true, 80}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedResolver resolver(ScriptedResolver::Table{});
+        restartKeptAlive(4);  // as many workers as the image loader's
+        // The server starts its own threads as it takes its first connection.
+        ASSERT_FALSE(get(selfUrl(), 0, false).error);
+        const int threadsBefore = testsupport::threadCount();
 
-    std::vector<std::shared_ptr<pf::HttpTask>> shown;
-    int picture = 0;
-    const auto stormEnd = std::chrono::steady_clock::now() + kStorm;
-    for (auto step = std::chrono::steady_clock::now(); step < stormEnd; step += kStep) {
-        // The storm is paced by real time: lookups are real threads with real deadlines.
-        waitUntil([&] { return std::chrono::steady_clock::now() >= step; }, 1.0);
-        for (const auto& task : shown) task->cancel();
-        shown.clear();
-        for (int i = 0; i < kPicturesAStep; ++i) {
-            pf::HttpRequest request;
-            request.url = "http://pictures.example.test/p/" + std::to_string(picture++) + ".png";
-            shown.push_back(centre->send(std::move(request), {}, {}));
+        std::vector<std::shared_ptr<pf::HttpTask>> shown;
+        int picture = 0;
+        const auto stormEnd = std::chrono::steady_clock::now() + kStorm;
+        for (auto step = std::chrono::steady_clock::now(); step < stormEnd; step += kStep) {
+            // The storm is paced by real time: lookups are real threads with real deadlines.
+            waitUntil([&] { return std::chrono::steady_clock::now() >= step; }, 1.0);
+            for (const auto& task : shown) task->cancel();
+            shown.clear();
+            for (int i = 0; i < c.picturesAStep; ++i) {
+                const std::string n = std::to_string(picture++);
+                pf::HttpRequest request;
+                request.url = c.newNameEach ? "http://pictures-" + n + ".example.test/p.png"
+                                            : "http://pictures.example.test/p/" + n + ".png";
+                shown.push_back(centre->send(std::move(request), {}, {}));
+            }
         }
-    }
-    for (const auto& task : shown) task->cancel();
-    EXPECT_LT(testsupport::threadCount() - threadsBefore, kMostThreadsAdded);
+        for (const auto& task : shown) task->cancel();
+        EXPECT_LT(testsupport::threadCount() - threadsBefore, c.mostThreadsAdded);
 
-    const auto before = std::chrono::steady_clock::now();
-    Outcome next;
-    pf::HttpRequest request;
-    request.url = selfUrl();
-    start(request, next);
-    ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
-    EXPECT_LT(secondsSince(before), 0.5);
-    EXPECT_FALSE(next.error);
+        const auto before = std::chrono::steady_clock::now();
+        Outcome next;
+        pf::HttpRequest request;
+        request.url = selfUrl();
+        start(request, next);
+        ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+        EXPECT_LT(secondsSince(before), 0.5);
+        EXPECT_FALSE(next.error);
+    }
+}
+
+// Names that hang, their requests given up, hold back no request to a name that resolves (one in
+// the hosts file, say): only the lookups requests still wait for count against their bound.
+TEST_F(HttpRequestCentreTest, NamesThatHangHoldBackNoRequestToANameThatResolves) {
+    constexpr double kAtOnce = 0.5;
+    ScriptedResolver resolver(ScriptedResolver::Table{{"localhost", {"127.0.0.1"}}});
+    restartKeptAlive(1);
+    std::deque<Outcome> givenUp;  // never answered; kept for the callbacks all the same
+    int hanging = 0;
+    for (const int stuck : {8, 32}) {
+        SCOPED_TRACE(std::to_string(stuck) + " names hanging");
+        while (hanging < stuck) {
+            pf::HttpRequest request;
+            request.url = "http://hang-" + std::to_string(++hanging) + ".example.test/p.png";
+            auto task = start(request, givenUp.emplace_back());
+            ASSERT_TRUE(waitUntil([&] { return resolver.unanswered() == hanging; }));
+            task->cancel();
+        }
+        const auto before = std::chrono::steady_clock::now();
+        Outcome out;
+        pf::HttpRequest request;
+        request.url = "http://localhost:" + std::to_string(server.port()) + "/user.php?action=getself&token=abc";
+        start(request, out);
+        ASSERT_TRUE(waitUntil([&] { return out.done; }, 5.0));
+        EXPECT_LT(secondsSince(before), kAtOnce);
+        EXPECT_FALSE(out.error);
+    }
+    pf::RunLoop::main().runUntilIdle();
+    for (const Outcome& out : givenUp) EXPECT_FALSE(out.done);
 }
 
 // A worker whose idle time ran out is off the idle list while it closes its connections; a
