@@ -5,13 +5,19 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <netdb.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Url.h"
@@ -78,8 +84,185 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The connections one thread keeps open, per origin.
-struct KeptConnection {
+// The head of the reply being read (its status line and header lines, through the blank line
+// that ends them) as it came. The library decodes every header value it reads as if it were an
+// escaped address, so a Location's "%26" would reach us as "&" and the next server would read
+// another query; the Location is read from here instead. An interim reply's head (1xx) gives way
+// to the one that follows.
+class ReplyHead {
+public:
+    void clear() {
+        m_bytes.clear();
+        m_complete = false;
+    }
+    // The next bytes read from the connection.
+    void take(std::string_view data) {
+        while (!m_complete && !data.empty()) {
+            const std::size_t from = m_bytes.size() < 3 ? 0 : m_bytes.size() - 3;
+            m_bytes.append(data);
+            const std::size_t blank = m_bytes.find("\r\n\r\n", from);
+            if (blank == std::string::npos) {
+                // No server writes a head this long: it is dropped, and with it the Location.
+                if (m_bytes.size() > kLongestHead) {
+                    m_bytes.clear();
+                    m_complete = true;
+                }
+                return;
+            }
+            const std::size_t end = blank + 4;
+            data = data.substr(data.size() - (m_bytes.size() - end));
+            m_bytes.resize(end);
+            const std::size_t space = m_bytes.find(' ');
+            const bool interim = space != std::string::npos && space + 1 < m_bytes.size() && m_bytes[space + 1] == '1';
+            if (interim) m_bytes.clear();
+            else m_complete = true;
+        }
+    }
+    // The first Location's value as the server wrote it (blanks around it aside); empty without one.
+    std::string location() const {
+        std::string_view rest(m_bytes);
+        rest.remove_prefix(std::min(rest.size(), rest.find("\r\n")));  // the status line
+        while (!rest.empty()) {
+            rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
+            const std::string_view line = rest.substr(0, rest.find("\r\n"));
+            rest.remove_prefix(line.size());
+            const std::size_t colon = line.find(':');
+            if (colon == std::string_view::npos || !equalsIgnoreCase(line.substr(0, colon), "Location")) continue;
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+            return std::string(value);
+        }
+        return {};
+    }
+
+private:
+    static constexpr std::size_t kLongestHead = 256 * 1024;
+    std::string m_bytes;
+    bool m_complete = false;
+};
+
+// The stream of one exchange, passing on everything and keeping a copy of the reply's head.
+class HeadKeepingStream final : public httplib::Stream {
+public:
+    HeadKeepingStream(httplib::Stream& stream, ReplyHead& head) : m_stream(stream), m_head(head) {}
+    bool is_readable() const override { return m_stream.is_readable(); }
+    bool is_writable() const override { return m_stream.is_writable(); }
+    ssize_t read(char* data, std::size_t size) override {
+        const ssize_t got = m_stream.read(data, size);
+        if (got > 0) m_head.take(std::string_view(data, static_cast<std::size_t>(got)));
+        return got;
+    }
+    ssize_t write(const char* data, std::size_t size) override { return m_stream.write(data, size); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { m_stream.get_remote_ip_and_port(ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { m_stream.get_local_ip_and_port(ip, port); }
+    socket_t socket() const override { return m_stream.socket(); }
+
+private:
+    httplib::Stream& m_stream;
+    ReplyHead& m_head;
+};
+
+// A stream over a TLS connection the client has set up. The library's own is not part of its
+// interface, so HeadKeepingClient reads secure connections through this one, which waits for the
+// socket as the client's time-outs allow, as the library's does.
+class TlsStream final : public httplib::Stream {
+public:
+    TlsStream(int fd, SSL* ssl, std::chrono::microseconds readWait, std::chrono::microseconds writeWait)
+        : m_fd(fd), m_ssl(ssl), m_readWait(readWait), m_writeWait(writeWait) {
+        // A record that carries no data (a session ticket) then ends a read instead of blocking it.
+        SSL_clear_mode(ssl, SSL_MODE_AUTO_RETRY);
+    }
+    bool is_readable() const override { return SSL_pending(m_ssl) > 0 || ready(POLLIN, m_readWait); }
+    bool is_writable() const override { return ready(POLLOUT, m_writeWait); }
+    ssize_t read(char* data, std::size_t size) override {
+        while (is_readable()) {
+            const int got = SSL_read(m_ssl, data, clamped(size));
+            if (got > 0) return got;
+            const int error = SSL_get_error(m_ssl, got);
+            if (error == SSL_ERROR_ZERO_RETURN) return 0;
+            if (error != SSL_ERROR_WANT_READ) return -1;
+        }
+        return -1;
+    }
+    ssize_t write(const char* data, std::size_t size) override {
+        while (is_writable()) {
+            const int put = SSL_write(m_ssl, data, clamped(size));
+            if (put > 0) return put;
+            if (SSL_get_error(m_ssl, put) != SSL_ERROR_WANT_WRITE) return -1;
+        }
+        return -1;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return m_fd; }
+
+private:
+    static int clamped(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+    bool ready(short events, std::chrono::microseconds wait) const {
+        pollfd watched{m_fd, events, 0};
+        const auto milliseconds = static_cast<int>(std::min<long long>((wait.count() + 999) / 1000, INT_MAX));
+        int ready = 0;
+        do {
+            ready = ::poll(&watched, 1, milliseconds);
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0;
+    }
+    template <class Name>
+    void address(Name name, std::string& ip, int& port) const {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof(storage);
+        auto* where = reinterpret_cast<sockaddr*>(&storage);
+        char host[NI_MAXHOST];
+        char service[NI_MAXSERV];
+        if (name(m_fd, where, &length) == 0 &&
+            ::getnameinfo(where, length, host, sizeof(host), service, sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host;
+            port = std::atoi(service);
+        }
+    }
+
+    const int m_fd;
+    SSL* const m_ssl;
+    const std::chrono::microseconds m_readWait;
+    const std::chrono::microseconds m_writeWait;
+};
+
+// A client that keeps the head of each reply it reads in `head`. The library makes the stream of
+// each exchange in a step of its own that a subclass may replace but not call: for plain
+// connections the library's stream is made as the library does it, for TLS our own.
+template <class Base>
+class HeadKeepingClient final : public Base {
+public:
+    HeadKeepingClient(const std::string& host, int port, ReplyHead& head) : Base(host, port), m_head(head) {}
+
+private:
+    bool process_socket(const typename Base::Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
+        m_head.clear();
+        auto keepingHead = [&](httplib::Stream& stream) {
+            HeadKeepingStream keeping(stream, m_head);
+            return callback(keeping);
+        };
+        if constexpr (std::is_same_v<Base, httplib::SSLClient>) {
+            TlsStream stream(socket.sock, socket.ssl, wait(this->read_timeout_sec_, this->read_timeout_usec_),
+                             wait(this->write_timeout_sec_, this->write_timeout_usec_));
+            return keepingHead(stream);
+        } else {
+            return httplib::detail::process_client_socket(socket.sock, this->read_timeout_sec_, this->read_timeout_usec_,
+                                                          this->write_timeout_sec_, this->write_timeout_usec_,
+                                                          keepingHead);
+        }
+    }
+    static std::chrono::microseconds wait(time_t seconds, time_t micros) {
+        return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+    }
+
+    ReplyHead& m_head;
+};
+
+// A client and the head of the last reply it read. Each thread keeps one open per origin.
+struct Connection {
+    ReplyHead head;  // outlives the client, which writes to it
     std::unique_ptr<httplib::ClientImpl> client;
     SteadyClock::time_point lastUsed;
 };
@@ -88,7 +271,7 @@ std::atomic<std::size_t> g_keptCount{0};
 class ConnectionPool {
 public:
     ~ConnectionPool() { g_keptCount -= m_kept.size(); }
-    KeptConnection& slot(const std::string& origin) {
+    Connection& slot(const std::string& origin) {
         auto [it, added] = m_kept.try_emplace(origin);
         if (added) ++g_keptCount;
         return it->second;
@@ -106,7 +289,7 @@ public:
     }
 
 private:
-    std::map<std::string, KeptConnection> m_kept;
+    std::map<std::string, Connection> m_kept;
 };
 
 // What a cancel on another thread breaks off: the socket a request is using, or the host-name
@@ -222,9 +405,9 @@ std::string certificateAuthorities() {
 // The host and the port go to the client apart: its reading of "scheme://host:port" takes only
 // digits and colons between brackets, so an IPv6 address with letters, as every global one has,
 // would not be reached.
-std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at) {
-    if (at.scheme != "https") return std::make_unique<httplib::ClientImpl>(at.host, at.port);
-    auto client = std::make_unique<httplib::SSLClient>(at.host, at.port);
+std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at, ReplyHead& head) {
+    if (at.scheme != "https") return std::make_unique<HeadKeepingClient<httplib::ClientImpl>>(at.host, at.port, head);
+    auto client = std::make_unique<HeadKeepingClient<httplib::SSLClient>>(at.host, at.port, head);
     if (const std::string authorities = certificateAuthorities(); !authorities.empty())
         client->set_ca_cert_path(authorities);
     return client;
@@ -311,11 +494,13 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         return true;
     };
+    // The head of the reply being read as it came, for its Location (see ReplyHead).
+    const ReplyHead* replyHead = nullptr;
     // Called for each reply's head; only the final reply reaches the sink (never a redirect
     // being followed).
     req.response_handler = [&](const httplib::Response& head) {
         if (control && control->isCancelled()) return false;
-        step = redirectStep(at, head.status, head.get_header_value("Location"));
+        step = redirectStep(at, head.status, replyHead->location());
         if (step.kind != RedirectStep::Kind::Answer || !sink) return true;
         HttpResponse response;
         response.url = escaped;
@@ -356,24 +541,16 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // was cancelled, ran out of time or found no address).
     bool hostUnknown = false;
     auto exchange = [&]() -> std::optional<httplib::Result> {
-        std::unique_ptr<httplib::ClientImpl> fresh;
-        httplib::ClientImpl* clientPtr = nullptr;
-        bool reused = false;
-        if (reusable) {
-            KeptConnection& slot = pool.slot(at.origin());
-            reused = slot.client && slot.client->is_socket_open();
-            if (!slot.client) {
-                slot.client = makeClient(at);
-                slot.client->set_keep_alive(true);
-            }
-            slot.lastUsed = SteadyClock::now();
-            clientPtr = slot.client.get();
-        } else {
-            fresh = makeClient(at);
-            fresh->set_keep_alive(false);
-            clientPtr = fresh.get();
+        Connection fresh;
+        Connection& connection = reusable ? pool.slot(at.origin()) : fresh;
+        const bool reused = reusable && connection.client && connection.client->is_socket_open();
+        if (!connection.client) {
+            connection.client = makeClient(at, connection.head);
+            connection.client->set_keep_alive(reusable);
         }
-        httplib::ClientImpl& client = *clientPtr;
+        connection.lastUsed = SteadyClock::now();
+        httplib::ClientImpl& client = *connection.client;
+        replyHead = &connection.head;
         // The client would resolve the host's name itself, in a lookup nothing can break off;
         // it connects to the addresses resolved here instead, and still names the host to the
         // server. A kept connection that is open needs none; if the server closed it meanwhile,

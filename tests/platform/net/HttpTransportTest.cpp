@@ -266,6 +266,15 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         {"a parent folder", "GET", 302, "../up", Ends::First, "/a/up", "GET", false, true},
         {"a name in the same folder", "GET", 302, "next?z=3", Ends::First, "/a/b/next?z=3", "GET", false, true},
         {"a query alone", "GET", 302, "?y=2", Ends::First, "/a/b/start?y=2", "GET", false, true},
+        // A Location's path and query arrive as written, escapes and all; only what may not stand
+        // in a request line is escaped, each byte as itself.
+        {"escapes in a query", "GET", 302, "/x?q=a%26b%3Dc%2Bd%23e&r=1&p=%2Fd%20e%25f%28g%29", Ends::First, "/x?q=a%26b%3Dc%2Bd%23e&r=1&p=%2Fd%20e%25f%28g%29", "GET", false, true},
+        {"escapes through a 307", "POST", 307, "/profile?nickname=x%26y%3Dz%23w%2Bv%25", Ends::First, "/profile?nickname=x%26y%3Dz%23w%2Bv%25", "POST", true, true},
+        {"escapes in a path to another origin", "GET", 302, other.base() + "/a%2Fb/%41%7e?next=%2Fhome%3Fx%3D1", Ends::Other, "/a%2Fb/%41%7e?next=%2Fhome%3Fx%3D1", "GET", false, false},
+        {"escapes among dot segments", "GET", 302, "./d/../%2E%2E/e%2F..?f=%2E", Ends::First, "/a/b/%2E%2E/e%2F..?f=%2E", "GET", false, true},
+        {"a byte that is not UTF-8", "GET", 302, "/caf\xE9?q=\xE9", Ends::First, "/caf%E9?q=%E9", "GET", false, true},
+        {"spaces and UTF-8", "GET", 302, "/a b/caf\xC3\xA9?q=x y", Ends::First, "/a%20b/caf%C3%A9?q=x%20y", "GET", false, true},
+        {"a lone percent", "GET", 302, "/50%?off=10%&x=%zz", Ends::First, "/50%?off=10%&x=%zz", "GET", false, true},
         {"a script", "GET", 302, "javascript:alert(1)", Ends::NotFollowed, "", "", false, false},
         {"another scheme", "GET", 302, "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x", Ends::NotFollowed, "", "", false, false},
     };
@@ -299,7 +308,10 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         EXPECT_EQ(out.body, "here");
         OriginServer& end = c.ends == Ends::First ? first : c.ends == Ends::Other ? other : secure;
         const std::vector<OriginServer::Seen> seen = end.seen();
-        ASSERT_FALSE(seen.empty());
+        if (seen.empty()) {
+            ADD_FAILURE() << "nothing arrived";  // the other rows still run
+            continue;
+        }
         const OriginServer::Seen& last = seen.back();
         EXPECT_EQ(last.target, c.target);
         EXPECT_EQ(last.method, c.endMethod);
@@ -338,15 +350,17 @@ TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
         EXPECT_TRUE(plain.seen().empty());
     }
 
-    // The same https server is reached, and followed to within itself, as any other.
+    // The same https server is reached, and followed to within itself, as any other (the
+    // Location's escapes as written).
     secure.forget();
-    secure.redirect("/start", 302, "/landing");
+    secure.redirect("/start", 302, "/landing?q=a%26b");
     pf::HttpRequest request;
     request.url = secure.base() + "/start";
     Outcome out = send(request);
     ASSERT_FALSE(out.error) << out.error->message;
     EXPECT_EQ(out.body, "here");
-    EXPECT_EQ(secure.seen().size(), 2u);
+    ASSERT_EQ(secure.seen().size(), 2u);
+    EXPECT_EQ(secure.seen()[1].target, "/landing?q=a%26b");
 }
 
 // An https server is believed only with a certificate from the authorities trusted.
