@@ -3,10 +3,12 @@
 // its own on every thread.
 #include "platform/net/HttpTransport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
 #include <netdb.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -402,14 +404,53 @@ std::string certificateAuthorities() {
     return g_authorities;
 }
 
+// An address may not be sent as the server's name in the handshake, and the library sends the
+// host whatever it is; the name is taken back as the handshake starts, before its first message
+// is written.
+void sendNoServerName(const SSL* ssl, int where, int) {
+    if (where & SSL_CB_HANDSHAKE_START) SSL_set_tlsext_host_name(const_cast<SSL*>(ssl), nullptr);
+}
+
+// Has OpenSSL check in the handshake that the server's certificate comes from an authority
+// trusted and names `host`: the name, or for an address written out, that address. The library's
+// own check of the name is left off: it compares an IPv6 address with each address of the
+// certificate as 16 bytes, reading past an IPv4 one, and falls back on the common name where the
+// alternative names name another host. A handshake that fails the check ends with an error
+// before anything is sent.
+void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
+    X509_VERIFY_PARAM* expected = SSL_CTX_get0_param(context);
+    in_addr v4{};
+    in6_addr v6{};
+    bool named = false;
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+        named = X509_VERIFY_PARAM_set1_ip(expected, reinterpret_cast<const unsigned char*>(&v4), sizeof(v4)) == 1;
+        SSL_CTX_set_info_callback(context, sendNoServerName);
+    } else if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        // An IPv4 address written as IPv6 is that IPv4 host, and its certificate names it so.
+        const bool mapped = IN6_IS_ADDR_V4MAPPED(&v6);
+        named = X509_VERIFY_PARAM_set1_ip(expected, v6.s6_addr + (mapped ? 12 : 0), mapped ? 4 : sizeof(v6)) == 1;
+        SSL_CTX_set_info_callback(context, sendNoServerName);
+    } else {
+        X509_VERIFY_PARAM_set_hostflags(expected, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        named = X509_VERIFY_PARAM_set1_host(expected, host.c_str(), host.size()) == 1;
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    if (!named) return;  // then no authority is trusted, and no handshake passes
+    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
+        SSL_CTX_load_verify_locations(context, authorities.c_str(), nullptr);
+    else
+        SSL_CTX_set_default_verify_paths(context);
+}
+
 // The host and the port go to the client apart: its reading of "scheme://host:port" takes only
 // digits and colons between brackets, so an IPv6 address with letters, as every global one has,
 // would not be reached.
 std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at, ReplyHead& head) {
     if (at.scheme != "https") return std::make_unique<HeadKeepingClient<httplib::ClientImpl>>(at.host, at.port, head);
     auto client = std::make_unique<HeadKeepingClient<httplib::SSLClient>>(at.host, at.port, head);
-    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
-        client->set_ca_cert_path(authorities);
+    // Off, the library neither loads authorities nor turns the handshake's own check off.
+    client->enable_server_certificate_verification(false);
+    checkServerInHandshake(client->ssl_context(), at.host);
     return client;
 }
 

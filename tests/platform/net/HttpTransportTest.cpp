@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -24,12 +25,14 @@
 
 namespace {
 
-// A throw-away self-signed certificate for the loopback addresses, with its key, written as PEM
-// files into `folder`.
+// A throw-away self-signed certificate, with its key, written as PEM files named after `name`
+// into `folder`: by default for the loopback addresses and "localhost".
 class LoopbackCertificate {
 public:
-    explicit LoopbackCertificate(const std::string& folder)
-        : m_certificateFile(folder + "/loopback-certificate.pem"), m_keyFile(folder + "/loopback-key.pem") {
+    explicit LoopbackCertificate(const std::string& folder, const std::string& name = "loopback",
+                                 const char* subjectAltNames = "IP:127.0.0.1,IP:::1,DNS:localhost",
+                                 const char* commonName = "127.0.0.1")
+        : m_certificateFile(folder + "/" + name + "-certificate.pem"), m_keyFile(folder + "/" + name + "-key.pem") {
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* certificate = X509_new();
         if (key && certificate) {
@@ -38,15 +41,14 @@ public:
             X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
             X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
             X509_set_pubkey(certificate, key);
-            X509_NAME* name = X509_get_subject_name(certificate);
-            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+            X509_NAME* subject = X509_get_subject_name(certificate);
+            X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
                                        -1, -1, 0);
-            X509_set_issuer_name(certificate, name);
+            X509_set_issuer_name(certificate, subject);
             X509V3_CTX context;
             X509V3_set_ctx_nodb(&context);
             X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-            if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
-                                                            "IP:127.0.0.1,IP:::1,DNS:localhost")) {
+            if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltNames)) {
                 X509_add_ext(certificate, names, -1);
                 X509_EXTENSION_free(names);
             }
@@ -88,6 +90,7 @@ public:
         std::string body;
         httplib::Headers headers;
         int remotePort = 0;
+        std::string serverName;  // the name asked for in the TLS handshake (none: empty)
         std::optional<std::string> header(const std::string& name) const {
             auto found = headers.find(name);
             if (found == headers.end()) return std::nullopt;
@@ -106,7 +109,9 @@ public:
         }
         auto record = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
-            m_seen.push_back({request.method, request.target, request.body, request.headers, request.remote_port});
+            const char* serverName = request.ssl ? SSL_get_servername(request.ssl, TLSEXT_NAMETYPE_host_name) : nullptr;
+            m_seen.push_back({request.method, request.target, request.body, request.headers, request.remote_port,
+                              serverName ? serverName : ""});
             if (auto rule = m_redirects.extract(request.path)) {
                 response.set_redirect(rule.mapped().second, rule.mapped().first);
                 return;
@@ -187,8 +192,9 @@ protected:
         NetTest::TearDown();
     }
 
-    OriginServer& serve(const std::string& host, bool secure = false) {
-        servers.push_back(std::make_unique<OriginServer>(host, secure ? &*certificate : nullptr));
+    // Plain http, or https with `certificate` (`&*certificate`, the loopback one, or another).
+    OriginServer& serve(const std::string& host, const LoopbackCertificate* certificate = nullptr) {
+        servers.push_back(std::make_unique<OriginServer>(host, certificate));
         EXPECT_TRUE(servers.back()->listening()) << host;
         return *servers.back();
     }
@@ -231,7 +237,7 @@ const pf::HttpHeaders kCredentials = {
 TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGoThere) {
     OriginServer& first = serve("127.0.0.1");
     OriginServer& other = serve("127.0.0.1");
-    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& secure = serve("127.0.0.1", &*certificate);
     // Another name for the first server's host: same scheme and port, another host.
     pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
     const std::string firstPort = std::to_string(first.port());
@@ -328,7 +334,7 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
 // What went out over TLS never goes on in clear text: a redirect from https to http ends the
 // request with an error, and the http server hears nothing.
 TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
-    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& secure = serve("127.0.0.1", &*certificate);
     OriginServer& plain = serve("127.0.0.1");
     struct Case {
         const char* method;
@@ -365,7 +371,7 @@ TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
 
 // An https server is believed only with a certificate from the authorities trusted.
 TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
-    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& secure = serve("127.0.0.1", &*certificate);
     pf::detail::setCertificateAuthorities("");  // the system's authorities know nothing of it
     pf::HttpRequest request;
     request.url = secure.base() + "/start";
@@ -373,6 +379,63 @@ TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code, pf::HttpError::Code::CannotConnect);
     EXPECT_TRUE(secure.seen().empty());
+}
+
+// An https server is believed only with a certificate from an authority trusted that names the
+// host asked: the name, or for an address written out, that address (an IPv4 address written as
+// IPv6 is that IPv4 address); an address only in the common name is not enough. An address is
+// never sent as the name in the handshake, which may carry only host names.
+TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostAsked) {
+    const LoopbackCertificate elsewhere(root, "elsewhere", "DNS:other.example,IP:10.9.9.9", "other.example");
+    const LoopbackCertificate commonNameOnly(root, "common-name-only", "DNS:other.example", "127.0.0.1");
+    const LoopbackCertificate stranger(root, "stranger");  // the loopback names, from no authority trusted
+    ASSERT_TRUE(elsewhere.made() && commonNameOnly.made() && stranger.made());
+    pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
+    struct Case {
+        const char* name;
+        const LoopbackCertificate* serves;
+        const LoopbackCertificate* trusted;
+        const char* listens;
+        const char* host;  // as the address writes it
+        bool answers;
+        const char* serverName;  // sent in the handshake
+    };
+    const LoopbackCertificate* loopback = &*certificate;
+    const std::vector<Case> cases = {
+        {"an IPv4 address", loopback, loopback, "127.0.0.1", "127.0.0.1", true, ""},
+        {"an IPv6 address", loopback, loopback, "::1", "[::1]", true, ""},
+        {"an IPv4 address written as IPv6", loopback, loopback, "127.0.0.1", "[::ffff:7f00:1]", true, ""},
+        {"a name", loopback, loopback, "127.0.0.1", "localhost", true, "localhost"},
+        {"another address, asked by IPv4", &elsewhere, &elsewhere, "127.0.0.1", "127.0.0.1", false, ""},
+        {"another address, asked by IPv6", &elsewhere, &elsewhere, "::1", "[::1]", false, ""},
+        {"another address, asked by IPv4 written as IPv6", &elsewhere, &elsewhere, "127.0.0.1", "[::ffff:7f00:1]", false, ""},
+        {"another name", &elsewhere, &elsewhere, "127.0.0.1", "localhost", false, ""},
+        {"the address in the common name alone", &commonNameOnly, &commonNameOnly, "127.0.0.1", "127.0.0.1", false, ""},
+        {"an authority not trusted, asked by address", &stranger, loopback, "127.0.0.1", "127.0.0.1", false, ""},
+        {"an authority not trusted, asked by name", &stranger, loopback, "127.0.0.1", "localhost", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::detail::setCertificateAuthorities(c.trusted->certificateFile());
+        OriginServer& server = serve(c.listens, c.serves);
+        pf::HttpRequest request;
+        request.url = std::string("https://") + c.host + ":" + std::to_string(server.port()) + "/start";
+        request.idempotent = false;  // a connection of its own, closed at once: the server stops at once
+        Outcome out = send(request);
+        const std::vector<OriginServer::Seen> seen = server.seen();
+        if (c.answers) {
+            EXPECT_FALSE(out.error) << out.error->message;
+            EXPECT_EQ(out.body, "here");
+            EXPECT_EQ(seen.size(), 1u);
+            if (!seen.empty()) {
+                EXPECT_EQ(seen[0].serverName, c.serverName);
+            }
+        } else {
+            EXPECT_EQ(out.error ? std::optional(out.error->code) : std::nullopt, pf::HttpError::Code::CannotConnect);
+            EXPECT_TRUE(seen.empty());
+        }
+        servers.pop_back();
+    }
 }
 
 // Every global IPv6 address has letters in it. Written as the host of an address, it is reached
