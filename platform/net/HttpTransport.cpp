@@ -509,8 +509,15 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
         req.headers.emplace(name, value);
     }
-    if (!request.body.empty()) req.body.assign(request.body.begin(), request.body.end());
-    else if (request.method != "GET" && request.method != "HEAD") req.headers.emplace("Content-Length", "0");
+    // The library names a body's length, and an empty one's for POST, PUT and PATCH; another
+    // method that may carry a body (DELETE...) is given it here. Named twice, even alike, it
+    // makes servers refuse the request.
+    if (!request.body.empty()) {
+        req.body.assign(request.body.begin(), request.body.end());
+    } else if (request.method != "GET" && request.method != "HEAD" && request.method != "POST" &&
+               request.method != "PUT" && request.method != "PATCH") {
+        req.headers.emplace("Content-Length", "0");
+    }
 
     // The address being asked: the request's own, then each redirect's.
     HttpUrl at = *url;

@@ -120,6 +120,9 @@ public:
         };
         m_server->Get(".*", record);
         m_server->Post(".*", record);
+        m_server->Put(".*", record);
+        m_server->Patch(".*", record);
+        m_server->Delete(".*", record);
         m_server->set_keep_alive_timeout(1);
         m_server->set_keep_alive_max_count(1000);  // a connection is kept as long as a test runs
         m_port = m_server->bind_to_any_port(host);
@@ -435,6 +438,43 @@ TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostA
             EXPECT_TRUE(seen.empty());
         }
         servers.pop_back();
+    }
+}
+
+// A request names its body's length once, an empty body's too where the method may carry one
+// (two lengths, even equal, make a server refuse the request), and a read without a body names
+// none; so does each request a 307 sends on.
+TEST_F(HttpTransportTest, ARequestNamesItsBodysLengthOnce) {
+    OriginServer& server = serve("127.0.0.1");
+    struct Case {
+        const char* method;
+        std::string body;
+        std::optional<std::string> length;  // the Content-Length the server reads; none: no header
+    };
+    const std::vector<Case> cases = {
+        {"POST", "", "0"},   {"POST", "a=1", "3"},   {"PUT", "", "0"},          {"PUT", "a=1", "3"},
+        {"PATCH", "", "0"},  {"DELETE", "", "0"},    {"DELETE", "a=1", "3"},    {"GET", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " with a body of " + std::to_string(c.body.size()));
+        server.forget();
+        server.redirect("/start", 307, "/landing");
+        pf::HttpRequest request;
+        request.url = server.base() + "/start";
+        request.method = c.method;
+        request.headers = {{"Content-Length", "99"}};  // not the body's: left out
+        request.body.assign(c.body.begin(), c.body.end());
+        Outcome out = send(request);
+        ASSERT_FALSE(out.error) << out.error->message;
+        const std::vector<OriginServer::Seen> seen = server.seen();
+        ASSERT_EQ(seen.size(), 2u);
+        for (const OriginServer::Seen& arrived : seen) {
+            SCOPED_TRACE(arrived.target);
+            EXPECT_EQ(arrived.method, c.method);
+            EXPECT_EQ(arrived.headers.count("Content-Length"), c.length ? 1u : 0u);
+            EXPECT_EQ(arrived.header("Content-Length"), c.length);
+            EXPECT_EQ(arrived.body, c.body);
+        }
     }
 }
 
