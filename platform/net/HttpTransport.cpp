@@ -521,8 +521,9 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     // The address being asked: the request's own, then each redirect's.
     HttpUrl at = *url;
-    // What the reply being read makes of the request; a redirect's body is dropped.
-    RedirectStep step;
+    // Whether the body of the reply being read is the answer (a redirect's is dropped), decided
+    // as its head arrives.
+    bool bodyIsAnswer = true;
     Bytes body;
     std::uint64_t received = 0;
     HttpBodySink* sink = request.bodySink.get();
@@ -542,14 +543,16 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         return true;
     };
-    // The head of the reply being read as it came, for its Location (see ReplyHead).
+    // The head of the reply being read as it came, for its Location (see ReplyHead), and the
+    // Location of the last reply.
     const ReplyHead* replyHead = nullptr;
-    // Called for each reply's head; only the final reply reaches the sink (never a redirect
-    // being followed).
+    std::string replyLocation;
+    // Called for the head of each reply that has a body; only the final reply reaches the sink
+    // (never a redirect being followed).
     req.response_handler = [&](const httplib::Response& head) {
         if (control && control->isCancelled()) return false;
-        step = redirectStep(at, head.status, replyHead->location());
-        if (step.kind != RedirectStep::Kind::Answer || !sink) return true;
+        bodyIsAnswer = redirectStep(at, head.status, replyHead->location()).kind == RedirectStep::Kind::Answer;
+        if (!bodyIsAnswer || !sink) return true;
         HttpResponse response;
         response.url = escaped;
         response.statusCode = head.status;
@@ -562,7 +565,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         received += size;
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (control && control->isCancelled()) return false;
-        if (step.kind != RedirectStep::Kind::Answer) {
+        if (!bodyIsAnswer) {
             // a redirect's body says nothing the request needs
         } else if (!sink) {
             body.insert(body.end(), bytes, bytes + size);
@@ -650,7 +653,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
         }
         received = 0;
-        step = {};
+        bodyIsAnswer = true;
         httplib::Result res = client.send(req);
         // A host with several addresses: the next is tried while none could be connected to
         // (nothing was sent), as the client itself does with the addresses it resolves.
@@ -668,6 +671,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             (!control || control->resend())) {
             res = client.send(req);
         }
+        replyLocation = connection.head.location();
         // The client keeps its socket; the copy goes with the exchange.
         watch.release();
         if (control) client.set_socket_options(nullptr);
@@ -681,7 +685,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     bool redirectRefused = false;
     for (int hops = 0;; ++hops) {
         res = exchange();
-        if (!res || !*res || res->error() != httplib::Error::Success || step.kind == RedirectStep::Kind::Answer) break;
+        if (!res || !*res || res->error() != httplib::Error::Success) break;
+        // Decided from the reply itself, whatever the method: the library shows no head to
+        // `response_handler` for a reply without a body (a HEAD's, a 204).
+        const RedirectStep step = redirectStep(at, (*res)->status, replyLocation);
+        if (step.kind == RedirectStep::Kind::Answer) break;
         if (step.kind == RedirectStep::Kind::Refuse) {
             redirectRefused = true;
             break;

@@ -269,6 +269,8 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         {"POST 307 to another origin", "POST", 307, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
         {"POST 308 to another origin", "POST", 308, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
         {"POST 307 on the same origin", "POST", 307, "/landing", Ends::First, "/landing", "POST", true, true},
+        {"HEAD 302 on the same origin", "HEAD", 302, "/landing?y=%26", Ends::First, "/landing?y=%26", "HEAD", false, true},
+        {"HEAD 301 to another origin", "HEAD", 301, other.base() + "/landing", Ends::Other, "/landing", "HEAD", false, false},
         {"an address in the query", "GET", 302, "/login?next=" + other.base() + "/x", Ends::First, "/login?next=" + other.base() + "/x", "GET", false, true},
         {"a fragment alone", "GET", 302, "#frag", Ends::First, "/a/b/start?x=1", "GET", false, true},
         {"a fragment after a path", "GET", 302, "/landing#frag", Ends::First, "/landing", "GET", false, true},
@@ -314,7 +316,7 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
             continue;
         }
         EXPECT_EQ(out.response->statusCode, 200);
-        EXPECT_EQ(out.body, "here");
+        EXPECT_EQ(out.body, std::string(c.method) == "HEAD" ? "" : "here");
         OriginServer& end = c.ends == Ends::First ? first : c.ends == Ends::Other ? other : secure;
         const std::vector<OriginServer::Seen> seen = end.seen();
         if (seen.empty()) {
