@@ -204,11 +204,11 @@ private:
     bool ready(short events, std::chrono::microseconds wait) const {
         pollfd watched{m_fd, events, 0};
         const auto milliseconds = static_cast<int>(std::min<long long>((wait.count() + 999) / 1000, INT_MAX));
-        int ready = 0;
+        int answer = 0;
         do {
-            ready = ::poll(&watched, 1, milliseconds);
-        } while (ready < 0 && errno == EINTR);
-        return ready > 0;
+            answer = ::poll(&watched, 1, milliseconds);
+        } while (answer < 0 && errno == EINTR);
+        return answer > 0;
     }
     template <class Name>
     void address(Name name, std::string& ip, int& port) const {
