@@ -165,7 +165,7 @@ private:
     ReplyHead& m_head;
 };
 
-// A stream over a TLS connection the client has set up. The library's own is not part of its
+// A stream over a TLS connection the client has set up. The library's own is not in its
 // interface, so HeadKeepingClient reads secure connections through this one, which waits for the
 // socket as the client's time-outs allow, as the library's does.
 class TlsStream final : public httplib::Stream {

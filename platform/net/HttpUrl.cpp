@@ -20,7 +20,7 @@ std::string bracketed(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
-// What a redirect's Location is made of, by RFC 3986's split of a reference; a part the
+// What a redirect's Location is made of, by RFC 3986's split of a reference; a piece the
 // reference does not have is nothing (an empty query is "?" alone). The fragment stays on the
 // client and is dropped.
 struct Reference {
@@ -42,7 +42,7 @@ Reference splitReference(std::string_view text) {
     Reference out;
     text = text.substr(0, text.find('#'));
     // A scheme is a letter, then letters, digits, "+", "-" or ".", up to a ":" that comes before
-    // any "/" or "?"; otherwise the colon is part of a relative path.
+    // any "/" or "?"; otherwise the colon belongs to a relative path.
     const std::size_t colon = text.find_first_of(":/?");
     if (colon != std::string_view::npos && colon > 0 && text[colon] == ':' &&
         std::isalpha(static_cast<unsigned char>(text.front())) &&
