@@ -3,15 +3,23 @@
 // its own on every thread.
 #include "platform/net/HttpTransport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netdb.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Url.h"
@@ -78,8 +86,185 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The connections one thread keeps open, per origin.
-struct KeptConnection {
+// The head of the reply being read (its status line and header lines, through the blank line
+// that ends them) as it came. The library decodes every header value it reads as if it were an
+// escaped address, so a Location's "%26" would reach us as "&" and the next server would read
+// another query; the Location is read from here instead. An interim reply's head (1xx) gives way
+// to the one that follows.
+class ReplyHead {
+public:
+    void clear() {
+        m_bytes.clear();
+        m_complete = false;
+    }
+    // The next bytes read from the connection.
+    void take(std::string_view data) {
+        while (!m_complete && !data.empty()) {
+            const std::size_t from = m_bytes.size() < 3 ? 0 : m_bytes.size() - 3;
+            m_bytes.append(data);
+            const std::size_t blank = m_bytes.find("\r\n\r\n", from);
+            if (blank == std::string::npos) {
+                // No server writes a head this long: it is dropped, and with it the Location.
+                if (m_bytes.size() > kLongestHead) {
+                    m_bytes.clear();
+                    m_complete = true;
+                }
+                return;
+            }
+            const std::size_t end = blank + 4;
+            data = data.substr(data.size() - (m_bytes.size() - end));
+            m_bytes.resize(end);
+            const std::size_t space = m_bytes.find(' ');
+            const bool interim = space != std::string::npos && space + 1 < m_bytes.size() && m_bytes[space + 1] == '1';
+            if (interim) m_bytes.clear();
+            else m_complete = true;
+        }
+    }
+    // The first Location's value as the server wrote it (blanks around it aside); empty without one.
+    std::string location() const {
+        std::string_view rest(m_bytes);
+        rest.remove_prefix(std::min(rest.size(), rest.find("\r\n")));  // the status line
+        while (!rest.empty()) {
+            rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
+            const std::string_view line = rest.substr(0, rest.find("\r\n"));
+            rest.remove_prefix(line.size());
+            const std::size_t colon = line.find(':');
+            if (colon == std::string_view::npos || !equalsIgnoreCase(line.substr(0, colon), "Location")) continue;
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+            return std::string(value);
+        }
+        return {};
+    }
+
+private:
+    static constexpr std::size_t kLongestHead = 256 * 1024;
+    std::string m_bytes;
+    bool m_complete = false;
+};
+
+// The stream of one exchange, passing on everything and keeping a copy of the reply's head.
+class HeadKeepingStream final : public httplib::Stream {
+public:
+    HeadKeepingStream(httplib::Stream& stream, ReplyHead& head) : m_stream(stream), m_head(head) {}
+    bool is_readable() const override { return m_stream.is_readable(); }
+    bool is_writable() const override { return m_stream.is_writable(); }
+    ssize_t read(char* data, std::size_t size) override {
+        const ssize_t got = m_stream.read(data, size);
+        if (got > 0) m_head.take(std::string_view(data, static_cast<std::size_t>(got)));
+        return got;
+    }
+    ssize_t write(const char* data, std::size_t size) override { return m_stream.write(data, size); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { m_stream.get_remote_ip_and_port(ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { m_stream.get_local_ip_and_port(ip, port); }
+    socket_t socket() const override { return m_stream.socket(); }
+
+private:
+    httplib::Stream& m_stream;
+    ReplyHead& m_head;
+};
+
+// A stream over a TLS connection the client has set up. The library's own is not in its
+// interface, so HeadKeepingClient reads secure connections through this one, which waits for the
+// socket as the client's time-outs allow, as the library's does.
+class TlsStream final : public httplib::Stream {
+public:
+    TlsStream(int fd, SSL* ssl, std::chrono::microseconds readWait, std::chrono::microseconds writeWait)
+        : m_fd(fd), m_ssl(ssl), m_readWait(readWait), m_writeWait(writeWait) {
+        // A record that carries no data (a session ticket) then ends a read instead of blocking it.
+        SSL_clear_mode(ssl, SSL_MODE_AUTO_RETRY);
+    }
+    bool is_readable() const override { return SSL_pending(m_ssl) > 0 || ready(POLLIN, m_readWait); }
+    bool is_writable() const override { return ready(POLLOUT, m_writeWait); }
+    ssize_t read(char* data, std::size_t size) override {
+        while (is_readable()) {
+            const int got = SSL_read(m_ssl, data, clamped(size));
+            if (got > 0) return got;
+            const int error = SSL_get_error(m_ssl, got);
+            if (error == SSL_ERROR_ZERO_RETURN) return 0;
+            if (error != SSL_ERROR_WANT_READ) return -1;
+        }
+        return -1;
+    }
+    ssize_t write(const char* data, std::size_t size) override {
+        while (is_writable()) {
+            const int put = SSL_write(m_ssl, data, clamped(size));
+            if (put > 0) return put;
+            if (SSL_get_error(m_ssl, put) != SSL_ERROR_WANT_WRITE) return -1;
+        }
+        return -1;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return m_fd; }
+
+private:
+    static int clamped(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+    bool ready(short events, std::chrono::microseconds wait) const {
+        pollfd watched{m_fd, events, 0};
+        const auto milliseconds = static_cast<int>(std::min<long long>((wait.count() + 999) / 1000, INT_MAX));
+        int answer = 0;
+        do {
+            answer = ::poll(&watched, 1, milliseconds);
+        } while (answer < 0 && errno == EINTR);
+        return answer > 0;
+    }
+    template <class Name>
+    void address(Name name, std::string& ip, int& port) const {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof(storage);
+        auto* where = reinterpret_cast<sockaddr*>(&storage);
+        char host[NI_MAXHOST];
+        char service[NI_MAXSERV];
+        if (name(m_fd, where, &length) == 0 &&
+            ::getnameinfo(where, length, host, sizeof(host), service, sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host;
+            port = std::atoi(service);
+        }
+    }
+
+    const int m_fd;
+    SSL* const m_ssl;
+    const std::chrono::microseconds m_readWait;
+    const std::chrono::microseconds m_writeWait;
+};
+
+// A client that keeps the head of each reply it reads in `head`. The library makes the stream of
+// each exchange in a step of its own that a subclass may replace but not call: for plain
+// connections the library's stream is made as the library does it, for TLS our own.
+template <class Base>
+class HeadKeepingClient final : public Base {
+public:
+    HeadKeepingClient(const std::string& host, int port, ReplyHead& head) : Base(host, port), m_head(head) {}
+
+private:
+    bool process_socket(const typename Base::Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
+        m_head.clear();
+        auto keepingHead = [&](httplib::Stream& stream) {
+            HeadKeepingStream keeping(stream, m_head);
+            return callback(keeping);
+        };
+        if constexpr (std::is_same_v<Base, httplib::SSLClient>) {
+            TlsStream stream(socket.sock, socket.ssl, wait(this->read_timeout_sec_, this->read_timeout_usec_),
+                             wait(this->write_timeout_sec_, this->write_timeout_usec_));
+            return keepingHead(stream);
+        } else {
+            return httplib::detail::process_client_socket(socket.sock, this->read_timeout_sec_, this->read_timeout_usec_,
+                                                          this->write_timeout_sec_, this->write_timeout_usec_,
+                                                          keepingHead);
+        }
+    }
+    static std::chrono::microseconds wait(time_t seconds, time_t micros) {
+        return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+    }
+
+    ReplyHead& m_head;
+};
+
+// A client and the head of the last reply it read. Each thread keeps one open per origin.
+struct Connection {
+    ReplyHead head;  // outlives the client, which writes to it
     std::unique_ptr<httplib::ClientImpl> client;
     SteadyClock::time_point lastUsed;
 };
@@ -88,7 +273,7 @@ std::atomic<std::size_t> g_keptCount{0};
 class ConnectionPool {
 public:
     ~ConnectionPool() { g_keptCount -= m_kept.size(); }
-    KeptConnection& slot(const std::string& origin) {
+    Connection& slot(const std::string& origin) {
         auto [it, added] = m_kept.try_emplace(origin);
         if (added) ++g_keptCount;
         return it->second;
@@ -106,7 +291,7 @@ public:
     }
 
 private:
-    std::map<std::string, KeptConnection> m_kept;
+    std::map<std::string, Connection> m_kept;
 };
 
 // What a cancel on another thread breaks off: the socket a request is using, or the host-name
@@ -219,14 +404,53 @@ std::string certificateAuthorities() {
     return g_authorities;
 }
 
+// An address may not be sent as the server's name in the handshake, and the library sends the
+// host whatever it is; the name is taken back as the handshake starts, before its first message
+// is written.
+void sendNoServerName(const SSL* ssl, int where, int) {
+    if (where & SSL_CB_HANDSHAKE_START) SSL_set_tlsext_host_name(const_cast<SSL*>(ssl), nullptr);
+}
+
+// Has OpenSSL check in the handshake that the server's certificate comes from an authority
+// trusted and names `host`: the name, or for an address written out, that address. The library's
+// own check of the name is left off: it compares an IPv6 address with each address of the
+// certificate as 16 bytes, reading past an IPv4 one, and falls back on the common name where the
+// alternative names name another host. A handshake that fails the check ends with an error
+// before anything is sent.
+void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
+    X509_VERIFY_PARAM* expected = SSL_CTX_get0_param(context);
+    in_addr v4{};
+    in6_addr v6{};
+    bool named = false;
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+        named = X509_VERIFY_PARAM_set1_ip(expected, reinterpret_cast<const unsigned char*>(&v4), sizeof(v4)) == 1;
+        SSL_CTX_set_info_callback(context, sendNoServerName);
+    } else if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        // An IPv4 address written as IPv6 is that IPv4 host, and its certificate names it so.
+        const bool mapped = IN6_IS_ADDR_V4MAPPED(&v6);
+        named = X509_VERIFY_PARAM_set1_ip(expected, v6.s6_addr + (mapped ? 12 : 0), mapped ? 4 : sizeof(v6)) == 1;
+        SSL_CTX_set_info_callback(context, sendNoServerName);
+    } else {
+        X509_VERIFY_PARAM_set_hostflags(expected, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        named = X509_VERIFY_PARAM_set1_host(expected, host.c_str(), host.size()) == 1;
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    if (!named) return;  // then no authority is trusted, and no handshake passes
+    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
+        SSL_CTX_load_verify_locations(context, authorities.c_str(), nullptr);
+    else
+        SSL_CTX_set_default_verify_paths(context);
+}
+
 // The host and the port go to the client apart: its reading of "scheme://host:port" takes only
 // digits and colons between brackets, so an IPv6 address with letters, as every global one has,
 // would not be reached.
-std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at) {
-    if (at.scheme != "https") return std::make_unique<httplib::ClientImpl>(at.host, at.port);
-    auto client = std::make_unique<httplib::SSLClient>(at.host, at.port);
-    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
-        client->set_ca_cert_path(authorities);
+std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at, ReplyHead& head) {
+    if (at.scheme != "https") return std::make_unique<HeadKeepingClient<httplib::ClientImpl>>(at.host, at.port, head);
+    auto client = std::make_unique<HeadKeepingClient<httplib::SSLClient>>(at.host, at.port, head);
+    // Off, the library neither loads authorities nor turns the handshake's own check off.
+    client->enable_server_certificate_verification(false);
+    checkServerInHandshake(client->ssl_context(), at.host);
     return client;
 }
 
@@ -285,13 +509,21 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
         req.headers.emplace(name, value);
     }
-    if (!request.body.empty()) req.body.assign(request.body.begin(), request.body.end());
-    else if (request.method != "GET" && request.method != "HEAD") req.headers.emplace("Content-Length", "0");
+    // The library names a body's length, and an empty one's for POST, PUT and PATCH; another
+    // method that may carry a body (DELETE...) is given it here. Named twice, even alike, it
+    // makes servers refuse the request.
+    if (!request.body.empty()) {
+        req.body.assign(request.body.begin(), request.body.end());
+    } else if (request.method != "GET" && request.method != "HEAD" && request.method != "POST" &&
+               request.method != "PUT" && request.method != "PATCH") {
+        req.headers.emplace("Content-Length", "0");
+    }
 
     // The address being asked: the request's own, then each redirect's.
     HttpUrl at = *url;
-    // What the reply being read makes of the request; a redirect's body is dropped.
-    RedirectStep step;
+    // Whether the body of the reply being read is the answer (a redirect's is dropped), decided
+    // as its head arrives.
+    bool bodyIsAnswer = true;
     Bytes body;
     std::uint64_t received = 0;
     HttpBodySink* sink = request.bodySink.get();
@@ -311,12 +543,16 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         return true;
     };
-    // Called for each reply's head; only the final reply reaches the sink (never a redirect
-    // being followed).
+    // The head of the reply being read as it came, for its Location (see ReplyHead), and the
+    // Location of the last reply.
+    const ReplyHead* replyHead = nullptr;
+    std::string replyLocation;
+    // Called for the head of each reply that has a body; only the final reply reaches the sink
+    // (never a redirect being followed).
     req.response_handler = [&](const httplib::Response& head) {
         if (control && control->isCancelled()) return false;
-        step = redirectStep(at, head.status, head.get_header_value("Location"));
-        if (step.kind != RedirectStep::Kind::Answer || !sink) return true;
+        bodyIsAnswer = redirectStep(at, head.status, replyHead->location()).kind == RedirectStep::Kind::Answer;
+        if (!bodyIsAnswer || !sink) return true;
         HttpResponse response;
         response.url = escaped;
         response.statusCode = head.status;
@@ -329,7 +565,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         received += size;
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (control && control->isCancelled()) return false;
-        if (step.kind != RedirectStep::Kind::Answer) {
+        if (!bodyIsAnswer) {
             // a redirect's body says nothing the request needs
         } else if (!sink) {
             body.insert(body.end(), bytes, bytes + size);
@@ -356,24 +592,16 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // was cancelled, ran out of time or found no address).
     bool hostUnknown = false;
     auto exchange = [&]() -> std::optional<httplib::Result> {
-        std::unique_ptr<httplib::ClientImpl> fresh;
-        httplib::ClientImpl* clientPtr = nullptr;
-        bool reused = false;
-        if (reusable) {
-            KeptConnection& slot = pool.slot(at.origin());
-            reused = slot.client && slot.client->is_socket_open();
-            if (!slot.client) {
-                slot.client = makeClient(at);
-                slot.client->set_keep_alive(true);
-            }
-            slot.lastUsed = SteadyClock::now();
-            clientPtr = slot.client.get();
-        } else {
-            fresh = makeClient(at);
-            fresh->set_keep_alive(false);
-            clientPtr = fresh.get();
+        Connection fresh;
+        Connection& connection = reusable ? pool.slot(at.origin()) : fresh;
+        const bool reused = reusable && connection.client && connection.client->is_socket_open();
+        if (!connection.client) {
+            connection.client = makeClient(at, connection.head);
+            connection.client->set_keep_alive(reusable);
         }
-        httplib::ClientImpl& client = *clientPtr;
+        connection.lastUsed = SteadyClock::now();
+        httplib::ClientImpl& client = *connection.client;
+        replyHead = &connection.head;
         // The client would resolve the host's name itself, in a lookup nothing can break off;
         // it connects to the addresses resolved here instead, and still names the host to the
         // server. A kept connection that is open needs none; if the server closed it meanwhile,
@@ -425,7 +653,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
         }
         received = 0;
-        step = {};
+        bodyIsAnswer = true;
         httplib::Result res = client.send(req);
         // A host with several addresses: the next is tried while none could be connected to
         // (nothing was sent), as the client itself does with the addresses it resolves.
@@ -443,6 +671,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             (!control || control->resend())) {
             res = client.send(req);
         }
+        replyLocation = connection.head.location();
         // The client keeps its socket; the copy goes with the exchange.
         watch.release();
         if (control) client.set_socket_options(nullptr);
@@ -456,7 +685,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     bool redirectRefused = false;
     for (int hops = 0;; ++hops) {
         res = exchange();
-        if (!res || !*res || res->error() != httplib::Error::Success || step.kind == RedirectStep::Kind::Answer) break;
+        if (!res || !*res || res->error() != httplib::Error::Success) break;
+        // Decided from the reply itself, whatever the method: the library shows no head to
+        // `response_handler` for a reply without a body (a HEAD's, a 204).
+        const RedirectStep step = redirectStep(at, (*res)->status, replyLocation);
+        if (step.kind == RedirectStep::Kind::Answer) break;
         if (step.kind == RedirectStep::Kind::Refuse) {
             redirectRefused = true;
             break;

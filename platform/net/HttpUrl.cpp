@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace pf {
 
@@ -16,6 +18,117 @@ std::string lower(std::string_view s) {
 
 std::string bracketed(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+// What a redirect's Location is made of, by RFC 3986's split of a reference; a piece the
+// reference does not have is nothing (an empty query is "?" alone). The fragment stays on the
+// client and is dropped.
+struct Reference {
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+};
+
+bool isSchemeChar(unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }
+
+std::optional<std::string_view> queryOf(std::string_view target) {
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return std::nullopt;
+    return target.substr(mark + 1);
+}
+
+Reference splitReference(std::string_view text) {
+    Reference out;
+    text = text.substr(0, text.find('#'));
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", up to a ":" that comes before
+    // any "/" or "?"; otherwise the colon belongs to a relative path.
+    const std::size_t colon = text.find_first_of(":/?");
+    if (colon != std::string_view::npos && colon > 0 && text[colon] == ':' &&
+        std::isalpha(static_cast<unsigned char>(text.front())) &&
+        std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [](char c) { return isSchemeChar(static_cast<unsigned char>(c)); })) {
+        out.scheme = text.substr(0, colon);
+        text.remove_prefix(colon + 1);
+    }
+    if (text.starts_with("//")) {
+        const std::size_t end = text.find_first_of("/?", 2);
+        out.authority = text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    out.query = queryOf(text);
+    out.path = text.substr(0, text.find('?'));
+    return out;
+}
+
+// RFC 3986's removal of "." and ".." segments, on the path as written: an escaped dot ("%2E")
+// is left alone, as the server may read it otherwise.
+std::string removeDotSegments(std::string_view in) {
+    std::string out;
+    auto dropLastSegment = [&out] {
+        const std::size_t slash = out.rfind('/');
+        out.erase(slash == std::string::npos ? 0 : slash);
+    };
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.remove_prefix(3);
+        } else if (in.starts_with("./")) {
+            in.remove_prefix(2);
+        } else if (in.starts_with("/./")) {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../")) {
+            in.remove_prefix(3);
+            dropLastSegment();
+        } else if (in == "/..") {
+            in = "/";
+            dropLastSegment();
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const std::size_t next = in.find('/', 1);
+            const std::string_view segment = in.substr(0, next);
+            out.append(segment);
+            in.remove_prefix(segment.size());
+        }
+    }
+    return out;
+}
+
+// Spaces, controls and bytes past ASCII cannot stand in a request line: each such byte is
+// escaped as itself. Everything else, escapes and lone "%" included, goes as the server wrote it,
+// since a server reads its own escapes its own way.
+std::string escapedForRequestLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+// A host name written in Unicode becomes its ASCII form, the one name servers know.
+bool asciiHost(std::string& host) {
+    if (std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+    const QByteArray ace = QUrl::toAce(QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size())));
+    host.assign(ace.constData(), static_cast<std::size_t>(ace.size()));
+    return !host.empty();
+}
+
+std::string_view trimmed(std::string_view text) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 }  // namespace
 
@@ -31,17 +144,40 @@ bool HttpUrl::sameOrigin(const HttpUrl& other) const {
 }
 
 std::optional<HttpUrl> resolveHttpUrl(const HttpUrl& base, std::string_view reference) {
-    // Tolerant: a server's Location may carry spaces or raw UTF-8, which come out escaped.
-    const QUrl from(QString::fromStdString(base.origin() + base.target), QUrl::TolerantMode);
-    const QUrl relative(QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size())),
-                        QUrl::TolerantMode);
-    if (reference.empty() || !from.isValid() || !relative.isValid()) return std::nullopt;
-    // The address in escaped form (a host name in its ASCII form), read back as any other.
-    const QByteArray resolved = from.resolved(relative).toEncoded();
-    auto to = parseHttpUrl(std::string_view(resolved.constData(), static_cast<std::size_t>(resolved.size())));
-    // A reference without a host of its own stays with the base's host as it was written: Qt
-    // writes some IPv6 addresses its own way, which would look like another host.
-    if (to && relative.scheme().isEmpty() && relative.authority().isEmpty()) to->host = base.host;
+    reference = trimmed(reference);
+    if (reference.empty()) return std::nullopt;
+    const Reference ref = splitReference(reference);
+    const std::string_view basePath = std::string_view(base.target).substr(0, base.target.find('?'));
+    const std::optional<std::string_view> baseQuery = queryOf(base.target);
+
+    HttpUrl to = base;
+    std::string path;
+    std::optional<std::string_view> query = ref.query;
+    if (ref.scheme || ref.authority) {
+        // Another origin (or the same, written out): its scheme, host and port read as any address.
+        const std::string scheme = ref.scheme ? lower(*ref.scheme) : base.scheme;
+        if (!ref.authority) return std::nullopt;  // "http:x" names no host
+        auto origin = parseHttpUrl(scheme + "://" + std::string(*ref.authority) + "/");
+        if (!origin) return std::nullopt;
+        if (!asciiHost(origin->host)) return std::nullopt;
+        to = std::move(*origin);
+        path = removeDotSegments(ref.path);
+    } else if (ref.path.empty()) {
+        path = basePath;
+        if (!query) query = baseQuery;
+    } else if (ref.path.front() == '/') {
+        path = removeDotSegments(ref.path);
+    } else {
+        // Relative to the base's folder: everything up to its last "/".
+        const std::size_t folder = basePath.rfind('/');
+        std::string merged(folder == std::string_view::npos ? std::string_view("/") : basePath.substr(0, folder + 1));
+        merged.append(ref.path);
+        path = removeDotSegments(merged);
+    }
+    if (path.empty()) path = "/";
+    std::string target = std::move(path);
+    if (query) target.append("?").append(*query);
+    to.target = escapedForRequestLine(target);
     return to;
 }
 

@@ -24,9 +24,11 @@ struct HttpUrl {
 // Nothing for anything but a well-formed absolute http or https address.
 std::optional<HttpUrl> parseHttpUrl(std::string_view url);
 
-// Where `reference` (a redirect's Location) leads from `base`, by the rules of RFC 3986 (Qt's
-// reading of them): relative paths with their dot segments, a query or a fragment alone,
-// "//host" taking the base's scheme. Nothing unless it leads to an http or https address.
+// Where `reference` (a redirect's Location, as the server wrote it) leads from `base`, by the
+// rules of RFC 3986: relative paths with their dot segments, a query or a fragment alone,
+// "//host" taking the base's scheme. The path and the query keep their bytes and escapes as
+// written; only bytes that cannot stand in a request line (spaces, controls, anything past
+// ASCII) are escaped, each as itself. Nothing unless it leads to an http or https address.
 std::optional<HttpUrl> resolveHttpUrl(const HttpUrl& base, std::string_view reference);
 
 // An address as it may appear in a log line: without its query, fragment and user information

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -24,12 +25,14 @@
 
 namespace {
 
-// A throw-away self-signed certificate for the loopback addresses, with its key, written as PEM
-// files into `folder`.
+// A throw-away self-signed certificate, with its key, written as PEM files named after `name`
+// into `folder`: by default for the loopback addresses and "localhost".
 class LoopbackCertificate {
 public:
-    explicit LoopbackCertificate(const std::string& folder)
-        : m_certificateFile(folder + "/loopback-certificate.pem"), m_keyFile(folder + "/loopback-key.pem") {
+    explicit LoopbackCertificate(const std::string& folder, const std::string& name = "loopback",
+                                 const char* subjectAltNames = "IP:127.0.0.1,IP:::1,DNS:localhost",
+                                 const char* commonName = "127.0.0.1")
+        : m_certificateFile(folder + "/" + name + "-certificate.pem"), m_keyFile(folder + "/" + name + "-key.pem") {
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* certificate = X509_new();
         if (key && certificate) {
@@ -38,15 +41,14 @@ public:
             X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
             X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
             X509_set_pubkey(certificate, key);
-            X509_NAME* name = X509_get_subject_name(certificate);
-            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+            X509_NAME* subject = X509_get_subject_name(certificate);
+            X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
                                        -1, -1, 0);
-            X509_set_issuer_name(certificate, name);
+            X509_set_issuer_name(certificate, subject);
             X509V3_CTX context;
             X509V3_set_ctx_nodb(&context);
             X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-            if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name,
-                                                            "IP:127.0.0.1,IP:::1,DNS:localhost")) {
+            if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltNames)) {
                 X509_add_ext(certificate, names, -1);
                 X509_EXTENSION_free(names);
             }
@@ -88,6 +90,7 @@ public:
         std::string body;
         httplib::Headers headers;
         int remotePort = 0;
+        std::string serverName;  // the name asked for in the TLS handshake (none: empty)
         std::optional<std::string> header(const std::string& name) const {
             auto found = headers.find(name);
             if (found == headers.end()) return std::nullopt;
@@ -106,7 +109,9 @@ public:
         }
         auto record = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
-            m_seen.push_back({request.method, request.target, request.body, request.headers, request.remote_port});
+            const char* serverName = request.ssl ? SSL_get_servername(request.ssl, TLSEXT_NAMETYPE_host_name) : nullptr;
+            m_seen.push_back({request.method, request.target, request.body, request.headers, request.remote_port,
+                              serverName ? serverName : ""});
             if (auto rule = m_redirects.extract(request.path)) {
                 response.set_redirect(rule.mapped().second, rule.mapped().first);
                 return;
@@ -115,6 +120,9 @@ public:
         };
         m_server->Get(".*", record);
         m_server->Post(".*", record);
+        m_server->Put(".*", record);
+        m_server->Patch(".*", record);
+        m_server->Delete(".*", record);
         m_server->set_keep_alive_timeout(1);
         m_server->set_keep_alive_max_count(1000);  // a connection is kept as long as a test runs
         m_port = m_server->bind_to_any_port(host);
@@ -187,8 +195,9 @@ protected:
         NetTest::TearDown();
     }
 
-    OriginServer& serve(const std::string& host, bool secure = false) {
-        servers.push_back(std::make_unique<OriginServer>(host, secure ? &*certificate : nullptr));
+    // Plain http, or https with `certificate` (`&*certificate`, the loopback one, or another).
+    OriginServer& serve(const std::string& host, const LoopbackCertificate* certificate = nullptr) {
+        servers.push_back(std::make_unique<OriginServer>(host, certificate));
         EXPECT_TRUE(servers.back()->listening()) << host;
         return *servers.back();
     }
@@ -231,7 +240,7 @@ const pf::HttpHeaders kCredentials = {
 TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGoThere) {
     OriginServer& first = serve("127.0.0.1");
     OriginServer& other = serve("127.0.0.1");
-    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& secure = serve("127.0.0.1", &*certificate);
     // Another name for the first server's host: same scheme and port, another host.
     pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
     const std::string firstPort = std::to_string(first.port());
@@ -260,12 +269,23 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         {"POST 307 to another origin", "POST", 307, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
         {"POST 308 to another origin", "POST", 308, other.base() + "/landing", Ends::Other, "/landing", "POST", true, false},
         {"POST 307 on the same origin", "POST", 307, "/landing", Ends::First, "/landing", "POST", true, true},
+        {"HEAD 302 on the same origin", "HEAD", 302, "/landing?y=%26", Ends::First, "/landing?y=%26", "HEAD", false, true},
+        {"HEAD 301 to another origin", "HEAD", 301, other.base() + "/landing", Ends::Other, "/landing", "HEAD", false, false},
         {"an address in the query", "GET", 302, "/login?next=" + other.base() + "/x", Ends::First, "/login?next=" + other.base() + "/x", "GET", false, true},
         {"a fragment alone", "GET", 302, "#frag", Ends::First, "/a/b/start?x=1", "GET", false, true},
         {"a fragment after a path", "GET", 302, "/landing#frag", Ends::First, "/landing", "GET", false, true},
         {"a parent folder", "GET", 302, "../up", Ends::First, "/a/up", "GET", false, true},
         {"a name in the same folder", "GET", 302, "next?z=3", Ends::First, "/a/b/next?z=3", "GET", false, true},
         {"a query alone", "GET", 302, "?y=2", Ends::First, "/a/b/start?y=2", "GET", false, true},
+        // A Location's path and query arrive as written, escapes and all; only what may not stand
+        // in a request line is escaped, each byte as itself.
+        {"escapes in a query", "GET", 302, "/x?q=a%26b%3Dc%2Bd%23e&r=1&p=%2Fd%20e%25f%28g%29", Ends::First, "/x?q=a%26b%3Dc%2Bd%23e&r=1&p=%2Fd%20e%25f%28g%29", "GET", false, true},
+        {"escapes through a 307", "POST", 307, "/profile?nickname=x%26y%3Dz%23w%2Bv%25", Ends::First, "/profile?nickname=x%26y%3Dz%23w%2Bv%25", "POST", true, true},
+        {"escapes in a path to another origin", "GET", 302, other.base() + "/a%2Fb/%41%7e?next=%2Fhome%3Fx%3D1", Ends::Other, "/a%2Fb/%41%7e?next=%2Fhome%3Fx%3D1", "GET", false, false},
+        {"escapes among dot segments", "GET", 302, "./d/../%2E%2E/e%2F..?f=%2E", Ends::First, "/a/b/%2E%2E/e%2F..?f=%2E", "GET", false, true},
+        {"a byte that is not UTF-8", "GET", 302, "/caf\xE9?q=\xE9", Ends::First, "/caf%E9?q=%E9", "GET", false, true},
+        {"spaces and UTF-8", "GET", 302, "/a b/caf\xC3\xA9?q=x y", Ends::First, "/a%20b/caf%C3%A9?q=x%20y", "GET", false, true},
+        {"a lone percent", "GET", 302, "/50%?off=10%&x=%zz", Ends::First, "/50%?off=10%&x=%zz", "GET", false, true},
         {"a script", "GET", 302, "javascript:alert(1)", Ends::NotFollowed, "", "", false, false},
         {"another scheme", "GET", 302, "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x", Ends::NotFollowed, "", "", false, false},
     };
@@ -296,10 +316,13 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
             continue;
         }
         EXPECT_EQ(out.response->statusCode, 200);
-        EXPECT_EQ(out.body, "here");
+        EXPECT_EQ(out.body, std::string(c.method) == "HEAD" ? "" : "here");
         OriginServer& end = c.ends == Ends::First ? first : c.ends == Ends::Other ? other : secure;
         const std::vector<OriginServer::Seen> seen = end.seen();
-        ASSERT_FALSE(seen.empty());
+        if (seen.empty()) {
+            ADD_FAILURE() << "nothing arrived";  // the other rows still run
+            continue;
+        }
         const OriginServer::Seen& last = seen.back();
         EXPECT_EQ(last.target, c.target);
         EXPECT_EQ(last.method, c.endMethod);
@@ -316,7 +339,7 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
 // What went out over TLS never goes on in clear text: a redirect from https to http ends the
 // request with an error, and the http server hears nothing.
 TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
-    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& secure = serve("127.0.0.1", &*certificate);
     OriginServer& plain = serve("127.0.0.1");
     struct Case {
         const char* method;
@@ -338,20 +361,22 @@ TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
         EXPECT_TRUE(plain.seen().empty());
     }
 
-    // The same https server is reached, and followed to within itself, as any other.
+    // The same https server is reached, and followed to within itself, as any other (the
+    // Location's escapes as written).
     secure.forget();
-    secure.redirect("/start", 302, "/landing");
+    secure.redirect("/start", 302, "/landing?q=a%26b");
     pf::HttpRequest request;
     request.url = secure.base() + "/start";
     Outcome out = send(request);
     ASSERT_FALSE(out.error) << out.error->message;
     EXPECT_EQ(out.body, "here");
-    EXPECT_EQ(secure.seen().size(), 2u);
+    ASSERT_EQ(secure.seen().size(), 2u);
+    EXPECT_EQ(secure.seen()[1].target, "/landing?q=a%26b");
 }
 
 // An https server is believed only with a certificate from the authorities trusted.
 TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
-    OriginServer& secure = serve("127.0.0.1", true);
+    OriginServer& secure = serve("127.0.0.1", &*certificate);
     pf::detail::setCertificateAuthorities("");  // the system's authorities know nothing of it
     pf::HttpRequest request;
     request.url = secure.base() + "/start";
@@ -359,6 +384,100 @@ TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code, pf::HttpError::Code::CannotConnect);
     EXPECT_TRUE(secure.seen().empty());
+}
+
+// An https server is believed only with a certificate from an authority trusted that names the
+// host asked: the name, or for an address written out, that address (an IPv4 address written as
+// IPv6 is that IPv4 address); an address only in the common name is not enough. An address is
+// never sent as the name in the handshake, which may carry only host names.
+TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostAsked) {
+    const LoopbackCertificate elsewhere(root, "elsewhere", "DNS:other.example,IP:10.9.9.9", "other.example");
+    const LoopbackCertificate commonNameOnly(root, "common-name-only", "DNS:other.example", "127.0.0.1");
+    const LoopbackCertificate stranger(root, "stranger");  // the loopback names, from no authority trusted
+    ASSERT_TRUE(elsewhere.made() && commonNameOnly.made() && stranger.made());
+    pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
+    struct Case {
+        const char* name;
+        const LoopbackCertificate* serves;
+        const LoopbackCertificate* trusted;
+        const char* listens;
+        const char* host;  // as the address writes it
+        bool answers;
+        const char* serverName;  // sent in the handshake
+    };
+    const LoopbackCertificate* loopback = &*certificate;
+    const std::vector<Case> cases = {
+        {"an IPv4 address", loopback, loopback, "127.0.0.1", "127.0.0.1", true, ""},
+        {"an IPv6 address", loopback, loopback, "::1", "[::1]", true, ""},
+        {"an IPv4 address written as IPv6", loopback, loopback, "127.0.0.1", "[::ffff:7f00:1]", true, ""},
+        {"a name", loopback, loopback, "127.0.0.1", "localhost", true, "localhost"},
+        {"another address, asked by IPv4", &elsewhere, &elsewhere, "127.0.0.1", "127.0.0.1", false, ""},
+        {"another address, asked by IPv6", &elsewhere, &elsewhere, "::1", "[::1]", false, ""},
+        {"another address, asked by IPv4 written as IPv6", &elsewhere, &elsewhere, "127.0.0.1", "[::ffff:7f00:1]", false, ""},
+        {"another name", &elsewhere, &elsewhere, "127.0.0.1", "localhost", false, ""},
+        {"the address in the common name alone", &commonNameOnly, &commonNameOnly, "127.0.0.1", "127.0.0.1", false, ""},
+        {"an authority not trusted, asked by address", &stranger, loopback, "127.0.0.1", "127.0.0.1", false, ""},
+        {"an authority not trusted, asked by name", &stranger, loopback, "127.0.0.1", "localhost", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::detail::setCertificateAuthorities(c.trusted->certificateFile());
+        OriginServer& server = serve(c.listens, c.serves);
+        pf::HttpRequest request;
+        request.url = std::string("https://") + c.host + ":" + std::to_string(server.port()) + "/start";
+        request.idempotent = false;  // a connection of its own, closed at once: the server stops at once
+        Outcome out = send(request);
+        const std::vector<OriginServer::Seen> seen = server.seen();
+        if (c.answers) {
+            EXPECT_FALSE(out.error) << out.error->message;
+            EXPECT_EQ(out.body, "here");
+            EXPECT_EQ(seen.size(), 1u);
+            if (!seen.empty()) {
+                EXPECT_EQ(seen[0].serverName, c.serverName);
+            }
+        } else {
+            EXPECT_EQ(out.error ? std::optional(out.error->code) : std::nullopt, pf::HttpError::Code::CannotConnect);
+            EXPECT_TRUE(seen.empty());
+        }
+        servers.pop_back();
+    }
+}
+
+// A request names its body's length once, an empty body's too where the method may carry one
+// (two lengths, even equal, make a server refuse the request), and a read without a body names
+// none; so does each request a 307 sends on.
+TEST_F(HttpTransportTest, ARequestNamesItsBodysLengthOnce) {
+    OriginServer& server = serve("127.0.0.1");
+    struct Case {
+        const char* method;
+        std::string body;
+        std::optional<std::string> length;  // the Content-Length the server reads; none: no header
+    };
+    const std::vector<Case> cases = {
+        {"POST", "", "0"},   {"POST", "a=1", "3"},   {"PUT", "", "0"},          {"PUT", "a=1", "3"},
+        {"PATCH", "", "0"},  {"DELETE", "", "0"},    {"DELETE", "a=1", "3"},    {"GET", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " with a body of " + std::to_string(c.body.size()));
+        server.forget();
+        server.redirect("/start", 307, "/landing");
+        pf::HttpRequest request;
+        request.url = server.base() + "/start";
+        request.method = c.method;
+        request.headers = {{"Content-Length", "99"}};  // not the body's: left out
+        request.body.assign(c.body.begin(), c.body.end());
+        Outcome out = send(request);
+        ASSERT_FALSE(out.error) << out.error->message;
+        const std::vector<OriginServer::Seen> seen = server.seen();
+        ASSERT_EQ(seen.size(), 2u);
+        for (const OriginServer::Seen& arrived : seen) {
+            SCOPED_TRACE(arrived.target);
+            EXPECT_EQ(arrived.method, c.method);
+            EXPECT_EQ(arrived.headers.count("Content-Length"), c.length ? 1u : 0u);
+            EXPECT_EQ(arrived.header("Content-Length"), c.length);
+            EXPECT_EQ(arrived.body, c.body);
+        }
+    }
 }
 
 // Every global IPv6 address has letters in it. Written as the host of an address, it is reached
