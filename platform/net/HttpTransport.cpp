@@ -181,9 +181,10 @@ public:
         while (is_readable()) {
             const int got = SSL_read(m_ssl, data, clamped(size));
             if (got > 0) return got;
-            const int error = SSL_get_error(m_ssl, got);
-            if (error == SSL_ERROR_ZERO_RETURN) return 0;
-            if (error != SSL_ERROR_WANT_READ) return -1;
+            // The server closed the connection, with a closing alert or without one (as many do
+            // after a reply read to the close): the end of what it sent, as the library reads it.
+            if (got == 0) return 0;
+            if (SSL_get_error(m_ssl, got) != SSL_ERROR_WANT_READ) return -1;
         }
         return -1;
     }
