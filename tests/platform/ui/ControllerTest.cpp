@@ -270,9 +270,9 @@ void countTaps(UIViewController& screen, int& taps) {
     screen.view()->addSubview(button);
 }
 
-// Presenting and dismissing a screen, animated (sliding or fading), and an action sheet sliding
-// in or out: a finger that comes down meanwhile touches nothing, neither what slides nor what
-// lies beneath; one that comes down right after the slide does.
+// Presenting and dismissing a screen, animated (sliding or fading), an action sheet sliding in
+// or out, and an alert fading out: a finger that comes down meanwhile touches nothing, neither
+// what slides nor what lies beneath; one that comes down right after the slide does.
 TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
     auto root = screen("R");
     ui().setRoot(root);
@@ -287,6 +287,7 @@ TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
         sheet->handler = [&](UIActionSheet&, NSInteger) { ++onSheet; };
         sheet->showInView(&window());
     };
+    std::shared_ptr<UIAlertView> alert;
     const CGPoint point{187, 640};  // on the sheet's cancel button when it is in
     struct Case {
         const char* what;
@@ -321,6 +322,14 @@ TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
              advance(UIActionSheet::kSlideDuration + 0.05);
              sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), true);
              onSheet = 0;
+         },
+         &onRoot},
+        {"an alert fading out", UIAlertView::kFadeDuration,
+         [&] {
+             alert = std::make_shared<UIAlertView>("温馨提示", "", std::weak_ptr<UIAlertViewDelegate>(), "取消",
+                                                   std::vector<std::string>{});
+             alert->show();
+             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
          },
          &onRoot},
     };
