@@ -3,6 +3,8 @@
 // dealloc before destruction; dismissal from inside a presented stack.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
@@ -433,6 +435,147 @@ TEST_F(ControllerTest, TheWindowTakesTapsAgainHoweverASlideEnds) {
         other.reset();
         advance(1);
         expectTapsTaken();
+    }
+}
+
+// What the journal says is wrong with the screens' appearance calls: each will- call must get
+// its did- call before the next will- call, and none comes twice; at the end, `shown` has
+// appeared and every other screen that appeared has disappeared. Empty when all is well.
+std::string appearanceFault(const std::vector<std::string>& calls, const std::string& shown) {
+    std::map<std::string, std::string> last;  // screen -> its latest appearance call
+    for (const std::string& call : calls) {
+        const auto dot = call.find('.');
+        const std::string name = call.substr(0, dot), what = call.substr(dot + 1);
+        const bool will = what.rfind("will", 0) == 0;
+        if (!will && what.rfind("did", 0) != 0) continue;  // not an appearance call
+        const std::string step = what.substr(will ? 4 : 3);  // "Appear" or "Disappear"
+        const std::string before = last.count(name) ? last[name] : "didDisappear";
+        const bool settled = before.rfind("did", 0) == 0;
+        if (will ? !settled || before == "did" + step : before != "will" + step)
+            return call + " after " + name + "." + before;
+        last[name] = what;
+    }
+    if (!last.count(shown)) return shown + " never appeared";
+    for (const auto& [name, what] : last)
+        if (what != (name == shown ? "didAppear" : "didDisappear")) return name + " ends at " + what;
+    return {};
+}
+
+// A screen presented with a slide can be dismissed, presented again, or have its stack pushed
+// or popped before the slide ends; whatever came, once the slides are over the window shows the
+// right screen, that screen takes a tap, the appearance calls pair up, and every presentation
+// and dismissal made has run its completion once. A presentation asked for while the last one
+// is being dismissed is refused, as on the phone (it is logged).
+TEST_F(ControllerTest, WhateverComesDuringAPresentationTheWindowShowsTheRightScreen) {
+    constexpr double kSlide = UIViewController::kPresentDuration;
+    // Starts with `root` shown and the stack `modal` not presented; `make` makes the screens,
+    // each counting the taps it takes; `done` is a completion that counts its calls.
+    struct Scene {
+        std::shared_ptr<Screen> root;
+        std::shared_ptr<UINavigationController> modal;
+        std::function<std::shared_ptr<Screen>(const char*)> make;
+        int completions = 0;
+        std::function<void()> done() {
+            return [this] { ++completions; };
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* shown;  // the screen the window shows at the end
+        int completions;
+        std::function<void(Scene&)> act;
+    };
+    const Case cases[] = {
+        {"dismissed with a slide during its presentation", "R", 2,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.root->dismissViewControllerAnimated(true, s.done());
+         }},
+        {"dismissed at once during its presentation", "R", 2,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.root->dismissViewControllerAnimated(false, s.done());
+         }},
+        {"presented again during the dismissal that interrupted it", "R", 2,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.root->dismissViewControllerAnimated(true, s.done());
+             advance(0.1);
+             s.root->presentViewController(s.modal, true, s.done());
+         }},
+        {"presented again just after the dismissal", "A", 3,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.root->dismissViewControllerAnimated(true, s.done());
+             advance(kSlide + 2 * test::TouchDriver::kFrame);
+             s.root->presentViewController(s.modal, true, s.done());
+         }},
+        {"presented again at once after a dismissal at once", "A", 3,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.root->dismissViewControllerAnimated(false, s.done());
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             EXPECT_EQ(s.root->view()->window(), &window()) << "under the screen that slides in";
+         }},
+        {"a push on its stack during the presentation", "B", 1,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.modal->pushViewController(s.make("B"), true);
+         }},
+        {"a pop on its stack during the presentation", "A", 1,
+         [&](Scene& s) {
+             s.modal->pushViewController(s.make("B"), false);
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.1);
+             s.modal->popViewControllerAnimated(true);
+         }},
+        {"a pop during a push, during the presentation", "A", 1,
+         [&](Scene& s) {
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.05);
+             s.modal->pushViewController(s.make("B"), true);
+             advance(0.1);
+             s.modal->popViewControllerAnimated(true);
+         }},
+        {"a push during a pop, during the presentation", "C", 1,
+         [&](Scene& s) {
+             s.modal->pushViewController(s.make("B"), false);
+             s.root->presentViewController(s.modal, true, s.done());
+             advance(0.05);
+             s.modal->popViewControllerAnimated(true);
+             advance(0.1);
+             s.modal->pushViewController(s.make("C"), true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, int> taps;
+        Scene scene;
+        scene.make = [&](const char* name) {
+            auto made = screen(name);
+            countTaps(*made, taps[name]);
+            return made;
+        };
+        journal().clear();
+        scene.root = scene.make("R");
+        ui().setRoot(scene.root);
+        scene.modal = make<UINavigationController>(scene.make("A"));
+        c.act(scene);
+        advance(2 * kSlide);
+        EXPECT_FALSE(window().isIgnoringTouches());
+        driver().tap({100, 300});
+        for (const auto& [name, count] : taps) EXPECT_EQ(name == c.shown ? 1 : 0, count) << name;
+        EXPECT_EQ("", appearanceFault(journal(), c.shown));
+        EXPECT_EQ(c.completions, scene.completions);
+        scene.root->dismissViewControllerAnimated(false);
+        ui().setRoot(nullptr);
     }
 }
 
