@@ -110,6 +110,17 @@ struct DoubleClickTest : LaunchedAppTest {
         settle();
     }
     pf::CGRect windowRect(const pf::UIView& view) { return view.convertRectToView(view.bounds(), nullptr); }
+    // Whether a click opened a screen on the tab's stack; checks that it is `expected` (by its
+    // title or its class name), then goes back.
+    bool openedOn(std::size_t tab, const std::string& expected) {
+        pf::UINavigationController& stack = nav(tab);
+        if (stack.viewControllers().size() < 2) return false;
+        const pf::UIViewController& top = *stack.topViewController();
+        EXPECT_TRUE(top.title() == expected || top.className() == expected) << top.className() << " " << top.title();
+        stack.popToRootViewControllerAnimated(false);
+        settle();
+        return true;
+    }
 
     // ----- the game's "离开" over the home tab's task cards -----
     home::MainViewController& homeScreen() {
@@ -219,15 +230,7 @@ const Flow kFlows[] = {
          return point;
      },
      [](DoubleClickTest& t) { EXPECT_FALSE(t.tabs().presentedViewController()) << "the game closed"; },
-     [](DoubleClickTest& t) {
-         const bool opened = t.nav(DoubleClickTest::kHomeTab).viewControllers().size() > 1;
-         if (opened) {
-             EXPECT_EQ("TaskDetailVC", t.nav(DoubleClickTest::kHomeTab).topViewController()->className());
-             t.nav(DoubleClickTest::kHomeTab).popToRootViewControllerAnimated(false);
-             t.settle();
-         }
-         return opened;
-     }},
+     [](DoubleClickTest& t) { return t.openedOn(DoubleClickTest::kHomeTab, "TaskDetailVC"); }},
     {"a picture of the album over the header of the Mine tab", pf::UIViewController::kPresentDuration,
      [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
          t.showTab(DoubleClickTest::kMineTab);
@@ -248,15 +251,7 @@ const Flow kFlows[] = {
          EXPECT_FALSE(t.tabs().presentedViewController()) << "the album closed";
          EXPECT_EQ(1u, t.server.requestCount("/user.php", "setheadpic")) << "the picture went up once";
      },
-     [](DoubleClickTest& t) {
-         const bool opened = t.nav(DoubleClickTest::kMineTab).viewControllers().size() > 1;
-         if (opened) {
-             EXPECT_EQ("修改昵称", t.nav(DoubleClickTest::kMineTab).topViewController()->title());
-             t.nav(DoubleClickTest::kMineTab).popToRootViewControllerAnimated(false);
-             t.settle();
-         }
-         return opened;
-     },
+     [](DoubleClickTest& t) { return t.openedOn(DoubleClickTest::kMineTab, "修改昵称"); },
      [](DoubleClickTest& t) { return t.picker->handedIn; }},
     {"the avatar sheet's cancel button over the tab bar", pf::UIActionSheet::kSlideDuration,
      [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
@@ -292,15 +287,7 @@ const Flow kFlows[] = {
          EXPECT_FALSE(app::Utility::Itistourists()) << "still signed in";
          EXPECT_FALSE(DoubleClickTest::alertCameBack());
      },
-     [](DoubleClickTest& t) {
-         const bool opened = t.nav(DoubleClickTest::kMineTab).viewControllers().size() > 1;
-         if (opened) {
-             EXPECT_EQ("完善资料", t.nav(DoubleClickTest::kMineTab).topViewController()->title());
-             t.nav(DoubleClickTest::kMineTab).popToRootViewControllerAnimated(false);
-             t.settle();
-         }
-         return opened;
-     }},
+     [](DoubleClickTest& t) { return t.openedOn(DoubleClickTest::kMineTab, "完善资料"); }},
     {"the claim alert's cancel button over the claim button", pf::UIAlertView::kFadeDuration,
      [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
          t.showTab(DoubleClickTest::kTaskTab);

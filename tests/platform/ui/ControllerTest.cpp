@@ -469,15 +469,19 @@ std::string appearanceFault(const std::vector<std::string>& calls, const std::st
 TEST_F(ControllerTest, WhateverComesDuringAPresentationTheWindowShowsTheRightScreen) {
     constexpr double kSlide = UIViewController::kPresentDuration;
     // Starts with `root` shown and the stack `modal` not presented; `make` makes the screens,
-    // each counting the taps it takes; `done` is a completion that counts its calls.
+    // each counting the taps it takes. Presentations and dismissals count their completions.
     struct Scene {
         std::shared_ptr<Screen> root;
         std::shared_ptr<UINavigationController> modal;
         std::function<std::shared_ptr<Screen>(const char*)> make;
         int completions = 0;
-        std::function<void()> done() {
-            return [this] { ++completions; };
-        }
+        void present() { root->presentViewController(modal, true, [this] { ++completions; }); }
+        void dismiss(bool animated) { root->dismissViewControllerAnimated(animated, [this] { ++completions; }); }
+    };
+    auto dismissDuringThePresentation = [&](Scene& s, bool animated) {
+        s.present();
+        advance(0.1);
+        s.dismiss(animated);
     };
     struct Case {
         const char* what;
@@ -487,58 +491,44 @@ TEST_F(ControllerTest, WhateverComesDuringAPresentationTheWindowShowsTheRightScr
     };
     const Case cases[] = {
         {"dismissed with a slide during its presentation", "R", 2,
-         [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
-             advance(0.1);
-             s.root->dismissViewControllerAnimated(true, s.done());
-         }},
+         [&](Scene& s) { dismissDuringThePresentation(s, true); }},
         {"dismissed at once during its presentation", "R", 2,
-         [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
-             advance(0.1);
-             s.root->dismissViewControllerAnimated(false, s.done());
-         }},
+         [&](Scene& s) { dismissDuringThePresentation(s, false); }},
         {"presented again during the dismissal that interrupted it", "R", 2,
          [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
+             dismissDuringThePresentation(s, true);
              advance(0.1);
-             s.root->dismissViewControllerAnimated(true, s.done());
-             advance(0.1);
-             s.root->presentViewController(s.modal, true, s.done());
+             s.present();
          }},
         {"presented again just after the dismissal", "A", 3,
          [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
-             advance(0.1);
-             s.root->dismissViewControllerAnimated(true, s.done());
+             dismissDuringThePresentation(s, true);
              advance(kSlide + 2 * test::TouchDriver::kFrame);
-             s.root->presentViewController(s.modal, true, s.done());
+             s.present();
          }},
         {"presented again at once after a dismissal at once", "A", 3,
          [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
-             advance(0.1);
-             s.root->dismissViewControllerAnimated(false, s.done());
-             s.root->presentViewController(s.modal, true, s.done());
+             dismissDuringThePresentation(s, false);
+             s.present();
              advance(0.1);
              EXPECT_EQ(s.root->view()->window(), &window()) << "under the screen that slides in";
          }},
         {"a push on its stack during the presentation", "B", 1,
          [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
+             s.present();
              advance(0.1);
              s.modal->pushViewController(s.make("B"), true);
          }},
         {"a pop on its stack during the presentation", "A", 1,
          [&](Scene& s) {
              s.modal->pushViewController(s.make("B"), false);
-             s.root->presentViewController(s.modal, true, s.done());
+             s.present();
              advance(0.1);
              s.modal->popViewControllerAnimated(true);
          }},
         {"a pop during a push, during the presentation", "A", 1,
          [&](Scene& s) {
-             s.root->presentViewController(s.modal, true, s.done());
+             s.present();
              advance(0.05);
              s.modal->pushViewController(s.make("B"), true);
              advance(0.1);
@@ -547,7 +537,7 @@ TEST_F(ControllerTest, WhateverComesDuringAPresentationTheWindowShowsTheRightScr
         {"a push during a pop, during the presentation", "C", 1,
          [&](Scene& s) {
              s.modal->pushViewController(s.make("B"), false);
-             s.root->presentViewController(s.modal, true, s.done());
+             s.present();
              advance(0.05);
              s.modal->popViewControllerAnimated(true);
              advance(0.1);
