@@ -96,10 +96,13 @@ UITextField* UIAlertView::textFieldAtIndex(NSInteger index) {
 
 void UIAlertView::show() {
     UIWindow* window = UIWindow::keyWindow();
-    if (!window || superview()) return;
+    if (!window) return;
     auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    finishDismissal();  // shown again while it fades: it goes first, then comes back
+    if (superview()) return;
     if (auto d = delegate.lock()) d->willPresentAlertView(*this);
     if (superview()) return;  // the delegate showed it already
+    if (m_box) m_box->removeFromSuperview();
     m_box = std::make_shared<UIView>();
     m_box->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
     m_box->layer()->setCornerRadius(12);
@@ -120,6 +123,7 @@ void UIAlertView::show() {
         m_box->addSubview(b);
     }
     addSubview(m_box);
+    setBackgroundColor(shade());  // a fade that took it away cleared it
     setFrame(window->bounds());
     window->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
     layoutIfNeeded();
@@ -148,6 +152,7 @@ void UIAlertView::pressDefaultButton() {
 }
 
 bool UIAlertView::cancelOperation() {
+    if (m_leaving) return true;  // what lies behind it is not in front yet
     if (!isVisible()) return false;
     tapButton(buttonTagged(m_box, m_cancelIndex));
     return true;
@@ -197,11 +202,14 @@ void UIAlertView::layoutSubviews() {
     m_box->setFrame({b.midX() - kAlertWidth / 2, b.midY() - y / 2, kAlertWidth, y});
 }
 
-void UIAlertView::dismissWithClickedButtonIndex(NSInteger index, bool) {
+void UIAlertView::dismissWithClickedButtonIndex(NSInteger index, bool animated) {
+    if (m_leaving) return;
     auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    const bool shown = superview() != nullptr;
     if (auto d = delegate.lock()) d->alertViewClickedButtonAtIndex(*this, index);
     if (handler) handler(*this, index);
-    removeOverlay(index);
+    if (m_leaving || (shown && !superview())) return;  // the delegate or the handler dismissed it meanwhile
+    removeOverlay(index, animated);
 }
 
 void UIAlertView::cancel() {
@@ -209,23 +217,47 @@ void UIAlertView::cancel() {
     auto keep = std::static_pointer_cast<UIAlertView>(shared_from_this());
     if (auto d = delegate.lock()) d->alertViewCancel(*this);
     else dismissWithClickedButtonIndex(m_cancelIndex, false);
-    if (isVisible()) removeOverlay(m_cancelIndex);
+    if (isVisible()) removeOverlay(m_cancelIndex, false);
 }
 
-void UIAlertView::removeOverlay(NSInteger index) {
+// Animated, the box and the shade fade out together while the alert keeps its own alpha: the
+// keys still find it in front, and leave what lies behind it alone, until it has gone.
+void UIAlertView::removeOverlay(NSInteger index, bool animated) {
     NotificationCenter::defaultCenter().removeObserver(this, kDidEnterBackgroundNotification);
-    auto d = delegate.lock();
-    if (d) d->alertViewWillDismissWithButtonIndex(*this, index);
+    if (auto d = delegate.lock()) d->alertViewWillDismissWithButtonIndex(*this, index);
     if (m_field) m_field->resignFirstResponder();
+    m_leaving = true;
+    m_leavingIndex = index;
+    if (!animated || !superview() || !m_box) {
+        finishDismissal();
+        return;
+    }
+    // Shown again meanwhile (see show), it may fade out anew before this fade's end: only the
+    // latest fade finishes the dismissal.
+    const unsigned fade = ++m_fades;
+    UIWindow::animateIgnoringTouches(
+        this, kFadeDuration, 0, UIViewAnimationOptionCurveEaseIn,
+        [this] {
+            m_box->setAlpha(0);
+            setBackgroundColor(UIColor::clearColor());
+        },
+        [keep = std::static_pointer_cast<UIAlertView>(shared_from_this()), fade](bool) {
+            if (keep->m_fades == fade) keep->finishDismissal();
+        });
+}
+
+void UIAlertView::finishDismissal() {
+    if (!m_leaving) return;
+    m_leaving = false;
     removeFromSuperview();
-    if (d) d->alertViewDidDismissWithButtonIndex(*this, index);
+    if (auto d = delegate.lock()) d->alertViewDidDismissWithButtonIndex(*this, m_leavingIndex);
 }
 
 std::vector<std::shared_ptr<UIAlertView>> UIAlertView::visibleAlerts() {
     std::vector<std::shared_ptr<UIAlertView>> out;
     for (UIWindow* w : UIWindow::windows())
         for (auto& sub : w->subviews())
-            if (auto a = std::dynamic_pointer_cast<UIAlertView>(sub)) out.push_back(a);
+            if (auto a = std::dynamic_pointer_cast<UIAlertView>(sub); a && a->isVisible()) out.push_back(a);
     return out;
 }
 

@@ -9,6 +9,10 @@
 // an animated dismissal takes it away; the window takes no taps while it slides (see
 // UIWindow::isIgnoringTouches), so the second click of a double click on its button reaches
 // nothing beneath. It leaves the window, and its delegate hears did-dismiss, once it is down.
+// An alert shows at once and fades out when a button or an animated dismissal takes it away,
+// with the window paused the same way; it leaves the window, and its delegate hears
+// did-dismiss, once it has faded. While either is on its way out it is no longer visible, and
+// a second tap or dismissal does nothing.
 //
 // Showing sends will-present before the overlay appears and did-present once it is on screen;
 // an alert also asks its delegate whether to enable its first other button, when shown and
@@ -66,30 +70,43 @@ public:
     // The text field of a text-input style (null otherwise).
     UITextField* textFieldAtIndex(NSInteger index);
 
+    // Shown again while it fades away, it first goes (did-dismiss), then shows afresh.
     void show();
+    // Nothing while the alert is already fading away.
     void dismissWithClickedButtonIndex(NSInteger index, bool animated);
     // The system takes the shown alert away without a tap (see above); nothing when not shown.
     void cancel();
-    bool isVisible() const { return superview() != nullptr; }
-    // Alerts on screen now, oldest first.
+    // Shown, and not on its way out.
+    bool isVisible() const { return superview() != nullptr && !m_leaving; }
+    // Alerts on screen and not on their way out, oldest first.
     static std::vector<std::shared_ptr<UIAlertView>> visibleAlerts();
     // The first button that is not the cancel button (null when there is none or not shown).
     UIButton* firstOtherButton() const;
     // The keyboard's Return: a tap on the first other button, or on the cancel button when
     // there is no other; nothing while that button is disabled. Escape (`cancelOperation`): a
-    // tap on the cancel button. A shown alert takes both keys, so nothing behind it does.
+    // tap on the cancel button. A shown alert takes both keys, so nothing behind it does; one
+    // fading away takes them too, and does nothing with them.
     void pressDefaultButton();
     bool cancelOperation() override;
 
     void layoutSubviews() override;
 
+    // Long enough that the second click of a double click, which comes up to about 0.3 s after
+    // the first, still finds the window paused.
+    static constexpr double kFadeDuration = 0.3;
+
 private:
     void askFirstOtherButton();
-    void removeOverlay(NSInteger index);
+    void removeOverlay(NSInteger index, bool animated);
+    // It leaves the window and tells its delegate; nothing when it is not on its way out.
+    void finishDismissal();
     std::vector<std::string> m_titles;
     NSInteger m_cancelIndex = -1;
     std::shared_ptr<UIView> m_box;
     std::shared_ptr<UITextField> m_field;
+    bool m_leaving = false;
+    NSInteger m_leavingIndex = -1;
+    unsigned m_fades = 0;
 };
 
 class UIActionSheetDelegate {

@@ -372,7 +372,9 @@ void UINavigationController::transition(UIViewController* from, UIViewController
     }
     auto finish = [self, keepFrom, keepTo, push, visible, finishRemoval] {
         --self->m_transitions;
-        if (keepFrom && keepFrom->isViewLoaded() && keepFrom != keepTo) keepFrom->viewIfLoaded()->removeFromSuperview();
+        // A slide that a later push or pop cut short may find the screen it took away on top again.
+        if (keepFrom && keepFrom->isViewLoaded() && keepFrom != keepTo && keepFrom.get() != self->topViewController())
+            keepFrom->viewIfLoaded()->removeFromSuperview();
         if (visible) {
             if (keepFrom) keepFrom->endAppearanceTransition();
             if (keepTo) keepTo->endAppearanceTransition();

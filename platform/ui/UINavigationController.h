@@ -3,7 +3,8 @@
 // appearance order (the leaving controller's will-disappear, the arriving one's will-appear, then
 // the did- calls when the 0.35 s slide ends). An animated pop keeps the popped controller a
 // child until the slide ends, so a dismissal it asks for meanwhile still reaches its stack's
-// presenter. While a slide runs, the window takes no new touches.
+// presenter. While a slide runs, the window takes no new touches. A push or pop during another's
+// slide ends with the top controller's view in place.
 #include <memory>
 #include <vector>
 

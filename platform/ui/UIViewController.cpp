@@ -116,16 +116,21 @@ std::vector<std::shared_ptr<UIViewController>> UIViewController::appearanceChild
     return out;
 }
 
+// Transitions may overlap (a pop during a push): one that turns back a step still under way
+// first ends that step, and the did- call of the last step waits until every transition begun
+// has ended, so each will- call gets one did- call, after the animations.
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
-    m_explicitTransition = true;
+    ++m_transitionsUnderWay;
     m_transitionAnimated = animated;
     if (appearing) {
         if (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing) return;
+        if (m_appearance == Appearance::Disappearing) finishAppearance();
         m_appearance = Appearance::Appearing;
         view();
         viewWillAppear(animated);
     } else {
         if (m_appearance == Appearance::Disappeared || m_appearance == Appearance::Disappearing) return;
+        if (m_appearance == Appearance::Appearing) finishAppearance();
         m_appearance = Appearance::Disappearing;
         viewWillDisappear(animated);
     }
@@ -134,7 +139,11 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
 }
 
 void UIViewController::endAppearanceTransition() {
-    m_explicitTransition = false;
+    if (m_transitionsUnderWay > 0 && --m_transitionsUnderWay > 0) return;
+    finishAppearance();
+}
+
+void UIViewController::finishAppearance() {
     if (m_appearance == Appearance::Appearing) {
         m_appearance = Appearance::Appeared;
         viewDidAppear(m_transitionAnimated);
@@ -148,7 +157,7 @@ void UIViewController::endAppearanceTransition() {
 }
 
 void UIViewController::rootViewWillMoveToWindow(bool entering) {
-    if (m_explicitTransition) return;
+    if (m_transitionsUnderWay > 0) return;
     if (entering && m_appearance == Appearance::Disappeared) {
         m_appearance = Appearance::Appearing;
         viewWillAppear(false);
@@ -159,7 +168,7 @@ void UIViewController::rootViewWillMoveToWindow(bool entering) {
 }
 
 void UIViewController::rootViewDidMoveToWindow(bool entered) {
-    if (m_explicitTransition) return;
+    if (m_transitionsUnderWay > 0) return;
     if (entered && m_appearance == Appearance::Appearing) {
         m_appearance = Appearance::Appeared;
         viewDidAppear(false);
@@ -234,8 +243,10 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     UIViewController* host = familyRoot();
     if (!controller || controller.get() == host) return;
     if (host->m_presented) {
-        std::fprintf(stderr, "Attempt to present %s on %s which is already presenting\n", controller->className().c_str(),
-                     host->className().c_str());
+        // Also while what it presents slides away: the phone refuses that too.
+        std::fprintf(stderr, "Attempt to present %s on %s which is already presenting%s\n",
+                     controller->className().c_str(), host->className().c_str(),
+                     host->m_presented->m_beingDismissed ? " (its dismissal is in progress)" : "");
         return;
     }
     UIWindow* window = host->m_view ? host->m_view->window() : nullptr;
@@ -247,15 +258,20 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     host->m_presented = controller;
     controller->m_presenting = host;
     controller->m_beingPresented = true;
+    const unsigned presentation = ++controller->m_presentations;
     auto view = controller->view();
     const CGRect full = window->bounds();
     host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     std::weak_ptr<UIViewController> weakHost = std::static_pointer_cast<UIViewController>(host->shared_from_this());
-    auto finish = [weakHost, controller, animated, completion] {
-        if (auto h = weakHost.lock()) {
-            if (h->m_presented == controller) h->finishPresentation(animated, completion);
-        }
+    auto finish = [weakHost, controller, presentation, completion] {
+        auto h = weakHost.lock();
+        if (!h) return;
+        // A dismissal that came meanwhile ended this presentation already (and a presentation
+        // of the same screen after it has a finishing step of its own); the completion runs
+        // once the slide stops all the same.
+        if (controller->m_beingPresented && controller->m_presentations == presentation) h->finishPresentation();
+        if (completion) completion();
     };
     // While the screen comes in, the window takes no taps: the second click of the double click
     // that opened it reaches neither the arriving screen nor the one beneath.
@@ -277,7 +293,7 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     }
 }
 
-void UIViewController::finishPresentation(bool, const std::function<void()>& completion) {
+void UIViewController::finishPresentation() {
     auto presented = m_presented;
     // Full-screen presentation: the presenter's view leaves the window until dismissal.
     if (m_view && m_view->superview() && m_view->superview() == presented->view()->superview())
@@ -285,7 +301,6 @@ void UIViewController::finishPresentation(bool, const std::function<void()>& com
     endAppearanceTransition();
     presented->endAppearanceTransition();
     presented->m_beingPresented = false;
-    if (completion) completion();
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
@@ -303,6 +318,13 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     presented->m_beingDismissed = true;
     // Whatever the presented one presents goes first, without animation.
     if (presented->m_presented) presented->dismissViewControllerAnimated(false);
+    // Dismissed while it still slides in: its presentation ends here, leaving the presenter's
+    // view where it is, so the presentation's did- calls come before the dismissal's will- calls.
+    if (presented->m_beingPresented) {
+        presented->m_beingPresented = false;
+        host->endAppearanceTransition();
+        presented->endAppearanceTransition();
+    }
     UIView* presentedView = presented->viewIfLoaded();
     UIView* container = presentedView ? presentedView->superview() : nullptr;
     presented->beginAppearanceTransition(false, animated);

@@ -69,7 +69,9 @@ public:
     void platformDidReceiveMemoryWarning() {}
     void platformDealloc();
 
-    // Appearance as containers drive it (the platform's begin/end appearance transition).
+    // Appearance as containers drive it (the platform's begin/end appearance transition). Every
+    // begin is to be ended once; transitions may overlap, and each will- call still gets one
+    // did- call (see beginAppearanceTransition).
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     bool isAppeared() const { return m_appearance == Appearance::Appeared; }
@@ -101,11 +103,14 @@ public:
 
     // ----- modal presentation -----
     // Presents over the whole window from the root of this controller's family. A controller
-    // that already presents one refuses a second (logged), as the platform does.
+    // that already presents one refuses a second (logged), as the platform does, also while
+    // the first is being dismissed.
     void presentViewController(std::shared_ptr<UIViewController> controller, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what this controller (or its family root) presents; when it presents nothing
-    // and is itself presented, or inside a presented stack, its presenter dismisses it.
+    // and is itself presented, or inside a presented stack, its presenter dismisses it. Asked
+    // during the presentation's slide, it ends the presentation there (the completion still
+    // runs when that slide stops), and the presenter's view stays in the window.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
     std::shared_ptr<UIViewController> presentedViewController() const;
     UIViewController* presentingViewController() const;
@@ -130,7 +135,9 @@ private:
     void rootViewWillMoveToWindow(bool entering);
     void rootViewDidMoveToWindow(bool entered);
     UIViewController* familyRoot();
-    void finishPresentation(bool animated, const std::function<void()>& completion);
+    void finishPresentation();
+    // The did- call for the appearance step under way, then the children it was forwarded to.
+    void finishAppearance();
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const;
     std::vector<std::shared_ptr<UIViewController>> m_forwardedTo;
 
@@ -145,9 +152,11 @@ private:
     std::shared_ptr<UIViewController> m_presented;
     UIViewController* m_presenting = nullptr;
     Appearance m_appearance = Appearance::Disappeared;
-    bool m_explicitTransition = false;
+    // Begun and not yet ended (see beginAppearanceTransition).
+    int m_transitionsUnderWay = 0;
     bool m_transitionAnimated = false;
     bool m_beingPresented = false;
+    unsigned m_presentations = 0;  // tells a presentation's finishing step from a later one's
     bool m_beingDismissed = false;
     bool m_movingToParent = false;
 };

@@ -1,9 +1,11 @@
-// A double click whose first click closes a screen or a sheet: the second click lands while it
-// slides away and touches nothing, so nothing beneath opens and no tab is selected; a click once
-// the slide is over reaches what is beneath. The whole program on the 5.5-inch profile, with the
-// desktop's album: the game's "离开" over the home tab's task cards, a picture row of the album
-// (opened from the avatar of "我的") over that tab's header, and the avatar sheet's "取消" over
-// the tab bar.
+// A double click whose first click closes a screen, a sheet or an alert: the second click lands
+// while it slides or fades away and touches nothing, so nothing beneath opens, no tab is
+// selected and no alert comes back; a click once it has gone reaches what is beneath. The whole
+// program on the 5.5-inch profile, with the desktop's album: the game's "离开" over the home
+// tab's task cards, a picture row of the album (opened from the avatar of "我的") over that
+// tab's header, the avatar sheet's "取消" over the tab bar, the logout alert's "取消" over the
+// row that opens "完善资料", the claim alert's "取消" over "认领任务", and the logout alert's
+// "退出" over the home tab's game row (signing out brings the home tab forward).
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +17,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImage.h"
 #include "tasks/TaskCollectionViewCell.h"
+#include "tasks/TaskDetailVC.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -69,14 +72,18 @@ struct DoubleClickTest : LaunchedAppTest {
 
         ASSERT_TRUE(waitForRequests());
         advance(kLaunchAdSeconds);
-        // A signed-in user: saved credentials, which the home tab signs in with when it shows.
+        signIn();
+        ASSERT_FALSE(app::Utility::Itistourists());
+    }
+    // A signed-in user: saved credentials, which the home tab signs in with when it shows.
+    void signIn() {
         app::Utility::saveUsername(pf::Value("13800138000"));
         app::Utility::savePassword(pf::Value("secret1"));
+        tabs().setSelectedIndex(kHomeTab);
         nav(kHomeTab).pushViewController(pf::make<pf::UIViewController>(), false);
         advance(0.3);
         nav(kHomeTab).popViewControllerAnimated(false);
         settle();
-        ASSERT_FALSE(app::Utility::Itistourists());
     }
     void TearDown() override {
         gate.reset();
@@ -87,6 +94,7 @@ struct DoubleClickTest : LaunchedAppTest {
     // The launch advertisement counts down over the window first.
     static constexpr double kLaunchAdSeconds = 6.0;
     static constexpr std::size_t kHomeTab = 0;
+    static constexpr std::size_t kTaskTab = 1;
     static constexpr std::size_t kMineTab = 3;
 
     // Lets what the screens sent come back, without moving the clock.
@@ -102,6 +110,17 @@ struct DoubleClickTest : LaunchedAppTest {
         settle();
     }
     pf::CGRect windowRect(const pf::UIView& view) { return view.convertRectToView(view.bounds(), nullptr); }
+    // Whether a click opened a screen on the tab's stack; checks that it is `expected` (by its
+    // title or its class name), then goes back.
+    bool openedOn(std::size_t tab, const std::string& expected) {
+        pf::UINavigationController& stack = nav(tab);
+        if (stack.viewControllers().size() < 2) return false;
+        const pf::UIViewController& top = *stack.topViewController();
+        EXPECT_TRUE(top.title() == expected || top.className() == expected) << top.className() << " " << top.title();
+        stack.popToRootViewControllerAnimated(false);
+        settle();
+        return true;
+    }
 
     // ----- the game's "离开" over the home tab's task cards -----
     home::MainViewController& homeScreen() {
@@ -128,39 +147,69 @@ struct DoubleClickTest : LaunchedAppTest {
         settle();
         return rect;
     }
-    // Scrolls the home tab so that its first task card lies under `target`; answers a point on
-    // both (none when they do not meet).
+    // Scrolls `table` so that what `find` answers lies under `target`; answers a point on both
+    // (none when they do not meet).
+    std::optional<pf::CGPoint> putUnder(pf::UITableView& table, const std::function<pf::UIView*()>& find,
+                                        const pf::CGRect& target) {
+        pf::UIView* view = find();
+        if (!view) return std::nullopt;
+        const pf::CGFloat by = windowRect(*view).midY() - target.midY();
+        table.setContentOffset({table.contentOffset().x, table.contentOffset().y + by}, false);
+        advance(0.05);
+        view = find();
+        if (!view) return std::nullopt;
+        const pf::CGRect both = windowRect(*view).intersection(target);
+        if (both.isEmpty()) return std::nullopt;
+        return pf::CGPoint{both.midX(), both.midY()};
+    }
+    // Scrolls the home tab so that its first task card lies under `target`.
     std::optional<pf::CGPoint> putCardUnder(const pf::CGRect& target) {
         pf::UITableView& table = *homeScreen().tableView.lock();
         table.scrollToRowAtIndexPath(pf::NSIndexPath::indexPathForRow(0, 3), pf::UITableViewScrollPosition::Top, false);
         advance(0.05);
-        auto firstCard = [&]() -> pf::UIView* {
+        return putUnder(table, [&]() -> pf::UIView* {
             auto cell = table.cellForRowAtIndexPath(pf::NSIndexPath::indexPathForRow(0, 3));
             for (const auto& sub : cell ? cell->subviews() : std::vector<std::shared_ptr<pf::UIView>>{})
                 if (dynamic_cast<tasks::TaskCollectionViewCell*>(sub.get())) return sub.get();
             return nullptr;
-        };
-        pf::UIView* card = firstCard();
-        if (!card) return std::nullopt;
-        const pf::CGFloat by = windowRect(*card).midY() - target.midY();
-        table.setContentOffset({table.contentOffset().x, table.contentOffset().y + by}, false);
-        advance(0.05);
-        card = firstCard();
-        if (!card) return std::nullopt;
-        const pf::CGRect both = windowRect(*card).intersection(target);
-        if (both.isEmpty()) return std::nullopt;
-        return pf::CGPoint{both.midX(), both.midY()};
+        }, target);
+    }
+
+    // ----- alerts -----
+    // The logout alert of "我的", from the button at the end of its list.
+    bool openLogoutAlert() {
+        showTab(kMineTab);
+        auto* table = dynamic_cast<pf::UITableView*>(driver().findById("mine.table"));
+        if (!table) return false;
+        table->scrollToRowAtIndexPath({5, 0}, pf::UITableViewScrollPosition::Bottom, false);
+        advance(0.1);
+        return driver().tapId("mine.logout") && pf::UIAlertView::visibleAlerts().size() == 1;
+    }
+    // Where a button of the logout alert lies (the alert stands in the middle of the window).
+    pf::CGRect logoutButtonRect(const char* title) {
+        if (!openLogoutAlert()) return {};
+        pf::UIView* button = driver().findByText(title);
+        const pf::CGRect rect = button ? windowRect(*button) : pf::CGRect{};
+        pf::UIAlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        return rect;
+    }
+    // Whether an alert is in front; closes it.
+    static bool alertCameBack() {
+        const auto alerts = pf::UIAlertView::visibleAlerts();
+        for (const auto& alert : alerts) alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        return !alerts.empty();
     }
 
     std::shared_ptr<WatchedPicker> picker;
     std::shared_ptr<home::PlayGate> gate;
     std::optional<pf::CGRect> leave;
+    std::optional<pf::CGRect> logout;
 };
 
 // One flow of the table: what the first click closes, and what the second click would reach.
 struct Flow {
     const char* name;
-    double slide;  // how long what the first click closes takes to slide away
+    double slide;  // how long what the first click closes takes to slide or fade away
     // Brings up what is clicked; answers the point clicked (none: a failure reported).
     std::optional<pf::CGPoint> (*open)(DoubleClickTest&);
     // What the first click did, checked once the slide is over.
@@ -181,15 +230,7 @@ const Flow kFlows[] = {
          return point;
      },
      [](DoubleClickTest& t) { EXPECT_FALSE(t.tabs().presentedViewController()) << "the game closed"; },
-     [](DoubleClickTest& t) {
-         const bool opened = t.nav(DoubleClickTest::kHomeTab).viewControllers().size() > 1;
-         if (opened) {
-             EXPECT_EQ("TaskDetailVC", t.nav(DoubleClickTest::kHomeTab).topViewController()->className());
-             t.nav(DoubleClickTest::kHomeTab).popToRootViewControllerAnimated(false);
-             t.settle();
-         }
-         return opened;
-     }},
+     [](DoubleClickTest& t) { return t.openedOn(DoubleClickTest::kHomeTab, "TaskDetailVC"); }},
     {"a picture of the album over the header of the Mine tab", pf::UIViewController::kPresentDuration,
      [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
          t.showTab(DoubleClickTest::kMineTab);
@@ -210,15 +251,7 @@ const Flow kFlows[] = {
          EXPECT_FALSE(t.tabs().presentedViewController()) << "the album closed";
          EXPECT_EQ(1u, t.server.requestCount("/user.php", "setheadpic")) << "the picture went up once";
      },
-     [](DoubleClickTest& t) {
-         const bool opened = t.nav(DoubleClickTest::kMineTab).viewControllers().size() > 1;
-         if (opened) {
-             EXPECT_EQ("修改昵称", t.nav(DoubleClickTest::kMineTab).topViewController()->title());
-             t.nav(DoubleClickTest::kMineTab).popToRootViewControllerAnimated(false);
-             t.settle();
-         }
-         return opened;
-     },
+     [](DoubleClickTest& t) { return t.openedOn(DoubleClickTest::kMineTab, "修改昵称"); },
      [](DoubleClickTest& t) { return t.picker->handedIn; }},
     {"the avatar sheet's cancel button over the tab bar", pf::UIActionSheet::kSlideDuration,
      [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
@@ -241,6 +274,68 @@ const Flow kFlows[] = {
          }
          return selected;
      }},
+    {"the logout alert's cancel button over the row that opens the profile form", pf::UIAlertView::kFadeDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         if (!t.openLogoutAlert()) return std::nullopt;
+         pf::UIView* cancel = t.driver().findByText("取消");
+         if (!cancel) return std::nullopt;
+         auto& table = dynamic_cast<pf::UITableView&>(*t.driver().findById("mine.table"));
+         const auto profile = pf::NSIndexPath::indexPathForRow(1, 3);  // "完善个人资料"
+         return t.putUnder(table, [&] { return table.cellForRowAtIndexPath(profile).get(); }, t.windowRect(*cancel));
+     },
+     [](DoubleClickTest&) {
+         EXPECT_FALSE(app::Utility::Itistourists()) << "still signed in";
+         EXPECT_FALSE(DoubleClickTest::alertCameBack());
+     },
+     [](DoubleClickTest& t) { return t.openedOn(DoubleClickTest::kMineTab, "完善资料"); }},
+    {"the claim alert's cancel button over the claim button", pf::UIAlertView::kFadeDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         t.showTab(DoubleClickTest::kTaskTab);
+         t.server.clearRequests();
+         auto& tasks = t.nav(DoubleClickTest::kTaskTab);
+         if (tasks.viewControllers().size() == 1) {
+             const auto cards = t.driver().findAllByClass<tasks::TaskCollectionViewCell>();
+             if (cards.empty()) return std::nullopt;
+             t.driver().tapView(cards.front());
+             t.settle();
+         }
+         auto detail = std::dynamic_pointer_cast<tasks::TaskDetailVC>(tasks.viewControllers().back());
+         auto table = detail ? detail->detailTable.lock() : nullptr;
+         if (!table || !t.driver().tapText("认领任务")) return std::nullopt;
+         pf::UIView* cancel = t.driver().findByText("取消");
+         if (!cancel) return std::nullopt;
+         return t.putUnder(*table, [&] { return t.driver().findByText("认领任务"); }, t.windowRect(*cancel));
+     },
+     [](DoubleClickTest& t) { EXPECT_EQ(0u, t.server.requestCount("/task.php", "ClaimTask")) << "nothing claimed"; },
+     [](DoubleClickTest&) { return DoubleClickTest::alertCameBack(); }},
+    {"the logout alert's confirming button over the home tab's game row", pf::UIAlertView::kFadeDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         t.signIn();
+         if (!t.logout) t.logout = t.logoutButtonRect("退出 ");
+         pf::UITableView& table = *t.homeScreen().tableView.lock();
+         const auto game = pf::NSIndexPath::indexPathForRow(1, 2);
+         table.scrollToRowAtIndexPath(game, pf::UITableViewScrollPosition::Top, false);
+         t.advance(0.05);
+         const auto point = t.putUnder(table, [&] { return table.cellForRowAtIndexPath(game).get(); }, *t.logout);
+         if (!point || !t.openLogoutAlert()) return std::nullopt;
+         t.server.clearRequests();
+         return point;
+     },
+     [](DoubleClickTest& t) {
+         EXPECT_TRUE(app::Utility::Itistourists()) << "signed out";
+         EXPECT_EQ(DoubleClickTest::kHomeTab, t.tabs().selectedIndex());
+         EXPECT_FALSE(DoubleClickTest::alertCameBack());
+         EXPECT_EQ(1u, t.server.requestCount("/user.php", "createguest")) << "one guest account for one signing out";
+     },
+     [](DoubleClickTest& t) {
+         auto game = t.tabs().presentedViewController();
+         if (game) {
+             EXPECT_EQ("PalyGameVC", game->className());
+             game->dismissViewControllerAnimated(false);
+             t.settle();
+         }
+         return static_cast<bool>(game);
+     }},
 };
 
 // The second click 60 to 300 ms after the first (press to press, each pressed for 50 ms) lands
@@ -252,7 +347,8 @@ TEST_F(DoubleClickTest, TheSecondClickDuringASlideReachesNothingBeneath) {
             bool reaches;
         };
         const double afterTheSlide = 0.05 + flow.slide + 2 * pf::test::TouchDriver::kFrame;
-        for (const Case& c : {Case{0.06, false}, Case{0.15, false}, Case{0.3, false}, Case{afterTheSlide, true}}) {
+        for (const Case& c : {Case{0.06, false}, Case{0.12, false}, Case{0.2, false}, Case{0.3, false},
+                              Case{afterTheSlide, true}}) {
             SCOPED_TRACE(std::string(flow.name) + ", clicks " + std::to_string(c.gap) + " s apart");
             const auto point = flow.open(*this);
             ASSERT_TRUE(point) << "the flow could not be brought up";

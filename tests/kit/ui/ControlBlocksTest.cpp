@@ -85,6 +85,7 @@ TEST_F(ControlBlocks, AlertDismissesItselfAfterItsTime) {
     EXPECT_TRUE(alert->isVisible());
     advance(0.2);
     EXPECT_FALSE(alert->isVisible());
+    advance(pf::UIAlertView::kFadeDuration);
     EXPECT_EQ(dismissed, std::vector<std::int64_t>{0});
 }
 
@@ -145,6 +146,7 @@ TEST_F(ControlBlocks, AlertShownTheOrdinaryWayRunsEveryBlock) {
         if (cancelled) pf::NotificationCenter::defaultCenter().post(pf::kDidEnterBackgroundNotification);
         else ASSERT_TRUE(driver().tapText("Go"));
         EXPECT_FALSE(alert->isVisible());
+        advance(pf::UIAlertView::kFadeDuration + 0.05);
         const std::vector<std::string> tail = cancelled ? std::vector<std::string>{"cancel", "will0", "did0"}
                                                         : std::vector<std::string>{"clicked1", "will1", "did1"};
         std::vector<std::string> expected{"willPresent", "shouldEnable", "didPresent"};

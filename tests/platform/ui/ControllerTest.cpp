@@ -3,6 +3,8 @@
 // dealloc before destruction; dismissal from inside a presented stack.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
@@ -270,9 +272,9 @@ void countTaps(UIViewController& screen, int& taps) {
     screen.view()->addSubview(button);
 }
 
-// Presenting and dismissing a screen, animated (sliding or fading), and an action sheet sliding
-// in or out: a finger that comes down meanwhile touches nothing, neither what slides nor what
-// lies beneath; one that comes down right after the slide does.
+// Presenting and dismissing a screen, animated (sliding or fading), an action sheet sliding in
+// or out, and an alert fading out: a finger that comes down meanwhile touches nothing, neither
+// what slides nor what lies beneath; one that comes down right after the slide does.
 TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
     auto root = screen("R");
     ui().setRoot(root);
@@ -287,6 +289,7 @@ TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
         sheet->handler = [&](UIActionSheet&, NSInteger) { ++onSheet; };
         sheet->showInView(&window());
     };
+    std::shared_ptr<UIAlertView> alert;
     const CGPoint point{187, 640};  // on the sheet's cancel button when it is in
     struct Case {
         const char* what;
@@ -321,6 +324,14 @@ TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
              advance(UIActionSheet::kSlideDuration + 0.05);
              sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), true);
              onSheet = 0;
+         },
+         &onRoot},
+        {"an alert fading out", UIAlertView::kFadeDuration,
+         [&] {
+             alert = std::make_shared<UIAlertView>("温馨提示", "", std::weak_ptr<UIAlertViewDelegate>(), "取消",
+                                                   std::vector<std::string>{});
+             alert->show();
+             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
          },
          &onRoot},
     };
@@ -424,6 +435,137 @@ TEST_F(ControllerTest, TheWindowTakesTapsAgainHoweverASlideEnds) {
         other.reset();
         advance(1);
         expectTapsTaken();
+    }
+}
+
+// What the journal says is wrong with the screens' appearance calls: each will- call must get
+// its did- call before the next will- call, and none comes twice; at the end, `shown` has
+// appeared and every other screen that appeared has disappeared. Empty when all is well.
+std::string appearanceFault(const std::vector<std::string>& calls, const std::string& shown) {
+    std::map<std::string, std::string> last;  // screen -> its latest appearance call
+    for (const std::string& call : calls) {
+        const auto dot = call.find('.');
+        const std::string name = call.substr(0, dot), what = call.substr(dot + 1);
+        const bool will = what.rfind("will", 0) == 0;
+        if (!will && what.rfind("did", 0) != 0) continue;  // not an appearance call
+        const std::string step = what.substr(will ? 4 : 3);  // "Appear" or "Disappear"
+        const std::string before = last.count(name) ? last[name] : "didDisappear";
+        const bool settled = before.rfind("did", 0) == 0;
+        if (will ? !settled || before == "did" + step : before != "will" + step)
+            return call + " after " + name + "." + before;
+        last[name] = what;
+    }
+    if (!last.count(shown)) return shown + " never appeared";
+    for (const auto& [name, what] : last)
+        if (what != (name == shown ? "didAppear" : "didDisappear")) return name + " ends at " + what;
+    return {};
+}
+
+// A screen presented with a slide can be dismissed, presented again, or have its stack pushed
+// or popped before the slide ends; whatever came, once the slides are over the window shows the
+// right screen, that screen takes a tap, the appearance calls pair up, and every presentation
+// and dismissal made has run its completion once. A presentation asked for while the last one
+// is being dismissed is refused, as on the phone (it is logged).
+TEST_F(ControllerTest, WhateverComesDuringAPresentationTheWindowShowsTheRightScreen) {
+    constexpr double kSlide = UIViewController::kPresentDuration;
+    // Starts with `root` shown and the stack `modal` not presented; `make` makes the screens,
+    // each counting the taps it takes. Presentations and dismissals count their completions.
+    struct Scene {
+        std::shared_ptr<Screen> root;
+        std::shared_ptr<UINavigationController> modal;
+        std::function<std::shared_ptr<Screen>(const char*)> make;
+        int completions = 0;
+        void present() { root->presentViewController(modal, true, [this] { ++completions; }); }
+        void dismiss(bool animated) { root->dismissViewControllerAnimated(animated, [this] { ++completions; }); }
+    };
+    auto dismissDuringThePresentation = [&](Scene& s, bool animated) {
+        s.present();
+        advance(0.1);
+        s.dismiss(animated);
+    };
+    struct Case {
+        const char* what;
+        const char* shown;  // the screen the window shows at the end
+        int completions;
+        std::function<void(Scene&)> act;
+    };
+    const Case cases[] = {
+        {"dismissed with a slide during its presentation", "R", 2,
+         [&](Scene& s) { dismissDuringThePresentation(s, true); }},
+        {"dismissed at once during its presentation", "R", 2,
+         [&](Scene& s) { dismissDuringThePresentation(s, false); }},
+        {"presented again during the dismissal that interrupted it", "R", 2,
+         [&](Scene& s) {
+             dismissDuringThePresentation(s, true);
+             advance(0.1);
+             s.present();
+         }},
+        {"presented again just after the dismissal", "A", 3,
+         [&](Scene& s) {
+             dismissDuringThePresentation(s, true);
+             advance(kSlide + 2 * test::TouchDriver::kFrame);
+             s.present();
+         }},
+        {"presented again at once after a dismissal at once", "A", 3,
+         [&](Scene& s) {
+             dismissDuringThePresentation(s, false);
+             s.present();
+             advance(0.1);
+             EXPECT_EQ(s.root->view()->window(), &window()) << "under the screen that slides in";
+         }},
+        {"a push on its stack during the presentation", "B", 1,
+         [&](Scene& s) {
+             s.present();
+             advance(0.1);
+             s.modal->pushViewController(s.make("B"), true);
+         }},
+        {"a pop on its stack during the presentation", "A", 1,
+         [&](Scene& s) {
+             s.modal->pushViewController(s.make("B"), false);
+             s.present();
+             advance(0.1);
+             s.modal->popViewControllerAnimated(true);
+         }},
+        {"a pop during a push, during the presentation", "A", 1,
+         [&](Scene& s) {
+             s.present();
+             advance(0.05);
+             s.modal->pushViewController(s.make("B"), true);
+             advance(0.1);
+             s.modal->popViewControllerAnimated(true);
+         }},
+        {"a push during a pop, during the presentation", "C", 1,
+         [&](Scene& s) {
+             s.modal->pushViewController(s.make("B"), false);
+             s.present();
+             advance(0.05);
+             s.modal->popViewControllerAnimated(true);
+             advance(0.1);
+             s.modal->pushViewController(s.make("C"), true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, int> taps;
+        Scene scene;
+        scene.make = [&](const char* name) {
+            auto made = screen(name);
+            countTaps(*made, taps[name]);
+            return made;
+        };
+        journal().clear();
+        scene.root = scene.make("R");
+        ui().setRoot(scene.root);
+        scene.modal = make<UINavigationController>(scene.make("A"));
+        c.act(scene);
+        advance(2 * kSlide);
+        EXPECT_FALSE(window().isIgnoringTouches());
+        driver().tap({100, 300});
+        for (const auto& [name, count] : taps) EXPECT_EQ(name == c.shown ? 1 : 0, count) << name;
+        EXPECT_EQ("", appearanceFault(journal(), c.shown));
+        EXPECT_EQ(c.completions, scene.completions);
+        scene.root->dismissViewControllerAnimated(false);
+        ui().setRoot(nullptr);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIControls.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
@@ -42,11 +43,106 @@ TEST_F(ControlsTest, AlertDeliversTheTappedButtonIndexThenGoes) {
         alert->show();
         EXPECT_TRUE(driver().findByText("温馨提示"));
         ASSERT_TRUE(driver().tapText(c.tap));
-        EXPECT_EQ(log->events, (std::vector<std::string>{"clicked " + std::to_string(c.index),
-                                                         "dismissed " + std::to_string(c.index)}));
         EXPECT_FALSE(driver().findByText("温馨提示"));
         EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        advance(UIAlertView::kFadeDuration + 0.05);
+        EXPECT_EQ(log->events, (std::vector<std::string>{"clicked " + std::to_string(c.index),
+                                                         "dismissed " + std::to_string(c.index)}));
+        EXPECT_FALSE(alert->superview());
     }
+}
+
+// A tap on an alert's button fades it out, the window taking no taps meanwhile; it leaves the
+// window, and its delegate hears did-dismiss, once it has faded. Whatever comes during the fade
+// does nothing: a second click on the button, its action sent again, Return, Escape, another
+// dismissal, the system's cancel. Once it has gone, a tap and Escape reach what lies beneath.
+TEST_F(ControlsTest, AnAlertFadesOutAndTakesNothingMeanwhile) {
+    struct Log : AlertLog {
+        void alertViewWillDismissWithButtonIndex(UIAlertView&, NSInteger i) override {
+            events.push_back("will " + std::to_string(i));
+        }
+        void alertViewCancel(UIAlertView&) override { events.push_back("cancel"); }
+    };
+    struct Beneath : UIView {
+        bool cancelOperation() override {
+            ++escapes;
+            return true;
+        }
+        int escapes = 0;
+    };
+    auto beneath = std::make_shared<Beneath>();
+    beneath->setFrame(window().bounds());
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(window().bounds());
+    button->addHandler([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    beneath->addSubview(button);
+    window().addSubview(beneath);
+
+    struct Case {
+        const char* what;
+        std::function<void(UIAlertView&, UIButton& cancel)> meanwhile;
+    };
+    const Case cases[] = {
+        {"a second click", [&](UIAlertView&, UIButton& cancel) { driver().tapView(&cancel); }},
+        {"the button's action again",
+         [](UIAlertView&, UIButton& cancel) { cancel.sendActionsForControlEvents(UIControlEventTouchUpInside); }},
+        {"Return", [&](UIAlertView&, UIButton&) { EXPECT_TRUE(driver().pressReturn()); }},
+        {"Escape", [&](UIAlertView&, UIButton&) { EXPECT_TRUE(driver().pressEscape()); }},
+        {"an animated dismissal", [](UIAlertView& alert, UIButton&) { alert.dismissWithClickedButtonIndex(1, true); }},
+        {"a dismissal at once", [](UIAlertView& alert, UIButton&) { alert.dismissWithClickedButtonIndex(1, false); }},
+        {"the system's cancel", [](UIAlertView& alert, UIButton&) { alert.cancel(); }},
+        {"going to the background",
+         [](UIAlertView&, UIButton&) { NotificationCenter::defaultCenter().post(kDidEnterBackgroundNotification); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto log = std::make_shared<Log>();
+        auto alert = std::make_shared<UIAlertView>("温馨提示", "", log, "取消", std::vector<std::string>{"确定"});
+        alert->show();
+        UIView* title = driver().findByText("取消");
+        auto* cancel = title ? dynamic_cast<UIButton*>(title->superview()) : nullptr;
+        ASSERT_TRUE(cancel);
+        const CGPoint at = driver().centerOf(cancel);
+        driver().tap(at);
+        advance(UIAlertView::kFadeDuration / 3);
+        EXPECT_TRUE(window().isIgnoringTouches());
+        c.meanwhile(*alert, *cancel);
+        advance(UIAlertView::kFadeDuration / 3);
+        EXPECT_EQ(log->events, (std::vector<std::string>{"clicked 0", "will 0"}));
+        EXPECT_EQ(alert->superview(), &window()) << "still fading";
+        EXPECT_FALSE(alert->isVisible());
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        advance(UIAlertView::kFadeDuration / 3 + 2 * test::TouchDriver::kFrame);
+        EXPECT_EQ(log->events, (std::vector<std::string>{"clicked 0", "will 0", "dismissed 0"}));
+        EXPECT_FALSE(alert->superview());
+        EXPECT_FALSE(window().isIgnoringTouches());
+        taps = beneath->escapes = 0;
+        driver().tap(at);
+        EXPECT_TRUE(driver().pressEscape());
+        EXPECT_EQ(1, taps);
+        EXPECT_EQ(1, beneath->escapes);
+    }
+
+    // Dismissed by code without animation, it goes at once; shown again while it fades, it
+    // first goes, then comes back.
+    auto log = std::make_shared<Log>();
+    auto alert = std::make_shared<UIAlertView>("温馨提示", "", log, "取消", std::vector<std::string>{});
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_FALSE(alert->superview());
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, true);
+    advance(UIAlertView::kFadeDuration / 2);
+    alert->show();
+    EXPECT_TRUE(alert->isVisible());
+    advance(UIAlertView::kFadeDuration);
+    EXPECT_TRUE(alert->isVisible()) << "the fade that was cut short takes it away no more";
+    EXPECT_EQ(log->events, (std::vector<std::string>{"clicked 0", "will 0", "dismissed 0", "clicked 0", "will 0",
+                                                     "dismissed 0"}));
+    EXPECT_TRUE(driver().tapText("取消"));
+    advance(UIAlertView::kFadeDuration + 0.05);
+    EXPECT_FALSE(alert->superview());
 }
 
 // A delegate that does not handle the system's cancel sees a tap on the cancel button.
@@ -170,6 +266,7 @@ TEST_F(ControlsTest, ReturnAndEscapeAnswerTheDialogInFront) {
         EXPECT_EQ(c.clicked, clicked);
         EXPECT_EQ(c.clicked < 0, alert->isVisible());
         if (alert->isVisible()) alert->dismissWithClickedButtonIndex(0, false);
+        advance(UIAlertView::kFadeDuration + 0.05);
     }
     EXPECT_EQ(std::find(log->events.begin(), log->events.end(), "return"), log->events.end());
 
