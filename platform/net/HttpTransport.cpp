@@ -91,6 +91,11 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // escaped address, so a Location's "%26" would reach us as "&" and the next server would read
 // another query; the Location is read from here instead. An interim reply's head (1xx) gives way
 // to the one that follows.
+//
+// The head ends where the library ends it: at a line of CR LF alone. The library reads a line up
+// to each LF; within the head, a line ending in an LF alone is read as curl and browsers read it,
+// a CR before the LF aside, so a Location on such a line is neither lost nor run into the next
+// line.
 class ReplyHead {
 public:
     void clear() {
@@ -99,10 +104,11 @@ public:
     }
     // The next bytes read from the connection.
     void take(std::string_view data) {
+        static constexpr std::string_view kEnd = "\n\r\n";  // a line's end, then the blank line
         while (!m_complete && !data.empty()) {
-            const std::size_t from = m_bytes.size() < 3 ? 0 : m_bytes.size() - 3;
+            const std::size_t from = m_bytes.size() < kEnd.size() - 1 ? 0 : m_bytes.size() - (kEnd.size() - 1);
             m_bytes.append(data);
-            const std::size_t blank = m_bytes.find("\r\n\r\n", from);
+            const std::size_t blank = m_bytes.find(kEnd, from);
             if (blank == std::string::npos) {
                 // No server writes a head this long: it is dropped, and with it the Location.
                 if (m_bytes.size() > kLongestHead) {
@@ -111,7 +117,7 @@ public:
                 }
                 return;
             }
-            const std::size_t end = blank + 4;
+            const std::size_t end = blank + kEnd.size();
             data = data.substr(data.size() - (m_bytes.size() - end));
             m_bytes.resize(end);
             const std::size_t space = m_bytes.find(' ');
@@ -123,11 +129,12 @@ public:
     // The first Location's value as the server wrote it (blanks around it aside); empty without one.
     std::string location() const {
         std::string_view rest(m_bytes);
-        rest.remove_prefix(std::min(rest.size(), rest.find("\r\n")));  // the status line
+        const std::size_t statusEnd = rest.find('\n');
+        rest.remove_prefix(statusEnd == std::string_view::npos ? rest.size() : statusEnd + 1);
         while (!rest.empty()) {
-            rest.remove_prefix(std::min<std::size_t>(2, rest.size()));
-            const std::string_view line = rest.substr(0, rest.find("\r\n"));
-            rest.remove_prefix(line.size());
+            std::string_view line = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             const std::size_t colon = line.find(':');
             if (colon == std::string_view::npos || !equalsIgnoreCase(line.substr(0, colon), "Location")) continue;
             std::string_view value = line.substr(colon + 1);

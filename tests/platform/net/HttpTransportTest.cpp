@@ -8,6 +8,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -168,6 +171,71 @@ private:
     std::map<std::string, std::pair<int, std::string>> m_redirects;
 };
 
+// A loopback server that answers every request with the same bytes, written as they stand (a
+// head no HTTP library would write), then closes the connection; it keeps each request's line.
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::string reply) : m_reply(std::move(reply)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        auto* where = reinterpret_cast<sockaddr*>(&address);
+        if (m_listener >= 0 && ::bind(m_listener, where, length) == 0 && ::listen(m_listener, 8) == 0 &&
+            ::getsockname(m_listener, where, &length) == 0) {
+            m_port = ntohs(address.sin_port);
+            m_thread = std::thread([this] { serve(); });
+        }
+    }
+    ~RawReplyServer() {
+        ::shutdown(m_listener, SHUT_RDWR);  // ends the accept
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listener >= 0) ::close(m_listener);
+    }
+    RawReplyServer(const RawReplyServer&) = delete;
+    RawReplyServer& operator=(const RawReplyServer&) = delete;
+
+    bool listening() const { return m_port > 0; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::vector<std::string> requestLines() const {
+        std::lock_guard lock(m_mutex);
+        return m_requestLines;
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::read(client, buffer, sizeof(buffer));
+                if (got <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_requestLines.push_back(request.substr(0, request.find("\r\n")));
+            }
+            for (std::size_t sent = 0; sent < m_reply.size();) {
+                const ssize_t put = ::write(client, m_reply.data() + sent, m_reply.size() - sent);
+                if (put <= 0) break;
+                sent += static_cast<std::size_t>(put);
+            }
+            ::close(client);
+        }
+    }
+
+    const std::string m_reply;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requestLines;
+};
+
 struct Outcome {
     bool done = false;
     std::optional<pf::HttpResponse> response;
@@ -235,8 +303,9 @@ const pf::HttpHeaders kCredentials = {
 }  // namespace
 
 // Each row sends a request with credentials to "/a/b/start?x=1" on the first origin, which
-// redirects once with the row's status and Location. The row says where the request ends, and
-// with which method, body and credentials it arrives there.
+// redirects once with the row's status and Location; or, for a row with header lines of its own,
+// on a server that writes them as they stand. The row says where the request ends, and with which
+// method, body and credentials it arrives there.
 TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGoThere) {
     OriginServer& first = serve("127.0.0.1");
     OriginServer& other = serve("127.0.0.1");
@@ -256,6 +325,7 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         const char* endMethod;
         bool body;         // the body (and its type) arrived
         bool credentials;  // Authorization, Cookie and Proxy-Authorization arrived
+        std::string rawLines = {};  // the redirect's header lines as another server writes them
     };
     const std::vector<Case> cases = {
         {"GET 302 to another origin", "GET", 302, other.base() + "/landing?y=2", Ends::Other, "/landing?y=2", "GET", false, false},
@@ -288,13 +358,26 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         {"a lone percent", "GET", 302, "/50%?off=10%&x=%zz", Ends::First, "/50%?off=10%&x=%zz", "GET", false, true},
         {"a script", "GET", 302, "javascript:alert(1)", Ends::NotFollowed, "", "", false, false},
         {"another scheme", "GET", 302, "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x", Ends::NotFollowed, "", "", false, false},
+        // A header line may end in a line feed alone: it is one line, the next begins after it.
+        {"a line before the Location ending in LF alone", "GET", 302, "", Ends::First, "/landing?q=%26", "GET", false, false,
+         "Server: x\nLocation: " + first.base() + "/landing?q=%26\r\n"},
+        {"the Location's line ending in LF alone", "GET", 302, "", Ends::First, "/a", "GET", false, false,
+         "Location: " + first.base() + "/a\nX-Other: 1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (OriginServer* server : {&first, &other, &secure}) server->forget();
-        first.redirect("/a/b/start", c.status, c.location);
+        std::optional<RawReplyServer> raw;
         pf::HttpRequest request;
-        request.url = first.base() + "/a/b/start?x=1";
+        if (c.rawLines.empty()) {
+            first.redirect("/a/b/start", c.status, c.location);
+            request.url = first.base() + "/a/b/start?x=1";
+        } else {
+            raw.emplace("HTTP/1.1 " + std::to_string(c.status) + " Moved\r\n" + c.rawLines +
+                        "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            ASSERT_TRUE(raw->listening());
+            request.url = raw->base() + "/a/b/start?x=1";
+        }
         request.method = c.method;
         request.headers = kCredentials;
         request.headers.emplace_back("X-Client", "app");
@@ -332,7 +415,8 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
             EXPECT_EQ(last.header(name), c.credentials ? std::optional(value) : std::nullopt) << name;
         }
         EXPECT_EQ(last.header("X-Client"), "app");
-        EXPECT_EQ(first.seen().size() + other.seen().size() + secure.seen().size(), 2u);
+        EXPECT_EQ(first.seen().size() + other.seen().size() + secure.seen().size() + (raw ? raw->requestLines().size() : 0),
+                  2u);
     }
 }
 
