@@ -412,19 +412,34 @@ std::string certificateAuthorities() {
     return g_authorities;
 }
 
-// An address may not be sent as the server's name in the handshake, and the library sends the
-// host whatever it is; the name is taken back as the handshake starts, before its first message
-// is written.
-void sendNoServerName(const SSL* ssl, int where, int) {
-    if (where & SSL_CB_HANDSHAKE_START) SSL_set_tlsext_host_name(const_cast<SSL*>(ssl), nullptr);
+// The name a certificate is checked against and the handshake carries: a host name written with
+// a final dot (an absolute name) is the same host without it.
+std::string_view withoutFinalDot(std::string_view host) {
+    if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
+    return host;
+}
+
+// The library names the host in the handshake as the address writes it, but the handshake may
+// carry only a host name, and that without a final dot: an address is taken back, and a final
+// dot left off, as the handshake starts, before its first message is written.
+void nameServerInHandshake(const SSL* ssl, int where, int) {
+    if (!(where & SSL_CB_HANDSHAKE_START)) return;
+    const char* given = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+    if (!given) return;
+    const std::string written(given);
+    const std::string name(withoutFinalDot(written));
+    auto* named = const_cast<SSL*>(ssl);
+    if (isNumericHost(written)) SSL_set_tlsext_host_name(named, nullptr);
+    else if (name != written) SSL_set_tlsext_host_name(named, name.c_str());
 }
 
 // Has OpenSSL check in the handshake that the server's certificate comes from an authority
-// trusted and names `host`: the name, or for an address written out, that address. The library's
-// own check of the name is left off: it compares an IPv6 address with each address of the
-// certificate as 16 bytes, reading past an IPv4 one, and falls back on the common name where the
-// alternative names name another host. A handshake that fails the check ends with an error
-// before anything is sent.
+// trusted and names `host`: the name among its DNS names, or for an address written out, that
+// address among its addresses. The common name is never read, as browsers do: a certificate that
+// names other hosts, or none, is not one for this host whatever its common name says. The
+// library's own check of the name is left off: it compares an IPv6 address with each address of
+// the certificate as 16 bytes, reading past an IPv4 one, and falls back on the common name. A
+// handshake that fails the check ends with an error before anything is sent.
 void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
     X509_VERIFY_PARAM* expected = SSL_CTX_get0_param(context);
     in_addr v4{};
@@ -432,16 +447,17 @@ void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
     bool named = false;
     if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) {
         named = X509_VERIFY_PARAM_set1_ip(expected, reinterpret_cast<const unsigned char*>(&v4), sizeof(v4)) == 1;
-        SSL_CTX_set_info_callback(context, sendNoServerName);
     } else if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
         // An IPv4 address written as IPv6 is that IPv4 host, and its certificate names it so.
         const bool mapped = IN6_IS_ADDR_V4MAPPED(&v6);
         named = X509_VERIFY_PARAM_set1_ip(expected, v6.s6_addr + (mapped ? 12 : 0), mapped ? 4 : sizeof(v6)) == 1;
-        SSL_CTX_set_info_callback(context, sendNoServerName);
     } else {
-        X509_VERIFY_PARAM_set_hostflags(expected, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        named = X509_VERIFY_PARAM_set1_host(expected, host.c_str(), host.size()) == 1;
+        X509_VERIFY_PARAM_set_hostflags(expected,
+                                        X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+        const std::string_view name = withoutFinalDot(host);
+        named = X509_VERIFY_PARAM_set1_host(expected, name.data(), name.size()) == 1;
     }
+    SSL_CTX_set_info_callback(context, nameServerInHandshake);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     if (!named) return;  // then no authority is trusted, and no handshake passes
     if (const std::string authorities = certificateAuthorities(); !authorities.empty())

@@ -29,7 +29,8 @@
 namespace {
 
 // A throw-away self-signed certificate, with its key, written as PEM files named after `name`
-// into `folder`: by default for the loopback addresses and "localhost".
+// into `folder`: by default for the loopback addresses and "localhost" (no alternative names at
+// all for an empty list).
 class LoopbackCertificate {
 public:
     explicit LoopbackCertificate(const std::string& folder, const std::string& name = "loopback",
@@ -51,7 +52,9 @@ public:
             X509V3_CTX context;
             X509V3_set_ctx_nodb(&context);
             X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-            if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltNames)) {
+            if (X509_EXTENSION* names = *subjectAltNames
+                                            ? X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltNames)
+                                            : nullptr) {
                 X509_add_ext(certificate, names, -1);
                 X509_EXTENSION_free(names);
             }
@@ -471,14 +474,18 @@ TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
 }
 
 // An https server is believed only with a certificate from an authority trusted that names the
-// host asked: the name, or for an address written out, that address (an IPv4 address written as
-// IPv6 is that IPv4 address); an address only in the common name is not enough. An address is
-// never sent as the name in the handshake, which may carry only host names.
+// host asked among its alternative names: the name (written with a final dot or without), or for
+// an address written out, that address (an IPv4 address written as IPv6 is that IPv4 address);
+// the common name is never enough. An address is never sent as the name in the handshake, which
+// may carry only host names, and a name goes without its final dot.
 TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostAsked) {
     const LoopbackCertificate elsewhere(root, "elsewhere", "DNS:other.example,IP:10.9.9.9", "other.example");
     const LoopbackCertificate commonNameOnly(root, "common-name-only", "DNS:other.example", "127.0.0.1");
+    const LoopbackCertificate addressesAndCommonName(root, "addresses-and-common-name", "IP:127.0.0.1", "localhost");
+    const LoopbackCertificate commonNameAlone(root, "common-name-alone", "", "localhost");
     const LoopbackCertificate stranger(root, "stranger");  // the loopback names, from no authority trusted
-    ASSERT_TRUE(elsewhere.made() && commonNameOnly.made() && stranger.made());
+    ASSERT_TRUE(elsewhere.made() && commonNameOnly.made() && addressesAndCommonName.made() && commonNameAlone.made() &&
+                stranger.made());
     pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
     struct Case {
         const char* name;
@@ -495,11 +502,14 @@ TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostA
         {"an IPv6 address", loopback, loopback, "::1", "[::1]", true, ""},
         {"an IPv4 address written as IPv6", loopback, loopback, "127.0.0.1", "[::ffff:7f00:1]", true, ""},
         {"a name", loopback, loopback, "127.0.0.1", "localhost", true, "localhost"},
+        {"a name with a final dot", loopback, loopback, "127.0.0.1", "localhost.", true, "localhost"},
         {"another address, asked by IPv4", &elsewhere, &elsewhere, "127.0.0.1", "127.0.0.1", false, ""},
         {"another address, asked by IPv6", &elsewhere, &elsewhere, "::1", "[::1]", false, ""},
         {"another address, asked by IPv4 written as IPv6", &elsewhere, &elsewhere, "127.0.0.1", "[::ffff:7f00:1]", false, ""},
         {"another name", &elsewhere, &elsewhere, "127.0.0.1", "localhost", false, ""},
         {"the address in the common name alone", &commonNameOnly, &commonNameOnly, "127.0.0.1", "127.0.0.1", false, ""},
+        {"the name in the common name, addresses alone beside it", &addressesAndCommonName, &addressesAndCommonName, "127.0.0.1", "localhost", false, ""},
+        {"the name in the common name, no alternative names", &commonNameAlone, &commonNameAlone, "127.0.0.1", "localhost", false, ""},
         {"an authority not trusted, asked by address", &stranger, loopback, "127.0.0.1", "127.0.0.1", false, ""},
         {"an authority not trusted, asked by name", &stranger, loopback, "127.0.0.1", "localhost", false, ""},
     };
