@@ -91,8 +91,8 @@ public:
 
     void layoutSubviews() override;
 
-    // Long enough that the second click of a double click, which comes up to about 0.3 s after
-    // the first, still finds the window paused.
+    // The second click of a double click on a button finds nothing, even after the fade: the
+    // window drops it (see UIWindow::isIgnoringTouches).
     static constexpr double kFadeDuration = 0.3;
 
 private:

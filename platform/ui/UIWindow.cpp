@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/QtSupport.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIScrollView.h"
@@ -80,6 +81,7 @@ public:
         if (!held) return;
         m_window = std::static_pointer_cast<UIWindow>(held);
         ++window.m_ignoringTouches;
+        window.m_pausedSincePress = true;
     }
     ~TouchPause() { end(); }
     TouchPause(const TouchPause&) = delete;
@@ -93,6 +95,24 @@ public:
 private:
     std::weak_ptr<UIWindow> m_window;
 };
+
+UIWindow::DoubleClick UIWindow::desktopDoubleClick() { return {qt::doubleClickInterval(), qt::doubleClickDistance()}; }
+
+bool UIWindow::nearLastPress(CGPoint location, const DoubleClick& hints) const {
+    const double reach = hints.distance / m_pixelsPerPoint;
+    return m_lastPress && std::abs(location.x - m_lastPress->location.x) <= reach &&
+           std::abs(location.y - m_lastPress->location.y) <= reach;
+}
+
+bool UIWindow::countPress(CGPoint location, double now) {
+    const DoubleClick hints = desktopDoubleClick();
+    const bool second = nearLastPress(location, hints) && now - m_lastPress->time < hints.interval;
+    const bool afterPause = second && m_pausedSincePress;
+    if (second) m_lastPress.reset();
+    else m_lastPress = Press{now, location};
+    m_pausedSincePress = false;
+    return afterPause;
+}
 
 void UIWindow::animateIgnoringTouches(UIView* inWindow, double duration, double delay, UIViewAnimationOptions options,
                                       const std::function<void()>& animations, std::function<void(bool)> completion) {
@@ -189,8 +209,10 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
     std::vector<std::shared_ptr<UITouch>> touches;
     if (phase == UITouchPhase::Began) {
         for (const auto& p : points) {
-            if (isIgnoringTouches()) break;
             if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
+            // Counted even when dropped, as the desktop counts every press.
+            const bool secondAfterPause = countPress(p.location, now);
+            if (isIgnoringTouches() || secondAfterPause) continue;
             auto t = std::make_shared<UITouch>();
             t->m_id = p.id;
             t->m_window = this;
@@ -211,6 +233,13 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
             touches.push_back(t);
         }
     } else {
+        // A finger that strays from its press farther than the double click's distance ends the
+        // double click, as the pointer does on the desktop.
+        if (phase == UITouchPhase::Moved && m_lastPress) {
+            const DoubleClick hints = desktopDoubleClick();
+            for (const auto& p : points)
+                if (!nearLastPress(p.location, hints)) m_lastPress.reset();
+        }
         for (const auto& p : points)
             for (auto& t : m_touches)
                 if (t->m_id == p.id) {
