@@ -160,14 +160,21 @@ bool UIWindow::scrollWheel(CGPoint location, CGPoint delta) {
 
 bool UIWindow::pressReturnKey() {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
-    // An alert is the frontmost thing in its window, its own text field included.
-    const auto& subs = subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (auto alert = std::dynamic_pointer_cast<UIAlertView>(*it)) {
-            alert->pressDefaultButton();
+    auto responder = UIResponder::firstResponder();
+    const auto* editing = dynamic_cast<const UIView*>(responder.get());
+    // Front to back: an alert or an action sheet in front of the field being edited keeps the
+    // key from it, shown or on its way out; an alert's own field is the alert's. A screen put
+    // in front of a leaving alert or sheet, with a field of its own being edited, takes it.
+    const auto subs = subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (auto* alert = dynamic_cast<UIAlertView*>(it->get())) {
+            alert->pressDefaultButton();  // nothing while it fades away
             return true;
         }
-    if (auto responder = UIResponder::firstResponder()) {
+        if (dynamic_cast<UIActionSheet*>(it->get())) return true;
+        if (editing && editing->isDescendantOfView(it->get())) break;
+    }
+    if (responder) {
         responder->insertReturn();
         return true;
     }
@@ -178,7 +185,8 @@ namespace {
 // Front to back: a view's subviews (the last drawn first) come before the view itself, and a
 // screen's root view answers for its controller after itself.
 bool offerEscape(UIView& view) {
-    if (view.isHidden() || view.alpha() <= 0.01) return false;
+    // A view fading out is still in front until it has gone: it is asked too.
+    if (view.isHidden() || (view.alpha() <= 0.01 && view.presentationAlpha() <= 0.01)) return false;
     const auto subs = view.subviews();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
         if (offerEscape(**it)) return true;

@@ -76,12 +76,15 @@ public:
     // takes the wheel (see UIScrollView::scrollByWheel) moves its content by `delta` points;
     // no other view hears of it. Answers whether one took it.
     bool scrollWheel(CGPoint location, CGPoint delta);
-    // Keys of a desktop keyboard that act on what is shown rather than on typed text. Return
-    // presses the default button of the alert in front (its first other button, else its cancel
-    // button), or else is the return key of the field being edited. Escape backs out of the
+    // Keys of a desktop keyboard that act on what is shown rather than on typed text; a key goes
+    // to what is in front. Return presses the default button of an alert in front of the field
+    // being edited (its first other button, else its cancel button), goes nowhere when an action
+    // sheet is in front of it, or else is the return key of that field. Escape backs out of the
     // frontmost thing that can be closed: the view or screen nearest the front whose
     // `cancelOperation` takes it (an alert's or action sheet's cancel button, a viewer, a sheet).
-    // Each answers whether something took the key.
+    // An alert or a sheet on its way out takes either key and does nothing with it, so what it
+    // covered hears nothing until it has gone; a screen its button put in front of it, and the
+    // field being edited there, take them. Each answers whether something took the key.
     bool pressReturnKey();
     bool pressEscapeKey();
 
