@@ -54,10 +54,6 @@ public:
     // began after its first press, even once the slide is over; the press after it, or one
     // farther away or later, is a new tap.
     bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
-    // An animation (UIView::animateWithDuration) during which the window `inWindow` is in takes
-    // no new fingers. The window takes them again once the completion has run, or when it is
-    // dropped unrun (the animations were reset), whatever became of the views or the window
-    // meanwhile. A view in no window animates plainly.
     // The desktop's double click, from its settings: a second press less than `interval`
     // seconds after the first and at most `distance` desktop pixels from it along either axis.
     struct DoubleClick {
@@ -68,6 +64,10 @@ public:
     // Desktop pixels per point of this window (the desktop window's scale, 1 unless it says),
     // which turns the double click's distance into points.
     void setDesktopScale(double pixelsPerPoint) { m_pixelsPerPoint = pixelsPerPoint > 0 ? pixelsPerPoint : 1; }
+    // An animation (UIView::animateWithDuration) during which the window `inWindow` is in takes
+    // no new fingers. The window takes them again once the completion has run, or when it is
+    // dropped unrun (the animations were reset), whatever became of the views or the window
+    // meanwhile. A view in no window animates plainly.
     static void animateIgnoringTouches(UIView* inWindow, double duration, double delay, UIViewAnimationOptions options,
                                        const std::function<void()>& animations,
                                        std::function<void(bool finished)> completion = {});

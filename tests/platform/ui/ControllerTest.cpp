@@ -265,11 +265,12 @@ TEST_F(ControllerTest, TapsDuringASlideTouchNothing) {
 }
 
 // A button over the whole of a screen's view, counting the taps it takes.
-void countTaps(UIViewController& screen, int& taps) {
+UIButton& countTaps(UIViewController& screen, int& taps) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(screen.view()->bounds());
     button->addHandler([&taps](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
     screen.view()->addSubview(button);
+    return *button;
 }
 
 // Presenting and dismissing a screen, animated (sliding or fading), an action sheet sliding in
@@ -370,15 +371,11 @@ TEST_F(ControllerTest, TheSecondPressOfADoubleClickThatStartedASlideTouchesNothi
     // The whole window is a button whose tap starts a slide of `slide` seconds (none when < 0).
     double slide = 0;
     int taps = 0;
-    auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setFrame(root->view()->bounds());
-    button->addHandler(
+    countTaps(*root, taps).addHandler(
         [&](UIControl& sender) {
-            ++taps;
             if (slide >= 0) UIWindow::animateIgnoringTouches(&sender, slide, 0, 0, [] {});
         },
         UIControlEventTouchUpInside);
-    root->view()->addSubview(button);
     const CGPoint at{150, 300};
     // A click pressed for 0.05 s; the finger may stray on the way.
     auto click = [&](CGPoint where, CGPoint stray = {}) {
