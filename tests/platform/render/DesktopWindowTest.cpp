@@ -253,9 +253,6 @@ TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
 // is a tap when it is farther, though nearer than that many points.
 TEST(DesktopWindowTest, TheDoubleClickDistanceIsInWindowPixels) {
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
-    testsupport::TempSandbox sandbox("desktop");
-    setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-
     test::UIHarness ui;
     auto root = make<UIViewController>();
     ui.setRoot(root);
