@@ -161,7 +161,9 @@ void DropDownListView::bgTappedAction() {
 }
 
 bool DropDownListView::cancelOperation() {
-    if (!isShow()) return false;
+    // A list still closing takes the key and does nothing with it: what it covered is not in
+    // front yet.
+    if (!isShow()) return m_tableView && m_tableView->superview();
     bgTappedAction();
     return true;
 }

@@ -69,7 +69,8 @@ public:
     // Actions.
     void sectionBtnTouch(pf::UIButton& button);
     void bgTappedAction();
-    // Escape closes an open list as a tap on its backdrop does; a closed bar lets it pass.
+    // Escape closes an open list as a tap on its backdrop does; a list still closing takes it
+    // and does nothing with it; a closed bar lets it pass.
     bool cancelOperation() override;
 
     // The list's data source and delegate.

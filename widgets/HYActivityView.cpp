@@ -193,7 +193,9 @@ void HYActivityView::show() {
 
 bool HYActivityView::cancelOperation() {
     if (!m_show) return false;
-    hide();
+    // On its way out it takes the key and does nothing with it: what it covered is not in
+    // front yet.
+    if (m_pinned) hide();
     return true;
 }
 

@@ -97,7 +97,8 @@ public:
     void closeButtonClicked();
     void swipeHandler();
     void deviceRotate();
-    // The desktop's Escape closes a shown sheet, as the cancel button does.
+    // The desktop's Escape closes a shown sheet, as the cancel button does; a sheet on its way
+    // out takes the key too, and does nothing with it.
     bool cancelOperation() override;
 
     void layoutSubviews() override;

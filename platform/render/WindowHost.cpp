@@ -91,6 +91,8 @@ protected:
         // A press in a margin touches nothing.
         if (!placement().containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
         pressed = true;
+        // The desktop measures a double click's distance in its own pixels.
+        w->setDesktopScale(placement().scale);
         w->sendTouch(UITouchPhase::Began, toScreen(e->position()));
     }
     void mouseMoveEvent(QMouseEvent* e) override {

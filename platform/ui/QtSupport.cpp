@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <cstdlib>
 #include <mutex>
 
@@ -24,6 +25,16 @@ bool ensureGuiApplication() {
     // Lives for the rest of the process; destroying it while views hold fonts would bite.
     new QGuiApplication(argc, argv);
     return true;
+}
+
+double doubleClickInterval() {
+    if (!ensureGuiApplication()) return 0.4;
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+}
+
+double doubleClickDistance() {
+    if (!ensureGuiApplication()) return 5;
+    return QGuiApplication::styleHints()->mouseDoubleClickDistance();
 }
 
 QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

@@ -27,6 +27,12 @@ namespace pf::qt {
 // already exists, in which case text falls back to estimated metrics.
 bool ensureGuiApplication();
 
+// The desktop's double click, from its settings (Qt's defaults where no desktop says otherwise):
+// a second press of the button less than `doubleClickInterval` seconds after the first, and no
+// farther than `doubleClickDistance` device-independent pixels from it along either axis.
+double doubleClickInterval();
+double doubleClickDistance();
+
 QString toQString(std::string_view s);
 QColor toQColor(const UIColor* c);
 QFont toQFont(const UIFont& f);

@@ -353,6 +353,7 @@ void UIActionSheet::slide(bool in, std::function<void()> done) {
 }
 
 bool UIActionSheet::cancelOperation() {
+    if (m_leaving) return true;  // what lies behind it is not in front yet
     if (!isVisible()) return false;
     tapButton(buttonTagged(m_panel, m_cancelIndex));
     return true;

@@ -91,8 +91,8 @@ public:
 
     void layoutSubviews() override;
 
-    // Long enough that the second click of a double click, which comes up to about 0.3 s after
-    // the first, still finds the window paused.
+    // The second click of a double click on a button finds nothing, even after the fade: the
+    // window drops it (see UIWindow::isIgnoringTouches).
     static constexpr double kFadeDuration = 0.3;
 
 private:
@@ -145,7 +145,9 @@ public:
     void cancel();
     // Shown, and not on its way out.
     bool isVisible() const { return superview() != nullptr && !m_leaving; }
-    // Escape: a tap on the cancel button. A shown sheet takes the key, so nothing behind it does.
+    // Escape: a tap on the cancel button. A shown sheet takes the key, so nothing behind it does;
+    // one sliding away takes it too, and does nothing with it. Return is no sheet's key, but goes
+    // to no field behind one either (see UIWindow::pressReturnKey).
     bool cancelOperation() override;
 
     void layoutSubviews() override;

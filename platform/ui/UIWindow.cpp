@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/QtSupport.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIScrollView.h"
@@ -80,6 +81,7 @@ public:
         if (!held) return;
         m_window = std::static_pointer_cast<UIWindow>(held);
         ++window.m_ignoringTouches;
+        window.m_pausedSincePress = true;
     }
     ~TouchPause() { end(); }
     TouchPause(const TouchPause&) = delete;
@@ -93,6 +95,24 @@ public:
 private:
     std::weak_ptr<UIWindow> m_window;
 };
+
+UIWindow::DoubleClick UIWindow::desktopDoubleClick() { return {qt::doubleClickInterval(), qt::doubleClickDistance()}; }
+
+bool UIWindow::nearLastPress(CGPoint location, const DoubleClick& hints) const {
+    const double reach = hints.distance / m_pixelsPerPoint;
+    return m_lastPress && std::abs(location.x - m_lastPress->location.x) <= reach &&
+           std::abs(location.y - m_lastPress->location.y) <= reach;
+}
+
+bool UIWindow::countPress(CGPoint location, double now) {
+    const DoubleClick hints = desktopDoubleClick();
+    const bool second = nearLastPress(location, hints) && now - m_lastPress->time < hints.interval;
+    const bool afterPause = second && m_pausedSincePress;
+    if (second) m_lastPress.reset();
+    else m_lastPress = Press{now, location};
+    m_pausedSincePress = false;
+    return afterPause;
+}
 
 void UIWindow::animateIgnoringTouches(UIView* inWindow, double duration, double delay, UIViewAnimationOptions options,
                                       const std::function<void()>& animations, std::function<void(bool)> completion) {
@@ -140,14 +160,21 @@ bool UIWindow::scrollWheel(CGPoint location, CGPoint delta) {
 
 bool UIWindow::pressReturnKey() {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
-    // An alert is the frontmost thing in its window, its own text field included.
-    const auto& subs = subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (auto alert = std::dynamic_pointer_cast<UIAlertView>(*it)) {
-            alert->pressDefaultButton();
+    auto responder = UIResponder::firstResponder();
+    const auto* editing = dynamic_cast<const UIView*>(responder.get());
+    // Front to back: an alert or an action sheet in front of the field being edited keeps the
+    // key from it, shown or on its way out; an alert's own field is the alert's. A screen put
+    // in front of a leaving alert or sheet, with a field of its own being edited, takes it.
+    const auto subs = subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (auto* alert = dynamic_cast<UIAlertView*>(it->get())) {
+            alert->pressDefaultButton();  // nothing while it fades away
             return true;
         }
-    if (auto responder = UIResponder::firstResponder()) {
+        if (dynamic_cast<UIActionSheet*>(it->get())) return true;
+        if (editing && editing->isDescendantOfView(it->get())) break;
+    }
+    if (responder) {
         responder->insertReturn();
         return true;
     }
@@ -158,7 +185,8 @@ namespace {
 // Front to back: a view's subviews (the last drawn first) come before the view itself, and a
 // screen's root view answers for its controller after itself.
 bool offerEscape(UIView& view) {
-    if (view.isHidden() || view.alpha() <= 0.01) return false;
+    // A view fading out is still in front until it has gone: it is asked too.
+    if (view.isHidden() || (view.alpha() <= 0.01 && view.presentationAlpha() <= 0.01)) return false;
     const auto subs = view.subviews();
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
         if (offerEscape(**it)) return true;
@@ -189,8 +217,10 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
     std::vector<std::shared_ptr<UITouch>> touches;
     if (phase == UITouchPhase::Began) {
         for (const auto& p : points) {
-            if (isIgnoringTouches()) break;
             if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
+            // Counted even when dropped, as the desktop counts every press.
+            const bool secondAfterPause = countPress(p.location, now);
+            if (isIgnoringTouches() || secondAfterPause) continue;
             auto t = std::make_shared<UITouch>();
             t->m_id = p.id;
             t->m_window = this;
@@ -211,6 +241,13 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
             touches.push_back(t);
         }
     } else {
+        // A finger that strays from its press farther than the double click's distance ends the
+        // double click, as the pointer does on the desktop.
+        if (phase == UITouchPhase::Moved && m_lastPress) {
+            const DoubleClick hints = desktopDoubleClick();
+            for (const auto& p : points)
+                if (!nearLastPress(p.location, hints)) m_lastPress.reset();
+        }
         for (const auto& p : points)
             for (auto& t : m_touches)
                 if (t->m_id == p.id) {

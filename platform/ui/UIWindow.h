@@ -4,6 +4,7 @@
 // its tree laid out each frame.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/UIEvent.h"
@@ -48,7 +49,21 @@ public:
     // dismissal, an action sheet), fingers that come down touch nothing, as on the phone: the
     // second click of a double click lands on no bar, no screen and nothing beneath. Fingers
     // already down go on. Fingers that come down meanwhile are dropped, not kept for later.
+    // The desktop counts a double click for longer than some slides and fades take, so the
+    // second press of a double click (see desktopDoubleClick) is dropped too when such a slide
+    // began after its first press, even once the slide is over; the press after it, or one
+    // farther away or later, is a new tap.
     bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
+    // The desktop's double click, from its settings: a second press less than `interval`
+    // seconds after the first and at most `distance` desktop pixels from it along either axis.
+    struct DoubleClick {
+        double interval = 0;
+        double distance = 0;
+    };
+    static DoubleClick desktopDoubleClick();
+    // Desktop pixels per point of this window (the desktop window's scale, 1 unless it says),
+    // which turns the double click's distance into points.
+    void setDesktopScale(double pixelsPerPoint) { m_pixelsPerPoint = pixelsPerPoint > 0 ? pixelsPerPoint : 1; }
     // An animation (UIView::animateWithDuration) during which the window `inWindow` is in takes
     // no new fingers. The window takes them again once the completion has run, or when it is
     // dropped unrun (the animations were reset), whatever became of the views or the window
@@ -61,12 +76,15 @@ public:
     // takes the wheel (see UIScrollView::scrollByWheel) moves its content by `delta` points;
     // no other view hears of it. Answers whether one took it.
     bool scrollWheel(CGPoint location, CGPoint delta);
-    // Keys of a desktop keyboard that act on what is shown rather than on typed text. Return
-    // presses the default button of the alert in front (its first other button, else its cancel
-    // button), or else is the return key of the field being edited. Escape backs out of the
+    // Keys of a desktop keyboard that act on what is shown rather than on typed text; a key goes
+    // to what is in front. Return presses the default button of an alert in front of the field
+    // being edited (its first other button, else its cancel button), goes nowhere when an action
+    // sheet is in front of it, or else is the return key of that field. Escape backs out of the
     // frontmost thing that can be closed: the view or screen nearest the front whose
     // `cancelOperation` takes it (an alert's or action sheet's cancel button, a viewer, a sheet).
-    // Each answers whether something took the key.
+    // An alert or a sheet on its way out takes either key and does nothing with it, so what it
+    // covered hears nothing until it has gone; a screen its button put in front of it, and the
+    // field being edited there, take them. Each answers whether something took the key.
     bool pressReturnKey();
     bool pressEscapeKey();
 
@@ -83,6 +101,19 @@ private:
     CGPoint m_lastTapLocation;
     int m_lastTapCount = 0;
     int m_ignoringTouches = 0;
+    // The last press as the desktop counts them for double clicks (none after a double click's
+    // second press: the next one starts afresh), and whether a touch pause began since.
+    struct Press {
+        double time = 0;
+        CGPoint location;
+    };
+    std::optional<Press> m_lastPress;
+    bool m_pausedSincePress = false;
+    double m_pixelsPerPoint = 1;
+    // Counts a press; answers whether it is the second of a double click with a pause since the first.
+    bool countPress(CGPoint location, double now);
+    // Whether `location` lies within the double click's distance of the last press.
+    bool nearLastPress(CGPoint location, const DoubleClick& hints) const;
 };
 
 using UIWindowPtr = std::shared_ptr<UIWindow>;

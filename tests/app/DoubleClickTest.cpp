@@ -1,11 +1,15 @@
-// A double click whose first click closes a screen, a sheet or an alert: the second click lands
-// while it slides or fades away and touches nothing, so nothing beneath opens, no tab is
-// selected and no alert comes back; a click once it has gone reaches what is beneath. The whole
-// program on the 5.5-inch profile, with the desktop's album: the game's "离开" over the home
-// tab's task cards, a picture row of the album (opened from the avatar of "我的") over that
-// tab's header, the avatar sheet's "取消" over the tab bar, the logout alert's "取消" over the
-// row that opens "完善资料", the claim alert's "取消" over "认领任务", and the logout alert's
-// "退出" over the home tab's game row (signing out brings the home tab forward).
+// A double click whose first click closes a screen, a sheet or an alert, or opens or leaves a
+// screen: the second click, while it slides or fades, or after that but still within the
+// desktop's double-click interval, touches nothing, so nothing beneath opens, no tab is selected
+// and no alert comes back; a click after the interval reaches what is beneath. The whole program
+// on the 5.5-inch profile, with the desktop's album: the game's "离开" over the home tab's task
+// cards, a picture row of the album (opened from the avatar of "我的") over that tab's header,
+// the avatar sheet's "取消" over the tab bar, the logout alert's "取消" over the row that opens
+// "完善资料", the claim alert's "取消" over "认领任务", the logout alert's "退出" over the home
+// tab's game row (signing out brings the home tab forward), the row of "我的" that opens
+// "完善资料" over a field of that form, and "返回" over the "返回" of the screen beneath.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +20,7 @@
 #include "home/PlayGate.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UITextField.h"
 #include "tasks/TaskCollectionViewCell.h"
 #include "tasks/TaskDetailVC.h"
 #include "tests/app/LaunchedApp.h"
@@ -200,10 +205,33 @@ struct DoubleClickTest : LaunchedAppTest {
         return !alerts.empty();
     }
 
+    // ----- screens of "我的" -----
+    // "我的" in front, signed in (the logout flow signs out).
+    pf::UITableView* showMine() {
+        if (app::Utility::Itistourists()) signIn();
+        showTab(kMineTab);
+        return dynamic_cast<pf::UITableView*>(driver().findById("mine.table"));
+    }
+    // Where a field of "完善资料" lies: the one nearest the middle of the screen.
+    pf::CGRect profileFieldRect() {
+        if (!showMine()) return {};
+        vk::pushVC(*nav(kMineTab).topViewController(), "PerfectInfo");
+        settle();
+        pf::CGRect rect;
+        const pf::CGFloat middle = window().bounds().midY();
+        for (pf::UITextField* field : driver().findAllByClass<pf::UITextField>())
+            if (rect.isEmpty() || std::abs(windowRect(*field).midY() - middle) < std::abs(rect.midY() - middle))
+                rect = windowRect(*field);
+        nav(kMineTab).popToRootViewControllerAnimated(false);
+        settle();
+        return rect;
+    }
+
     std::shared_ptr<WatchedPicker> picker;
     std::shared_ptr<home::PlayGate> gate;
     std::optional<pf::CGRect> leave;
     std::optional<pf::CGRect> logout;
+    std::optional<pf::CGRect> profileField;
 };
 
 // One flow of the table: what the first click closes, and what the second click would reach.
@@ -336,19 +364,71 @@ const Flow kFlows[] = {
          }
          return static_cast<bool>(game);
      }},
+    {"the row of the Mine tab that opens the profile form over a field of that form",
+     pf::UINavigationController::kTransitionDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         if (!t.profileField) t.profileField = t.profileFieldRect();
+         pf::UITableView* table = t.showMine();
+         if (!table || t.profileField->isEmpty()) return std::nullopt;
+         const auto profile = pf::NSIndexPath::indexPathForRow(1, 3);  // "完善个人资料"
+         return t.putUnder(*table, [&] { return table->cellForRowAtIndexPath(profile).get(); }, *t.profileField);
+     },
+     [](DoubleClickTest& t) {
+         const auto& stack = t.nav(DoubleClickTest::kMineTab).viewControllers();
+         EXPECT_EQ(2u, stack.size());
+         EXPECT_EQ("完善资料", stack.back()->title()) << "the form opened once";
+     },
+     [](DoubleClickTest& t) {
+         auto* field = dynamic_cast<pf::UITextField*>(pf::UIResponder::firstResponder().get());
+         const auto& stack = t.nav(DoubleClickTest::kMineTab).viewControllers();
+         const bool editing = field && stack.size() == 2 && field->isDescendantOfView(stack.back()->view().get());
+         if (field) field->resignFirstResponder();
+         t.openedOn(DoubleClickTest::kMineTab, "完善资料");
+         return editing;
+     }},
+    {"the back button over the back button of the screen beneath", pf::UINavigationController::kTransitionDuration,
+     [](DoubleClickTest& t) -> std::optional<pf::CGPoint> {
+         if (!t.showMine()) return std::nullopt;
+         for (const char* screen : {"PerfectInfo", "ChangePassWordVC"}) {
+             if (!vk::pushVC(*t.nav(DoubleClickTest::kMineTab).topViewController(), screen)) return std::nullopt;
+             t.settle();
+         }
+         pf::UIView* back = t.driver().findByText("返回");
+         if (!back) return std::nullopt;
+         return t.driver().centerOf(back);
+     },
+     [](DoubleClickTest& t) {
+         EXPECT_NE("ChangePassWordVC", t.nav(DoubleClickTest::kMineTab).topViewController()->className())
+             << "went back";
+     },
+     [](DoubleClickTest& t) {
+         auto& stack = t.nav(DoubleClickTest::kMineTab);
+         const bool twice = stack.viewControllers().size() == 1;
+         stack.popToRootViewControllerAnimated(false);
+         t.settle();
+         return twice;
+     }},
 };
 
-// The second click 60 to 300 ms after the first (press to press, each pressed for 50 ms) lands
-// while the slide runs and touches nothing; a click right after the slide reaches what is beneath.
-TEST_F(DoubleClickTest, TheSecondClickDuringASlideReachesNothingBeneath) {
+// The second click from 60 ms after the first (press to press, each pressed for 50 ms) to just
+// before the end of the desktop's double-click interval touches nothing, whether the slide still
+// runs or has ended; a click once both the interval and the slide are over reaches what is
+// beneath.
+TEST_F(DoubleClickTest, TheSecondClickOfADoubleClickReachesNothingBeneath) {
+    const double interval = pf::UIWindow::desktopDoubleClick().interval;
+    ASSERT_GT(interval, 0.07);
     for (const Flow& flow : kFlows) {
         struct Case {
             double gap;
             bool reaches;
         };
+        std::vector<Case> cases;
+        for (double gap : {0.06, 0.12, 0.2, 0.3, 0.33, 0.36})
+            if (gap < interval - 0.01) cases.push_back({gap, false});
+        cases.push_back({interval - 0.01, false});
         const double afterTheSlide = 0.05 + flow.slide + 2 * pf::test::TouchDriver::kFrame;
-        for (const Case& c : {Case{0.06, false}, Case{0.12, false}, Case{0.2, false}, Case{0.3, false},
-                              Case{afterTheSlide, true}}) {
+        cases.push_back({std::max(interval + 0.05, afterTheSlide), true});
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string(flow.name) + ", clicks " + std::to_string(c.gap) + " s apart");
             const auto point = flow.open(*this);
             ASSERT_TRUE(point) << "the flow could not be brought up";

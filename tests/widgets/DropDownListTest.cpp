@@ -122,7 +122,7 @@ TEST_F(DropDownTest, AnotherSectionOpensWithNoRowMarked) {
 
 // The open list closes alike by its section's button, a tap on the dimmed backdrop or the
 // Escape key: the arrow turns back down, backdrop and list leave the host, nothing is chosen.
-// Once closed, Escape passes by the bar.
+// While the list closes, Escape goes no further than the bar; once closed, it passes by.
 TEST_F(DropDownTest, SameSectionBackdropOrEscapeCloses) {
     filters->lists = {{"a"}, {"b"}, {"c"}};
     struct Case {
@@ -139,7 +139,12 @@ TEST_F(DropDownTest, SameSectionBackdropOrEscapeCloses) {
         tapSection(1);
         ASSERT_TRUE(bar->isShow());
         c.close();
-        advance(0.4);
+        // While the list closes, Escape is the bar's, which does nothing with it.
+        advance(0.1);
+        ASSERT_TRUE(bar->mTableView()->superview()) << "still closing";
+        EXPECT_TRUE(driver().pressEscape());
+        EXPECT_FALSE(bar->isShow());
+        advance(0.3);
         EXPECT_FALSE(bar->isShow());
         EXPECT_NEAR(arrowTurn(1), 0, 1e-9);
         EXPECT_EQ(bar->mTableView()->superview(), nullptr);

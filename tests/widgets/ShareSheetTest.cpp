@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/HarnessApp.h"
 #include "widgets/HYActivityView.h"
@@ -147,6 +149,50 @@ TEST_F(ShareSheetTest, BackdropCancelEscapeAndSwipeClose) {
     advance(0.3);
     EXPECT_TRUE(sheet->isShowing());
     EXPECT_EQ(taps, 0);
+}
+
+// Escape while the sheet slides out (by Escape, a tap on its cancel button or on the backdrop)
+// is the leaving sheet's, which does nothing with it: the view it covers hears it only once the
+// sheet has gone.
+TEST_F(ShareSheetTest, EscapeWhileItSlidesOutReachesNothingBehind) {
+    struct Covered : pf::UIView {
+        using pf::UIView::UIView;
+        int escapes = 0;
+        bool cancelOperation() override {
+            ++escapes;
+            return true;
+        }
+    };
+    auto covered = std::make_shared<Covered>(root->view()->bounds());
+    root->view()->addSubview(covered);
+    auto sheet = HYActivityView::create("分享到", root->view());
+    int taps = 0;
+    sheet->addButtonView(target("a", &taps));
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { EXPECT_TRUE(driver().pressEscape()); }},
+        {"its cancel button", [&] { ASSERT_TRUE(driver().tapText("取 消")); }},
+        {"the backdrop", [&] { driver().tap({160, 100}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        covered->escapes = 0;
+        sheet->show();
+        advance(0.3);
+        c.close();
+        advance(HYActivityView::kSlideDuration / 2);
+        ASSERT_TRUE(sheet->isShowing()) << "still sliding out";
+        EXPECT_TRUE(driver().pressEscape());
+        EXPECT_EQ(0, covered->escapes);
+        advance(HYActivityView::kSlideDuration);
+        EXPECT_FALSE(sheet->isShowing());
+        EXPECT_TRUE(driver().pressEscape());
+        EXPECT_EQ(1, covered->escapes) << "once the sheet has gone";
+    }
+    EXPECT_EQ(0, taps);
 }
 
 TEST_F(ShareSheetTest, OrientationChangeRelaysTheGrid) {

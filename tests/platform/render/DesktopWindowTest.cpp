@@ -7,6 +7,7 @@
 
 #include "platform/render/WindowHost.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITabBarController.h"
@@ -243,6 +244,51 @@ TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
         EXPECT_TRUE(pump(host, [&] { return clicked >= 0; }));
         EXPECT_EQ(c.clicked, clicked);
         EXPECT_FALSE(alert->isVisible());
+    }
+}
+
+// The desktop measures a double click's distance in its own pixels: on a window showing the
+// phone twice as large, the second click of a double click whose first started a slide touches
+// nothing when it is within that many window pixels of the first (once the slide is over), and
+// is a tap when it is farther, though nearer than that many points.
+TEST(DesktopWindowTest, TheDoubleClickDistanceIsInWindowPixels) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
+    test::UIHarness ui;
+    auto root = make<UIViewController>();
+    ui.setRoot(root);
+    int taps = 0;
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setFrame(root->view()->bounds());
+    button->addHandler(
+        [&](UIControl& sender) {
+            ++taps;
+            UIWindow::animateIgnoringTouches(&sender, 0.1, 0, 0, [] {});
+        },
+        UIControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    render::WindowHost host(ui.windowPtr());
+    host.show();
+    ASSERT_TRUE(pump(host, [&] { return host.isExposed() && host.paintCount() > 0; }));
+    host.resize(750, 1334);
+    ASSERT_TRUE(pump(host, [&] { return host.letterbox().scale == 2; }));
+    const double pixels = UIWindow::desktopDoubleClick().distance;
+    ASSERT_GT(pixels, 1) << "a pixel farther is nearer than that many points";
+
+    struct Case {
+        double apart;  // window pixels from the first click
+        int taps;
+    };
+    const CGPoint at = host.letterbox().toWindow({150, 300});
+    for (const Case c : {Case{pixels, 1}, Case{pixels + 1, 2}}) {
+        SCOPED_TRACE(c.apart);
+        ui.advance(1);  // no double click with the last case's clicks
+        taps = 0;
+        host.postMouseClick(at);
+        ASSERT_TRUE(pump(host, [&] { return taps == 1; }));
+        ui.advance(0.2);  // the slide is over; the clock stands still in between
+        host.postMouseClick({at.x + c.apart, at.y});
+        host.processEventsFor(0.1);
+        EXPECT_EQ(c.taps, taps);
     }
 }
 

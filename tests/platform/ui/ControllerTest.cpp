@@ -265,11 +265,12 @@ TEST_F(ControllerTest, TapsDuringASlideTouchNothing) {
 }
 
 // A button over the whole of a screen's view, counting the taps it takes.
-void countTaps(UIViewController& screen, int& taps) {
+UIButton& countTaps(UIViewController& screen, int& taps) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setFrame(screen.view()->bounds());
     button->addHandler([&taps](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
     screen.view()->addSubview(button);
+    return *button;
 }
 
 // Presenting and dismissing a screen, animated (sliding or fading), an action sheet sliding in
@@ -355,6 +356,88 @@ TEST_F(ControllerTest, TapsDuringAPresentationOrASheetSlideTouchNothing) {
     }
 }
 
+// The desktop counts a double click for longer than a slide or a fade may take. The second
+// press of one (within the desktop's interval and distance of the first) touches nothing when
+// the first started a slide, however short, even one over by then. A press after the interval
+// or farther than the distance (in desktop pixels), one after a first press that strayed that
+// far, the third of a triple click, and a double click that started nothing are taps.
+TEST_F(ControllerTest, TheSecondPressOfADoubleClickThatStartedASlideTouchesNothing) {
+    const UIWindow::DoubleClick hints = UIWindow::desktopDoubleClick();
+    ASSERT_GT(hints.interval, 0.1);
+    ASSERT_GT(hints.distance, 0);
+    const double d = hints.distance;
+    auto root = screen("R");
+    ui().setRoot(root);
+    // The whole window is a button whose tap starts a slide of `slide` seconds (none when < 0).
+    double slide = 0;
+    int taps = 0;
+    countTaps(*root, taps).addHandler(
+        [&](UIControl& sender) {
+            if (slide >= 0) UIWindow::animateIgnoringTouches(&sender, slide, 0, 0, [] {});
+        },
+        UIControlEventTouchUpInside);
+    const CGPoint at{150, 300};
+    // A click pressed for 0.05 s; the finger may stray on the way.
+    auto click = [&](CGPoint where, CGPoint stray = {}) {
+        window().sendTouch(UITouchPhase::Began, where);
+        advance(0.025);
+        window().sendTouch(UITouchPhase::Moved, {where.x + stray.x, where.y + stray.y});
+        advance(0.025);
+        window().sendTouch(UITouchPhase::Ended, where);
+    };
+
+    struct Case {
+        const char* what;
+        double slide;  // started by the first click
+        double gap;    // from the first press to the second
+        CGPoint moved;  // where the second press is, from the first
+        bool reaches;
+        double scale = 1;  // desktop pixels per point
+        CGPoint stray = {};  // how far the first press strays before it lifts
+    };
+    const double within = hints.interval - 0.01;
+    const Case cases[] = {
+        {"a slide of no length", 0, within, {}, false},
+        {"a slide of one frame", test::TouchDriver::kFrame, within, {}, false},
+        {"a slide long over", 0.1, within, {}, false},
+        {"a slide still running", 0.3, 0.06, {}, false},
+        {"a slide as long as the interval", hints.interval, within, {}, false},
+        {"within the distance along both axes", 0.1, within, {d, -d}, false},
+        {"within the distance in pixels on a window scaled twice", 0.1, within, {d / 2, d / 2}, false, 2},
+        {"past the interval", 0.1, hints.interval + 0.05, {}, true},
+        {"farther than the distance across", 0.1, within, {d + 1, 0}, true},
+        {"farther than the distance down", 0.1, within, {0, -(d + 1)}, true},
+        {"farther than the distance in pixels on a window scaled twice", 0.1, within, {d / 2 + 1, 0}, true, 2},
+        {"after a first press that strayed farther than the distance", 0.1, within, {}, true, 1, {d + 1, 0}},
+        {"a double click that started no slide", -1, within, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        advance(1);  // no double click with the last case's clicks
+        window().setDesktopScale(c.scale);
+        slide = c.slide;
+        taps = 0;
+        click(at, c.stray);
+        ASSERT_EQ(1, taps);
+        advance(c.gap - 0.05);
+        click({at.x + c.moved.x, at.y + c.moved.y});
+        EXPECT_EQ(c.reaches ? 2 : 1, taps);
+    }
+    window().setDesktopScale(1);
+
+    // The press after a double click's second starts afresh, as on the desktop: the third click
+    // of a triple click is a tap once the slide is over.
+    advance(1);
+    slide = 0.1;
+    taps = 0;
+    click(at);
+    advance(within - 0.05);
+    click(at);
+    advance(within - 0.05);
+    click(at);
+    EXPECT_EQ(2, taps);
+}
+
 // However a slide ends, the window takes taps again once every slide under way has ended: slides
 // that overlap, a screen dismissed a second time while it slides away, animations dropped with
 // their completions unrun, a presenting screen let go during the slide, and a slide in another
@@ -369,6 +452,8 @@ TEST_F(ControllerTest, TheWindowTakesTapsAgainHoweverASlideEnds) {
         onRoot = 0;
         driver().tap({100, 100});
         EXPECT_EQ(1, onRoot);
+        // The next section's first tap is no double click with this one.
+        advance(UIWindow::desktopDoubleClick().interval);
     };
 
     {
