@@ -1,13 +1,14 @@
 #pragma once
 // What the benchmarks that send requests stand on: a sandbox folder of their own, the fake API
 // server on loopback keeping its connections open, a main run loop on the system clock and a
-// request centre storing under the sandbox.
+// request centre storing under the sandbox, removed once the writers are done with it.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
 #include "tests/support/FakeApiServer.h"
@@ -27,6 +28,7 @@ struct LoopbackApi {
     ~LoopbackApi() {
         centre.reset();
         server.stop();
+        pf::DiskWrites::waitUntilIdle(10);  // a write after the removal would make the folder again
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

@@ -15,6 +15,7 @@
 #include "kit/core/VkFileCache.h"
 #include "kit/core/VkMemoryCache.h"
 #include "kit/core/VkObjectCache.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/runtime/Record.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     pf::Class::registerClass(BenchGood::staticClass());
     addRatios();
     const int status = benchratio::runBenchmarks(argc, argv);
+    pf::DiskWrites::waitUntilIdle(10);  // a write after the removal would make the folder again
     std::filesystem::remove_all(root);
     return status;
 }

@@ -46,13 +46,18 @@ function(app_test target)
   list(LENGTH ARG_SOURCES count)
   app_precompile(${target} ${count} <gtest/gtest.h>)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Qt's runtime folder, when the tests' folder gives one (see tests/CMakeLists.txt).
+  set(environment)
+  if(APP_TEST_RUNTIME_DIR)
+    set(environment ENVIRONMENT XDG_RUNTIME_DIR=${APP_TEST_RUNTIME_DIR})
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} ${environment}
     DISCOVERY_TIMEOUT 60)
   add_test(NAME ${target}.whole COMMAND ${target})
   # Started first, being long: a program's cases take as long again, so a parallel run ends
   # with short cases instead of waiting on a whole program started last.
-  set_tests_properties(${target}.whole PROPERTIES LABELS "whole;${ARG_LABEL}" TIMEOUT 900 COST 1000)
+  set_tests_properties(${target}.whole PROPERTIES LABELS "whole;${ARG_LABEL}" TIMEOUT 900 COST 1000 ${environment})
 endfunction()
 
 # Sets <out> to the targets of the list that exist, so folders can land in any order.

@@ -25,7 +25,10 @@ done
 # Nothing may point back at the source or build tree.
 unset APP_RESOURCES_DIR FAKE_API_FIXTURES APP_API_BASE_URL
 export APP_SANDBOX_ROOT="$work/sandbox" QT_QPA_PLATFORM=offscreen
+# Without one, Qt makes its runtime folder in the temporary folder and leaves it there.
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}"
 mkdir -p "$work/elsewhere" "$APP_SANDBOX_ROOT"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 cd "$work/elsewhere"
 
 "$prefix/bin/reward-app-fakeserver" --port 0 >"$work/server.log" &

@@ -32,6 +32,7 @@ def main():
     server_program = os.path.join(args.build, "tests", "support", "fakeserver", "fakeserver")
     fixtures = os.path.join(ROOT, "tests", "support", "fixtures")
     server = subprocess.Popen([server_program, "--port", "0", "--fixtures", fixtures], stdout=subprocess.PIPE, text=True)
+    home = None
     try:
         api = None
         while api is None:
@@ -59,13 +60,14 @@ def main():
             peaks.append(max(before, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
             if done.returncode != 0 or ".png" not in done.stdout:
                 sys.exit("cold_start: no first frame:\n" + done.stderr)
-        shutil.rmtree(home, ignore_errors=True)
         times, peaks = times[1:], peaks[1:]  # the first run fills the font cache
         print("runs %d  median %.0f ms  slowest %.0f ms  fastest %.0f ms  peak memory %.1f MB" %
               (len(times), statistics.median(times), max(times), min(times), max(peaks) / 1024))
     finally:
         server.terminate()
         server.wait()
+        if home:
+            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "kit/core/VkDebugLog.h"
 #include "kit/core/VkGCD.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -40,7 +41,9 @@ struct FileFacts {
 
 void VkFileCache::declareClass(pf::ClassBuilder<VkFileCache>& c) { c.protocol(kVkCacheProtocol); }
 
-VkFileCache::VkFileCache(const std::string& folder) : m_path(pf::FileUtil::join(pf::Sandbox::cachesPath(), folder)) {}
+VkFileCache::VkFileCache(const std::string& folder) : m_folder(folder) {}
+
+std::string VkFileCache::diskCachePath() const { return pf::FileUtil::join(pf::Sandbox::cachesLocation(), m_folder); }
 
 std::shared_ptr<VkFileCache> VkFileCache::create(const std::string& folder) {
     auto cache = std::make_shared<VkFileCache>(folder);
@@ -80,8 +83,9 @@ std::optional<std::string> VkFileCache::fileNameForKey(const pf::Value& key) {
         logRefusal(key);
         return std::nullopt;
     }
-    pf::Sandbox::ensureDirectory(m_path);
-    return pf::FileUtil::join(m_path, key.textView());
+    const std::string folder = diskCachePath();
+    pf::Sandbox::ensureDirectory(folder);
+    return pf::FileUtil::join(folder, key.textView());
 }
 
 bool VkFileCache::hasObjectForKey(const pf::Value& key) {
@@ -125,7 +129,9 @@ void VkFileCache::removeAllObjects() { clearDisk(); }
 void VkFileCache::clearDisk() { clearDiskOnCompletion(nullptr); }
 
 void VkFileCache::clearDiskOnCompletion(Completion completion) {
-    VkGCD::sharedInstance()->enqueueBackgroundIOFile([path = m_path, completion = std::move(completion)]() mutable {
+    VkGCD::sharedInstance()->enqueueBackgroundIOFile([path = diskCachePath(), completion = std::move(completion),
+                                                      ticket = pf::DiskWrites::begin()]() mutable {
+        pf::DiskWrites::pass();
         std::error_code ec;
         fs::remove_all(path, ec);
         pf::Sandbox::ensureDirectory(path);
@@ -141,7 +147,9 @@ void VkFileCache::cleanDiskWithCompletionBlock(Completion completion) {
     const double expiry = vk::now().secondsSince1970 - m_maxCacheAge;
     const std::uint64_t maxSize = m_maxCacheSize;
     VkGCD::sharedInstance()->enqueueBackgroundIOFile(
-        [path = m_path, expiry, maxSize, completion = std::move(completion)]() mutable {
+        [path = diskCachePath(), expiry, maxSize, completion = std::move(completion),
+         ticket = pf::DiskWrites::begin()]() mutable {
+            pf::DiskWrites::pass();
             std::vector<FileFacts> kept;
             std::vector<std::string> expired;
             std::uint64_t total = 0;
@@ -180,9 +188,10 @@ void VkFileCache::backgroundCleanDisk() { cleanDiskWithCompletionBlock(nullptr);
 
 std::uint64_t VkFileCache::getSize() {
     std::uint64_t size = 0;
+    const std::string path = diskCachePath();
     VkGCD::sharedInstance()->backIOFileQueue().sync([&] {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
+        for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
             struct stat st{};
             if (::lstat(it->path().c_str(), &st) == 0) size += static_cast<std::uint64_t>(st.st_size);
@@ -193,9 +202,10 @@ std::uint64_t VkFileCache::getSize() {
 
 std::uint64_t VkFileCache::getDiskCount() {
     std::uint64_t count = 0;
+    const std::string path = diskCachePath();
     VkGCD::sharedInstance()->backIOFileQueue().sync([&] {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
+        for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec))
             ++count;
     });

@@ -62,7 +62,9 @@ public:
     std::uint64_t getSize();
     std::uint64_t getDiskCount();
 
-    const std::string& diskCachePath() const { return m_path; }
+    // In the caches folder of the sandbox in use, so a process whose sandbox root moves (tests)
+    // never writes into the one it left.
+    std::string diskCachePath() const;
     double maxCacheAge() const { return m_maxCacheAge; }
     void setMaxCacheAge(double seconds) { m_maxCacheAge = seconds; }
     std::uint64_t maxCacheSize() const { return m_maxCacheSize; }
@@ -71,7 +73,7 @@ public:
 private:
     void logRefusal(const pf::Value& key);
 
-    std::string m_path;
+    std::string m_folder;
     // The digests of the keys whose refusal was logged; any thread may use the cache.
     std::mutex m_refusedMutex;
     std::unordered_set<std::string> m_refused;

@@ -2,6 +2,7 @@
 
 #include "kit/core/NSString+Vk.h"
 #include "kit/core/VkGCD.h"
+#include "platform/foundation/DiskWrites.h"
 
 namespace vk {
 
@@ -52,7 +53,10 @@ void VkObjectCache::saveObject(const pf::Value& object, const pf::Value& key, bo
     auto self = this->self<VkObjectCache>();
     VkGCD::sharedInstance()->enqueueForeground([self, object, key] {
         self->saveToMemory(object, key);
-        VkGCD::sharedInstance()->enqueueBackground([self, object, key] { self->saveToData(object, key); });
+        VkGCD::sharedInstance()->enqueueBackground([self, object, key, ticket = pf::DiskWrites::begin()] {
+            pf::DiskWrites::pass();
+            self->saveToData(object, key);
+        });
     });
 }
 

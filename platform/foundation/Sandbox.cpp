@@ -54,9 +54,12 @@ std::string libraryPath() { return ensured(FileUtil::join(homePath(), "Library")
 
 std::string preferencesPath() { return ensured(FileUtil::join(libraryPath(), "Preferences")); }
 
-std::string cachesPath() {
-    if (!sandboxRoot().empty()) return ensured(FileUtil::join(libraryPath(), "Caches"));
-    return ensured(FileUtil::join(xdgFolder("XDG_CACHE_HOME", ".cache"), kApplicationName));
+std::string cachesPath() { return ensured(cachesLocation()); }
+
+std::string cachesLocation() {
+    const std::string root = sandboxRoot();
+    if (!root.empty()) return FileUtil::join(FileUtil::join(root, "Library"), "Caches");
+    return FileUtil::join(xdgFolder("XDG_CACHE_HOME", ".cache"), kApplicationName);
 }
 
 std::string temporaryPath() { return ensured(FileUtil::join(homePath(), "tmp")); }

@@ -17,6 +17,9 @@ std::string libraryPath();      // <home>/Library
 std::string preferencesPath();  // <home>/Library/Preferences (the user-defaults file)
 // <root>/Library/Caches with a root set; else $XDG_CACHE_HOME/reward-app or ~/.cache/reward-app.
 std::string cachesPath();
+// The same folder's path, without creating anything: for naming files from the main thread,
+// which touches no disk.
+std::string cachesLocation();
 std::string temporaryPath();    // <home>/tmp, owner-only
 
 // Creates the folder and its parents with owner-only permissions; true when it exists after.

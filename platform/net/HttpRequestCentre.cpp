@@ -4,9 +4,7 @@
 #include <cctype>
 #include <chrono>
 
-#include "platform/foundation/FileUtil.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/Reachability.h"
@@ -63,8 +61,7 @@ HttpRequestCentre& HttpRequestCentre::shared() {
 HttpRequestCentre::HttpRequestCentre() : HttpRequestCentre(Config{}) {}
 
 HttpRequestCentre::HttpRequestCentre(Config config)
-    : m_store(config.storeFolder.empty() ? FileUtil::join(Sandbox::cachesPath(), "RequestStore")
-                                         : config.storeFolder),
+    : m_store(config.storeFolder.empty() ? std::string("RequestStore") : config.storeFolder),
       m_reachability(config.reachability ? config.reachability : &Reachability::shared()),
       m_idleConnectionSeconds(config.idleConnectionSeconds > 0 ? config.idleConnectionSeconds : 15.0) {
     int workers = std::clamp(config.workers, 1, 32);

@@ -57,7 +57,8 @@ public:
     static constexpr double kUploadTimeout = 10.0;
 
     struct Config {
-        // Where replies are stored; owner-only. Empty: <caches>/RequestStore.
+        // Where replies are stored; owner-only. Empty: RequestStore in the caches folder of the
+        // sandbox in use (a relative folder is one there; see ReplyStore).
         std::string storeFolder;
         int workers = 4;
         // The reachability the cache option asks; null: Reachability::shared().

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -75,7 +76,7 @@ namespace {
 std::unique_ptr<HttpRequestCentre> pictureCentre(const ImageLoader::Config& config) {
     if (config.centre) return nullptr;
     HttpRequestCentre::Config own;
-    own.storeFolder = FileUtil::join(Sandbox::cachesPath(), "ImageRequests");
+    own.storeFolder = "ImageRequests";
     own.workers = ImageLoader::kConnections;
     return std::make_unique<HttpRequestCentre>(own);
 }
@@ -90,7 +91,6 @@ ImageLoader::ImageLoader(Config config)
         std::lock_guard lock(defaultDecoderMutex());
         m_config.decoder = defaultDecoderSlot() ? defaultDecoderSlot() : ImageDecoder(&WebImage::decode);
     }
-    if (m_config.diskFolder.empty()) m_config.diskFolder = FileUtil::join(Sandbox::cachesPath(), "ImageCache");
     m_notificationObserver = std::make_shared<Object>();
     std::weak_ptr<bool> alive = m_alive;
     auto& center = NotificationCenter::defaultCenter();
@@ -116,9 +116,14 @@ ImageLoader::~ImageLoader() {
 
 std::string ImageLoader::cacheKey(const std::string& url) { return HttpRequestCentre::storeKey(url); }
 
+std::string ImageLoader::diskFolder() const {
+    if (!m_config.diskFolder.empty()) return m_config.diskFolder;
+    return FileUtil::join(Sandbox::cachesLocation(), "ImageCache");
+}
+
 std::string ImageLoader::diskPath(const std::string& url) const {
     auto digest = Digest::md5(cacheKey(url));
-    return FileUtil::join(m_config.diskFolder, Digest::hex(digest.data(), digest.size(), false));
+    return FileUtil::join(diskFolder(), Digest::hex(digest.data(), digest.size(), false));
 }
 
 ImagePtr ImageLoader::imageFromMemory(const std::string& url) const {
@@ -161,9 +166,10 @@ void ImageLoader::store(const std::string& url, const ImagePtr& image, const Byt
     memoryInsert(cacheKey(url), image, data.size() * 4 + 1);
     if (!toDisk || data.empty()) return;
     std::string path = diskPath(url);
-    std::string folder = m_config.diskFolder;
+    std::string folder = diskFolder();
     Bytes bytes = data;
-    m_io.async([path, folder, bytes = std::move(bytes)] {
+    m_io.async([path, folder, bytes = std::move(bytes), ticket = DiskWrites::begin()] {
+        DiskWrites::pass();
         if (Sandbox::ensureDirectory(folder)) FileUtil::writeFileAtomically(path, bytes, 0600);
     });
 }
@@ -193,7 +199,7 @@ void ImageLoader::clearMemory() {
 }
 
 void ImageLoader::clearDisk() {
-    std::string folder = m_config.diskFolder;
+    std::string folder = diskFolder();
     m_io.sync([&] {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
@@ -203,8 +209,9 @@ void ImageLoader::clearDisk() {
 
 void ImageLoader::cleanDisk(std::function<void()> completion) {
     const double now = RunLoop::main().clock().wallTime();
-    m_io.async([folder = m_config.diskFolder, now, maxAge = m_config.maxDiskAgeSeconds,
-                maxBytes = m_config.maxDiskBytes, completion = std::move(completion)]() mutable {
+    m_io.async([folder = diskFolder(), now, maxAge = m_config.maxDiskAgeSeconds, maxBytes = m_config.maxDiskBytes,
+                completion = std::move(completion), ticket = DiskWrites::begin()]() mutable {
+        DiskWrites::pass();
         trimDiskFolder(folder, now, maxAge, maxBytes);
         if (completion) MainQueue::async(std::move(completion));
     });
@@ -340,13 +347,16 @@ void ImageLoader::startDownload(const std::string& key, const std::string& url, 
         if (p == m_pending.end() || p->second.generation != generation) return;
         const bool toDisk = p->second.toDisk;
         std::string path = diskPath(key);
-        std::string folder = m_config.diskFolder;
+        std::string folder = diskFolder();
         ImageDecoder decoder = m_config.decoder;
+        DiskWrites::Ticket ticket = toDisk ? DiskWrites::begin() : nullptr;
         // Decoding and writing stay off the main thread.
-        m_io.async([this, alive, key, generation, body, toDisk, path, folder, decoder] {
+        m_io.async([this, alive, key, generation, body, toDisk, path, folder, decoder, ticket] {
             DecodedImage decoded = decoder(body);
-            if (decoded.image && toDisk && Sandbox::ensureDirectory(folder))
-                FileUtil::writeFileAtomically(path, body, 0600);
+            if (decoded.image && toDisk) {
+                DiskWrites::pass();
+                if (Sandbox::ensureDirectory(folder)) FileUtil::writeFileAtomically(path, body, 0600);
+            }
             MainQueue::async([this, alive, key, generation, decoded] {
                 if (!alive.lock()) return;
                 if (auto image = decoded.image) {

@@ -90,7 +90,9 @@ public:
     static constexpr int kConnections = 4;
 
     struct Config {
-        std::string diskFolder;  // empty: <caches>/ImageCache
+        // Empty: <caches>/ImageCache of the sandbox in use when a picture is read or written, so
+        // a process whose sandbox root moves (tests do) never writes into the one it left.
+        std::string diskFolder;
         // Null: a centre of the loader's own with kConnections workers, so pictures never
         // hold the application's requests back behind them.
         HttpRequestCentre* centre = nullptr;
@@ -135,11 +137,13 @@ public:
     // Blocking file access: for worker threads and callers that accept it.
     bool diskContains(const std::string& url) const;
     ImagePtr imageFromDisk(const std::string& url) const;
+    std::string diskFolder() const;
     std::string diskPath(const std::string& url) const;
     // Stores a picture under the address: in memory, and its bytes on disk unless `toDisk` is
     // false or no bytes are given.
     void store(const std::string& url, const ImagePtr& image, const Bytes& data, bool toDisk = true);
-    // Blocks until the disk writes asked for so far are done (worker threads).
+    // Blocks until the disk writes asked for so far are done (worker threads). Each write also
+    // counts in DiskWrites until it is on the disk.
     void waitForDiskWrites();
     void removeImage(const std::string& url);
     void clearMemory();

@@ -83,9 +83,18 @@ std::string checkDigest(const std::string& key) {
 // the body as it came.
 
 ReplyStore::ReplyStore(std::string folder)
-    : m_folder(std::move(folder)), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {}
+    : m_folder(std::move(folder)), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {
+    m_diskWaitListener = DiskWrites::onWait([this] {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_diskWaits;
+        }
+        m_hurrySignal.notify_all();
+    });
+}
 
 ReplyStore::~ReplyStore() {
+    m_diskWaitListener.reset();
     {
         std::lock_guard lock(m_mutex);
         ++m_hurry;
@@ -95,10 +104,17 @@ ReplyStore::~ReplyStore() {
     m_writer.reset();
 }
 
-std::string ReplyStore::pathFor(const std::string& key) const {
-    const auto digest = Digest::md5(key);
-    return FileUtil::join(m_folder, hexDigest(digest.data(), digest.size()));
+std::string ReplyStore::folder() const {
+    if (m_folder.starts_with('/')) return m_folder;
+    return FileUtil::join(Sandbox::cachesLocation(), m_folder);
 }
+
+std::string ReplyStore::fileName(const std::string& key) {
+    const auto digest = Digest::md5(key);
+    return hexDigest(digest.data(), digest.size());
+}
+
+std::string ReplyStore::pathFor(const std::string& key) const { return FileUtil::join(folder(), fileName(key)); }
 
 bool ReplyStore::save(const std::string& key, int statusCode, const Bytes& body) {
     if (body.size() > kMaxReplyBytes) return false;
@@ -133,7 +149,7 @@ void ReplyStore::stageLocked(const std::string& key, std::optional<StoredReply> 
     pending->sequence = ++m_sequence;
     m_pending[key] = std::move(pending);
     if (!m_batch) m_batch = std::make_shared<Batch>();
-    m_batch->push_back(key);
+    m_batch->keys.push_back(key);
 }
 
 void ReplyStore::startWritesLocked() {
@@ -143,20 +159,22 @@ void ReplyStore::startWritesLocked() {
 }
 
 void ReplyStore::writeBatch(const std::shared_ptr<Batch>& batch) {
-    Batch keys;
+    std::vector<std::string> keys;
     {
         std::unique_lock lock(m_mutex);
         // What is asked for in the next moment joins this turn (a clear ends the moment: the
-        // batch is dropped and its writes would find nothing).
+        // batch is dropped and its writes would find nothing; so does a wait for the disk).
+        const std::uint64_t diskWaits = m_diskWaits;
         m_hurrySignal.wait_for(lock, std::chrono::duration<double>(kGatherSeconds),
-                               [&] { return m_hurry > 0 || m_batch != batch; });
+                               [&] { return m_hurry > 0 || m_batch != batch || m_diskWaits != diskWaits; });
         // Keys staged from now on start a batch of their own.
         if (m_batch == batch) {
             m_batch.reset();
             m_batchQueued = false;
         }
-        keys.swap(*batch);
+        keys.swap(batch->keys);
     }
+    DiskWrites::pass();
     for (const auto& key : keys) writeOut(key);
 }
 
@@ -171,10 +189,11 @@ void ReplyStore::writeOut(const std::string& key) {
         if (it == m_pending.end()) return;  // written already (a key staged twice), or cleared
         pending = it->second;
     }
-    const std::string path = pathFor(key);
+    const std::string folder = this->folder();
+    const std::string path = FileUtil::join(folder, fileName(key));
     if (!pending->reply) {
         FileUtil::removeFile(path);
-    } else if (Sandbox::ensureDirectory(m_folder)) {
+    } else if (Sandbox::ensureDirectory(folder)) {
         if (auto header = json::write(Value(Dict{{"status", pending->reply->statusCode}, {"check", checkDigest(key)}}))) {
             std::string content = *header;
             content.push_back('\n');
@@ -219,7 +238,8 @@ void ReplyStore::clear() {
         m_batchQueued = false;
         ++m_epoch;
         ++m_clearsInFlight;
-        m_writer->async([this] {
+        m_writer->async([this, ticket = DiskWrites::begin()] {
+            DiskWrites::pass();
             removeAllFiles();
             std::lock_guard lock(m_mutex);
             --m_clearsInFlight;
@@ -230,7 +250,7 @@ void ReplyStore::clear() {
 
 void ReplyStore::removeAllFiles() {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder(), ec)) {
         if (entry.is_regular_file(ec) || entry.is_symlink(ec)) std::filesystem::remove(entry.path(), ec);
     }
 }

@@ -11,6 +11,7 @@
 // store's thread gathers what is asked for over a short moment and writes it in one turn, so a
 // run of requests wakes it once per moment rather than once per reply; a reply asked for twice
 // in that moment is written once, and one already on the disk unchanged is not written again.
+// What is asked for counts in DiskWrites from the moment it is staged until it is on the disk.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/runtime/Value.h"
 
@@ -39,13 +41,15 @@ public:
     // How long the store's thread gathers writes before a turn (`flush` cuts it short).
     static constexpr double kGatherSeconds = 0.02;
 
+    // A relative `folder` is one of the caches folder of the sandbox in use at each write and
+    // read, so a process whose sandbox root moves (tests) never writes into the one it left.
     explicit ReplyStore(std::string folder);
     // Finishes the writes already asked for.
     ~ReplyStore();
     ReplyStore(const ReplyStore&) = delete;
     ReplyStore& operator=(const ReplyStore&) = delete;
 
-    const std::string& folder() const { return m_folder; }
+    std::string folder() const;
     // The file that holds the reply for `key` (whether or not it exists).
     std::string pathFor(const std::string& key) const;
 
@@ -71,7 +75,11 @@ private:
         std::optional<StoredReply> reply;  // nothing: a removal
         std::uint64_t sequence = 0;
     };
-    using Batch = std::vector<std::string>;
+    struct Batch {
+        std::vector<std::string> keys;
+        DiskWrites::Ticket ticket = DiskWrites::begin();
+    };
+    static std::string fileName(const std::string& key);
     void stageLocked(const std::string& key, std::optional<StoredReply> reply);  // m_mutex held
     void startWritesLocked();                                                    // m_mutex held
     void writeBatch(const std::shared_ptr<Batch>& batch);
@@ -86,6 +94,9 @@ private:
     bool m_batchQueued = false;
     // Callers waiting for the writes (flush, destruction): the gathering stops at once.
     int m_hurry = 0;
+    // Counts the waits for every writer (DiskWrites) begun: one during a gathering ends it.
+    std::uint64_t m_diskWaits = 0;
+    DiskWrites::Listener m_diskWaitListener;
     std::condition_variable m_hurrySignal;
     std::uint64_t m_sequence = 0;
     std::uint64_t m_epoch = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -55,7 +56,9 @@ void LocalPushClient::handleRemoteNotification(const Dict&) {
 
 void LocalPushClient::pollInbox() {
     std::weak_ptr<bool> alive = m_alive;
-    m_queue.async([this, alive] {
+    // Reading the inbox removes what it read: a write like any other.
+    m_queue.async([this, alive, ticket = DiskWrites::begin()] {
+        DiskWrites::pass();
         std::vector<std::filesystem::path> files;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(inboxPath(), ec))

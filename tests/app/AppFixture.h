@@ -38,7 +38,6 @@ protected:
     void SetUp() override {
         m_sandbox.emplace("apptest");
         m_root = m_sandbox->path();
-        pf::UserDefaults::resetStandard();
         pf::test::UITest::SetUp();
         app::registerAppClasses();
         vk::VkKeychain::setBackend(std::make_shared<vk::VkPlatformKeychainBackend>(
@@ -73,7 +72,6 @@ protected:
         pf::Services::reset();
         vk::VkKeychain::setBackend(nullptr);
         unsetenv(vk::VkPerformance::kApiBaseVariable);
-        pf::UserDefaults::resetStandard();
         m_sandbox.reset();
     }
 
@@ -83,16 +81,18 @@ protected:
     bool waitUntil(Pred done, double realSeconds = 10) {
         return testsupport::runLoopUntil(done, realSeconds);
     }
-    // Waits until the centre has nothing in flight and every completion has run.
+    // Waits until the centre has nothing in flight, every completion has run and what they asked
+    // to write off the main thread (stored replies, pictures) is on the disk.
     bool waitForRequests(double realSeconds = 10) {
         return waitUntil([this] { return centre->pendingCount() == 0 && !pf::RunLoop::main().hasPendingPosts(); },
-                         realSeconds);
+                         realSeconds) &&
+               testsupport::waitForDiskWrites(realSeconds);
     }
-    // Waits until the centre has at most `held` requests in flight, every completion has run and
-    // every picture asked for has come. A reply only marks the views it changes for layout, and
-    // rows ask for their pictures when they are laid out, at the next frame: so what the replies
-    // changed is laid out here, without moving the clock, and the wait goes on until a layout
-    // asks for nothing more.
+    // Waits until the centre has at most `held` requests in flight, every completion has run,
+    // every picture asked for has come and the disk writes are done. A reply only marks the
+    // views it changes for layout, and rows ask for their pictures when they are laid out, at the
+    // next frame: so what the replies changed is laid out here, without moving the clock, and the
+    // wait goes on until a layout asks for nothing more.
     bool waitForRequestsAndPictures(std::size_t held = 0, double realSeconds = 10) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
         auto quiet = [&] {
@@ -104,7 +104,7 @@ protected:
             if (!waitUntil(quiet, left)) return false;
             pf::UIWindow::layoutAllWindows();
         } while (!quiet());
-        return true;
+        return testsupport::waitForDiskWrites(realSeconds);
     }
 
     const std::string& sandboxRoot() const { return m_root; }

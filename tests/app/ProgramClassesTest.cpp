@@ -12,6 +12,7 @@
 
 #include "app/program/ProgramClasses.h"
 #include "platform/runtime/Class.h"
+#include "tests/support/TestSandbox.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ TEST(ProgramClassesTest, EveryModuleItIsBuiltWithIsFindableByName) {
 // A screen profile the run script does not know is named back with the ones it knows, before
 // anything is set up or built.
 TEST(RunScriptTest, AnUnknownProfileIsNamedWithTheAllowedOnes) {
-    const auto out = std::filesystem::temp_directory_path() / ("run-profile-" + std::to_string(getpid()) + ".txt");
+    const testsupport::TempFolder folder("run-profile");
+    const auto out = folder / "said.txt";
     const std::string command =
         "cd '" APP_SOURCE_DIR "' && bash scripts/run.sh --profile 7 >/dev/null 2>'" + out.string() + "'";
     const int status = std::system(command.c_str());
@@ -51,7 +53,6 @@ TEST(RunScriptTest, AnUnknownProfileIsNamedWithTheAllowedOnes) {
     EXPECT_EQ(2, WEXITSTATUS(status));
     std::ifstream file(out);
     const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(out);
     EXPECT_NE(std::string::npos, said.find("'7'")) << said;
     EXPECT_NE(std::string::npos, said.find("3.5, 4, 4.7 or 5.5")) << said;
 }

@@ -3,18 +3,24 @@
 // the typed password, its digest, the session tokens the server handed out and the
 // application keys. The digest may stand only in the keychain store, the keys only in the
 // settings file they came from, the password and the tokens nowhere; every file and folder is
-// owner-only.
+// owner-only. The walk meets a sandbox at rest: the settling before it waits for the writers.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "app/ApplicationKeys.h"
 #include "app/program/ProgramClasses.h"
 #include "home/PlayGate.h"
 #include "kit/core/NSString+Vk.h"
+#include "platform/foundation/DiskWrites.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -30,6 +36,28 @@ constexpr const char* kMessagingAppId = "wx-app-id-31415926";
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry of the sandbox as a walk sees it, with its size for files; an entry the walk listed
+// that cannot be looked at is a failure.
+std::set<std::string> listing(const std::string& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat info {};
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (lstat(entry.path().c_str(), &info) != 0) {
+            ADD_FAILURE() << name << " was listed and then was gone";
+            continue;
+        }
+        entries.insert(S_ISDIR(info.st_mode) ? name + "/" : name + " (" + std::to_string(info.st_size) + " bytes)");
+    }
+    return entries;
+}
+
+std::string lines(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) out += "\n  " + t;
+    return out;
 }
 
 std::string lower(std::string text) {
@@ -144,7 +172,6 @@ TEST_F(SecretsTest, SecretsStayWhereTheyBelongAndEveryFileIsOwnerOnly) {
     tapTab(0);
     settle();
 
-    centre->store().flush();  // the store empties its folder on its own thread
     const std::string digest = vk::MD5(kPassword);
     const std::filesystem::path keychain = std::filesystem::path(sandboxRoot()) / "keychain.json";
     const std::filesystem::path keys = app::applicationKeysPath();
@@ -178,6 +205,43 @@ TEST_F(SecretsTest, SecretsStayWhereTheyBelongAndEveryFileIsOwnerOnly) {
     const std::string logged = log->text();
     for (const Secret& s : secrets)
         EXPECT_EQ(std::string::npos, logged.find(s.text)) << "\"" << s.text << "\" was logged";
+}
+
+// The walk above meets the sandbox as the writers leave it, whatever the disk's pace. Here the
+// writers are held from before the launch, as a slow disk would hold them, until the picture
+// writer and the reply store both have a write of the first screens waiting; then the test
+// settles and walks as above. What the walk sees is what stays once every writer is done.
+class SlowDiskSecretsTest : public SecretsTest {
+protected:
+    void SetUp() override {
+        held.emplace();
+        SecretsTest::SetUp();
+    }
+    void TearDown() override {
+        held.reset();
+        SecretsTest::TearDown();
+    }
+    std::optional<testsupport::HeldDiskWriters> held;
+};
+
+TEST_F(SlowDiskSecretsTest, TheWalkSeesTheSandboxAsTheWritersLeaveIt) {
+    ASSERT_TRUE(waitUntil([] { return pf::DiskWrites::heldWriters() == 2; }));
+    settle();
+    const std::set<std::string> seen = listing(sandboxRoot());
+    held.reset();
+    ASSERT_TRUE(testsupport::waitForDiskWrites());
+    const std::set<std::string> left = listing(sandboxRoot());
+    std::vector<std::string> late, gone;
+    std::set_difference(left.begin(), left.end(), seen.begin(), seen.end(), std::back_inserter(late));
+    std::set_difference(seen.begin(), seen.end(), left.begin(), left.end(), std::back_inserter(gone));
+    EXPECT_TRUE(late.empty()) << "written after the walk:" << lines(late);
+    EXPECT_TRUE(gone.empty()) << "gone after the walk:" << lines(gone);
+    const auto under = [&](const std::string& folder) {
+        return std::any_of(left.begin(), left.end(),
+                           [&](const std::string& e) { return e.starts_with(folder) && e.ends_with(" bytes)"); });
+    };
+    EXPECT_TRUE(under("Library/Caches/ImageCache/")) << "the screens' pictures are on the disk";
+    EXPECT_TRUE(under("RequestStore/")) << "and their stored replies";
 }
 
 }  // namespace

@@ -574,10 +574,10 @@ protected:
         EXPECT_EQ(W, carousel->contentOffset().x);
         EXPECT_EQ(3 * W, carousel->contentSize().width);
 
-        const auto path = (std::filesystem::temp_directory_path() / ("home-carousel-" + std::to_string(getpid()) + ".png")).string();
+        const testsupport::TempFolder folder("home-carousel");
+        const auto path = (folder / "shot.png").string();
         ASSERT_TRUE(driver().snapshot(path, nullptr, 1));
         auto shot = pf::UIImage::imageWithContentsOfFile(path);
-        std::filesystem::remove(path);
         auto shown = carousel->centerImageView()->image();
         ASSERT_TRUE(shot && shown);
         const pf::CGRect row = carousel->convertRectToView(carousel->bounds(), nullptr);
@@ -685,10 +685,10 @@ protected:
     pf::ScreenProfile profile() const override { return pf::ScreenProfile::phone35(); }
     // The window's colour at a point, from a rendered frame.
     unsigned shown(pf::CGPoint at) {
-        const auto path = (std::filesystem::temp_directory_path() / ("launch-ad-" + std::to_string(getpid()) + ".png")).string();
+        const testsupport::TempFolder folder("launch-ad");
+        const auto path = (folder / "shot.png").string();
         EXPECT_TRUE(driver().snapshot(path, nullptr, 1));
         auto shot = pf::UIImage::imageWithContentsOfFile(path);
-        std::filesystem::remove(path);
         return shot ? shot->pixel(static_cast<int>(at.x), static_cast<int>(at.y)) & 0xFFFFFF : 0;
     }
 };

@@ -1,27 +1,48 @@
 #pragma once
 // Pictures of the window for screen tests: written at two pixels per point into a folder named
-// by an environment variable (to look at them) or a temporary one, and checked to have the
-// window's size and not to be one flat colour (a screen that drew nothing). Header-only.
+// by an environment variable (kept, to look at them) or a temporary one (removed with the
+// pictures), and checked to have the window's size and not to be one flat colour (a screen that
+// drew nothing). Header-only.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
 
 #include "platform/ui/UIImage.h"
+#include "tests/support/TestSandbox.h"
 #include "tests/support/TouchDriver.h"
 
 namespace pf::test {
 
+// Where pictures go: the folder an environment variable names, kept; else a temporary one,
+// removed with the pictures when this goes.
+class PictureFolder {
+public:
+    PictureFolder(const char* variable, const char* fallbackName) {
+        const char* dir = std::getenv(variable);
+        if (dir && *dir) {
+            m_path = dir;
+            std::filesystem::create_directories(m_path);
+        } else {
+            m_temporary.emplace(fallbackName);
+            m_path = m_temporary->path();
+        }
+    }
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::optional<testsupport::TempFolder> m_temporary;
+    std::filesystem::path m_path;
+};
+
 class WindowPictures {
 public:
-    WindowPictures(const char* folderVariable, const char* fallbackName) {
-        const char* dir = std::getenv(folderVariable);
-        m_folder = dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / fallbackName;
-        std::filesystem::create_directories(m_folder);
-    }
+    WindowPictures(const char* folderVariable, const char* fallbackName) : m_folder(folderVariable, fallbackName) {}
 
     void shoot(TouchDriver& driver, const std::string& name, int pixelWidth, int pixelHeight) const {
         // Written under a name of this process's own and then moved into place, so two runs of
@@ -43,7 +64,7 @@ public:
     }
 
 private:
-    std::filesystem::path m_folder;
+    PictureFolder m_folder;
 };
 
 }  // namespace pf::test

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIColor.h"
@@ -47,10 +48,9 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         ASSERT_TRUE(server.start());
-        folder = std::filesystem::temp_directory_path() / ("blimagesize-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
+        folder.emplace("blimagesize");
         pf::ImageLoader::Config config;
-        config.diskFolder = folder.string();
+        config.diskFolder = (*folder / "pictures").string();
         loader = std::make_unique<pf::ImageLoader>(config);
         options.loader = loader.get();
         options.timeout = 5;
@@ -67,7 +67,7 @@ protected:
     void TearDown() override {
         server.stop();
         loader.reset();
-        std::filesystem::remove_all(folder);
+        folder.reset();
         UITest::TearDown();
     }
     // Runs the probe off the main thread and waits (bounded, real time) for its answer.
@@ -83,7 +83,7 @@ protected:
         return answer.value_or(pf::CGSize{-1, -1});
     }
     testsupport::FakeApiServer server;
-    std::filesystem::path folder;
+    std::optional<testsupport::TempFolder> folder;
     std::unique_ptr<pf::ImageLoader> loader;
     BLImageSize::Options options;
     pf::Bytes png, jpeg;

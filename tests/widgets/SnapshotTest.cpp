@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "kit/ui/UIColor+Vk.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/WindowPicture.h"
 #include "widgets/DropDownListView.h"
 #include "widgets/HYActivityView.h"
 #include "widgets/JZAlbumViewController.h"
@@ -15,15 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each widget drawn once, the way a screen shows it, written as a PNG under
-// <temp>/widget-snapshots (WIDGET_SNAPSHOT_DIR overrides) for a person to look at.
+// Each widget drawn once, the way a screen shows it, written as a PNG into WIDGET_SNAPSHOT_DIR
+// for a person to look at (without it, into a temporary folder removed afterwards).
 class WidgetSnapshots : public pf::test::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        const char* dir = std::getenv("WIDGET_SNAPSHOT_DIR");
-        folder = dir && *dir ? fs::path(dir) : fs::temp_directory_path() / "widget-snapshots";
-        fs::create_directories(folder);
+        folder.emplace("WIDGET_SNAPSHOT_DIR", "widget-snapshots");
         root = pf::make<pf::UIViewController>();
         root->view()->setBackgroundColor(pf::UIColor::whiteColor());
         ui().setRoot(root);
@@ -32,7 +32,7 @@ protected:
     // checks of each widget.
     void shoot(const std::string& name) {
         advance(0.6);
-        const auto path = (folder / (name + ".png")).string();
+        const auto path = (*folder / (name + ".png")).string();
         ASSERT_TRUE(driver().snapshot(path, nullptr, 1));
         picture = pf::UIImage::imageWithContentsOfFile(path);
         ASSERT_TRUE(picture);
@@ -62,7 +62,7 @@ protected:
         return false;
     }
 
-    fs::path folder;
+    std::optional<pf::test::PictureFolder> folder;
     std::shared_ptr<pf::UIViewController> root;
     pf::UIImagePtr picture;
 };

@@ -30,13 +30,9 @@ struct SandboxedTest : ::testing::Test {
         root = sandbox->path();
         pf::RunLoop::installMain(clock);
         pf::NotificationCenter::resetDefault();
-        pf::UserDefaults::resetStandard();
         vk::registerCoreKitClasses();
     }
-    void TearDown() override {
-        pf::UserDefaults::resetStandard();
-        sandbox.reset();
-    }
+    void TearDown() override { sandbox.reset(); }
     pf::RunLoop& loop() { return pf::RunLoop::main(); }
     // Runs main-queue work posted by other threads until `done` holds or a real-time bound
     // passes.

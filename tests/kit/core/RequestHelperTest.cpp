@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "platform/services/Keychain.h"
 #include "platform/runtime/Record.h"
 #include "tests/support/FakeApiServer.h"
+#include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -44,10 +46,8 @@ class RequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
-        std::string pattern = (fs::temp_directory_path() / "kit2-net-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        ::setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
+        sandbox.emplace("kit2-net");
+        root = sandbox->path();
         pf::Reachability::shared().setForced(std::nullopt);
         ASSERT_TRUE(server.start());
         ::setenv(vk::VkPerformance::kApiBaseVariable, server.baseUrl().c_str(), 1);
@@ -58,8 +58,7 @@ protected:
         server.stop();
         pf::Reachability::shared().setForced(std::nullopt);
         ::unsetenv(vk::VkPerformance::kApiBaseVariable);
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        sandbox.reset();
     }
     bool waitUntil(const std::function<bool()>& done, double seconds = 10.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -72,6 +71,7 @@ protected:
         }
     }
 
+    std::optional<testsupport::TempSandbox> sandbox;
     fs::path root;
     testsupport::FakeApiServer server;
     std::string content;

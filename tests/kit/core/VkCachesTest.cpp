@@ -12,6 +12,7 @@
 #include "kit/core/VkGCD.h"
 #include "kit/core/VkMemoryCache.h"
 #include "kit/core/VkObjectCache.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/runtime/Record.h"
 
@@ -269,6 +270,31 @@ TEST_F(Caches, ObjectCacheAcrossARelaunch) {
     EXPECT_EQ(relaunched->memoryCache()->cachedCount(), 0u);
     relaunched->deleteObjectForKey("KEY_GAME_AD");
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A file cache keeps its files in the caches folder of the sandbox in use, so the shared one,
+// made in an earlier sandbox, never writes into that one again; and what it writes or clears
+// off the main thread counts as a disk write until it is done.
+TEST_F(Caches, AFileCacheFollowsTheSandboxAndItsBackgroundWritesCount) {
+    auto cache = vk::VkObjectCache::create(vk::VkMemoryCache::create(), vk::VkFileCache::create("moving"));
+    testsupport::TempSandbox later("kit1-later");
+    const std::string file = later.path() + "/Library/Caches/moving/" + vk::MD5("k");
+    {
+        testsupport::HeldDiskWriters held;
+        cache->saveObject(pf::Value(ad("later")), "k", true);
+        loop().runUntilIdle();  // the memory step, on the main queue
+        EXPECT_EQ(pf::DiskWrites::pending(), 1u);
+        ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+        EXPECT_TRUE(fs::exists(file));
+    }
+    EXPECT_FALSE(fs::exists(root + "/Library/Caches/moving"));
+    {
+        testsupport::HeldDiskWriters held;
+        cache->fileCache()->clearDisk();
+        EXPECT_EQ(pf::DiskWrites::pending(), 1u);
+        ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+        EXPECT_FALSE(fs::exists(file));
+    }
 }
 
 TEST_F(Caches, AsynchronousSaveAndDelayedWork) {

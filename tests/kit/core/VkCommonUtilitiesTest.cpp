@@ -7,6 +7,7 @@
 
 #include "kit/core/VkCommon.h"
 #include "platform/runtime/Record.h"
+#include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
 using vk::VkCommon;
@@ -100,17 +101,18 @@ TEST(VkCommonText, RegexQuotingAndEscapes) {
 }
 
 TEST(VkCommonPaths, KindsAndFolders) {
-    ::setenv("APP_SANDBOX_ROOT", "/tmp/kit2-paths-root", 1);
-    EXPECT_EQ(VkCommon::dataFilePath("a.txt", 1), "/tmp/kit2-paths-root/Documents/a.txt");
+    const testsupport::TempSandbox sandbox("kit2-paths");
+    const std::string root = sandbox.path();
+    EXPECT_EQ(VkCommon::dataFilePath("a.txt", 1), root + "/Documents/a.txt");
     EXPECT_TRUE(VkCommon::dataFilePath("a.txt", 2).value_or("").ends_with("/a.txt"));
     EXPECT_EQ(VkCommon::dataFilePath("a.txt", 0), std::nullopt);
     EXPECT_EQ(VkCommon::dataFilePath("a.txt", 5), std::nullopt);
     EXPECT_EQ(VkCommon::dataFilePath("surely-missing-resource.png", 3), std::nullopt);
-    EXPECT_EQ(VkCommon::dataFileLibPrefPath(), "/tmp/kit2-paths-root/Library/Preference");
-    EXPECT_EQ(VkCommon::dataFileLibCachePath("c"), "/tmp/kit2-paths-root/Library/Caches/c");
-    EXPECT_EQ(VkCommon::dataFileTmpPath(), "/tmp/kit2-paths-root/Library/tmp");
-    EXPECT_EQ(VkCommon::dataFileDocPath("d"), "/tmp/kit2-paths-root/Documents/d");
-    EXPECT_FALSE(fs::exists("/tmp/kit2-paths-root/Library/Preference"));  // nothing created
+    EXPECT_EQ(VkCommon::dataFileLibPrefPath(), root + "/Library/Preference");
+    EXPECT_EQ(VkCommon::dataFileLibCachePath("c"), root + "/Library/Caches/c");
+    EXPECT_EQ(VkCommon::dataFileTmpPath(), root + "/Library/tmp");
+    EXPECT_EQ(VkCommon::dataFileDocPath("d"), root + "/Documents/d");
+    EXPECT_FALSE(fs::exists(root + "/Library/Preference"));  // nothing created
     VkCommon::printUsedAndFreeMemoryWithMark("test");
 }
 
@@ -145,9 +147,8 @@ void exec(const std::string& path, const char* sql) {
 }  // namespace
 
 TEST(VkCommonDatabase, TableColumnUpgradeOnARealFile) {
-    const fs::path dir = fs::temp_directory_path() / ("kit2-upgrade-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::TempFolder folder("kit2-upgrade");
+    const fs::path dir = folder.path();
     const std::string path = (dir / "db.sqlite").string();
     Profile profile;  // name, age, city
     struct Case {
@@ -179,5 +180,4 @@ TEST(VkCommonDatabase, TableColumnUpgradeOnARealFile) {
     EXPECT_FALSE(VkCommon::updateTable("Profile'; DROP TABLE Profile; --", path, profile));
     EXPECT_FALSE(VkCommon::updateTable("Profile", (dir / "none.sqlite").string(), profile));
     EXPECT_FALSE(fs::exists(dir / "none.sqlite"));
-    fs::remove_all(dir);
 }

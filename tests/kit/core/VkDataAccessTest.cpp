@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kit/core/VkFileDataSource.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Record.h"
+#include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -55,11 +57,8 @@ std::shared_ptr<Note> note(std::string text) {
 class DataAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("kit2-db-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-        ::setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
+        sandbox.emplace("kit2-db");
+        root = sandbox->path();
         pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
         helper = std::make_shared<vk::VkDBHelper>((root / "test.sqlite").string());
         other = std::make_shared<vk::VkDBHelper>((root / "other.sqlite").string());
@@ -73,7 +72,7 @@ protected:
             vk::VkDBHelper::setHelperForClass(*c, nullptr);
         helper.reset();
         other.reset();
-        fs::remove_all(root);
+        sandbox.reset();
     }
     // Runs the main queue until something arrives from the background queue.
     void waitForMainQueue() {
@@ -81,6 +80,7 @@ protected:
         pf::RunLoop::main().runUntilIdle();
     }
 
+    std::optional<testsupport::TempSandbox> sandbox;
     fs::path root;
     std::shared_ptr<vk::VkDBHelper> helper, other;
 };

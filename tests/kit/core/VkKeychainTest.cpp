@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <map>
 
 #include "kit/core/NSObject+VkKeychain.h"
 #include "kit/core/VkSystemInfo.h"
 #include "platform/services/Keychain.h"
+#include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
 using vk::VkKeychain;
@@ -41,20 +43,19 @@ class Account : public pf::Object {
 void Account::declareClass(pf::ClassBuilder<Account>&) {}
 
 struct KeychainTest : ::testing::Test {
+    std::optional<testsupport::TempFolder> folder;
     fs::path root;
     std::shared_ptr<CountingBackend> backend;
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kit2-kc-" + std::to_string(::getpid()) + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        folder.emplace("kit2-kc");
+        root = folder->path();
         vk::VkSystemInfo::setInfoDictionary(pf::Dict{{"CFBundleIdentifier", pf::Value("com.example.app")}});
         backend = std::make_shared<CountingBackend>((root / "kc" / "items.json").string());
         VkKeychain::setBackend(backend);
     }
     void TearDown() override {
         VkKeychain::setBackend(nullptr);
-        fs::remove_all(root);
+        folder.reset();
     }
 };
 

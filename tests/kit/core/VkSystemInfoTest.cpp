@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "kit/core/VkCommon.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
 using vk::VkSandbox;
@@ -34,18 +36,15 @@ void setDevice(std::string model, double w, double h, double scale = 2) {
 }
 
 struct SandboxTest : ::testing::Test {
+    std::optional<testsupport::TempSandbox> sandbox;
     fs::path root;
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kit2-sys-" + std::to_string(::getpid()) + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-        ::setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
-        pf::UserDefaults::resetStandard();
+        sandbox.emplace("kit2-sys");
+        root = sandbox->path();
     }
     void TearDown() override {
         VkSystemInfo::setDeviceProvider(nullptr);
-        fs::remove_all(root);
+        sandbox.reset();
     }
 };
 

@@ -66,17 +66,22 @@ TEST(VkDebugTools, WatcherLogsOnceWhenItsObjectGoes) {
 }
 
 #ifdef VK_DEBUG_MEMORY_HOG
+// The byte count only grows (freeing never lowers it) and the hog lives as long as the process,
+// so the count is read against what it was when the test began.
 TEST(VkDebugTools, MemoryHogCountsBlocks) {
     auto& debug = VkDebug::sharedInstance();
+    ASSERT_TRUE(debug.manualBlocks().empty());
+    const std::int64_t before = debug.manualBytes();
     debug.free50M();  // nothing held: nothing happens
+    EXPECT_EQ(debug.manualBytes(), before);
     debug.alloc50M();
     debug.alloc50M();
     debug.free50M();
     EXPECT_EQ(debug.manualBlocks().size(), 1u);
-    EXPECT_EQ(debug.manualBytes(), 104857600);
+    EXPECT_EQ(debug.manualBytes(), before + 2 * VkDebug::kBlockBytes);
     debug.freeAll();
     EXPECT_TRUE(debug.manualBlocks().empty());
-    EXPECT_EQ(debug.manualBytes(), 104857600);
+    EXPECT_EQ(debug.manualBytes(), before + 2 * VkDebug::kBlockBytes);
 }
 #endif
 

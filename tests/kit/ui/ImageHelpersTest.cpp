@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "kit/ui/UIImage+Vk.h"
 #include "platform/ui/ImagePixels.h"
 #include "platform/ui/Resources.h"
+#include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +18,8 @@ namespace {
 class ImageHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("kitui-images-" + std::to_string(::getpid()));
+        folder.emplace("kitui-images");
+        root = folder->path();
         fs::create_directories(root / "images");
         fs::create_directories(root / "folder");
         pf::UIGraphicsBeginImageContextWithOptions({40, 20}, false, 1);
@@ -36,8 +39,9 @@ protected:
     void TearDown() override {
         pf::setResourceRoot("");
         pf::UIImage::clearNamedCache();
-        fs::remove_all(root);
+        folder.reset();
     }
+    std::optional<testsupport::TempFolder> folder;
     fs::path root;
 };
 

@@ -36,6 +36,7 @@ TEST_F(FileTest, SandboxRootMovesEveryFolderAndFoldersAreOwnerOnly) {
 }
 
 TEST_F(FileTest, WithoutARootTheXdgFoldersAreUsed) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     unsetenv("APP_SANDBOX_ROOT");
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
@@ -43,9 +44,13 @@ TEST_F(FileTest, WithoutARootTheXdgFoldersAreUsed) {
     EXPECT_EQ(pf::Sandbox::cachesPath(), root + "/cache/reward-app");
     setenv("XDG_CACHE_HOME", "relative/cache", 1);  // not absolute: ignored
     setenv("HOME", (root + "/home").c_str(), 1);
+    EXPECT_EQ(pf::Sandbox::cachesLocation(), root + "/home/.cache/reward-app");
+    EXPECT_FALSE(fs::exists(root + "/home")) << "naming the folder creates nothing";
     EXPECT_EQ(pf::Sandbox::cachesPath(), root + "/home/.cache/reward-app");
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CACHE_HOME");
+    if (home.empty()) unsetenv("HOME");
+    else setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(FileTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {

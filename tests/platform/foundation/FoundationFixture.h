@@ -1,6 +1,6 @@
 #pragma once
 // Every foundation test starts from a fresh main run loop on a manual clock, an empty
-// notification centre and its own temporary sandbox root.
+// notification centre and its own temporary sandbox root (with a fresh standard settings store).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +12,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestSandbox.h"
 
 class FoundationTest : public ::testing::Test {
@@ -23,12 +22,8 @@ protected:
         pf::NotificationCenter::resetDefault();
         sandbox.emplace("pf-found");
         root = sandbox->path();
-        pf::UserDefaults::resetStandard();
     }
-    void TearDown() override {
-        pf::UserDefaults::resetStandard();
-        sandbox.reset();
-    }
+    void TearDown() override { sandbox.reset(); }
 
     pf::RunLoop& loop() { return pf::RunLoop::main(); }
 

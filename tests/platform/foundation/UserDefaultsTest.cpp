@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/platform/foundation/FoundationFixture.h"
 
 using pf::UserDefaults;

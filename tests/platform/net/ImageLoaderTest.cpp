@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HttpRequestCentre.h"
@@ -159,6 +160,39 @@ TEST_F(ImageLoaderTest, MemoryOnlyPicturesNeverReachTheDisk) {
     ASSERT_TRUE(view->current());
     EXPECT_TRUE(loader->imageFromMemory(url));
     EXPECT_FALSE(pf::FileUtil::exists(loader->diskPath(url)));
+}
+
+// A loader without a folder of its own (the shared one) keeps its pictures in the caches of the
+// sandbox in use when it writes them, so one made in an earlier sandbox never writes into that
+// one again; and a picture counts as a disk write until it is on the disk.
+TEST_F(ImageLoaderTest, WithoutAFolderPicturesGoToTheSandboxInUse) {
+    pf::ImageLoader::Config config;
+    config.centre = centre.get();
+    config.decoder = &pf::WebImage::decode;
+    auto loaderOfEarlierSandbox = std::make_unique<pf::ImageLoader>(config);
+    testsupport::TempSandbox later("pf-net-later");
+    const std::string downloaded = server.url("/images/goods1.png");
+    const std::string stored = server.url("/images/stored.png");
+    auto view = std::make_shared<FakeView>();
+    loaderOfEarlierSandbox->setImage(*view, downloaded, placeholder, pf::ImageOptions::None,
+                                     [&view](const pf::ImagePtr& image) { view->shown.push_back(image); });
+    ASSERT_TRUE(waitUntil([&] { return view->current() != placeholder; }));
+    ASSERT_TRUE(testsupport::waitForDiskWrites());
+    {
+        testsupport::HeldDiskWriters held;
+        auto png = pf::FileUtil::readFile(testsupport::FakeApiServer::defaultFixturesDir() + "/images/sample.png");
+        ASSERT_TRUE(png);
+        loaderOfEarlierSandbox->store(stored, placeholder, *png);
+        EXPECT_EQ(pf::DiskWrites::pending(), 1u);
+        ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+    }
+    const std::string pictures = later.path() + "/Library/Caches/ImageCache/";
+    for (const std::string& url : {downloaded, stored}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(loaderOfEarlierSandbox->diskPath(url).starts_with(pictures));
+        EXPECT_TRUE(pf::FileUtil::exists(loaderOfEarlierSandbox->diskPath(url)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(root + "/Library/Caches/ImageCache"));
 }
 
 TEST_F(ImageLoaderTest, ANewAddressForTheSameViewWithdrawsTheOldOne) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpRequestCentre.h"
@@ -96,6 +97,22 @@ TEST_F(ReplyStoreTest, ALaterReadSeesTheLatestWriteAndEmptyingHidesEverythingAtO
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder())) ++files;
     EXPECT_EQ(1u, files);
+}
+
+// A store named by a relative folder (the shared centre's is) keeps its files in the caches
+// folder of the sandbox in use, so one made in an earlier sandbox never writes into that one
+// again; and a reply counts as a disk write from its save until its file is written.
+TEST_F(ReplyStoreTest, ARelativeFolderFollowsTheSandboxAndEveryWriteCountsUntilWritten) {
+    pf::ReplyStore store("RequestStore");
+    EXPECT_EQ(store.folder(), root + "/Library/Caches/RequestStore");
+    testsupport::TempSandbox later("pf-net-later");
+    testsupport::HeldDiskWriters held;
+    ASSERT_TRUE(store.save("http://h/a", 200, bytes("a")));
+    EXPECT_EQ(pf::DiskWrites::pending(), 1u);
+    ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+    EXPECT_EQ(store.folder(), later.path() + "/Library/Caches/RequestStore");
+    EXPECT_TRUE(fileText(store.pathFor("http://h/a")).ends_with("\na")) << store.pathFor("http://h/a");
+    EXPECT_FALSE(std::filesystem::exists(root + "/Library/Caches/RequestStore"));
 }
 
 // A reply stored again right after emptying, while the store's thread still has the earlier

@@ -13,6 +13,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/TestSandbox.h"
 
 using namespace pf;
 
@@ -495,7 +496,8 @@ TEST_F(RenderTest, SnapshotOfTheWindowIsAPngOfTheScreenSizeAtItsScale) {
     auto v = std::make_shared<UIView>(CGRect{0, 0, 375, 100});
     v->setBackgroundColor(UIColor::redColor());
     window().addSubview(v);
-    const auto path = std::filesystem::temp_directory_path() / ("snap-" + std::to_string(::getpid()) + ".png");
+    const testsupport::TempFolder folder("snap");
+    const auto path = folder / "window.png";
     ASSERT_TRUE(driver().snapshot(path.string()));
     auto img = UIImage::imageWithContentsOfFile(path.string());
     ASSERT_TRUE(img);
@@ -503,7 +505,6 @@ TEST_F(RenderTest, SnapshotOfTheWindowIsAPngOfTheScreenSizeAtItsScale) {
     EXPECT_EQ(img->pixelHeight(), 1334);
     EXPECT_EQ(red(img->pixel(10, 10)), 255);
     EXPECT_EQ(green(img->pixel(10, 300)), 255);
-    std::filesystem::remove(path);
 }
 
 TEST_F(RenderTest, AnimatedValuesArePaintedMidWay) {

@@ -16,6 +16,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/TestSandbox.h"
 
 using namespace pf;
 
@@ -462,7 +463,8 @@ void Panel::declareClass(ClassBuilder<Panel>& c) {
 }
 
 TEST_F(ControlsTest, InterfaceFileBuildsViewsByRegisteredClassAndConnectsOutlets) {
-    const auto dir = std::filesystem::temp_directory_path() / ("ui-res-" + std::to_string(::getpid()));
+    const testsupport::TempFolder temp("ui-res");
+    const std::filesystem::path dir = temp.path();
     std::filesystem::create_directories(dir / "ui");
     std::ofstream(dir / "ui" / "Panel.json") << R"({
       "class": "Panel", "frame": [0, 0, 300, 200], "backgroundColor": "#f05e4b",
@@ -490,7 +492,6 @@ TEST_F(ControlsTest, InterfaceFileBuildsViewsByRegisteredClassAndConnectsOutlets
     EXPECT_FALSE(loadInterfaceView("../Panel", nullptr)) << "names cannot leave the interface folder";
     EXPECT_FALSE(loadInterfaceView("Missing", nullptr));
     setResourceRoot("");
-    std::filesystem::remove_all(dir);
 }
 
 class PanelCell : public UITableViewCell {
@@ -512,7 +513,8 @@ void PanelCell::declareClass(ClassBuilder<PanelCell>& c) {
 // Cells and cards own their outlets: the file's first top-level view receives them, before
 // awakeFromNib, in every copy built from the one parse of the file.
 TEST_F(ControlsTest, ViewWithOwnOutletsGetsThemBeforeAwakeFromNib) {
-    const auto dir = std::filesystem::temp_directory_path() / ("ui-own-" + std::to_string(::getpid()));
+    const testsupport::TempFolder temp("ui-own");
+    const std::filesystem::path dir = temp.path();
     std::filesystem::create_directories(dir / "a" / "ui");
     std::filesystem::create_directories(dir / "b" / "ui");
     auto write = [&](const char* folder, const char* text) {
@@ -551,7 +553,6 @@ TEST_F(ControlsTest, ViewWithOwnOutletsGetsThemBeforeAwakeFromNib) {
     EXPECT_FALSE(loadViewWithOwnOutlets("Missing"));
     EXPECT_FALSE(loadViewWithOwnOutlets("../b/ui/PanelCell"));
     setResourceRoot("");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

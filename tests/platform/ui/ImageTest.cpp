@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIScrollView.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/TestSandbox.h"
 
 using namespace pf;
 
@@ -16,18 +18,20 @@ class ImageTest : public test::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        dir = std::filesystem::temp_directory_path() / ("ui-img-" + std::to_string(::getpid()));
+        folder.emplace("ui-img");
+        dir = folder->path();
         std::filesystem::create_directories(dir / "images");
         setResourceRoot(dir.string());
     }
     void TearDown() override {
         setResourceRoot("");
-        std::filesystem::remove_all(dir);
+        folder.reset();
         UITest::TearDown();
     }
     void writePicture(const std::string& name, CGSize pixels, const UIColorPtr& color) {
         UIImage::imageWithColor(*color, pixels, 1)->writePng((dir / "images" / name).string());
     }
+    std::optional<testsupport::TempFolder> folder;
     std::filesystem::path dir;
 };
 
