@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpRequestCentre.h"
 #include "tests/support/FakeApiServer.h"
 
@@ -17,7 +18,8 @@ struct LoopbackApi {
     explicit LoopbackApi(const std::string& name) {
         root = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
         if (!mkdtemp(root.data())) std::abort();
-        setenv("APP_SANDBOX_ROOT", root.c_str(), 1);
+        setenv(pf::Sandbox::kRootVariable, root.c_str(), 1);
+        pf::Sandbox::reloadEnvironment();
         pf::RunLoop::installMain(std::make_shared<pf::SystemClock>());
         server.setKeepAlive(true);
         if (!server.start()) std::abort();

@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     std::string root = (std::filesystem::temp_directory_path() / "bench-mapping-XXXXXX").string();
     if (!mkdtemp(root.data())) return 1;
     setenv(pf::Sandbox::kRootVariable, root.c_str(), 1);
+    pf::Sandbox::reloadEnvironment();
     vk::registerCoreKitClasses();
     pf::Class::registerClass(BenchGood::staticClass());
     addRatios();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,36 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
     return FileUtil::join(userHome(), fallbackBelowHome);
 }
 
-std::string sandboxRoot() { return envText(kRootVariable); }
+// The two folders everything else lies in, worked out from the environment.
+struct Bases {
+    std::string home;
+    std::string caches;
+};
+
+Bases basesFromEnvironment() {
+    const std::string root = envText(kRootVariable);
+    if (!root.empty()) return {root, FileUtil::join(FileUtil::join(root, "Library"), "Caches")};
+    return {FileUtil::join(xdgFolder("XDG_DATA_HOME", ".local/share"), kApplicationName),
+            FileUtil::join(xdgFolder("XDG_CACHE_HOME", ".cache"), kApplicationName)};
+}
+
+// The writers ask for their folders on threads of their own. Reading the environment there
+// while another thread sets a variable can read a freed array and crash, so the environment is
+// read once, as the program loads, and again only when reloadEnvironment is called.
+std::mutex& basesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+Bases& bases() {
+    static Bases loaded = basesFromEnvironment();
+    return loaded;
+}
+[[maybe_unused]] const bool g_readAtLoad = (bases(), true);
+
+Bases currentBases() {
+    std::lock_guard lock(basesMutex());
+    return bases();
+}
 
 // Every folder handed out exists and is owner-only when created here.
 std::string ensured(std::string path) {
@@ -42,11 +72,13 @@ std::string ensured(std::string path) {
 
 }  // namespace
 
-std::string homePath() {
-    std::string root = sandboxRoot();
-    if (root.empty()) root = FileUtil::join(xdgFolder("XDG_DATA_HOME", ".local/share"), kApplicationName);
-    return ensured(std::move(root));
+void reloadEnvironment() {
+    Bases fresh = basesFromEnvironment();
+    std::lock_guard lock(basesMutex());
+    bases() = std::move(fresh);
 }
+
+std::string homePath() { return ensured(currentBases().home); }
 
 std::string documentsPath() { return ensured(FileUtil::join(homePath(), "Documents")); }
 
@@ -56,11 +88,7 @@ std::string preferencesPath() { return ensured(FileUtil::join(libraryPath(), "Pr
 
 std::string cachesPath() { return ensured(cachesLocation()); }
 
-std::string cachesLocation() {
-    const std::string root = sandboxRoot();
-    if (!root.empty()) return FileUtil::join(FileUtil::join(root, "Library"), "Caches");
-    return FileUtil::join(xdgFolder("XDG_CACHE_HOME", ".cache"), kApplicationName);
-}
+std::string cachesLocation() { return currentBases().caches; }
 
 std::string temporaryPath() { return ensured(FileUtil::join(homePath(), "tmp")); }
 

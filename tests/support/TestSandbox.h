@@ -73,6 +73,7 @@ public:
     explicit TempSandbox(std::string_view tag = "test") : m_folder(tag) {
         if (const char* previous = std::getenv(pf::Sandbox::kRootVariable)) m_previous = previous;
         setenv(pf::Sandbox::kRootVariable, m_folder.path().c_str(), 1);
+        pf::Sandbox::reloadEnvironment();
         pf::UserDefaults::resetStandard();
     }
     ~TempSandbox() {
@@ -80,6 +81,7 @@ public:
         pf::UserDefaults::resetStandard();
         if (m_previous) setenv(pf::Sandbox::kRootVariable, m_previous->c_str(), 1);
         else unsetenv(pf::Sandbox::kRootVariable);
+        pf::Sandbox::reloadEnvironment();
     }
     TempSandbox(const TempSandbox&) = delete;
     TempSandbox& operator=(const TempSandbox&) = delete;

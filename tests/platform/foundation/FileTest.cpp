@@ -1,6 +1,10 @@
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Sandbox.h"
@@ -40,10 +44,12 @@ TEST_F(FileTest, WithoutARootTheXdgFoldersAreUsed) {
     unsetenv("APP_SANDBOX_ROOT");
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    pf::Sandbox::reloadEnvironment();
     EXPECT_EQ(pf::Sandbox::homePath(), root + "/data/reward-app");
     EXPECT_EQ(pf::Sandbox::cachesPath(), root + "/cache/reward-app");
     setenv("XDG_CACHE_HOME", "relative/cache", 1);  // not absolute: ignored
     setenv("HOME", (root + "/home").c_str(), 1);
+    pf::Sandbox::reloadEnvironment();
     EXPECT_EQ(pf::Sandbox::cachesLocation(), root + "/home/.cache/reward-app");
     EXPECT_FALSE(fs::exists(root + "/home")) << "naming the folder creates nothing";
     EXPECT_EQ(pf::Sandbox::cachesPath(), root + "/home/.cache/reward-app");
@@ -51,6 +57,30 @@ TEST_F(FileTest, WithoutARootTheXdgFoldersAreUsed) {
     unsetenv("XDG_CACHE_HOME");
     if (home.empty()) unsetenv("HOME");
     else setenv("HOME", home.c_str(), 1);
+    pf::Sandbox::reloadEnvironment();
+}
+
+// The writers ask for their folders on threads of their own while the main thread may set
+// variables (a test's picture folder, the API address). Setting a new variable can move the
+// environment's array and free the old one, under a thread reading it: the folders are asked
+// for here on another thread while the main thread adds two thousand variables.
+TEST_F(FileTest, FoldersAskedForOnAnotherThreadWhileVariablesAreSet) {
+    const std::string caches = root + "/Library/Caches";
+    std::atomic<bool> stop{false};
+    std::atomic<int> strays{0};
+    std::thread asker([&] {
+        while (!stop)
+            if (pf::Sandbox::cachesLocation() != caches) ++strays;
+    });
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back("FILE_TEST_VARIABLE_" + std::to_string(i));
+        setenv(names.back().c_str(), "x", 1);
+    }
+    stop = true;
+    asker.join();
+    for (const auto& name : names) unsetenv(name.c_str());
+    EXPECT_EQ(0, strays.load());
 }
 
 TEST_F(FileTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
