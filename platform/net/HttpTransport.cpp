@@ -93,9 +93,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // to the one that follows.
 //
 // The head ends where the library ends it: at a line of CR LF alone. The library reads a line up
-// to each LF; within the head, a line ending in an LF alone is read as curl and browsers read it,
-// a CR before the LF aside, so a Location on such a line is neither lost nor run into the next
-// line.
+// to each LF; within the head, a line ends at an LF, a CR LF or a CR alone, so a Location on a
+// line ending in either byte alone is neither lost nor run into the next line (whose bytes would
+// otherwise be sent on, escaped, as part of the address).
 class ReplyHead {
 public:
     void clear() {
@@ -129,12 +129,9 @@ public:
     // The first Location's value as the server wrote it (blanks around it aside); empty without one.
     std::string location() const {
         std::string_view rest(m_bytes);
-        const std::size_t statusEnd = rest.find('\n');
-        rest.remove_prefix(statusEnd == std::string_view::npos ? rest.size() : statusEnd + 1);
+        nextLine(rest);  // the status line
         while (!rest.empty()) {
-            std::string_view line = rest.substr(0, rest.find('\n'));
-            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            const std::string_view line = nextLine(rest);
             const std::size_t colon = line.find(':');
             if (colon == std::string_view::npos || !equalsIgnoreCase(line.substr(0, colon), "Location")) continue;
             std::string_view value = line.substr(colon + 1);
@@ -146,6 +143,15 @@ public:
     }
 
 private:
+    // The line `rest` starts with, without its end, which is taken off `rest` with it.
+    static std::string_view nextLine(std::string_view& rest) {
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        const std::size_t endLength = rest.substr(end, 2) == "\r\n" ? 2 : end < rest.size() ? 1 : 0;
+        rest.remove_prefix(end + endLength);
+        return line;
+    }
+
     static constexpr std::size_t kLongestHead = 256 * 1024;
     std::string m_bytes;
     bool m_complete = false;

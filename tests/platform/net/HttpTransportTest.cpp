@@ -366,6 +366,11 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
          "Server: x\nLocation: " + first.base() + "/landing?q=%26\r\n"},
         {"the Location's line ending in LF alone", "GET", 302, "", Ends::First, "/a", "GET", false, false,
          "Location: " + first.base() + "/a\nX-Other: 1\r\n"},
+        // So may it in a CR alone; a CR LF is one line's end, and a CR before it ends no head.
+        {"the Location's line ending in CR alone", "GET", 302, "", Ends::First, "/b", "GET", false, false,
+         "Location: " + first.base() + "/b\rX-Other: 1\r\n"},
+        {"a line before the Location ending in CR alone", "GET", 302, "", Ends::First, "/c?q=%26", "GET", false, false,
+         "X-Other: 1\r\r\nX-More: 2\rLocation: " + first.base() + "/c?q=%26\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
