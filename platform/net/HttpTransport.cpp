@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netdb.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
@@ -439,13 +440,124 @@ void nameServerInHandshake(const SSL* ssl, int where, int) {
     else if (name != written) SSL_set_tlsext_host_name(named, name.c_str());
 }
 
+// The first error the certificate check met in the last handshake on this thread (X509_V_OK:
+// none). A handshake runs on the thread that sends, within the library's send, which says only
+// that it failed; the error says why.
+thread_local int t_certificateError = X509_V_OK;
+
+// Whether the server's certificate names the host asked once the final dots of its DNS names are
+// left off. A name written with a final dot is the same host without it, and the name asked is
+// checked without it; OpenSSL compares the certificate's names as they are written, so those
+// written with a final dot are checked once more without it, by OpenSSL's own rules (wildcards
+// included), in a certificate that holds nothing else.
+bool namesHostWithoutFinalDots(X509_STORE_CTX* store) {
+    X509_VERIFY_PARAM* expected = X509_STORE_CTX_get0_param(store);
+    const char* host = X509_VERIFY_PARAM_get0_host(expected, 0);
+    X509* server = X509_STORE_CTX_get0_cert(store);
+    if (!host || !server) return false;
+    auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(server, NID_subject_alt_name, nullptr, nullptr));
+    GENERAL_NAMES* undotted = sk_GENERAL_NAME_new_null();
+    for (int i = 0; names && undotted && i < sk_GENERAL_NAME_num(names); ++i) {
+        const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
+        if (name->type != GEN_DNS) continue;
+        const int length = ASN1_STRING_length(name->d.dNSName);
+        const unsigned char* text = ASN1_STRING_get0_data(name->d.dNSName);
+        if (length < 2 || text[length - 1] != '.') continue;
+        GENERAL_NAME* shorter = GENERAL_NAME_new();
+        ASN1_IA5STRING* value = ASN1_IA5STRING_new();
+        if (shorter && value && ASN1_STRING_set(value, text, length - 1) == 1) {
+            GENERAL_NAME_set0_value(shorter, GEN_DNS, value);
+            value = nullptr;
+            if (sk_GENERAL_NAME_push(undotted, shorter) > 0) shorter = nullptr;
+        }
+        ASN1_IA5STRING_free(value);
+        GENERAL_NAME_free(shorter);
+    }
+    bool named = false;
+    if (undotted && sk_GENERAL_NAME_num(undotted) > 0) {
+        X509* bare = X509_new();
+        named = bare && X509_add1_ext_i2d(bare, NID_subject_alt_name, undotted, 0, X509V3_ADD_DEFAULT) == 1 &&
+                X509_check_host(bare, host, 0, X509_VERIFY_PARAM_get_hostflags(expected), nullptr) == 1;
+        X509_free(bare);
+    }
+    GENERAL_NAMES_free(undotted);
+    GENERAL_NAMES_free(names);
+    return named;
+}
+
+// OpenSSL's verdict on each step of the certificate check, taken as it stands but for a name that
+// matches once final dots are left off. The first refusal ends the check, and is kept for the
+// error's message.
+int checkCertificate(int passed, X509_STORE_CTX* store) {
+    if (passed) return 1;
+    const int error = X509_STORE_CTX_get_error(store);
+    if (error == X509_V_ERR_HOSTNAME_MISMATCH && namesHostWithoutFinalDots(store)) {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    if (t_certificateError == X509_V_OK) t_certificateError = error;
+    return 0;
+}
+
+// Sends `request` with `client`, keeping why a handshake is refused from here on.
+httplib::Result sendRecordingHandshake(httplib::ClientImpl& client, const httplib::Request& request) {
+    t_certificateError = X509_V_OK;
+    ERR_clear_error();
+    return client.send(request);
+}
+
+// Why the handshake of the last send on this thread was refused, for the error's message (and so
+// for logs; what the user sees is the app's own message): the certificate names another host or
+// address, comes from no authority trusted, is out of its dates, or else what OpenSSL found wrong
+// in the handshake, its first error (the library's shutting down of the handshake it left adds
+// one of its own, which says nothing). OpenSSL's queue of errors is left empty.
+std::string handshakeRefusal() {
+    unsigned long first = 0;
+    while (const unsigned long queued = ERR_get_error()) {
+        const bool shutDown = ERR_GET_LIB(queued) == ERR_LIB_SSL && ERR_GET_REASON(queued) == SSL_R_SHUTDOWN_WHILE_IN_INIT;
+        if (!first && !shutDown) first = queued;
+    }
+    std::string why;
+    switch (t_certificateError) {
+        case X509_V_OK:
+            why = "the handshake failed";
+            if (const char* reason = first ? ERR_reason_error_string(first) : nullptr) why += std::string(" (") + reason + ")";
+            return why;
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+            why = "the certificate does not name the host asked";
+            break;
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            why = "the certificate does not name the address asked";
+            break;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            why = "the certificate has expired";
+            break;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            why = "the certificate is not valid yet";
+            break;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_CERT_UNTRUSTED:
+            why = "the certificate is not from an authority trusted";
+            break;
+        default:
+            why = "the certificate was refused";
+            break;
+    }
+    return why + " (" + X509_verify_cert_error_string(t_certificateError) + ")";
+}
+
 // Has OpenSSL check in the handshake that the server's certificate comes from an authority
-// trusted and names `host`: the name among its DNS names, or for an address written out, that
-// address among its addresses. The common name is never read, as browsers do: a certificate that
-// names other hosts, or none, is not one for this host whatever its common name says. The
-// library's own check of the name is left off: it compares an IPv6 address with each address of
-// the certificate as 16 bytes, reading past an IPv4 one, and falls back on the common name. A
-// handshake that fails the check ends with an error before anything is sent.
+// trusted and names `host`: the name among its DNS names (each of them, and the name, written with
+// a final dot or without), or for an address written out, that address among its addresses. The
+// common name is never read, as browsers do: a certificate that names other hosts, or none, is
+// not one for this host whatever its common name says. The library's own check of the name is
+// left off: it compares an IPv6 address with each address of the certificate as 16 bytes, reading
+// past an IPv4 one, and falls back on the common name. A handshake that fails the check ends with
+// an error before anything is sent.
 void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
     X509_VERIFY_PARAM* expected = SSL_CTX_get0_param(context);
     in_addr v4{};
@@ -464,7 +576,7 @@ void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
         named = X509_VERIFY_PARAM_set1_host(expected, name.data(), name.size()) == 1;
     }
     SSL_CTX_set_info_callback(context, nameServerInHandshake);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, checkCertificate);
     if (!named) return;  // then no authority is trusted, and no handshake passes
     if (const std::string authorities = certificateAuthorities(); !authorities.empty())
         SSL_CTX_load_verify_locations(context, authorities.c_str(), nullptr);
@@ -621,6 +733,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // One exchange with `at`: nothing when it ended before the request could go out (the lookup
     // was cancelled, ran out of time or found no address).
     bool hostUnknown = false;
+    // Why the last handshake was refused.
+    std::string refusal;
     auto exchange = [&]() -> std::optional<httplib::Result> {
         Connection fresh;
         Connection& connection = reusable ? pool.slot(at.origin()) : fresh;
@@ -684,14 +798,14 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         received = 0;
         bodyIsAnswer = true;
-        httplib::Result res = client.send(req);
+        httplib::Result res = sendRecordingHandshake(client, req);
         // A host with several addresses: the next is tried while none could be connected to
         // (nothing was sent), as the client itself does with the addresses it resolves.
         while (!res && res.error() == httplib::Error::Connection && nextAddress < addresses.size() &&
                SteadyClock::now() < deadline && (!control || control->resend())) {
             connectToNext();
             setTimeouts();
-            res = client.send(req);
+            res = sendRecordingHandshake(client, req);
         }
         // A kept connection the server closed meanwhile fails before any reply; a read is then
         // sent once more on a new connection (only reads ever use kept connections), decided
@@ -699,9 +813,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         if (reused && !res && received == 0 && SteadyClock::now() < deadline &&
             (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write) &&
             (!control || control->resend())) {
-            res = client.send(req);
+            res = sendRecordingHandshake(client, req);
         }
         replyLocation = connection.head.location();
+        if (!res && res.error() == httplib::Error::SSLConnection) refusal = handshakeRefusal();
         // The client keeps its socket; the copy goes with the exchange.
         watch.release();
         if (control) client.set_socket_options(nullptr);
@@ -760,9 +875,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         result.error = makeError(HttpError::Code::Unknown, "no exchange");
     } else {
         switch (res->error()) {
+            case httplib::Error::SSLConnection:
+                result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res->error()) + ": " + refusal);
+                break;
             case httplib::Error::Connection:
             case httplib::Error::BindIPAddress:
-            case httplib::Error::SSLConnection:
             case httplib::Error::SSLLoadingCerts:
             case httplib::Error::SSLServerVerification:
                 result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res->error()));

@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,42 +29,51 @@
 
 namespace {
 
-// A throw-away self-signed certificate, with its key, written as PEM files named after `name`
-// into `folder`: by default for the loopback addresses and "localhost" (no alternative names at
-// all for an empty list).
+constexpr const char* kLoopbackNames = "IP:127.0.0.1,IP:::1,DNS:localhost";
+constexpr long kDay = 24 * 3600;
+
+// A throw-away certificate, with its key, written as PEM files named after `name` into `folder`:
+// by default for the loopback addresses and "localhost" (no alternative names at all for an empty
+// list), valid from a minute ago for a day (seconds from now), and self-signed unless `issuer`
+// signs it.
 class LoopbackCertificate {
 public:
     explicit LoopbackCertificate(const std::string& folder, const std::string& name = "loopback",
-                                 const char* subjectAltNames = "IP:127.0.0.1,IP:::1,DNS:localhost",
-                                 const char* commonName = "127.0.0.1")
+                                 const char* subjectAltNames = kLoopbackNames, const char* commonName = "127.0.0.1",
+                                 long validFrom = -60, long validUntil = kDay,
+                                 const LoopbackCertificate* issuer = nullptr)
         : m_certificateFile(folder + "/" + name + "-certificate.pem"), m_keyFile(folder + "/" + name + "-key.pem") {
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* certificate = X509_new();
-        if (key && certificate) {
+        X509* issuerCertificate = issuer ? read(issuer->m_certificateFile, PEM_read_X509) : nullptr;
+        EVP_PKEY* issuerKey = issuer ? read(issuer->m_keyFile, PEM_read_PrivateKey) : nullptr;
+        if (key && certificate && (!issuer || (issuerCertificate && issuerKey))) {
             X509_set_version(certificate, 2);
             ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-            X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
-            X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+            X509_gmtime_adj(X509_getm_notBefore(certificate), validFrom);
+            X509_gmtime_adj(X509_getm_notAfter(certificate), validUntil);
             X509_set_pubkey(certificate, key);
             X509_NAME* subject = X509_get_subject_name(certificate);
             X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
                                        -1, -1, 0);
-            X509_set_issuer_name(certificate, subject);
+            X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuerCertificate) : subject);
             X509V3_CTX context;
             X509V3_set_ctx_nodb(&context);
-            X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+            X509V3_set_ctx(&context, issuer ? issuerCertificate : certificate, certificate, nullptr, nullptr, 0);
             if (X509_EXTENSION* names = *subjectAltNames
                                             ? X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltNames)
                                             : nullptr) {
                 X509_add_ext(certificate, names, -1);
                 X509_EXTENSION_free(names);
             }
-            m_made = X509_sign(certificate, key, EVP_sha256()) > 0 && write(m_certificateFile, [&](FILE* file) {
-                return PEM_write_X509(file, certificate) == 1;
-            }) && write(m_keyFile, [&](FILE* file) {
-                return PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-            });
+            m_made = X509_sign(certificate, issuer ? issuerKey : key, EVP_sha256()) > 0 &&
+                     write(m_certificateFile, [&](FILE* file) { return PEM_write_X509(file, certificate) == 1; }) &&
+                     write(m_keyFile, [&](FILE* file) {
+                         return PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+                     });
         }
+        EVP_PKEY_free(issuerKey);
+        X509_free(issuerCertificate);
         X509_free(certificate);
         EVP_PKEY_free(key);
     }
@@ -73,6 +83,14 @@ public:
     const std::string& keyFile() const { return m_keyFile; }
 
 private:
+    template <class Made>
+    static Made* read(const std::string& path, Made* (*readFrom)(FILE*, Made**, pem_password_cb*, void*)) {
+        FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) return nullptr;
+        Made* made = readFrom(file, nullptr, nullptr, nullptr);
+        std::fclose(file);
+        return made;
+    }
     template <class Write>
     static bool write(const std::string& path, Write&& writeTo) {
         FILE* file = std::fopen(path.c_str(), "w");
@@ -176,9 +194,13 @@ private:
 
 // A loopback server that answers every request with the same bytes, written as they stand (a
 // head no HTTP library would write), then closes the connection; it keeps each request's line.
+// One that does not wait for a request's head answers the first bytes that arrive (a TLS
+// handshake's first message), then reads until the client closes, so nothing it was sent is left
+// unread and the client reads its answer whole.
 class RawReplyServer {
 public:
-    explicit RawReplyServer(std::string reply) : m_reply(std::move(reply)) {
+    explicit RawReplyServer(std::string reply, bool waitsForHead = true)
+        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -217,6 +239,7 @@ private:
                 const ssize_t got = ::read(client, buffer, sizeof(buffer));
                 if (got <= 0) break;
                 request.append(buffer, static_cast<std::size_t>(got));
+                if (!m_waitsForHead) break;
             }
             {
                 std::lock_guard lock(m_mutex);
@@ -227,11 +250,20 @@ private:
                 if (put <= 0) break;
                 sent += static_cast<std::size_t>(put);
             }
+            if (!m_waitsForHead) {
+                ::shutdown(client, SHUT_WR);
+                // A client that never closes holds the server (and the test's end) 10 s at most.
+                const timeval bound{10, 0};
+                ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+                while (::read(client, buffer, sizeof(buffer)) > 0) {
+                }
+            }
             ::close(client);
         }
     }
 
     const std::string m_reply;
+    const bool m_waitsForHead;
     int m_listener = -1;
     int m_port = 0;
     std::thread m_thread;
@@ -466,6 +498,13 @@ TEST_F(HttpTransportTest, ARedirectFromHttpsToHttpIsRefused) {
     EXPECT_EQ(secure.seen()[1].target, "/landing?q=a%26b");
 }
 
+// What a refused TLS connection's message says, for logs (the user sees the app's own message):
+// the certificate names another host or address, comes from no authority trusted, is out of its
+// dates, or the handshake itself failed.
+constexpr const char* kNamesAnotherHost = "the certificate does not name the host asked";
+constexpr const char* kNamesAnotherAddress = "the certificate does not name the address asked";
+constexpr const char* kNotTrusted = "the certificate is not from an authority trusted";
+
 // An https server is believed only with a certificate from the authorities trusted.
 TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
     OriginServer& secure = serve("127.0.0.1", &*certificate);
@@ -475,22 +514,48 @@ TEST_F(HttpTransportTest, AnHttpsServerWithACertificateNotTrustedIsNotReached) {
     Outcome out = send(request);
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->code, pf::HttpError::Code::CannotConnect);
+    EXPECT_NE(out.error->message.find(kNotTrusted), std::string::npos) << out.error->message;
     EXPECT_TRUE(secure.seen().empty());
 }
 
-// An https server is believed only with a certificate from an authority trusted that names the
-// host asked among its alternative names: the name (written with a final dot or without), or for
-// an address written out, that address (an IPv4 address written as IPv6 is that IPv4 address);
-// the common name is never enough. An address is never sent as the name in the handshake, which
-// may carry only host names, and a name goes without its final dot.
+// A server that answers the handshake with something other than TLS is not reached, and the
+// error says the handshake failed.
+TEST_F(HttpTransportTest, AHandshakeThatFailsSaysSo) {
+    RawReplyServer plain("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false);
+    ASSERT_TRUE(plain.listening());
+    pf::HttpRequest request;
+    request.url = "https" + plain.base().substr(4) + "/start";
+    Outcome out = send(request);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, pf::HttpError::Code::CannotConnect);
+    EXPECT_NE(out.error->message.find("the handshake failed"), std::string::npos) << out.error->message;
+}
+
+// An https server is believed only with a certificate from an authority trusted, within its
+// dates, that names the host asked among its alternative names: the name (the asked name and the
+// certificate's each written with a final dot or without; a wildcard for one label, whole), or
+// for an address written out, that address (an IPv4 address written as IPv6 is that IPv4
+// address); the common name is never enough. An address is never sent as the name in the
+// handshake, which may carry only host names, and a name goes without its final dot. A refusal's
+// message says why.
 TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostAsked) {
     const LoopbackCertificate elsewhere(root, "elsewhere", "DNS:other.example,IP:10.9.9.9", "other.example");
     const LoopbackCertificate commonNameOnly(root, "common-name-only", "DNS:other.example", "127.0.0.1");
     const LoopbackCertificate addressesAndCommonName(root, "addresses-and-common-name", "IP:127.0.0.1", "localhost");
     const LoopbackCertificate commonNameAlone(root, "common-name-alone", "", "localhost");
     const LoopbackCertificate stranger(root, "stranger");  // the loopback names, from no authority trusted
-    ASSERT_TRUE(elsewhere.made() && commonNameOnly.made() && addressesAndCommonName.made() && commonNameAlone.made() &&
-                stranger.made());
+    const LoopbackCertificate unknownAuthority(root, "unknown-authority", "DNS:unknown.example", "unknown authority");
+    const LoopbackCertificate issuedByUnknown(root, "issued-by-unknown", kLoopbackNames, "localhost", -60, kDay,
+                                              &unknownAuthority);
+    const LoopbackCertificate dotted(root, "dotted", "DNS:localhost.", "localhost");
+    const LoopbackCertificate dottedWildcard(root, "dotted-wildcard", "DNS:*.example.test.", "example.test");
+    const LoopbackCertificate dottedPartialWildcard(root, "dotted-partial-wildcard", "DNS:w*.example.test.", "example.test");
+    const LoopbackCertificate expired(root, "expired", kLoopbackNames, "localhost", -2 * kDay, -kDay);
+    const LoopbackCertificate notYetValid(root, "not-yet-valid", kLoopbackNames, "localhost", kDay, 2 * kDay);
+    for (const LoopbackCertificate* made : {&elsewhere, &commonNameOnly, &addressesAndCommonName, &commonNameAlone,
+                                            &stranger, &unknownAuthority, &issuedByUnknown, &dotted, &dottedWildcard,
+                                            &dottedPartialWildcard, &expired, &notYetValid})
+        ASSERT_TRUE(made->made()) << made->certificateFile();
     pf::detail::setHostResolver([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
     struct Case {
         const char* name;
@@ -499,7 +564,8 @@ TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostA
         const char* listens;
         const char* host;  // as the address writes it
         bool answers;
-        const char* serverName;  // sent in the handshake
+        const char* serverName;    // sent in the handshake
+        const char* why = nullptr;  // in a refusal's message
     };
     const LoopbackCertificate* loopback = &*certificate;
     const std::vector<Case> cases = {
@@ -508,15 +574,24 @@ TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostA
         {"an IPv4 address written as IPv6", loopback, loopback, "127.0.0.1", "[::ffff:7f00:1]", true, ""},
         {"a name", loopback, loopback, "127.0.0.1", "localhost", true, "localhost"},
         {"a name with a final dot", loopback, loopback, "127.0.0.1", "localhost.", true, "localhost"},
-        {"another address, asked by IPv4", &elsewhere, &elsewhere, "127.0.0.1", "127.0.0.1", false, ""},
-        {"another address, asked by IPv6", &elsewhere, &elsewhere, "::1", "[::1]", false, ""},
-        {"another address, asked by IPv4 written as IPv6", &elsewhere, &elsewhere, "127.0.0.1", "[::ffff:7f00:1]", false, ""},
-        {"another name", &elsewhere, &elsewhere, "127.0.0.1", "localhost", false, ""},
-        {"the address in the common name alone", &commonNameOnly, &commonNameOnly, "127.0.0.1", "127.0.0.1", false, ""},
-        {"the name in the common name, addresses alone beside it", &addressesAndCommonName, &addressesAndCommonName, "127.0.0.1", "localhost", false, ""},
-        {"the name in the common name, no alternative names", &commonNameAlone, &commonNameAlone, "127.0.0.1", "localhost", false, ""},
-        {"an authority not trusted, asked by address", &stranger, loopback, "127.0.0.1", "127.0.0.1", false, ""},
-        {"an authority not trusted, asked by name", &stranger, loopback, "127.0.0.1", "localhost", false, ""},
+        {"a certificate's name with a final dot", &dotted, &dotted, "127.0.0.1", "localhost", true, "localhost"},
+        {"a certificate's name with a final dot, asked with one", &dotted, &dotted, "127.0.0.1", "localhost.", true, "localhost"},
+        {"a certificate's wildcard with a final dot", &dottedWildcard, &dottedWildcard, "127.0.0.1", "www.example.test", true, "www.example.test"},
+        {"a certificate's wildcard with a final dot, asked with one", &dottedWildcard, &dottedWildcard, "127.0.0.1", "www.example.test.", true, "www.example.test"},
+        {"a certificate's wildcard with a final dot, two labels asked", &dottedWildcard, &dottedWildcard, "127.0.0.1", "a.www.example.test", false, "", kNamesAnotherHost},
+        {"a certificate's partial wildcard with a final dot", &dottedPartialWildcard, &dottedPartialWildcard, "127.0.0.1", "www.example.test", false, "", kNamesAnotherHost},
+        {"another address, asked by IPv4", &elsewhere, &elsewhere, "127.0.0.1", "127.0.0.1", false, "", kNamesAnotherAddress},
+        {"another address, asked by IPv6", &elsewhere, &elsewhere, "::1", "[::1]", false, "", kNamesAnotherAddress},
+        {"another address, asked by IPv4 written as IPv6", &elsewhere, &elsewhere, "127.0.0.1", "[::ffff:7f00:1]", false, "", kNamesAnotherAddress},
+        {"another name", &elsewhere, &elsewhere, "127.0.0.1", "localhost", false, "", kNamesAnotherHost},
+        {"the address in the common name alone", &commonNameOnly, &commonNameOnly, "127.0.0.1", "127.0.0.1", false, "", kNamesAnotherAddress},
+        {"the name in the common name, addresses alone beside it", &addressesAndCommonName, &addressesAndCommonName, "127.0.0.1", "localhost", false, "", kNamesAnotherHost},
+        {"the name in the common name, no alternative names", &commonNameAlone, &commonNameAlone, "127.0.0.1", "localhost", false, "", kNamesAnotherHost},
+        {"a self-signed certificate not trusted, asked by address", &stranger, loopback, "127.0.0.1", "127.0.0.1", false, "", kNotTrusted},
+        {"a self-signed certificate not trusted, asked by name", &stranger, loopback, "127.0.0.1", "localhost", false, "", kNotTrusted},
+        {"an issuer nobody trusts", &issuedByUnknown, loopback, "127.0.0.1", "localhost", false, "", kNotTrusted},
+        {"an expired certificate", &expired, &expired, "127.0.0.1", "localhost", false, "", "the certificate has expired"},
+        {"a certificate not valid yet", &notYetValid, &notYetValid, "127.0.0.1", "localhost", false, "", "the certificate is not valid yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,6 +611,8 @@ TEST_F(HttpTransportTest, AnHttpsServerIsBelievedOnlyWithACertificateForTheHostA
             }
         } else {
             EXPECT_EQ(out.error ? std::optional(out.error->code) : std::nullopt, pf::HttpError::Code::CannotConnect);
+            const std::string message = out.error ? out.error->message : "";
+            EXPECT_NE(message.find(c.why), std::string::npos) << message;
             EXPECT_TRUE(seen.empty());
         }
         servers.pop_back();
