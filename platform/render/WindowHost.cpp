@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
@@ -100,7 +101,11 @@ protected:
         pressed = true;
         // The desktop measures a double click's distance in its own pixels.
         w->setDesktopScale(placement().scale);
-        w->sendTouch(UITouchPhase::Began, toScreen(e->position()));
+        // Timed by the desktop's clock for double clicks, however late it is handled (events
+        // made by the program itself carry no time).
+        const std::optional<double> time =
+            e->timestamp() ? std::optional<double>(static_cast<double>(e->timestamp()) / 1000.0) : std::nullopt;
+        w->sendTouch(UITouchPhase::Began, toScreen(e->position()), 1, time);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (auto w = window.lock(); w && pressed) w->sendTouch(UITouchPhase::Moved, toScreen(e->position()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
@@ -81,7 +82,7 @@ public:
         if (!held) return;
         m_window = std::static_pointer_cast<UIWindow>(held);
         ++window.m_ignoringTouches;
-        window.m_pausedSincePress = true;
+        if (window.m_handlingTouches && window.m_lastPress) window.m_lastPress->startedPause = true;
     }
     ~TouchPause() { end(); }
     TouchPause(const TouchPause&) = delete;
@@ -104,13 +105,13 @@ bool UIWindow::nearLastPress(CGPoint location, const DoubleClick& hints) const {
            std::abs(location.y - m_lastPress->location.y) <= reach;
 }
 
-bool UIWindow::countPress(CGPoint location, double now) {
+bool UIWindow::countPress(CGPoint location, double time, bool desktopClock) {
     const DoubleClick hints = desktopDoubleClick();
-    const bool second = nearLastPress(location, hints) && now - m_lastPress->time < hints.interval;
-    const bool afterPause = second && m_pausedSincePress;
+    const bool second = nearLastPress(location, hints) && m_lastPress->desktopClock == desktopClock &&
+                        time >= m_lastPress->time && time - m_lastPress->time < hints.interval;
+    const bool afterPause = second && m_lastPress->startedPause;
     if (second) m_lastPress.reset();
-    else m_lastPress = Press{now, location};
-    m_pausedSincePress = false;
+    else m_lastPress = Press{time, desktopClock, location, false};
     return afterPause;
 }
 
@@ -208,9 +209,17 @@ void UIWindow::cancelAllTouches() {
     sendTouches(UITouchPhase::Cancelled, points);
 }
 
-void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points) {
+void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points, std::optional<double> desktopTime) {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
     const double now = RunLoop::main().now();
+    // A pause that starts while this event is handled was started by the last press (touches
+    // are handled one event at a time; a nested event, sent from a handler, keeps the mark on).
+    const bool wasHandling = std::exchange(m_handlingTouches, true);
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_handlingTouches, wasHandling};
     auto event = std::make_shared<UIEvent>();
     event->m_timestamp = now;
 
@@ -219,7 +228,7 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
         for (const auto& p : points) {
             if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
             // Counted even when dropped, as the desktop counts every press.
-            const bool secondAfterPause = countPress(p.location, now);
+            const bool secondAfterPause = countPress(p.location, desktopTime.value_or(now), desktopTime.has_value());
             if (isIgnoringTouches() || secondAfterPause) continue;
             auto t = std::make_shared<UITouch>();
             t->m_id = p.id;

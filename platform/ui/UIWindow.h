@@ -39,9 +39,15 @@ public:
         CGPoint location;
     };
     // Delivers a touch event: Began starts fingers (hit-tested), Moved moves them, Ended and
-    // Cancelled lift them. Recognisers see each phase before the views.
-    void sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points);
-    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1) { sendTouches(phase, {{id, location}}); }
+    // Cancelled lift them. Recognisers see each phase before the views. `desktopTime`: when the
+    // desktop says the event happened (seconds on its own clock, as its mouse events carry it),
+    // which times a press for double clicks however late it is handled; without it, a press is
+    // timed by the main run loop's clock when it is handled.
+    void sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points,
+                     std::optional<double> desktopTime = std::nullopt);
+    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1, std::optional<double> desktopTime = std::nullopt) {
+        sendTouches(phase, {{id, location}}, desktopTime);
+    }
     std::size_t activeTouchCount() const { return m_touches.size(); }
     // Forgets fingers that are down (tests).
     void cancelAllTouches();
@@ -50,12 +56,15 @@ public:
     // second click of a double click lands on no bar, no screen and nothing beneath. Fingers
     // already down go on. Fingers that come down meanwhile are dropped, not kept for later.
     // The desktop counts a double click for longer than some slides and fades take, so the
-    // second press of a double click (see desktopDoubleClick) is dropped too when such a slide
-    // began after its first press, even once the slide is over; the press after it, or one
-    // farther away or later, is a new tap.
+    // second press of a double click (see desktopDoubleClick) is dropped too when its first
+    // press started such a slide (while the window handled that press, its moves or its
+    // release), even once the slide is over; a slide something else started meanwhile (a reply
+    // popping a screen) drops nothing. The press after it, or one farther away or later, is a
+    // new tap.
     bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
     // The desktop's double click, from its settings: a second press less than `interval`
-    // seconds after the first and at most `distance` desktop pixels from it along either axis.
+    // seconds after the first, by the presses' own times, and at most `distance` desktop pixels
+    // from it along either axis.
     struct DoubleClick {
         double interval = 0;
         double distance = 0;
@@ -102,16 +111,21 @@ private:
     int m_lastTapCount = 0;
     int m_ignoringTouches = 0;
     // The last press as the desktop counts them for double clicks (none after a double click's
-    // second press: the next one starts afresh), and whether a touch pause began since.
+    // second press: the next one starts afresh): when it happened, on the desktop's clock or
+    // else the run loop's (presses timed by different clocks make no double click), and whether
+    // handling it (the press, its moves, its release) started a touch pause.
     struct Press {
         double time = 0;
+        bool desktopClock = false;
         CGPoint location;
+        bool startedPause = false;
     };
     std::optional<Press> m_lastPress;
-    bool m_pausedSincePress = false;
+    // While touches are being handled: a touch pause starting now was started by the last press.
+    bool m_handlingTouches = false;
     double m_pixelsPerPoint = 1;
-    // Counts a press; answers whether it is the second of a double click with a pause since the first.
-    bool countPress(CGPoint location, double now);
+    // Counts a press; answers whether it is the second of a double click whose first started a pause.
+    bool countPress(CGPoint location, double time, bool desktopClock);
     // Whether `location` lies within the double click's distance of the last press.
     bool nearLastPress(CGPoint location, const DoubleClick& hints) const;
 };
