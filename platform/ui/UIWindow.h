@@ -86,14 +86,16 @@ public:
     // no other view hears of it. Answers whether one took it.
     bool scrollWheel(CGPoint location, CGPoint delta);
     // Keys of a desktop keyboard that act on what is shown rather than on typed text; a key goes
-    // to what is in front. Return presses the default button of an alert in front of the field
-    // being edited (its first other button, else its cancel button), goes nowhere when an action
-    // sheet is in front of it, or else is the return key of that field. Escape backs out of the
-    // frontmost thing that can be closed: the view or screen nearest the front whose
-    // `cancelOperation` takes it (an alert's or action sheet's cancel button, a viewer, a sheet).
-    // An alert or a sheet on its way out takes either key and does nothing with it, so what it
-    // covered hears nothing until it has gone; a screen its button put in front of it, and the
-    // field being edited there, take them. Each answers whether something took the key.
+    // to what is in front, by the order views are drawn in. A view that takes the keys in front
+    // (UIView::takesKeysInFront: an alert, an action sheet, the share sheet, an open drop-down
+    // list) keeps both from everything it covers, shown or on its way out: Return in front of
+    // the field being edited goes to it (an alert presses its default button, its first other
+    // button else its cancel button; the others do nothing with it), or else is the return key
+    // of that field. Escape goes to the frontmost view or screen whose `cancelOperation` takes
+    // it (a cancel button, a viewer, a sheet), and stops at a view that takes the keys in front.
+    // What such a view covered hears nothing until it has gone; a screen its button put in front
+    // of it, and the field being edited there, take them. Each answers whether something took
+    // the key.
     bool pressReturnKey();
     bool pressEscapeKey();
 
