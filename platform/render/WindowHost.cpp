@@ -300,6 +300,7 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
 }
 
 WindowHost::~WindowHost() {
+    m_impl->host->gone = nullptr;  // the window's own end, as the host goes, ends no loop
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(m_impl->destroyWatch.get());
     if (m_impl->ownsLastWords) lastWordsSlot() = nullptr;
     ViewAnimator::removeDisplayObserver(m_impl->displayToken);
