@@ -6,7 +6,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
-#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIScreen.h"
