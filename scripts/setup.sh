@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6svg6
   libsimdjson-dev libicu-dev libsqlite3-dev libzbar-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev
-  fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth
+  fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth libxcb1-dev
 )
 
 missing=()

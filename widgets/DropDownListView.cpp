@@ -10,6 +10,24 @@ namespace vk {
 
 void DropDownListView::declareClass(pf::ClassBuilder<DropDownListView>&) {}
 
+namespace {
+// The dimmed backdrop under an open list: in front of what it dims, it keeps the desktop's keys
+// from it while it is there (the list open or closing); Escape closes the list through the bar.
+class DropDownBackdrop : public pf::UIView {
+public:
+    explicit DropDownBackdrop(const pf::CGRect& frame, std::weak_ptr<DropDownListView> bar)
+        : pf::UIView(frame), m_bar(std::move(bar)) {}
+    bool takesKeysInFront() const override { return true; }
+    bool cancelOperation() override {
+        if (auto bar = m_bar.lock()) bar->cancelOperation();
+        return true;
+    }
+
+private:
+    std::weak_ptr<DropDownListView> m_bar;
+};
+}  // namespace
+
 DropDownListView::DropDownListView() = default;
 DropDownListView::DropDownListView(const pf::CGRect& frame) : pf::UIView(frame) {}
 
@@ -96,10 +114,10 @@ void DropDownListView::showChooseListViewInSection(pf::NSInteger section, pf::NS
     if (!host || !dataSource) return;
     const pf::CGRect bar = frame();
     if (!m_tableView) {
-        m_tableBaseView = pf::make<pf::UIView>(
-            pf::CGRect{bar.x(), bar.maxY(), bar.width(), host->frame().size.height - bar.y() - bar.height()});
-        m_tableBaseView->setBackgroundColor(pf::UIColor::colorWithWhite(0, 0.5));
         std::weak_ptr<DropDownListView> weak = self<DropDownListView>();
+        m_tableBaseView = std::make_shared<DropDownBackdrop>(
+            pf::CGRect{bar.x(), bar.maxY(), bar.width(), host->frame().size.height - bar.y() - bar.height()}, weak);
+        m_tableBaseView->setBackgroundColor(pf::UIColor::colorWithWhite(0, 0.5));
         auto tap = pf::make<pf::UITapGestureRecognizer>();
         tap->addAction([weak](pf::UIGestureRecognizer&) {
             if (auto me = weak.lock()) me->bgTappedAction();

@@ -70,7 +70,8 @@ public:
     void sectionBtnTouch(pf::UIButton& button);
     void bgTappedAction();
     // Escape closes an open list as a tap on its backdrop does; a list still closing takes it
-    // and does nothing with it; a closed bar lets it pass.
+    // and does nothing with it; a closed bar lets it pass. The backdrop takes the keys in front
+    // while the list is open or closing, so neither Escape nor Return reaches what it covers.
     bool cancelOperation() override;
 
     // The list's data source and delegate.

@@ -98,8 +98,10 @@ public:
     void swipeHandler();
     void deviceRotate();
     // The desktop's Escape closes a shown sheet, as the cancel button does; a sheet on its way
-    // out takes the key too, and does nothing with it.
+    // out takes the key too, and does nothing with it. Return, shown or leaving, does nothing and
+    // reaches nothing it covers.
     bool cancelOperation() override;
+    bool takesKeysInFront() const override { return m_show; }
 
     void layoutSubviews() override;
 

@@ -24,6 +24,7 @@
 #include "app/Utility.h"
 #include "app/program/DesktopServices.h"
 #include "app/program/ProgramClasses.h"
+#include "app/program/Termination.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -517,6 +518,11 @@ int main(int argc, char** argv) {
     pf::render::WindowHost host(delegate->window);
     host.setTitle(kApplicationName);
     host.placeApartFromOtherInstances(pf::Sandbox::kApplicationName);
+    // The loop ends however the window goes; a lost display ends the process from within it, so
+    // the quit path runs there.
+    host.onDisplayLost([delegate] { program::terminateApplication(delegate); });
     host.show();
-    return host.exec();
+    const int status = host.exec();
+    program::terminateApplication(delegate);
+    return status;
 }

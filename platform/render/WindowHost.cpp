@@ -1,20 +1,26 @@
 #include "platform/render/WindowHost.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRasterWindow>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
@@ -62,6 +68,8 @@ public:
     std::weak_ptr<UIWindow> window;
     int paints = 0;
     bool pressed = false;
+    // The window has gone: the desktop closed it or another program destroyed it.
+    std::function<void()> gone;
 
     Letterbox placement() const {
         auto w = window.lock();
@@ -93,7 +101,11 @@ protected:
         pressed = true;
         // The desktop measures a double click's distance in its own pixels.
         w->setDesktopScale(placement().scale);
-        w->sendTouch(UITouchPhase::Began, toScreen(e->position()));
+        // Timed by the desktop's clock for double clicks, however late it is handled (events
+        // made by the program itself carry no time).
+        const std::optional<double> time =
+            e->timestamp() ? std::optional<double>(static_cast<double>(e->timestamp()) / 1000.0) : std::nullopt;
+        w->sendTouch(UITouchPhase::Began, toScreen(e->position()), 1, time);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (auto w = window.lock(); w && pressed) w->sendTouch(UITouchPhase::Moved, toScreen(e->position()));
@@ -144,9 +156,65 @@ protected:
                 if (const std::string text = typedText(im->commitString()); !text.empty()) r->insertText(text);
             return true;
         }
-        return QRasterWindow::event(e);
+        const bool handled = QRasterWindow::event(e);
+        // The desktop closed the window (its close button, Alt+F4, WM_DELETE_WINDOW).
+        if (e->type() == QEvent::Close && e->isAccepted() && gone) gone();
+        return handled;
     }
 };
+
+// Another program may destroy the window without asking (XDestroyWindow, as `xdotool
+// windowclose` does). The X server then tells every client that watches the window's structure,
+// as the windowing platform does for its windows, but the platform turns that notice into no
+// event: only the raw event says the window has gone.
+class DestroyWatch : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyWatch(HostWindow& window) : m_window(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        // handle(): the native window exists (asking for winId() before would create it).
+        if (type != "xcb_generic_event_t" || !m_window.handle()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (destroyed->window == m_window.winId() && m_window.gone) m_window.gone();
+        return false;
+    }
+
+private:
+    HostWindow& m_window;
+};
+
+// ----- the display going away -----
+// When the connection to the X server breaks (the server ended, the session was logged out),
+// the windowing platform logs a warning and ends the process at once (exit(1)) from within the
+// desktop loop: the loop never returns. The warning is the last moment the program's own code
+// runs with everything still in place, so the host listens to the platform's messages and, when
+// the connection itself says it broke (whatever the words), runs the program's last words once.
+std::function<void()>& lastWordsSlot() {
+    static auto* words = new std::function<void()>;
+    return *words;
+}
+QtMessageHandler& previousMessageHandler() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+
+bool displayConnectionBroke() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return connection && xcb_connection_has_error(connection) != 0;
+}
+
+void watchPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread() && lastWordsSlot() && displayConnectionBroke()) {
+        auto words = std::exchange(lastWordsSlot(), {});
+        words();
+    }
+    if (QtMessageHandler previous = previousMessageHandler()) previous(type, context, text);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
 
 }  // namespace
 
@@ -157,6 +225,9 @@ struct WindowHost::Impl {
     std::uint64_t displayToken = 0;
     std::uint64_t paintedGeneration = 0;
     int instanceLock = -1;  // held while the window lives; the system drops it when we exit
+    std::unique_ptr<DestroyWatch> destroyWatch;
+    bool gone = false;
+    bool ownsLastWords = false;
 };
 
 namespace {
@@ -197,11 +268,19 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
     m_impl->window = std::move(window);
     m_impl->host = std::make_unique<HostWindow>();
     m_impl->host->window = m_impl->window;
+    Impl* impl = m_impl.get();
+    // However the window went, the desktop loop ends (or, not running yet, will not start).
+    m_impl->host->gone = [impl] {
+        if (impl->gone) return;
+        impl->gone = true;
+        QGuiApplication::quit();
+    };
+    m_impl->destroyWatch = std::make_unique<DestroyWatch>(*m_impl->host);
+    QCoreApplication::instance()->installNativeEventFilter(m_impl->destroyWatch.get());
     const auto& profile = UIScreen::mainScreen()->profile();
     m_impl->host->resize(static_cast<int>(profile.width), static_cast<int>(profile.height));
     m_impl->host->setMinimumSize(QSize(static_cast<int>(profile.width / 2), static_cast<int>(profile.height / 2)));
     // Repaint only when the tree changed since the last paint or something is animating.
-    Impl* impl = m_impl.get();
     m_impl->displayToken = ViewAnimator::addDisplayObserver([impl](double) {
         const auto generation = UIView::displayGeneration();
         if (generation != impl->paintedGeneration || ViewAnimator::shared().hasActiveAnimations()) {
@@ -221,6 +300,9 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
 }
 
 WindowHost::~WindowHost() {
+    m_impl->host->gone = nullptr;  // the window's own end, as the host goes, ends no loop
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(m_impl->destroyWatch.get());
+    if (m_impl->ownsLastWords) lastWordsSlot() = nullptr;
     ViewAnimator::removeDisplayObserver(m_impl->displayToken);
     if (m_impl->timer) m_impl->timer->stop();
     if (m_impl->instanceLock >= 0) close(m_impl->instanceLock);
@@ -249,8 +331,19 @@ Letterbox WindowHost::letterbox() const { return m_impl->host->placement(); }
 
 void WindowHost::show() { m_impl->host->show(); }
 bool WindowHost::isExposed() const { return m_impl->host->isExposed(); }
-int WindowHost::exec() { return QGuiApplication::exec(); }
+int WindowHost::exec() { return m_impl->gone ? 0 : QGuiApplication::exec(); }
 void WindowHost::quit() { QGuiApplication::quit(); }
+bool WindowHost::windowGone() const { return m_impl->gone; }
+
+void WindowHost::onDisplayLost(std::function<void()> lastWords) {
+    static const bool installed = [] {
+        previousMessageHandler() = qInstallMessageHandler(watchPlatformMessages);
+        return true;
+    }();
+    (void)installed;
+    lastWordsSlot() = std::move(lastWords);
+    m_impl->ownsLastWords = true;
+}
 int WindowHost::paintCount() const { return m_impl->host->paints; }
 
 void WindowHost::processEventsFor(double seconds) {

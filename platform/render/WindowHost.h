@@ -6,6 +6,9 @@
 // mapping as the picture. Tab and Shift-Tab move between the text fields of the screen; Return
 // and Escape answer an alert and Escape closes what can be closed (UIWindow's keys). It
 // repaints only when something changed and drives the main run loop from the desktop loop.
+// However the window goes (the desktop closes it, another program destroys it, the display
+// goes away) the desktop loop ends, so the program can run its quit path and end.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,9 +56,17 @@ public:
     CGPoint position() const;
     // The placement of the screen in the window now.
     Letterbox letterbox() const;
-    // Runs the desktop event loop with the main run loop inside it until `quit`.
+    // Runs the desktop event loop with the main run loop inside it until `quit`, or until the
+    // window has gone: closed by the desktop or destroyed by another program (at once when that
+    // happened already).
     int exec();
     void quit();
+    // Whether the window has gone (closed by the desktop, destroyed by another program).
+    bool windowGone() const;
+    // The connection to the display broke: nothing can be shown any more and the windowing
+    // platform ends the process as soon as this returns (with status 1). `lastWords` runs
+    // then, on the main thread, once: the program's quit path. Set before `exec`.
+    void onDisplayLost(std::function<void()> lastWords);
     // Processes pending desktop events and run-loop work for up to `seconds` of real time.
     void processEventsFor(double seconds);
     // Input sent through the desktop window's own event path (tests); points are window points.

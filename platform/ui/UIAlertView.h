@@ -88,6 +88,8 @@ public:
     // fading away takes them too, and does nothing with them.
     void pressDefaultButton();
     bool cancelOperation() override;
+    bool takesKeysInFront() const override { return true; }
+    void returnKeyInFront() override { pressDefaultButton(); }
 
     void layoutSubviews() override;
 
@@ -149,6 +151,7 @@ public:
     // one sliding away takes it too, and does nothing with it. Return is no sheet's key, but goes
     // to no field behind one either (see UIWindow::pressReturnKey).
     bool cancelOperation() override;
+    bool takesKeysInFront() const override { return true; }
 
     void layoutSubviews() override;
 

@@ -162,6 +162,14 @@ public:
     virtual UIView* hitTest(CGPoint p, UIEvent* event);
     virtual bool pointInside(CGPoint p, UIEvent* event) const;
 
+    // ----- the desktop's keys -----
+    // Whether the view, where it lies in front, keeps Return and Escape from everything it
+    // covers, shown or on its way out (alerts, action sheets, the share sheet, an open drop-down
+    // list), whatever of its own is being edited: Return goes to its `returnKeyInFront`,
+    // Escape to its `cancelOperation`, and nothing behind it hears either (see UIWindow's keys).
+    virtual bool takesKeysInFront() const { return false; }
+    virtual void returnKeyInFront() {}
+
     // ----- layout -----
     void setNeedsLayout();
     void layoutIfNeeded();

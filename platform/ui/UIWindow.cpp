@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
-#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIScreen.h"
@@ -81,7 +81,7 @@ public:
         if (!held) return;
         m_window = std::static_pointer_cast<UIWindow>(held);
         ++window.m_ignoringTouches;
-        window.m_pausedSincePress = true;
+        if (window.m_handlingTouches && window.m_lastPress) window.m_lastPress->startedPause = true;
     }
     ~TouchPause() { end(); }
     TouchPause(const TouchPause&) = delete;
@@ -104,13 +104,13 @@ bool UIWindow::nearLastPress(CGPoint location, const DoubleClick& hints) const {
            std::abs(location.y - m_lastPress->location.y) <= reach;
 }
 
-bool UIWindow::countPress(CGPoint location, double now) {
+bool UIWindow::countPress(CGPoint location, double time, bool desktopClock) {
     const DoubleClick hints = desktopDoubleClick();
-    const bool second = nearLastPress(location, hints) && now - m_lastPress->time < hints.interval;
-    const bool afterPause = second && m_pausedSincePress;
+    const bool second = nearLastPress(location, hints) && m_lastPress->desktopClock == desktopClock &&
+                        time >= m_lastPress->time && time - m_lastPress->time < hints.interval;
+    const bool afterPause = second && m_lastPress->startedPause;
     if (second) m_lastPress.reset();
-    else m_lastPress = Press{now, location};
-    m_pausedSincePress = false;
+    else m_lastPress = Press{time, desktopClock, location, false};
     return afterPause;
 }
 
@@ -158,21 +158,35 @@ bool UIWindow::scrollWheel(CGPoint location, CGPoint delta) {
     return false;
 }
 
+namespace {
+// The view that takes a key, front to back by the order views are drawn in: a view's subviews
+// (the last drawn first) come before the view itself. The field being edited takes it when it
+// is reached first; a view that takes the keys in front takes it with everything it holds, also
+// while it fades in or out; else the first view for which `answers` holds (asked after its
+// subviews). Hidden views are passed by with their subviews, and so are transparent ones unless
+// they are fading out: a view fading out is still in front until it has gone.
+UIView* keyTaker(UIView& view, const UIView* editing, const std::function<bool(UIView&)>& answers) {
+    if (view.isHidden()) return nullptr;
+    if (&view == editing || view.takesKeysInFront()) return &view;
+    if (view.alpha() <= 0.01 && view.presentationAlpha() <= 0.01) return nullptr;
+    const auto subs = view.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (UIView* taker = keyTaker(**it, editing, answers)) return taker;
+    return answers && answers(view) ? &view : nullptr;
+}
+}  // namespace
+
 bool UIWindow::pressReturnKey() {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
     auto responder = UIResponder::firstResponder();
     const auto* editing = dynamic_cast<const UIView*>(responder.get());
-    // Front to back: an alert or an action sheet in front of the field being edited keeps the
-    // key from it, shown or on its way out; an alert's own field is the alert's. A screen put
-    // in front of a leaving alert or sheet, with a field of its own being edited, takes it.
-    const auto subs = subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-        if (auto* alert = dynamic_cast<UIAlertView*>(it->get())) {
-            alert->pressDefaultButton();  // nothing while it fades away
-            return true;
-        }
-        if (dynamic_cast<UIActionSheet*>(it->get())) return true;
-        if (editing && editing->isDescendantOfView(it->get())) break;
+    // An alert, a sheet or a list in front of the field being edited keeps the key from it, shown
+    // or on its way out; an alert's own field is the alert's. A screen put in front of a leaving
+    // alert or sheet, with a field of its own being edited, takes it.
+    if (UIView* taker = keyTaker(*this, editing, {}); taker && taker != editing) {
+        auto hold = taker->shared_from_this();
+        taker->returnKeyInFront();  // an alert presses its default button; nothing while it fades away
+        return true;
     }
     if (responder) {
         responder->insertReturn();
@@ -181,24 +195,19 @@ bool UIWindow::pressReturnKey() {
     return false;
 }
 
-namespace {
-// Front to back: a view's subviews (the last drawn first) come before the view itself, and a
-// screen's root view answers for its controller after itself.
-bool offerEscape(UIView& view) {
-    // A view fading out is still in front until it has gone: it is asked too.
-    if (view.isHidden() || (view.alpha() <= 0.01 && view.presentationAlpha() <= 0.01)) return false;
-    const auto subs = view.subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (offerEscape(**it)) return true;
-    if (view.cancelOperation()) return true;
-    UIViewController* controller = view.viewController();
-    return controller && controller->cancelOperation();
-}
-}  // namespace
-
 bool UIWindow::pressEscapeKey() {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
-    return offerEscape(*this);
+    // A screen's root view answers for its controller after itself.
+    UIView* taker = keyTaker(*this, nullptr, [](UIView& view) {
+        if (view.cancelOperation()) return true;
+        UIViewController* controller = view.viewController();
+        return controller && controller->cancelOperation();
+    });
+    if (taker && taker->takesKeysInFront()) {
+        auto hold = taker->shared_from_this();
+        taker->cancelOperation();  // one on its way out does nothing with it
+    }
+    return taker != nullptr;
 }
 
 void UIWindow::cancelAllTouches() {
@@ -208,9 +217,17 @@ void UIWindow::cancelAllTouches() {
     sendTouches(UITouchPhase::Cancelled, points);
 }
 
-void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points) {
+void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points, std::optional<double> desktopTime) {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
     const double now = RunLoop::main().now();
+    // A pause that starts while this event is handled was started by the last press (touches
+    // are handled one event at a time; a nested event, sent from a handler, keeps the mark on).
+    const bool wasHandling = std::exchange(m_handlingTouches, true);
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_handlingTouches, wasHandling};
     auto event = std::make_shared<UIEvent>();
     event->m_timestamp = now;
 
@@ -219,7 +236,7 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
         for (const auto& p : points) {
             if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
             // Counted even when dropped, as the desktop counts every press.
-            const bool secondAfterPause = countPress(p.location, now);
+            const bool secondAfterPause = countPress(p.location, desktopTime.value_or(now), desktopTime.has_value());
             if (isIgnoringTouches() || secondAfterPause) continue;
             auto t = std::make_shared<UITouch>();
             t->m_id = p.id;

@@ -39,9 +39,15 @@ public:
         CGPoint location;
     };
     // Delivers a touch event: Began starts fingers (hit-tested), Moved moves them, Ended and
-    // Cancelled lift them. Recognisers see each phase before the views.
-    void sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points);
-    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1) { sendTouches(phase, {{id, location}}); }
+    // Cancelled lift them. Recognisers see each phase before the views. `desktopTime`: when the
+    // desktop says the event happened (seconds on its own clock, as its mouse events carry it),
+    // which times a press for double clicks however late it is handled; without it, a press is
+    // timed by the main run loop's clock when it is handled.
+    void sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points,
+                     std::optional<double> desktopTime = std::nullopt);
+    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1, std::optional<double> desktopTime = std::nullopt) {
+        sendTouches(phase, {{id, location}}, desktopTime);
+    }
     std::size_t activeTouchCount() const { return m_touches.size(); }
     // Forgets fingers that are down (tests).
     void cancelAllTouches();
@@ -50,12 +56,15 @@ public:
     // second click of a double click lands on no bar, no screen and nothing beneath. Fingers
     // already down go on. Fingers that come down meanwhile are dropped, not kept for later.
     // The desktop counts a double click for longer than some slides and fades take, so the
-    // second press of a double click (see desktopDoubleClick) is dropped too when such a slide
-    // began after its first press, even once the slide is over; the press after it, or one
-    // farther away or later, is a new tap.
+    // second press of a double click (see desktopDoubleClick) is dropped too when its first
+    // press started such a slide (while the window handled that press, its moves or its
+    // release), even once the slide is over; a slide something else started meanwhile (a reply
+    // popping a screen) drops nothing. The press after it, or one farther away or later, is a
+    // new tap.
     bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
     // The desktop's double click, from its settings: a second press less than `interval`
-    // seconds after the first and at most `distance` desktop pixels from it along either axis.
+    // seconds after the first, by the presses' own times, and at most `distance` desktop pixels
+    // from it along either axis.
     struct DoubleClick {
         double interval = 0;
         double distance = 0;
@@ -77,14 +86,16 @@ public:
     // no other view hears of it. Answers whether one took it.
     bool scrollWheel(CGPoint location, CGPoint delta);
     // Keys of a desktop keyboard that act on what is shown rather than on typed text; a key goes
-    // to what is in front. Return presses the default button of an alert in front of the field
-    // being edited (its first other button, else its cancel button), goes nowhere when an action
-    // sheet is in front of it, or else is the return key of that field. Escape backs out of the
-    // frontmost thing that can be closed: the view or screen nearest the front whose
-    // `cancelOperation` takes it (an alert's or action sheet's cancel button, a viewer, a sheet).
-    // An alert or a sheet on its way out takes either key and does nothing with it, so what it
-    // covered hears nothing until it has gone; a screen its button put in front of it, and the
-    // field being edited there, take them. Each answers whether something took the key.
+    // to what is in front, by the order views are drawn in. A view that takes the keys in front
+    // (UIView::takesKeysInFront: an alert, an action sheet, the share sheet, an open drop-down
+    // list) keeps both from everything it covers, shown or on its way out: Return in front of
+    // the field being edited goes to it (an alert presses its default button, its first other
+    // button else its cancel button; the others do nothing with it), or else is the return key
+    // of that field. Escape goes to the frontmost view or screen whose `cancelOperation` takes
+    // it (a cancel button, a viewer, a sheet), and stops at a view that takes the keys in front.
+    // What such a view covered hears nothing until it has gone; a screen its button put in front
+    // of it, and the field being edited there, take them. Each answers whether something took
+    // the key.
     bool pressReturnKey();
     bool pressEscapeKey();
 
@@ -102,16 +113,21 @@ private:
     int m_lastTapCount = 0;
     int m_ignoringTouches = 0;
     // The last press as the desktop counts them for double clicks (none after a double click's
-    // second press: the next one starts afresh), and whether a touch pause began since.
+    // second press: the next one starts afresh): when it happened, on the desktop's clock or
+    // else the run loop's (presses timed by different clocks make no double click), and whether
+    // handling it (the press, its moves, its release) started a touch pause.
     struct Press {
         double time = 0;
+        bool desktopClock = false;
         CGPoint location;
+        bool startedPause = false;
     };
     std::optional<Press> m_lastPress;
-    bool m_pausedSincePress = false;
+    // While touches are being handled: a touch pause starting now was started by the last press.
+    bool m_handlingTouches = false;
     double m_pixelsPerPoint = 1;
-    // Counts a press; answers whether it is the second of a double click with a pause since the first.
-    bool countPress(CGPoint location, double now);
+    // Counts a press; answers whether it is the second of a double click whose first started a pause.
+    bool countPress(CGPoint location, double time, bool desktopClock);
     // Whether `location` lies within the double click's distance of the last press.
     bool nearLastPress(CGPoint location, const DoubleClick& hints) const;
 };

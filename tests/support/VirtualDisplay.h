@@ -53,11 +53,14 @@ public:
         m_display = ":" + number;
         return true;
     }
-    ~VirtualDisplay() {
+    ~VirtualDisplay() { stop(); }
+    // Ends the server: every client's connection breaks.
+    void stop() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
         }
+        m_pid = -1;
     }
     const std::string& display() const { return m_display; }
 

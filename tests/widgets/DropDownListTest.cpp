@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tests/support/HarnessApp.h"
+#include "tests/support/KeysInFront.h"
 #include "widgets/DropDownListView.h"
 
 namespace {
@@ -152,6 +153,34 @@ TEST_F(DropDownTest, SameSectionBackdropOrEscapeCloses) {
         EXPECT_FALSE(driver().pressEscape());
     }
     EXPECT_TRUE(filters->chosen.empty());
+}
+
+// Return and Escape with an open list in front of a screen whose field is being edited, open
+// and closing (closed by a row whose choice may put a new screen in front): the keys table of
+// alerts and action sheets, with the drop-down list's rows.
+TEST_F(DropDownTest, KeysWhileTheListIsInFrontGoToWhatIsInFront) {
+    struct Choice : Filters {
+        std::function<void()> chosenNow;
+        void chooseAtSection(pf::NSInteger s, pf::NSInteger i) override {
+            Filters::chooseAtSection(s, i);
+            if (chosenNow) chosenNow();
+        }
+    };
+    auto choice = std::make_shared<Choice>();
+    choice->lists = {{"全部", "北京"}, {}, {}};
+    std::shared_ptr<DropDownListView> list;
+    pf::test::InFront open{"the drop-down list",
+                           [&](pf::test::KeysScreen& behind, std::function<void()> chosen) -> std::shared_ptr<pf::UIView> {
+                               if (list) list->removeFromSuperview();
+                               list = DropDownListView::create({0, 0, 320, 40}, choice, choice);
+                               list->setMSuperView(behind.view());
+                               behind.view()->addSubview(list);
+                               choice->chosenNow = chosen;
+                               list->sectionBtnTouch(*dynamic_cast<pf::UIButton*>(list->viewWithTag(1000)));
+                               return std::static_pointer_cast<pf::UIView>(list->mTableBaseView()->shared_from_this());
+                           },
+                           [](pf::test::TouchDriver& d) { return d.tapText("北京"); }};
+    pf::test::expectKeysGoToWhatIsInFront(ui(), {open});
 }
 
 TEST_F(DropDownTest, LongListsScrollAndReopeningDuringTheCloseStaysOpen) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/KeysInFront.h"
 #include "widgets/HYActivityView.h"
 
 namespace {
@@ -193,6 +194,28 @@ TEST_F(ShareSheetTest, EscapeWhileItSlidesOutReachesNothingBehind) {
         EXPECT_EQ(1, covered->escapes) << "once the sheet has gone";
     }
     EXPECT_EQ(0, taps);
+}
+
+// Return and Escape with the sheet in front of a screen whose field is being edited, shown and
+// sliding out (closed by a target whose block may put a new screen in front): the keys table of
+// alerts and action sheets, with the share sheet's rows.
+TEST_F(ShareSheetTest, KeysWhileTheSheetIsInFrontGoToWhatIsInFront) {
+    std::shared_ptr<ButtonView> only;
+    pf::test::InFront sheet{"the share sheet",
+                            [&](pf::test::KeysScreen& behind, std::function<void()> chosen) -> std::shared_ptr<pf::UIView> {
+                                auto s = HYActivityView::create("分享到", behind.view());
+                                only = pf::make<ButtonView>("微信", pf::UIImage::imageWithColor(pf::UIColor(0, 0.6, 0, 1), {50, 50}),
+                                                            [chosen](ButtonView&) { chosen(); });
+                                s->addButtonView(only);
+                                s->show();
+                                return s;
+                            },
+                            [&](pf::test::TouchDriver& d) {
+                                d.tapView(only->imageButton());
+                                return true;
+                            },
+                            HYActivityView::kSlideDuration, HYActivityView::kSlideDuration};
+    pf::test::expectKeysGoToWhatIsInFront(ui(), {sheet});
 }
 
 TEST_F(ShareSheetTest, OrientationChangeRelaysTheGrid) {

@@ -1,8 +1,13 @@
 // The desktop window as a user meets it: the picture keeps the phone's aspect when the window
 // is resized, and clicks, the wheel and drags land where the picture shows things; the keyboard
 // moves between fields with Tab, types only what the field's keyboard could and answers alerts.
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/render/WindowHost.h"
@@ -308,6 +313,143 @@ TEST(DesktopWindowTest, ASecondWindowOpensApartFromTheFirst) {
     ASSERT_TRUE(pump(first, [&] { return first.isExposed() && second.isExposed(); }));
     const CGPoint a = first.position(), b = second.position();
     EXPECT_TRUE(a.x != b.x || a.y != b.y) << "both at (" << a.x << ", " << a.y << ")";
+}
+
+// Another client of the display, as a desktop tool or the window manager is: it finds a
+// top-level window by its title and acts on it.
+class OtherClient {
+public:
+    explicit OtherClient(const std::string& display) : m_connection(xcb_connect(display.c_str(), nullptr)) {}
+    ~OtherClient() { xcb_disconnect(m_connection); }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+    bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    xcb_window_t findByTitle(const std::string& title) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_atom_t netName = atom("_NET_WM_NAME");
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
+        if (!tree) return XCB_NONE;
+        xcb_window_t found = XCB_NONE;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i)
+            for (const xcb_atom_t name : {netName, static_cast<xcb_atom_t>(XCB_ATOM_WM_NAME)})
+                if (property(children[i], name) == title) found = children[i];
+        free(tree);
+        return found;
+    }
+    // XDestroyWindow, without asking the window's program first (`xdotool windowclose`).
+    void destroy(xcb_window_t window) {
+        xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+    // What the desktop sends for a window's close button or Alt+F4 (WM_DELETE_WINDOW).
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return a;
+    }
+    std::string property(xcb_window_t window, xcb_atom_t name) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        std::string text;
+        if (reply) text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        return text;
+    }
+    xcb_connection_t* m_connection;
+};
+
+// However the window goes while the desktop loop runs, the loop ends at once (the program's
+// quit path follows it in main).
+TEST(DesktopWindowTest, AWindowClosedOrDestroyedFromOutsideEndsTheDesktopLoop) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
+    struct Case {
+        const char* what;
+        void (OtherClient::*act)(xcb_window_t);
+    };
+    for (const Case& c : {Case{"destroyed by another program", &OtherClient::destroy},
+                          Case{"closed by the desktop", &OtherClient::askToClose}}) {
+        SCOPED_TRACE(c.what);
+        test::UIHarness ui;
+        ui.setRoot(make<UIViewController>());
+        render::WindowHost host(ui.windowPtr());
+        const std::string title = std::string("Quillmere ") + c.what;
+        host.setTitle(title);
+        host.show();
+        ASSERT_TRUE(pump(host, [&] { return host.isExposed() && host.paintCount() > 0; }));
+        OtherClient other(test::processDisplay()->display());
+        ASSERT_TRUE(other.connected());
+        const xcb_window_t window = other.findByTitle(title);
+        ASSERT_NE(window, static_cast<xcb_window_t>(XCB_NONE));
+
+        bool watchdog = false;
+        std::chrono::steady_clock::time_point acted;
+        QTimer::singleShot(0, [&] {
+            acted = std::chrono::steady_clock::now();
+            (other.*c.act)(window);
+        });
+        QTimer::singleShot(5000, [&] {
+            watchdog = true;
+            host.quit();
+        });
+        host.exec();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - acted).count();
+        EXPECT_FALSE(watchdog) << "the loop went on with no window";
+        EXPECT_TRUE(host.windowGone());
+        EXPECT_LT(took, 1.0);
+        EXPECT_EQ(0, host.exec()) << "a loop asked for once the window has gone ends at once";
+    }
+}
+
+// The display goes away under a running window (the server ends): the windowing platform ends
+// the process from within the loop, and the program's last words run first, within a second.
+// The window lives in a child process with an X server of its own, which the child ends.
+void runUntilTheDisplayGoes() {
+    alarm(20);  // a child whose loop never ends is killed, and the case fails
+    test::VirtualDisplay own;
+    if (!own.start()) std::_Exit(3);
+    setenv("DISPLAY", own.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    test::UIHarness ui;
+    ui.setRoot(make<UIViewController>());
+    render::WindowHost host(ui.windowPtr());
+    std::chrono::steady_clock::time_point ended;
+    host.onDisplayLost([&] {
+        const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+        std::fprintf(stderr, after < 1.0 ? "last words in time\n" : "last words late: %.3f s\n", after);
+    });
+    host.show();
+    if (!pump(host, [&] { return host.isExposed(); })) std::_Exit(4);
+    QTimer::singleShot(0, [&] {
+        ended = std::chrono::steady_clock::now();
+        own.stop();
+    });
+    host.exec();
+    std::fprintf(stderr, "the loop returned\n");
+    std::_Exit(0);
+}
+
+TEST(DesktopWindowTest, ALostDisplayRunsTheLastWordsBeforeTheProcessEnds) {
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runUntilTheDisplayGoes(), ::testing::ExitedWithCode(1), "last words in time");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIAlertView.h"
@@ -436,6 +437,69 @@ TEST_F(ControllerTest, TheSecondPressOfADoubleClickThatStartedASlideTouchesNothi
     advance(within - 0.05);
     click(at);
     EXPECT_EQ(2, taps);
+}
+
+// The desktop times a double click by its presses' own times, however late the program handles
+// them, and the second press is dropped only when the first started a slide itself (its press
+// or its release), not when something else started one between the two clicks (a reply popping
+// a screen): a control that starts no slide, such as a stepper's button, counts both clicks.
+TEST_F(ControllerTest, ADoubleClickIsTimedByThePressesAndDropsOnlyAfterASlideItsFirstPressStarted) {
+    const double interval = UIWindow::desktopDoubleClick().interval;
+    ASSERT_GT(interval, 0.1);
+    auto root = screen("R");
+    ui().setRoot(root);
+    // The whole window is a button; its tap starts a slide when `slides`.
+    bool slides = false;
+    int taps = 0;
+    countTaps(*root, taps).addHandler(
+        [&](UIControl& sender) {
+            if (slides) UIWindow::animateIgnoringTouches(&sender, 0.25, 0, 0, [] {});
+        },
+        UIControlEventTouchUpInside);
+    const CGPoint at{150, 300};
+    // A click whose press and release the desktop timed at `stamp` and `stamp` + 0.05 (none
+    // when negative: the run loop's clock times it when the press is handled).
+    auto click = [&](double stamp) {
+        auto time = [&](double t) { return stamp < 0 ? std::nullopt : std::optional<double>(t); };
+        window().sendTouch(UITouchPhase::Began, at, 1, time(stamp));
+        advance(0.05);
+        window().sendTouch(UITouchPhase::Ended, at, 1, time(stamp + 0.05));
+    };
+    struct Case {
+        const char* what;
+        bool firstSlides;  // the first click's release starts a slide of 0.25 s
+        double stampGap;   // from the first press to the second by the desktop's times (none when < 0)
+        double loopGap;    // from handling the first press to handling the second
+        double unrelated;  // when something else starts a slide of 0.25 s, after the first press (never when 0)
+        int taps;
+    };
+    const Case cases[] = {
+        // The second press handled half a second late: the run loop's clock sees no double click.
+        {"the interval less 1 ms, the second handled late", true, interval - 0.001, interval + 0.5, 0, 1},
+        // The first handled late, the second at once: the run loop's clock sees a double click.
+        {"the interval and 1 ms, the first handled late", true, interval + 0.001, 0.35, 0, 2},
+        {"a stepper clicked twice 0.36 s apart, a slide between", false, -1, 0.36, 0.06, 2},
+        {"the same, timed by the desktop", false, 0.36, 0.36, 0.06, 2},
+        {"a slide between, and one the first click started", true, 0.36, 0.36, 0.06, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        advance(1);  // no double click with the last case's clicks
+        slides = c.firstSlides;
+        taps = 0;
+        std::shared_ptr<Timer> unrelated;
+        if (c.unrelated > 0)
+            unrelated = RunLoop::main().performAfter(
+                c.unrelated, [&] { UIWindow::animateIgnoringTouches(root->view().get(), 0.25, 0, 0, [] {}); });
+        const double stamp = c.stampGap < 0 ? -1 : 5000 + RunLoop::main().now();
+        click(stamp);
+        ASSERT_EQ(1, taps);
+        slides = false;
+        advance(c.loopGap - 0.05);
+        ASSERT_FALSE(window().isIgnoringTouches()) << "every slide is over by the second press";
+        click(c.stampGap < 0 ? -1 : stamp + c.stampGap);
+        EXPECT_EQ(c.taps, taps);
+    }
 }
 
 // However a slide ends, the window takes taps again once every slide under way has ended: slides

@@ -16,6 +16,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/KeysInFront.h"
 #include "tests/support/TestSandbox.h"
 
 using namespace pf;
@@ -291,85 +292,27 @@ TEST_F(ControlsTest, ReturnAndEscapeAnswerTheDialogInFront) {
 // gone. When the button's handler put a new screen in front with a field being edited, Return
 // reaches that field and Escape that screen, and still nothing behind hears them.
 TEST_F(ControlsTest, KeysDuringTheLeaveOfAnAlertOrASheetGoToWhatIsInFront) {
-    // A screen with a field, counting the returns of its field and the Escapes it takes.
-    struct Screen : UIViewController {
-        std::shared_ptr<UITextField> field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
-        int returns = 0;
-        int escapes = 0;
-        void build() {
-            view()->addSubview(field);
-            field->addHandler([this](UIControl&) { ++returns; }, UIControlEventEditingDidEndOnExit);
-        }
-        bool cancelOperation() override {
-            ++escapes;
-            return true;
-        }
-    };
-    auto behind = std::make_shared<Screen>();
-    behind->build();
-    ui().setRoot(behind);
-    struct Case {
-        const char* what;
-        bool sheet;      // else an alert
-        bool newScreen;  // the handler of "取消" puts one in front, editing its field
-        bool escape;     // else Return
-    };
-    const Case cases[] = {
-        {"an alert fading, Return", false, false, false},
-        {"an alert fading, Escape", false, false, true},
-        {"an alert fading with a new screen in front, Return", false, true, false},
-        {"an alert fading with a new screen in front, Escape", false, true, true},
-        {"a sheet sliding out, Return", true, false, false},
-        {"a sheet sliding out, Escape", true, false, true},
-        {"a sheet sliding out with a new screen in front, Return", true, true, false},
-        {"a sheet sliding out with a new screen in front, Escape", true, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        behind->field->becomeFirstResponder();
-        behind->returns = behind->escapes = 0;
-        std::shared_ptr<Screen> front;
-        auto onCancel = [&] {
-            if (!c.newScreen) return;
-            front = std::make_shared<Screen>();
-            front->build();
-            behind->presentViewController(front, true);
-            front->field->becomeFirstResponder();
-        };
-        std::shared_ptr<UIView> overlay;
-        if (c.sheet) {
-            auto sheet = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消", "",
-                                                         std::vector<std::string>{"相册"});
-            sheet->handler = [&](UIActionSheet&, NSInteger) { onCancel(); };
-            sheet->showInView(&window());
-            overlay = sheet;
-        } else {
-            auto alert = std::make_shared<UIAlertView>("温馨提示", "", std::weak_ptr<UIAlertViewDelegate>(), "取消",
-                                                       std::vector<std::string>{"确定"});
-            alert->handler = [&](UIAlertView&, NSInteger) { onCancel(); };
-            alert->show();
-            overlay = alert;
-        }
-        advance(UIActionSheet::kSlideDuration + 0.05);
-        ASSERT_TRUE(driver().tapText("取消"));
-        advance(0.1);
-        ASSERT_EQ(overlay->superview(), &window()) << "still on its way out";
-        auto press = [&] { return c.escape ? driver().pressEscape() : driver().pressReturn(); };
-        EXPECT_TRUE(press());
-        // What is in front once it has gone hears the key then too.
-        Screen& inFront = front ? *front : *behind;
-        int& heard = c.escape ? inFront.escapes : inFront.returns;
-        EXPECT_EQ(front ? 1 : 0, heard) << "during the leave";
-        advance(UIViewController::kPresentDuration + 0.05);
-        ASSERT_FALSE(overlay->superview());
-        EXPECT_TRUE(press());
-        EXPECT_EQ(front ? 2 : 1, heard) << "once it has gone";
-        if (front) {
-            EXPECT_EQ(0, behind->returns + behind->escapes) << "behind the new screen";
-        }
-        behind->dismissViewControllerAnimated(false);
-        advance(0.05);
-    }
+    // Each closed by its "取消", whose handler may put a new screen in front.
+    test::InFront alert{"an alert",
+                        [](test::KeysScreen&, std::function<void()> chosen) -> std::shared_ptr<UIView> {
+                            auto a = std::make_shared<UIAlertView>("温馨提示", "", std::weak_ptr<UIAlertViewDelegate>(),
+                                                                   "取消", std::vector<std::string>{"确定"});
+                            a->handler = [chosen](UIAlertView&, NSInteger) { chosen(); };
+                            a->show();
+                            return a;
+                        },
+                        [](test::TouchDriver& d) { return d.tapText("取消"); }, 0, UIAlertView::kFadeDuration};
+    test::InFront sheet{"an action sheet",
+                        [this](test::KeysScreen&, std::function<void()> chosen) -> std::shared_ptr<UIView> {
+                            auto s = std::make_shared<UIActionSheet>("", std::weak_ptr<UIActionSheetDelegate>(), "取消",
+                                                                     "", std::vector<std::string>{"相册"});
+                            s->handler = [chosen](UIActionSheet&, NSInteger) { chosen(); };
+                            s->showInView(&window());
+                            return s;
+                        },
+                        [](test::TouchDriver& d) { return d.tapText("取消"); }, UIActionSheet::kSlideDuration,
+                        UIActionSheet::kSlideDuration};
+    test::expectKeysGoToWhatIsInFront(ui(), {alert, sheet});
 }
 
 TEST_F(ControlsTest, TextFieldTypingGoesThroughItsDelegateAndNotifications) {
