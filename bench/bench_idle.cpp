@@ -366,6 +366,7 @@ void openScreen(const std::string& row, const std::shared_ptr<app::AppDelegate>&
 }
 
 int runApp(const Row& row, const Options& o) {
+    // Started as app/program/main.cpp starts it, with a desktop window.
     pf::UIScreen::setMainProfile(pf::ScreenProfile::phone47());
     program::registerAllClasses();
     pf::ViewAnimator::ensureFrameDriver();
