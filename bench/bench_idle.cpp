@@ -2,7 +2,7 @@
 // desktop window on an X server, each figure beside a plain Qt window measured in the same run.
 //
 //   bench_idle [--seconds N] [--posts N] [--spacing-ms N] [--only ROW,...] [--display]
-//              [--pictures DIR]
+//              [--pictures DIR] [--threads]
 //
 // Every row runs in a child process of its own (this program started again with --child ROW):
 // the application, launched as the program launches it, in the desktop window host, brought to a
@@ -20,7 +20,7 @@
 // frames at every point of a frame alike.
 //
 // --pictures DIR writes a picture of each application row's window once it is ready, to see
-// what was measured.
+// what was measured; --threads adds the wake-ups of the busiest threads, by name, to each row.
 //
 // It starts its own virtual X server (Xvfb) unless --display says to use $DISPLAY. It is no
 // test: run it by hand (scripts/bench_idle.sh builds and runs it).
@@ -132,6 +132,7 @@ struct Options {
     double spacingMs = 2;
     std::vector<std::string> only;
     bool useDisplay = false;
+    bool threads = false;
     std::string pictures;
     std::string child;  // the row this process runs, as a child
 };
@@ -139,12 +140,13 @@ struct Options {
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc && arg != "--display") return false;
+        if (i + 1 >= argc && arg != "--display" && arg != "--threads") return false;
         if (arg == "--seconds") o.seconds = std::atof(argv[++i]);
         else if (arg == "--posts") o.posts = std::atoi(argv[++i]);
         else if (arg == "--spacing-ms") o.spacingMs = std::atof(argv[++i]);
         else if (arg == "--child") o.child = argv[++i];
         else if (arg == "--display") o.useDisplay = true;
+        else if (arg == "--threads") o.threads = true;
         else if (arg == "--pictures") o.pictures = std::filesystem::absolute(argv[++i]).string();
         else if (arg == "--only") {
             std::stringstream names(argv[++i]);
@@ -424,6 +426,7 @@ int runApp(const Row& row, const Options& o) {
 struct Sample {
     long ticks = 0;
     std::map<int, long> switches;  // by thread id
+    std::map<int, std::string> names;
     Clock::time_point at;
 };
 
@@ -454,8 +457,13 @@ Sample sample(pid_t pid) {
     std::vector<std::string> after((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
     if (after.size() > 12) s.ticks = std::atol(after[11].c_str()) + std::atol(after[12].c_str());
     std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec))
-        s.switches[std::atoi(task.path().filename().c_str())] = switchesOf(readFile(task.path().string() + "/status"));
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+        const int tid = std::atoi(task.path().filename().c_str());
+        s.switches[tid] = switchesOf(readFile(task.path().string() + "/status"));
+        std::string name = readFile(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        s.names[tid] = name;
+    }
     return s;
 }
 
@@ -464,6 +472,7 @@ struct Figures {
     long ticks = 0;
     long switches = 0;      // every thread's that lived to the end of the stretch
     long mainSwitches = 0;  // the main thread's
+    std::map<std::string, long> switchesByName;  // threads of one name together
 };
 
 Figures between(const Sample& a, const Sample& b, pid_t pid) {
@@ -474,6 +483,7 @@ Figures between(const Sample& a, const Sample& b, pid_t pid) {
         const auto before = a.switches.find(tid);
         const long delta = count - (before == a.switches.end() ? 0 : before->second);
         f.switches += delta;
+        f.switchesByName[tid == pid ? "main" : b.names.at(tid)] += delta;
         if (tid == pid) f.mainSwitches = delta;
     }
     return f;
@@ -549,6 +559,18 @@ std::string percentOf(double value) {
     return text;
 }
 
+// The threads that woke most, by name, a second.
+void printThreads(const Figures& f) {
+    std::vector<std::pair<long, std::string>> threads;
+    for (const auto& [name, count] : f.switchesByName)
+        if (count > 0) threads.emplace_back(count, name);
+    std::sort(threads.rbegin(), threads.rend());
+    std::printf("         wake-ups/s by thread:");
+    for (std::size_t i = 0; i < threads.size() && i < 6; ++i)
+        std::printf(" %s %.1f", threads[i].second.c_str(), static_cast<double>(threads[i].first) / f.seconds);
+    std::printf("\n");
+}
+
 // Runs one row; prints its line of the table.
 bool runRow(const Row& row, const Options& o, const std::string& sandboxRoot) {
     const std::string sandbox = sandboxRoot + "/" + row.name;
@@ -607,6 +629,7 @@ bool runRow(const Row& row, const Options& o, const std::string& sandboxRoot) {
     std::printf("  %6ld %7.2f %9.1f %10.1f %10.1f   %s [%s]%s\n", f.ticks, corePercent,
                 1000.0 * static_cast<double>(f.ticks) / static_cast<double>(hz) / f.seconds, wakeUps,
                 static_cast<double>(f.mainSwitches) / f.seconds, row.title, line.substr(6).c_str(), verdict.c_str());
+    if (o.threads) printThreads(f);
     std::fflush(stdout);
     return true;
 }
@@ -680,7 +703,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: bench_idle [--seconds N] [--posts N] [--spacing-ms N] [--only ROW,...] [--display]\n"
-                             "                  [--pictures DIR]\nrows:");
+                             "                  [--pictures DIR] [--threads]\nrows:");
         for (const Row& row : kRows) std::fprintf(stderr, " %s", row.name);
         std::fprintf(stderr, "\n");
         return 2;

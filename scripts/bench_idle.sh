@@ -8,6 +8,7 @@
 #   --only ROW,...     only these rows (mine login plain-rest home result push plain-full
 #                      plain-strip latency plain-latency)
 #   --pictures DIR     a picture of each application row's window once it is ready
+#   --threads          the busiest threads' wake-ups under each row
 #   --display          use $DISPLAY instead of starting Xvfb
 # APP_BUILD_DIR picks another build folder than build/.
 set -euo pipefail
