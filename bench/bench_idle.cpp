@@ -568,7 +568,7 @@ void printThreads(const Figures& f) {
     std::printf("         wake-ups/s by thread:");
     for (std::size_t i = 0; i < threads.size() && i < 6; ++i)
         std::printf(" %s %.1f", threads[i].second.c_str(), static_cast<double>(threads[i].first) / f.seconds);
-    std::printf("\n");
+    std::printf("%s\n", threads.empty() ? " none" : "");
 }
 
 // Runs one row; prints its line of the table.
