@@ -283,17 +283,20 @@ int runPlain(const Row& row, const Options& o, int argc, char** argv) {
 constexpr double kPoll = 0.1;
 constexpr double kSettle = 1.0;
 constexpr double kLoadTimeout = 20;
+constexpr double kAdvertisementTimeout = 5;
 constexpr double kGameTimeout = 40;  // intro, three seconds of play, the reply, the envelope opening
 constexpr double kPushPeriod = pf::UINavigationController::kTransitionDuration + 0.1;
 constexpr const char* kSampleUser = "13800138000";  // the fake server answers for any name
 
-// Calls `then` once `ready` holds, looking every tenth of a second, or after `timeout` seconds.
-void when(std::function<bool()> ready, double timeout, std::function<void()> then) {
+// Calls `then` once `ready` holds, looking every tenth of a second, or after `timeout` seconds
+// (saying so on the standard error, with `what` did not come).
+void when(std::function<bool()> ready, double timeout, std::function<void()> then, const char* what) {
     if (timeout <= 0 || ready()) {
+        if (timeout <= 0) std::fprintf(stderr, "bench_idle: %s did not come; going on\n", what);
         then();
         return;
     }
-    pf::RunLoop::main().performAfter(kPoll, [ready, timeout, then] { when(ready, timeout - kPoll, then); });
+    pf::RunLoop::main().performAfter(kPoll, [=] { when(ready, timeout - kPoll, then, what); });
 }
 
 bool quiet() {
@@ -361,7 +364,7 @@ void openScreen(const std::string& row, const std::shared_ptr<app::AppDelegate>&
                 auto* leave = w ? pf::test::TouchDriver(*w).findById("game.leave") : nullptr;
                 return leave && stillAndQuiet();
             },
-            kGameTimeout, std::move(opened));
+            kGameTimeout, std::move(opened), "the game's result");
         return;
     }
     opened();
@@ -408,14 +411,21 @@ int runApp(const Row& row, const Options& o) {
         auto w = weak.lock();
         return w && tapId(*w, "launchad.skip", pf::UIControlEventTouchUpInside);
     };
-    when(skipAdvertisement, 5, [=] {
-        when(stillAndQuiet, kLoadTimeout, [=] {
-            openScreen(name, delegate, [=] {
-                when(name == "home" ? quiet : stillAndQuiet, kLoadTimeout,
-                     [=] { pf::RunLoop::main().performAfter(kSettle, ready); });
-            });
-        });
-    });
+    when(
+        skipAdvertisement, kAdvertisementTimeout,
+        [=] {
+            when(
+                stillAndQuiet, kLoadTimeout,
+                [=] {
+                    openScreen(name, delegate, [=] {
+                        when(
+                            name == "home" ? quiet : stillAndQuiet, kLoadTimeout,
+                            [=] { pf::RunLoop::main().performAfter(kSettle, ready); }, "the screen's rest");
+                    });
+                },
+                "the launch's rest");
+        },
+        "the launch advertisement");
     const int status = host.exec();
     posts.reset();
     return status;
