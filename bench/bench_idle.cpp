@@ -721,5 +721,8 @@ int main(int argc, char** argv) {
     if (o.child.empty()) return runParent(o);
     const Row* row = rowNamed(o.child);
     if (!row) return 2;
+    // Threads take their creator's name: the ones that give themselves none read so in --threads
+    // (the main thread is named "main" there).
+    prctl(PR_SET_NAME, "unnamed");
     return row->kind == Kind::App ? runApp(*row, o) : runPlain(*row, o, argc, argv);
 }
