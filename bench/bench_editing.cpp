@@ -86,6 +86,12 @@ void setUp() {
     UIScreen::setMainProfile(ScreenProfile::phone47());
 }
 
+// A paste from the clipboard, as Ctrl+V makes it.
+void pasteInto(UIView& editor, const std::string& text) {
+    setClipboardText(text);
+    dynamic_cast<TextInput&>(editor).perform(TextCommand::Paste);
+}
+
 void BM_Editing_PasteMegabyte(benchmark::State& state, bool field) {
     setUp();
     std::string megabyte = chatText(400'000);

@@ -412,4 +412,33 @@ void WindowHost::postTabKey(bool shift) {
                                                           : new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
 }
 
+void WindowHost::postKey(const std::string& sequence, const std::string& text) {
+    const QKeySequence keys = QKeySequence::fromString(QString::fromStdString(sequence), QKeySequence::PortableText);
+    if (keys.isEmpty()) return;
+    const QKeyCombination combination = keys[0];
+    QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(),
+                                                                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+}
+
+void WindowHost::postPreedit(const std::string& preedit) {
+    QCoreApplication::postEvent(m_impl->host.get(),
+                                new QInputMethodEvent(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), {}));
+}
+
+void WindowHost::postMiddleClick(CGPoint p) {
+    const QPointF local(p.x, p.y);
+    const QPointF global = m_impl->host->mapToGlobal(local);
+    QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::MiddleButton,
+                                                                    Qt::MiddleButton, Qt::NoModifier));
+    QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::MiddleButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+}
+
+CGRect WindowHost::inputMethodCaretRect() const {
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(m_impl->host.get(), &query);
+    const QRectF r = query.value(Qt::ImCursorRectangle).toRectF();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
 }  // namespace pf::render

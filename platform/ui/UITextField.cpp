@@ -554,6 +554,7 @@ void UITextField::drawContent(CGContext& ctx) {
 namespace {
 constexpr CGFloat kTextViewInsetX = 5;
 constexpr CGFloat kTextViewInsetY = 8;
+constexpr std::size_t kLongestLaidOutParagraph = 4096;  // bytes
 }  // namespace
 
 UITextView::UITextView() : m_font(UIFont::systemFontOfSize(12)), m_textColor(UIColor::blackColor()) {
@@ -680,7 +681,11 @@ void UITextView::paragraphsChanged(std::size_t from, std::size_t removed, std::s
     const CGFloat width = std::max<CGFloat>(textWidth(), m_font->pointSize());
     for (std::size_t start = regionStart;;) {
         const std::size_t nl = all.find('\n', start);
-        const std::size_t end = nl == std::string_view::npos || nl > regionEnd ? regionEnd : nl;
+        std::size_t end = nl == std::string_view::npos || nl > regionEnd ? regionEnd : nl;
+        // A paragraph far longer than any screen shows (a megabyte pasted on one line) is laid
+        // out in pieces, each starting a line, so no layout takes long.
+        if (end - start > kLongestLaidOutParagraph)
+            end = std::max(unicode::characterBoundaryAtOrBefore(all, start + kLongestLaidOutParagraph), start + 1);
         // Until it is laid out, a paragraph is as tall as its characters, a wide one a font
         // size across and a narrow one half that, would make it.
         CGFloat across = 0;
@@ -691,7 +696,7 @@ void UITextView::paragraphsChanged(std::size_t from, std::size_t removed, std::s
         }
         fresh.push_back({start, end - start, nullptr, lineHeight * std::max<CGFloat>(1, std::ceil(across / width))});
         if (end >= regionEnd) break;
-        start = end + 1;
+        start = all[end] == '\n' ? end + 1 : end;
     }
     if (m_paragraphs.empty()) {
         m_paragraphs = std::move(fresh);
@@ -711,7 +716,7 @@ std::size_t UITextView::paragraphAt(std::size_t byte) const {
 UITextView::Paragraph& UITextView::laidOut(std::size_t index) {
     Paragraph& p = m_paragraphs[index];
     const std::size_t caret = m_editing.caret();
-    const bool marked = !m_marked.empty() && caret >= p.start && caret <= p.start + p.length;
+    const bool marked = !m_marked.empty() && paragraphAt(caret) == index;
     if (m_laidWidth != textWidth()) {
         // Another width breaks every paragraph's lines elsewhere.
         m_laidWidth = textWidth();

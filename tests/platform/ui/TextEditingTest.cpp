@@ -61,6 +61,7 @@ protected:
         setClipboardText("");
     }
     void TearDown() override {
+        TextInput::setWindowFocused(false);
         setClipboardInProcessOnly(false);
         UITest::TearDown();
     }
@@ -387,6 +388,37 @@ TEST_F(TextEditingTest, ALongTextScrollsToKeepTheCaretInSight) {
     field->perform(C::MoveLineEnd);
     EXPECT_TRUE(inSight());
     EXPECT_GT(field->caretRect().x(), shown.width() - 20);
+}
+
+// The caret blinks only while the window has the keyboard's focus: a timer turns it off and on
+// every half second and marks the editor for drawing, nothing more; a key shows it at once; out
+// of focus, or once editing ends, it stands still and nothing is drawn again for it.
+TEST_F(TextEditingTest, TheCaretBlinksOnlyWhileTheWindowHasFocus) {
+    auto field = editingField("abc");
+    advance(2);
+    EXPECT_TRUE(field->caretShown()) << "a window without focus: a steady caret";
+    TextInput::setWindowFocused(true);
+    auto drawn = UIView::displayGeneration();
+    advance(0.5);
+    EXPECT_FALSE(field->caretShown());
+    EXPECT_GT(UIView::displayGeneration(), drawn);
+    advance(0.5);
+    EXPECT_TRUE(field->caretShown());
+    advance(0.5);
+    field->perform(C::MoveLeft);
+    EXPECT_TRUE(field->caretShown()) << "a key shows the caret";
+    advance(0.4);
+    EXPECT_TRUE(field->caretShown()) << "for a whole half second";
+    TextInput::setWindowFocused(false);
+    EXPECT_TRUE(field->caretShown());
+    drawn = UIView::displayGeneration();
+    advance(3);
+    EXPECT_EQ(drawn, UIView::displayGeneration()) << "nothing blinks out of focus";
+    TextInput::setWindowFocused(true);
+    field->resignFirstResponder();
+    drawn = UIView::displayGeneration();
+    advance(3);
+    EXPECT_EQ(drawn, UIView::displayGeneration()) << "nothing blinks once editing ended";
 }
 
 }  // namespace
