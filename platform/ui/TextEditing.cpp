@@ -34,11 +34,11 @@ void TextEditing::setText(std::string text) {
 }
 
 void TextEditing::select(std::size_t anchor, std::size_t caret) {
+    // A place inside a character's bytes moves back to its start.
     const auto place = [this](std::size_t at) {
         at = std::min(at, m_text.size());
-        while (at > 0 && at < m_text.size() && (static_cast<unsigned char>(m_text[at]) & 0xC0) == 0x80 &&
-               utf8SequenceLength(m_text, at) == 1 && (static_cast<unsigned char>(m_text[at - 1]) & 0x80))
-            --at;  // inside a sequence: back to its start
+        for (std::size_t back = 1; back <= 3 && back <= at; ++back)
+            if (utf8SequenceLength(m_text, at - back) > back) return at - back;
         return at;
     };
     m_anchor = place(anchor);
@@ -185,12 +185,7 @@ bool TextEditing::deleteBackward() {
 bool TextEditing::deleteForward() {
     if (hasSelection()) return replaceSelection("", Kind::Deleting);
     if (m_caret >= m_text.size()) return false;
-    const bool coalesce = m_coalesce;
-    const std::size_t caret = m_caret;
-    if (!replace(m_caret, nextCharacter(m_caret), "", Kind::Deleting)) return false;
-    (void)coalesce;
-    m_caret = m_anchor = caret;
-    return true;
+    return replace(m_caret, nextCharacter(m_caret), "", Kind::Deleting);
 }
 
 bool TextEditing::deleteWordBackward() {
@@ -397,7 +392,10 @@ bool TextInput::perform(TextCommand command, bool extend) {
         e.moveCaret(to, extend);
         if (command != TextCommand::MoveUp && command != TextCommand::MoveDown) m_goalX.reset();
     };
-    bool changed = false;
+    const bool edits = command == TextCommand::DeleteBackward || command == TextCommand::DeleteForward ||
+                       command == TextCommand::DeleteWordBackward || command == TextCommand::DeleteWordForward ||
+                       command == TextCommand::Undo || command == TextCommand::Redo;
+    if (edits && !isEditable()) return false;
     switch (command) {
         case TextCommand::MoveLeft: move(collapse ? e.selectionStart() : e.previousCharacter(caret)); break;
         case TextCommand::MoveRight: move(collapse ? e.selectionEnd() : e.nextCharacter(caret)); break;
@@ -415,21 +413,15 @@ bool TextInput::perform(TextCommand command, bool extend) {
         case TextCommand::MoveDocumentStart: move(0); break;
         case TextCommand::MoveDocumentEnd: move(e.text().size()); break;
         case TextCommand::SelectAll: e.selectAll(); break;
-        case TextCommand::DeleteBackward:
-            if (!isEditable()) return false;
-            changed = e.deleteBackward();
-            break;
-        case TextCommand::DeleteForward:
-            if (!isEditable()) return false;
-            changed = e.deleteForward();
-            break;
+        case TextCommand::DeleteBackward: e.deleteBackward(); break;
+        case TextCommand::DeleteForward: e.deleteForward(); break;
+        // A secure field's words are not to be told apart: Ctrl with a deletion takes all
+        // before (after) the caret.
         case TextCommand::DeleteWordBackward:
-            if (!isEditable()) return false;
-            changed = secure() ? e.replace(0, caret, "", TextEditing::Kind::Other) : e.deleteWordBackward();
+            secure() ? e.replace(0, caret, "", TextEditing::Kind::Other) : e.deleteWordBackward();
             break;
         case TextCommand::DeleteWordForward:
-            if (!isEditable()) return false;
-            changed = secure() ? e.replace(caret, e.text().size(), "", TextEditing::Kind::Other) : e.deleteWordForward();
+            secure() ? e.replace(caret, e.text().size(), "", TextEditing::Kind::Other) : e.deleteWordForward();
             break;
         case TextCommand::Copy:
         case TextCommand::Cut:
@@ -438,23 +430,16 @@ bool TextInput::perform(TextCommand command, bool extend) {
             setClipboardText(e.selectedText());
             if (command == TextCommand::Cut && isEditable()) {
                 e.endTypingRun();
-                changed = e.replaceSelection("", TextEditing::Kind::Cut);
+                e.replaceSelection("", TextEditing::Kind::Cut);
                 e.endTypingRun();
             }
             break;
         case TextCommand::Paste:
             if (const auto text = clipboardText()) pasteText(*text);
             return true;
-        case TextCommand::Undo:
-            if (!isEditable()) return false;
-            changed = e.undo();
-            break;
-        case TextCommand::Redo:
-            if (!isEditable()) return false;
-            changed = e.redo();
-            break;
+        case TextCommand::Undo: e.undo(); break;
+        case TextCommand::Redo: e.redo(); break;
     }
-    (void)changed;
     if (command == TextCommand::SelectAll || extend) fillPrimarySelection();
     showCaretNow();
     selectionChanged();

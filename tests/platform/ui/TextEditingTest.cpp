@@ -368,6 +368,18 @@ TEST_F(TextEditingTest, TheMousePlacesTheCaretSelectsAndPastesThePrimarySelectio
     advance(1);
     ASSERT_TRUE(TextInput::pasteSelectionAt(window(), at(0.2)));
     EXPECT_EQ("world|hello world", marked(field->editing()));
+
+    // In a text view being edited (its text taller than it) a drag selects, upwards too.
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\n";
+    auto view = editingView(lines);
+    view->perform(C::MoveDocumentStart);
+    const CGRect first = view->convertRectToView(view->caretRect(), nullptr);
+    advance(1);
+    driver().drag({first.x() + 250, first.midY() + 2 * first.height()}, {first.x() + 1, first.midY()});
+    EXPECT_EQ(std::string("line 1\nline 2\nline 3").size(), view->editing().anchor());
+    EXPECT_EQ(0u, view->editing().caret());
+    EXPECT_EQ(0, view->contentOffset().y);
 }
 
 // A field's text longer than the field scrolls to keep the caret in sight: at its end after
