@@ -399,8 +399,9 @@ bool TextInput::perform(TextCommand command, bool extend) {
     switch (command) {
         case TextCommand::MoveLeft: move(collapse ? e.selectionStart() : e.previousCharacter(caret)); break;
         case TextCommand::MoveRight: move(collapse ? e.selectionEnd() : e.nextCharacter(caret)); break;
-        case TextCommand::MoveWordLeft: move(e.previousWord(caret)); break;
-        case TextCommand::MoveWordRight: move(e.nextWord(caret)); break;
+        // A secret's words are not to be told apart: Ctrl moves to its ends.
+        case TextCommand::MoveWordLeft: move(secure() ? 0 : e.previousWord(caret)); break;
+        case TextCommand::MoveWordRight: move(secure() ? e.text().size() : e.nextWord(caret)); break;
         case TextCommand::MoveLineStart: move(lineAround(caret).first); break;
         case TextCommand::MoveLineEnd: move(lineAround(caret).second); break;
         case TextCommand::MoveUp:
@@ -415,8 +416,7 @@ bool TextInput::perform(TextCommand command, bool extend) {
         case TextCommand::SelectAll: e.selectAll(); break;
         case TextCommand::DeleteBackward: e.deleteBackward(); break;
         case TextCommand::DeleteForward: e.deleteForward(); break;
-        // A secure field's words are not to be told apart: Ctrl with a deletion takes all
-        // before (after) the caret.
+        // Likewise Ctrl with a deletion takes all of a secret before (after) the caret.
         case TextCommand::DeleteWordBackward:
             secure() ? e.replace(0, caret, "", TextEditing::Kind::Other) : e.deleteWordBackward();
             break;

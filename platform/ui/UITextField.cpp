@@ -830,15 +830,12 @@ void UITextView::drawContent(CGContext& ctx) {
     const UIColorPtr selection = UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.3);
     // Only the paragraphs in sight are laid out and drawn, in content coordinates.
     CGFloat top = kTextViewInsetY;
-    bool heightsChanged = false;
     for (std::size_t i = 0; i < m_paragraphs.size() && top < b.maxY(); ++i) {
         if (top + m_paragraphs[i].height <= b.y()) {
             top += m_paragraphs[i].height;
             continue;
         }
-        const CGFloat estimated = m_paragraphs[i].height;
         const Paragraph& p = laidOut(i);
-        heightsChanged |= estimated != p.height;
         const CGPoint origin{kTextViewInsetX, top};
         if (editing && m_editing.hasSelection() && m_editing.selectionEnd() >= p.start &&
             m_editing.selectionStart() <= p.start + p.length)
@@ -851,7 +848,8 @@ void UITextView::drawContent(CGContext& ctx) {
         }
         top += p.height;
     }
-    if (heightsChanged) updateContentSize();
+    // The estimates laid out in sight, or a new width, may change the content's height.
+    updateContentSize();
     if (!editing) return;
     // The bounds move with the scroll offset; the border stays on the visible frame.
     drawFocusBorder(ctx, b, layer()->cornerRadius());

@@ -329,9 +329,12 @@ TEST_F(TextEditingTest, PastedTextObeysTheFieldsRules) {
     password->perform(C::Cut);
     EXPECT_EQ("before", clipboardText());
     EXPECT_EQ("secret", password->text());
-    setClipboardText("pa55word");
+    setClipboardText("pa55 word");
     password->perform(C::Paste);
-    EXPECT_EQ("pa55word", password->text());
+    EXPECT_EQ("pa55 word", password->text());
+    // Nor do its words show: Ctrl moves to its ends.
+    password->perform(C::MoveWordLeft);
+    EXPECT_EQ("|pa55 word", marked(password->editing()));
 }
 
 // The mouse: a click places the caret at the nearest boundary between characters, a drag
