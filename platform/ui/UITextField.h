@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/NSAttributedString.h"
 #include "platform/ui/TextEditing.h"
@@ -213,11 +215,12 @@ protected:
     void selectionChanged() override;
 
 private:
-    // The text's paragraphs (between line breaks), each laid out when first shown or asked
-    // about and again only when it changes, so an edit costs what its paragraph costs however
-    // long the text; a paragraph not laid out yet is as tall as an estimate says.
+    // The text's paragraphs (between line breaks; one longer than 4 KB in pieces), each laid
+    // out when first shown or asked about and again only when it changes, so an edit costs what
+    // its paragraph costs however long the text; a paragraph not laid out yet is as tall as an
+    // estimate says.
     struct Paragraph {
-        std::size_t start = 0, length = 0;  // bytes of the text, its line break left out
+        std::size_t start = 0, length = 0;  // bytes of the text, a line break after it left out
         TextLayoutPtr layout;
         CGFloat height = 0;
         bool holdsMarkedText = false;
