@@ -1,5 +1,6 @@
 #include "platform/foundation/Unicode.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -104,6 +105,117 @@ std::size_t lastCharacterLength(std::string_view text) {
     if (start == icu::BreakIterator::DONE || start < 0 || static_cast<std::size_t>(start) >= text.size())
         return codePoint;
     return text.size() - static_cast<std::size_t>(start);
+}
+
+namespace {
+
+// A boundary finder of the kind over `text` (UTF-8, so its boundaries are byte offsets), made
+// once per thread and kind; null when ICU cannot make one.
+class Boundaries {
+public:
+    Boundaries(bool words, std::string_view text) {
+        thread_local std::unique_ptr<icu::BreakIterator> characters, wordIterator;
+        auto& cached = words ? wordIterator : characters;
+        UErrorCode status = U_ZERO_ERROR;
+        if (!cached)
+            cached.reset(words ? icu::BreakIterator::createWordInstance(icu::Locale::getDefault(), status)
+                               : icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status) || !cached) return;
+        utext_openUTF8(&m_text, text.data(), static_cast<int64_t>(text.size()), &status);
+        if (U_FAILURE(status)) return;
+        cached->setText(&m_text, status);
+        if (U_SUCCESS(status)) m_it = cached.get();
+    }
+    // The cached finder keeps a copy of the text's handle, never read again before its next
+    // setText.
+    ~Boundaries() {
+        utext_close(&m_text);
+    }
+    Boundaries(const Boundaries&) = delete;
+    Boundaries& operator=(const Boundaries&) = delete;
+    icu::BreakIterator* operator->() const { return m_it; }
+    explicit operator bool() const { return m_it != nullptr; }
+
+private:
+    UText m_text = UTEXT_INITIALIZER;
+    icu::BreakIterator* m_it = nullptr;
+};
+
+// A boundary as an offset, or `fallback` when there is none.
+std::size_t offsetOr(int32_t boundary, std::size_t fallback) {
+    return boundary == icu::BreakIterator::DONE || boundary < 0 ? fallback : static_cast<std::size_t>(boundary);
+}
+
+// Bytes of the code point starting at `at`, at least 1 (ill-formed bytes one at a time).
+std::size_t codePointLength(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t len = c < 0xC2 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c <= 0xF4 ? 4 : 1;
+    if (at + len > text.size()) return 1;
+    for (std::size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    return len;
+}
+
+}  // namespace
+
+std::size_t nextCharacterBoundary(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    Boundaries it(false, text);
+    const std::size_t step = at + codePointLength(text, at);
+    if (!it) return step;
+    // ICU reads an ill-formed byte as one character; never stay put whatever it answers.
+    return std::clamp(offsetOr(it->following(static_cast<int32_t>(at)), text.size()), step, text.size());
+}
+
+std::size_t previousCharacterBoundary(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
+    if (at == 0) return 0;
+    Boundaries it(false, text);
+    std::size_t step = at - 1;
+    while (step > 0 && at - step < 4 && (static_cast<unsigned char>(text[step]) & 0xC0) == 0x80) --step;
+    if (!it) return step;
+    return std::min(offsetOr(it->preceding(static_cast<int32_t>(at)), 0), at - 1);
+}
+
+std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    if (at == 0) return 0;
+    Boundaries it(false, text);
+    if (!it || it->isBoundary(static_cast<int32_t>(at))) return at;
+    return previousCharacterBoundary(text, at);
+}
+
+std::size_t nextWordEnd(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    Boundaries it(true, text);
+    if (!it) return text.size();
+    for (int32_t b = it->following(static_cast<int32_t>(at)); b != icu::BreakIterator::DONE; b = it->next())
+        if (it->getRuleStatus() != UBRK_WORD_NONE) return static_cast<std::size_t>(b);
+    return text.size();
+}
+
+std::size_t previousWordStart(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
+    Boundaries it(true, text);
+    if (!it) return 0;
+    for (int32_t b = it->preceding(static_cast<int32_t>(at)); b != icu::BreakIterator::DONE && b > 0;) {
+        // The rule status tells what the segment ending at a boundary is: look at the one
+        // starting at `b`.
+        it->following(b);
+        if (it->getRuleStatus() != UBRK_WORD_NONE) return static_cast<std::size_t>(b);
+        b = it->preceding(b);
+    }
+    return 0;
+}
+
+std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_t at) {
+    if (text.empty()) return {0, 0};
+    at = std::min(at, text.size() - 1);
+    Boundaries it(true, text);
+    if (!it) return {0, text.size()};
+    const std::size_t end = offsetOr(it->following(static_cast<int32_t>(at)), text.size());
+    const std::size_t start = offsetOr(it->preceding(static_cast<int32_t>(end)), 0);
+    return {start, end};
 }
 
 bool isWhitespaceOrNewline(char32_t c) {

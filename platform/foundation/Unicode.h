@@ -33,6 +33,24 @@ std::string firstCharacter(std::string_view text);
 // "". An ill-formed byte sequence counts as one character.
 std::size_t lastCharacterLength(std::string_view text);
 
+// Boundaries for moving a caret through UTF-8 text, as byte offsets, by ICU's extended grapheme
+// clusters and word breaks. Each looks only near `at` (not from the text's start), so a caret
+// step costs the same in a long text as in a short one. Ill-formed bytes count one character
+// each; `at` past the end counts as the end.
+//   the next / previous boundary between user-perceived characters (the text's end / start
+//   when there is none);
+std::size_t nextCharacterBoundary(std::string_view text, std::size_t at);
+std::size_t previousCharacterBoundary(std::string_view text, std::size_t at);
+//   `at` itself when it lies between characters, else the boundary before it;
+std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t at);
+//   the end of the next word after `at` (spaces and punctuation skipped), and the start of the
+//   word before it, as desktop editors move by word; the text's end / start when there is none;
+std::size_t nextWordEnd(std::string_view text, std::size_t at);
+std::size_t previousWordStart(std::string_view text, std::size_t at);
+//   the word (or run of spaces or punctuation) holding the character that starts at `at`, as a
+//   double click selects it.
+std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_t at);
+
 // Emoji. A user-perceived character shows as an emoji when it holds a character with emoji
 // presentation of its own (most emoji; flags' regional indicators and skin tones included)
 // that no U+FE0E asks to show as text, an emoji character followed by U+FE0F (❤️, 1️⃣), or a

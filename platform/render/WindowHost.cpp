@@ -3,7 +3,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QInputMethod>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QRasterWindow>
 #include <QThread>
@@ -25,6 +27,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/QtSupport.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewAnimator.h"
@@ -50,6 +53,9 @@ Letterbox letterboxFor(CGSize window, CGSize screen) {
 
 namespace {
 
+// Longer texts are not offered to the input method as the text around the caret.
+constexpr std::size_t kSurroundingTextLimit = 64 * 1024;
+
 // A wheel notch (120 eighths of a degree) scrolls this many points, whatever the window's scale.
 constexpr double kPointsPerWheelNotch = 60;
 
@@ -62,6 +68,48 @@ std::string typedText(const QString& text) {
         if (QChar::category(c) != QChar::Other_Control && !QChar::isSurrogate(c)) kept.append(QString::fromUcs4(&c, 1));
     return kept.toStdString();
 }
+
+// The editing command of a key, as the desktop's own key bindings name them (Qt's standard
+// sequences), and Shift: whether it extends the selection. Ctrl+Y and Ctrl+Shift+Z redo on
+// every desktop. None for keys that type or that the window takes.
+std::optional<std::pair<TextCommand, bool>> editingCommand(QKeyEvent* e) {
+    struct Binding {
+        QKeySequence::StandardKey key;
+        TextCommand command;
+        bool extend = false;
+    };
+    using K = QKeySequence;
+    using C = TextCommand;
+    static const Binding bindings[] = {
+        {K::Copy, C::Copy}, {K::Cut, C::Cut}, {K::Paste, C::Paste}, {K::Undo, C::Undo}, {K::Redo, C::Redo},
+        {K::SelectAll, C::SelectAll},
+        {K::MoveToPreviousChar, C::MoveLeft}, {K::MoveToNextChar, C::MoveRight},
+        {K::MoveToPreviousWord, C::MoveWordLeft}, {K::MoveToNextWord, C::MoveWordRight},
+        {K::MoveToStartOfLine, C::MoveLineStart}, {K::MoveToEndOfLine, C::MoveLineEnd},
+        {K::MoveToStartOfBlock, C::MoveLineStart}, {K::MoveToEndOfBlock, C::MoveLineEnd},
+        {K::MoveToPreviousLine, C::MoveUp}, {K::MoveToNextLine, C::MoveDown},
+        {K::MoveToStartOfDocument, C::MoveDocumentStart}, {K::MoveToEndOfDocument, C::MoveDocumentEnd},
+        {K::SelectPreviousChar, C::MoveLeft, true}, {K::SelectNextChar, C::MoveRight, true},
+        {K::SelectPreviousWord, C::MoveWordLeft, true}, {K::SelectNextWord, C::MoveWordRight, true},
+        {K::SelectStartOfLine, C::MoveLineStart, true}, {K::SelectEndOfLine, C::MoveLineEnd, true},
+        {K::SelectStartOfBlock, C::MoveLineStart, true}, {K::SelectEndOfBlock, C::MoveLineEnd, true},
+        {K::SelectPreviousLine, C::MoveUp, true}, {K::SelectNextLine, C::MoveDown, true},
+        {K::SelectStartOfDocument, C::MoveDocumentStart, true}, {K::SelectEndOfDocument, C::MoveDocumentEnd, true},
+        {K::Delete, C::DeleteForward}, {K::Backspace, C::DeleteBackward},
+        {K::DeleteStartOfWord, C::DeleteWordBackward}, {K::DeleteEndOfWord, C::DeleteWordForward},
+    };
+    for (const Binding& b : bindings)
+        if (e->matches(b.key)) return std::make_pair(b.command, b.extend);
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+        (e->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)))
+        return std::make_pair(TextCommand::Redo, false);
+    if (e->key() == Qt::Key_Backspace) return std::make_pair(TextCommand::DeleteBackward, false);
+    return std::nullopt;
+}
+
+// The editor being typed into, when it edits as the desktop's editors do.
+TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstResponder().get()); }
 
 class HostWindow : public QRasterWindow {
 public:
@@ -95,6 +143,12 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto w = window.lock();
+        if (w && e->button() == Qt::MiddleButton &&
+            placement().containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) {
+            // Linux pastes the primary selection where the middle button is pressed.
+            TextInput::pasteSelectionAt(*w, toScreen(e->position()));
+            return;
+        }
         if (!w || e->button() != Qt::LeftButton) return;
         // A press in a margin touches nothing.
         if (!placement().containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
@@ -140,22 +194,60 @@ protected:
         }
         auto r = UIResponder::firstResponder();
         if (!r) return;
+        if (TextInput* input = editingInput()) {
+            if (const auto command = editingCommand(e)) {
+                input->perform(command->first, command->second);
+                caretMoved();
+                return;
+            }
+        }
         if (e->key() == Qt::Key_Backspace) r->deleteBackward();
         else if (const std::string text = typedText(e->text()); !text.empty()) r->insertText(text);
+        caretMoved();
+    }
+    // The input method follows the caret (its candidate window sits there).
+    static void caretMoved() {
+        if (auto* im = QGuiApplication::inputMethod()) im->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
+    }
+    // What the input method asks of the editor: where the caret is (window pixels), the text
+    // around it, and whether it edits a secret.
+    void answer(QInputMethodQueryEvent* q) {
+        TextInput* input = editingInput();
+        auto* view = dynamic_cast<UIView*>(input);
+        auto w = window.lock();
+        q->setValue(Qt::ImEnabled, UIResponder::firstResponder() != nullptr);
+        if (!input || !view || !w) return;
+        const bool secret = dynamic_cast<UITextField*>(view) && static_cast<UITextField*>(view)->isSecureTextEntry();
+        if (secret) q->setValue(Qt::ImHints, static_cast<int>(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText));
+        const CGRect caret = view->convertRectToView(input->caretRect(), nullptr);
+        const Letterbox lb = placement();
+        const CGPoint origin = lb.toWindow(caret.origin);
+        q->setValue(Qt::ImCursorRectangle, QRectF(origin.x, origin.y, std::max<CGFloat>(1, caret.width() * lb.scale),
+                                                  caret.height() * lb.scale));
+        TextEditing& editing = input->editing();
+        if (secret || editing.text().size() > kSurroundingTextLimit) return;
+        q->setValue(Qt::ImSurroundingText, QString::fromStdString(editing.text()));
+        q->setValue(Qt::ImCursorPosition, static_cast<int>(editing.unitsAt(editing.caret())));
+        q->setValue(Qt::ImAnchorPosition, static_cast<int>(editing.unitsAt(editing.anchor())));
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::InputMethodQuery) {
-            auto* q = static_cast<QInputMethodQueryEvent*>(e);
-            q->setValue(Qt::ImEnabled, UIResponder::firstResponder() != nullptr);
-            q->accept();
+            answer(static_cast<QInputMethodQueryEvent*>(e));
+            e->accept();
             return true;
         }
         if (e->type() == QEvent::InputMethod) {
             auto* im = static_cast<QInputMethodEvent*>(e);
-            if (auto r = UIResponder::firstResponder())
+            auto r = UIResponder::firstResponder();
+            TextInput* input = editingInput();
+            // The text being composed shows at the caret until it is committed or dropped.
+            if (input) input->setMarkedText(typedText(im->preeditString()));
+            if (r)
                 if (const std::string text = typedText(im->commitString()); !text.empty()) r->insertText(text);
+            caretMoved();
             return true;
         }
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) TextInput::setWindowFocused(e->type() == QEvent::FocusIn);
         const bool handled = QRasterWindow::event(e);
         // The desktop closed the window (its close button, Alt+F4, WM_DELETE_WINDOW).
         if (e->type() == QEvent::Close && e->isAccepted() && gone) gone();
@@ -409,6 +501,35 @@ void WindowHost::postEscapeKey() {
 void WindowHost::postTabKey(bool shift) {
     QCoreApplication::postEvent(m_impl->host.get(), shift ? new QKeyEvent(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier)
                                                           : new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+}
+
+void WindowHost::postKey(const std::string& sequence, const std::string& text) {
+    const QKeySequence keys = QKeySequence::fromString(QString::fromStdString(sequence), QKeySequence::PortableText);
+    if (keys.isEmpty()) return;
+    const QKeyCombination combination = keys[0];
+    QCoreApplication::postEvent(m_impl->host.get(), new QKeyEvent(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(),
+                                                                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+}
+
+void WindowHost::postPreedit(const std::string& preedit) {
+    QCoreApplication::postEvent(m_impl->host.get(),
+                                new QInputMethodEvent(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), {}));
+}
+
+void WindowHost::postMiddleClick(CGPoint p) {
+    const QPointF local(p.x, p.y);
+    const QPointF global = m_impl->host->mapToGlobal(local);
+    QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::MiddleButton,
+                                                                    Qt::MiddleButton, Qt::NoModifier));
+    QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::MiddleButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+}
+
+CGRect WindowHost::inputMethodCaretRect() const {
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(m_impl->host.get(), &query);
+    const QRectF r = query.value(Qt::ImCursorRectangle).toRectF();
+    return {r.x(), r.y(), r.width(), r.height()};
 }
 
 }  // namespace pf::render

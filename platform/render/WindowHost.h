@@ -78,6 +78,15 @@ public:
     void postReturnKey();
     void postEscapeKey();
     void postTabKey(bool shift = false);
+    // A key press named in the desktop's notation ("Ctrl+A", "Shift+Home", "Ctrl+Shift+Z"),
+    // carrying `text` when it types some.
+    void postKey(const std::string& sequence, const std::string& text = "");
+    // The input method composing `preedit` (shown at the caret) without committing it.
+    void postPreedit(const std::string& preedit);
+    // A click of the middle button.
+    void postMiddleClick(CGPoint windowPoint);
+    // Where the window tells the input method the caret is (window pixels).
+    CGRect inputMethodCaretRect() const;
     // How many times the window has painted (tests check that idle frames paint nothing).
     int paintCount() const;
 

@@ -1,7 +1,8 @@
 #pragma once
-// The general pasteboard. Inside a GUI application it is the desktop clipboard; elsewhere
-// (tests, headless runs) it lives in the process.
-#include <mutex>
+// The general pasteboard: the desktop clipboard the text fields copy to and paste from (see
+// platform/ui/TextEditing.h), so what the app copies in code and what the user copies meet.
+// Inside a GUI application, on the main thread, it is the desktop clipboard; elsewhere (tests,
+// headless runs, other threads) it lives in the process.
 #include <optional>
 #include <string>
 
@@ -15,12 +16,6 @@ public:
     std::optional<std::string> string() const;
     // Keeps the pasteboard in the process even when a GUI application exists (tests).
     void setInProcessOnly(bool inProcess);
-
-private:
-    bool useClipboard() const;
-    mutable std::mutex m_mutex;
-    std::optional<std::string> m_text;
-    bool m_inProcessOnly = false;
 };
 
 }  // namespace pf

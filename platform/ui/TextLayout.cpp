@@ -272,6 +272,72 @@ bool TextLayout::answers(const TextLayoutOptions& o) const {
     return !m_impl->refusedLineBottom || *m_impl->refusedLineBottom > o.maxHeight;
 }
 
+namespace {
+// The line holding `position` (the last line past the end); invalid without lines.
+QTextLine lineOf(const QTextLayout& layout, std::size_t position) {
+    const int count = layout.lineCount();
+    if (count == 0) return {};
+    const int at = static_cast<int>(std::min<std::size_t>(position, static_cast<std::size_t>(layout.text().size())));
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (at < line.textStart() + line.textLength() || i == count - 1) return line;
+    }
+    return layout.lineAt(count - 1);
+}
+}  // namespace
+
+CGRect TextLayout::caretRect(std::size_t position) const {
+    if (!m_impl->layout) return {0, 0, 0, m_impl->size.height};
+    const QTextLine line = lineOf(*m_impl->layout, position);
+    if (!line.isValid()) return {};
+    const int at = static_cast<int>(std::min<std::size_t>(position, static_cast<std::size_t>(m_impl->layout->text().size())));
+    return {line.cursorToX(at), line.y(), 0, line.height()};
+}
+
+std::size_t TextLayout::positionAt(CGPoint point) const {
+    if (!m_impl->layout || m_impl->layout->lineCount() == 0) return 0;
+    const QTextLayout& layout = *m_impl->layout;
+    QTextLine found = layout.lineAt(0);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (point.y >= line.y()) found = line;
+    }
+    int at = found.xToCursor(point.x, QTextLine::CursorBetweenCharacters);
+    // The caret never goes after a wrapped line's break: that place is the next line's start.
+    const int end = found.textStart() + found.textLength();
+    if (found.lineNumber() < layout.lineCount() - 1 && at >= end && end > found.textStart()) at = end - 1;
+    return static_cast<std::size_t>(std::max(at, 0));
+}
+
+std::pair<std::size_t, std::size_t> TextLayout::lineAround(std::size_t position) const {
+    if (!m_impl->layout) return {0, 0};
+    const QTextLine line = lineOf(*m_impl->layout, position);
+    if (!line.isValid()) return {0, 0};
+    const QString& text = m_impl->layout->text();
+    int end = line.textStart() + line.textLength();
+    const bool last = line.lineNumber() == m_impl->layout->lineCount() - 1;
+    while (end > line.textStart() && (text.at(end - 1) == QChar::LineSeparator || (!last && text.at(end - 1).isSpace()))) --end;
+    return {static_cast<std::size_t>(line.textStart()), static_cast<std::size_t>(end)};
+}
+
+std::vector<CGRect> TextLayout::selectionRects(std::size_t from, std::size_t to) const {
+    std::vector<CGRect> out;
+    if (!m_impl->layout || from >= to) return out;
+    const QTextLayout& layout = *m_impl->layout;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const auto start = static_cast<std::size_t>(line.textStart());
+        const auto end = start + static_cast<std::size_t>(line.textLength());
+        if (to <= start || from >= end) continue;
+        const qreal x0 = line.cursorToX(static_cast<int>(std::max(from, start)));
+        // A selection running on past the line takes in its break.
+        const qreal x1 = to >= end ? std::max(line.cursorToX(static_cast<int>(end)), line.naturalTextWidth())
+                                   : line.cursorToX(static_cast<int>(to));
+        out.push_back({std::min(x0, x1), line.y(), std::abs(x1 - x0), line.height()});
+    }
+    return out;
+}
+
 void CGContext::drawTextLayout(const TextLayout& text, const CGRect& rect, const UIColor* color) {
     const TextLayout::Impl& laid = text.impl();
     if (!laid.layout) return;

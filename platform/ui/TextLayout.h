@@ -15,6 +15,8 @@
 // measured, wrapped and cut as they are drawn; text without them costs one quick pass more.
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/CGContext.h"
 #include "platform/ui/NSAttributedString.h"
@@ -68,6 +70,19 @@ public:
     // differ) that keeps and leaves out the same lines.
     bool answers(const TextLayoutOptions& options) const;
 
+    // Geometry for editing, with positions in UTF-16 units of the laid-out text (line breaks
+    // count one) and points from the layout's top left. Without a GUI application there are no
+    // lines: the caret stays at the top left and every point is position 0.
+    //   the caret before `position`: its x, the top and height of its line (width 0);
+    CGRect caretRect(std::size_t position) const;
+    //   the caret position nearest to `point` (between user-perceived characters as Qt sees
+    //   them), on the line at its height (the first or last line above or below them all);
+    std::size_t positionAt(CGPoint point) const;
+    //   the laid-out line holding `position`: where it starts and ends (before its line break or,
+    //   for a wrapped line, before the spaces it ends with);
+    std::pair<std::size_t, std::size_t> lineAround(std::size_t position) const;
+    //   the rectangles covering the text from `from` to `to`, one a line;
+    std::vector<CGRect> selectionRects(std::size_t from, std::size_t to) const;
     Impl& impl() const { return *m_impl; }
 
 private:

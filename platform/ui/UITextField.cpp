@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UIScreen.h"
@@ -101,28 +102,6 @@ std::size_t charLength(unsigned char lead) {
     return 1;  // a stray continuation byte counts alone
 }
 
-// The range of the text's last `bytes` bytes, in UTF-16 units, as delegates are asked about it.
-NSRange endRange(std::string_view text, std::size_t bytes) {
-    const std::size_t units = utf16Length(text.substr(text.size() - bytes));
-    return {utf16Length(text) - units, units};
-}
-
-// Puts `replacement` in place of `range` (UTF-16 units) of `text`, once the delegate said yes.
-// It may have changed the text before answering, so the change goes into the text as it
-// stands then. Where the range no longer fits that text (past its end, or through a
-// character), or the replacement, measured against the text asked about, would now take it
-// past the limit (`maxLength`, 0: none), nothing changes. Answers whether the text changed.
-bool replaceAsAllowed(std::string& text, NSRange range, const std::string& replacement, std::size_t maxLength) {
-    const auto start = utf8OffsetOfUtf16(text, range.location);
-    const auto end = utf8OffsetOfUtf16(text, range.location + range.length);
-    if (!start || !end) return false;
-    if (maxLength > 0 && !replacement.empty() &&
-        utf16Length(text) - range.length + utf16Length(replacement) > maxLength)
-        return false;
-    text.replace(*start, *end - *start, replacement);
-    return true;
-}
-
 // The editing marks: a focus border inside the field's own border, and the caret.
 UIColorPtr editingColor() { return UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 1); }
 constexpr CGFloat kFocusBorderWidth = 2;
@@ -143,6 +122,27 @@ void drawCaret(CGContext& ctx, CGFloat x, CGFloat y, CGFloat height) {
     ctx.setFillColor(editingColor().get());
     ctx.fillRect({std::round(x), y, kCaretWidth, height});
 }
+
+// The selection's highlight, behind the text.
+void drawSelection(CGContext& ctx, const std::vector<CGRect>& rects, CGPoint origin) {
+    if (rects.empty()) return;
+    ctx.setFillColor(UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.3).get());
+    for (const CGRect& r : rects) ctx.fillRect({origin.x + r.x(), origin.y + r.y(), std::max<CGFloat>(r.width(), 2), r.height()});
+}
+
+// The text being composed, underlined from `from` to `to` (x in the layout) on its line.
+void drawMarkedUnderline(CGContext& ctx, const TextLayout& layout, std::size_t from, std::size_t to, CGPoint origin,
+                         const UIColor* color) {
+    if (from >= to) return;
+    const CGRect a = layout.caretRect(from), b = layout.caretRect(to);
+    ctx.setFillColor(color);
+    if (a.y() == b.y()) ctx.fillRect({origin.x + a.x(), origin.y + a.maxY() - 1, b.x() - a.x(), 1});
+    else ctx.fillRect({origin.x + a.x(), origin.y + a.maxY() - 1, layout.size().width - a.x(), 1});
+}
+
+// A single-line field takes at most this much typed or pasted text when its screen sets no
+// limit, as the desktop's line edits do: a megabyte pasted by mistake stays a quick edit.
+constexpr std::size_t kFieldLengthWithoutLimit = 32767;
 
 bool visibleForEditing(const UIView& v) {
     for (const UIView* p = &v; p; p = p->superview())
@@ -263,6 +263,7 @@ void resetKeyboardState() {
     g_shownAccessory.reset();
 }
 
+
 void UITextField::declareClass(ClassBuilder<UITextField>& c) {
     c.property("text", "NSString", [](const UITextField& f) { return Value(f.text()); },
                [](UITextField& f, const Value& v) { f.setText(v.text()); });
@@ -274,12 +275,40 @@ void UITextView::declareClass(ClassBuilder<UITextView>& c) {
                [](UITextView& f, const Value& v) { f.setText(v.text()); });
 }
 
-UITextField::UITextField() : m_font(UIFont::systemFontOfSize(17)), m_textColor(UIColor::blackColor()) { setOpaque(false); }
+namespace {
+// What a keyboard of the type can type of `text` in a text view: its lines filtered alike, the
+// line breaks kept (the return key types them on the pads too).
+std::string acceptedLines(UIKeyboardType type, std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t nl = text.find('\n', start);
+        out += keyboardAcceptedText(type, text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) break;
+        out += '\n';
+        start = nl + 1;
+    }
+    return out;
+}
+}  // namespace
+
+UITextField::UITextField() : m_font(UIFont::systemFontOfSize(17)), m_textColor(UIColor::blackColor()) {
+    setOpaque(false);
+    m_editing.shouldChange = [this](NSRange range, const std::string& replacement) {
+        m_editing.maxLength = maxLength;
+        auto d = delegate.lock();
+        return !d || d->textFieldShouldChangeCharacters(*this, range, replacement);
+    };
+    m_editing.didChange = [this](std::size_t, std::size_t, std::size_t) { editingChanged(); };
+}
 UITextField::UITextField(const CGRect& frame) : UITextField() { setFrame(frame); }
 
 void UITextField::setText(std::string text) {
-    m_text = std::move(text);
+    m_editing.setText(std::move(text));
     setNeedsDisplay();
+}
+void UITextField::setSelectedRange(NSRange range) {
+    m_editing.setSelectedRange(range);
+    selectionChanged();
 }
 void UITextField::setPlaceholder(std::string placeholder) {
     m_placeholder = std::move(placeholder);
@@ -287,6 +316,7 @@ void UITextField::setPlaceholder(std::string placeholder) {
 }
 void UITextField::setFont(UIFontPtr font) {
     m_font = font ? std::move(font) : UIFont::systemFontOfSize(17);
+    m_layout.reset();
     setNeedsDisplay();
 }
 void UITextField::setTextColor(UIColorPtr color) {
@@ -320,6 +350,7 @@ bool UITextField::becomeFirstResponder() {
     NotificationCenter::defaultCenter().post(UITextFieldTextDidBeginEditingNotification, Value(keep));
     showAccessory(*this, m_accessory);
     showKeyboard();
+    editingStateChanged(true);
     setNeedsDisplay();
     return true;
 }
@@ -330,6 +361,9 @@ bool UITextField::resignFirstResponder() {
     if (d && !d->textFieldShouldEndEditing(*this)) return false;
     UIControl::resignFirstResponder();
     auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
+    m_marked.clear();
+    m_scrollX = 0;
+    editingStateChanged(false);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     if (d) d->textFieldDidEndEditing(*this);
     NotificationCenter::defaultCenter().post(UITextFieldTextDidEndEditingNotification, Value(keep));
@@ -339,28 +373,16 @@ bool UITextField::resignFirstResponder() {
     return true;
 }
 
-void UITextField::insertText(const std::string& typed) {
-    if (typed.empty() || !isEnabled()) return;
-    const std::size_t len = utf16Length(m_text);
-    const std::string text = clipToLength(keyboardAcceptedText(keyboardType, typed), len, maxLength);
-    if (text.empty()) return;
-    const NSRange range{len, 0};
-    auto d = delegate.lock();
-    if (d && !d->textFieldShouldChangeCharacters(*this, range, text)) return;
-    if (!replaceAsAllowed(m_text, range, text, maxLength)) return;
-    setNeedsDisplay();
-    auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
-    sendActionsForControlEvents(UIControlEventEditingChanged);
-    NotificationCenter::defaultCenter().post(UITextFieldTextDidChangeNotification, Value(keep));
+void UITextField::insertText(const std::string& typed) { typeText(typed); }
+void UITextField::deleteBackward() { perform(TextCommand::DeleteBackward); }
+
+std::string UITextField::acceptedText(const std::string& text) {
+    const std::size_t selected = m_editing.selectedRange().length;
+    return clipToLength(keyboardAcceptedText(keyboardType, text), m_editing.length() - selected,
+                        maxLength > 0 ? maxLength : kFieldLengthWithoutLimit);
 }
 
-void UITextField::deleteBackward() {
-    if (m_text.empty() || !isEnabled()) return;
-    // One press takes the last character as a reader sees it, never a part of one.
-    const NSRange range = endRange(m_text, unicode::lastCharacterLength(m_text));
-    auto d = delegate.lock();
-    if (d && !d->textFieldShouldChangeCharacters(*this, range, "")) return;
-    if (!replaceAsAllowed(m_text, range, "", maxLength)) return;
+void UITextField::editingChanged() {
     setNeedsDisplay();
     auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
     sendActionsForControlEvents(UIControlEventEditingChanged);
@@ -373,17 +395,30 @@ void UITextField::insertReturn() {
     sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
 }
 
+void UITextField::touchesBegan(const UITouchList& touches, UIEvent* event) {
+    UIControl::touchesBegan(touches, event);
+    if (!touches.empty() && isFirstResponder()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+}
+
+void UITextField::touchesMoved(const UITouchList& touches, UIEvent* event) {
+    UIControl::touchesMoved(touches, event);
+    if (!touches.empty() && isFirstResponder()) dragTo(touches.front()->locationInView(this));
+}
+
 void UITextField::touchesEnded(const UITouchList& touches, UIEvent* event) {
     const bool wasTracking = isTracking();
+    const bool wasEditing = isFirstResponder();
     UIControl::touchesEnded(touches, event);
-    if (wasTracking && isTouchInside() && (isFirstResponder() || becomeFirstResponder())) scrollEditorIntoSight(*this);
+    if (!wasTracking || !isTouchInside() || !(wasEditing || becomeFirstResponder())) return;
+    // The click that began editing places the caret too.
+    if (!wasEditing && !touches.empty()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    scrollEditorIntoSight(*this);
 }
 
 std::string UITextField::displayText() const {
-    if (!m_secure) return m_text;
+    if (!m_secure) return text();
     std::string dots;
-    for (std::size_t i = 0; i < m_text.size(); ++i)
-        if ((static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80) dots += "\xE2\x80\xA2";  // bullet
+    for (std::size_t i = 0; i < text().size(); i += utf8SequenceLength(text(), i)) dots += "\xE2\x80\xA2";  // bullet
     return dots;
 }
 
@@ -401,6 +436,78 @@ void UITextField::layoutSubviews() {
     }
 }
 
+CGRect UITextField::textRect() const {
+    const CGRect b = bounds();
+    const CGFloat left = (leftView ? leftView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
+    const CGFloat right = (rightView ? rightView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
+    const CGFloat h = m_font->lineHeight();
+    return {b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
+}
+
+std::size_t UITextField::shownOffset(std::size_t byte) {
+    if (m_secure) {
+        std::size_t bullets = 0;
+        for (std::size_t i = 0; i < byte && i < text().size(); i += utf8SequenceLength(text(), i)) ++bullets;
+        return bullets;
+    }
+    const std::size_t units = m_editing.unitsAt(byte);
+    return byte > m_editing.caret() ? units + utf16Length(m_marked) : units;
+}
+
+std::size_t UITextField::textOffset(std::size_t shown) {
+    if (m_secure) {
+        std::size_t i = 0;
+        for (; shown > 0 && i < text().size(); --shown) i += utf8SequenceLength(text(), i);
+        return i;
+    }
+    const std::size_t caretUnits = m_editing.unitsAt(m_editing.caret());
+    const std::size_t marked = utf16Length(m_marked);
+    if (shown > caretUnits && shown <= caretUnits + marked) return m_editing.caret();
+    return m_editing.byteAt(shown > caretUnits ? shown - marked : shown);
+}
+
+const TextLayout& UITextField::editingLayout() {
+    std::string line = displayText();
+    if (!m_marked.empty() && !m_secure) line.insert(m_editing.caret(), m_marked);
+    if (!m_layout || line != m_laidOut) {
+        m_layout = TextLayout::make(line, *m_font, {.maxLines = 1});
+        m_laidOut = std::move(line);
+    }
+    return *m_layout;
+}
+
+CGRect UITextField::caretRect() {
+    const CGRect b = bounds(), r = textRect();
+    const TextLayout& layout = editingLayout();
+    const CGFloat w = layout.size().width;
+    CGFloat x = layout.caretRect(shownOffset(m_editing.caret()) + (m_secure ? 0 : utf16Length(m_marked))).x();
+    // A text that fits is placed as aligned; a longer one moves sideways just enough to keep
+    // the caret in sight inside the focus border.
+    const CGFloat left = std::max(r.x(), b.x() + kInsideFocusBorder);
+    const CGFloat room = std::min(r.maxX(), b.maxX() - kInsideFocusBorder) - kCaretWidth - r.x();
+    if (w <= room) {
+        m_scrollX = 0;
+        if (textAlignment == NSTextAlignment::Center) x += (r.width() - w) / 2;
+        else if (textAlignment == NSTextAlignment::Right) x += room - w;
+    } else {
+        const CGFloat least = std::max<CGFloat>(0, x - room);
+        m_scrollX = std::max(least, std::min({m_scrollX, x - (left - r.x()), w - room}));
+        x -= m_scrollX;
+    }
+    return {r.x() + x, r.y(), kCaretWidth, r.height()};
+}
+
+std::size_t UITextField::positionAt(CGPoint point) {
+    const CGRect caret = caretRect();  // places the text as drawn
+    const TextLayout& layout = editingLayout();
+    const CGFloat origin = caret.x() - layout.caretRect(shownOffset(m_editing.caret()) + (m_secure ? 0 : utf16Length(m_marked))).x();
+    return textOffset(layout.positionAt({point.x - origin, 0}));
+}
+
+std::size_t UITextField::positionOnAdjacentLine(std::size_t at, bool, CGFloat&) { return at; }
+
+void UITextField::selectionChanged() { setNeedsDisplay(); }
+
 void UITextField::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
     if (borderStyle == UITextBorderStyle::RoundedRect || borderStyle == UITextBorderStyle::Line) {
@@ -410,58 +517,79 @@ void UITextField::drawContent(CGContext& ctx) {
         ctx.addRoundedRect(b.insetBy(0.5, 0.5), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0);
         ctx.strokePath();
     }
-    const CGFloat left = (leftView ? leftView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
-    const CGFloat right = (rightView ? rightView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
-    const bool showPlaceholder = m_text.empty();
-    const std::string shown = showPlaceholder ? m_placeholder : displayText();
-    const CGFloat h = m_font->lineHeight();
-    const CGRect r{b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
-    const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
-    // Typing and deleting happen at the end, so while the field is edited a text wider than it
-    // keeps its end in sight, the caret after it: drawn whole on one line, its end against the
-    // right edge, clipped at the left (both inside the focus border). At rest the start shows,
-    // cut with "…".
+    const CGRect r = textRect();
     const bool editing = isFirstResponder();
-    const CGFloat typingLeft = std::max(r.x(), b.x() + kInsideFocusBorder);
-    const CGFloat typingRight = std::min(r.maxX(), b.maxX() - kInsideFocusBorder);
-    TextLayoutPtr typed;  // while editing, the text on one uncut line
-    if (editing && !showPlaceholder) {
-        std::string line = shown;
-        std::replace(line.begin(), line.end(), '\n', ' ');
-        typed = TextLayout::make(line, *m_font, {.maxLines = 1});
-    }
-    if (typed && typed->size().width > typingRight - r.x() - kCaretWidth) {
-        const CGFloat w = typed->size().width;
-        ctx.saveGState();
-        ctx.clipToRect({typingLeft, r.y(), std::max<CGFloat>(0, typingRight - typingLeft), h});
-        ctx.drawTextLayout(*typed, {typingRight - kCaretWidth - w, r.y(), w, h}, color.get());
-        ctx.restoreGState();
-    } else if (!shown.empty()) {
-        ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
+    const bool showPlaceholder = text().empty() && m_marked.empty();
+    if (!editing || showPlaceholder) {
+        // At rest the text's start shows, cut with "…".
+        const std::string shown = showPlaceholder ? m_placeholder : displayText();
+        const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
+        if (!shown.empty()) ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
     }
     if (!editing) return;
     drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
-    // The caret follows the typed text (the placeholder gives way to it).
-    const CGFloat typedWidth = typed ? std::min(typed->size().width, r.width()) : 0;
-    CGFloat x = r.x() + typedWidth;
-    if (textAlignment == NSTextAlignment::Center) x = r.x() + (r.width() + typedWidth) / 2;
-    else if (textAlignment == NSTextAlignment::Right) x = r.maxX() - kCaretWidth;
-    drawCaret(ctx, std::min(x, typingRight - kCaretWidth), r.y(), h);
+    // While editing, the text is drawn whole on one line, moved sideways to keep the caret in
+    // sight, clipped inside the focus border; the selection behind it, the text being composed
+    // underlined.
+    const TextLayout& layout = editingLayout();
+    const CGRect caret = caretRect();
+    const std::size_t caretAt = shownOffset(m_editing.caret());
+    const std::size_t markedEnd = caretAt + (m_secure ? 0 : utf16Length(m_marked));
+    const CGPoint origin{caret.x() - layout.caretRect(markedEnd).x(), r.y()};
+    const CGFloat left = std::max(r.x(), b.x() + kInsideFocusBorder);
+    const CGFloat right = std::min(r.maxX(), b.maxX() - kInsideFocusBorder);
+    ctx.saveGState();
+    ctx.clipToRect({left, r.y(), std::max<CGFloat>(0, right - left), r.height()});
+    if (m_editing.hasSelection())
+        drawSelection(ctx, layout.selectionRects(shownOffset(m_editing.selectionStart()), shownOffset(m_editing.selectionEnd())),
+                      origin);
+    if (!showPlaceholder) ctx.drawTextLayout(layout, {origin.x, origin.y, layout.size().width, r.height()}, m_textColor.get());
+    drawMarkedUnderline(ctx, layout, caretAt, markedEnd, origin, m_textColor.get());
+    ctx.restoreGState();
+    if (caretShown() && !m_editing.hasSelection()) drawCaret(ctx, caret.x(), r.y(), r.height());
 }
 
 // ----- text view -----
 
+namespace {
+constexpr CGFloat kTextViewInsetX = 5;
+constexpr CGFloat kTextViewInsetY = 8;
+constexpr std::size_t kLongestLaidOutParagraph = 4096;  // bytes
+}  // namespace
+
 UITextView::UITextView() : m_font(UIFont::systemFontOfSize(12)), m_textColor(UIColor::blackColor()) {
     setBackgroundColor(UIColor::whiteColor());
+    m_editing.shouldChange = [this](NSRange range, const std::string& replacement) {
+        m_editing.maxLength = maxLength;
+        auto d = textDelegate.lock();
+        return !d || d->textViewShouldChangeText(*this, range, replacement);
+    };
+    m_editing.didChange = [this](std::size_t from, std::size_t removed, std::size_t inserted) {
+        paragraphsChanged(from, removed, inserted);
+        updateContentSize();
+        setNeedsDisplay();
+        auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
+        if (auto d = textDelegate.lock()) d->textViewDidChange(*this);
+        NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, Value(keep));
+    };
+    rebuildParagraphs();
 }
 UITextView::UITextView(const CGRect& frame) : UITextView() { setFrame(frame); }
 
 void UITextView::setText(std::string text) {
-    m_text = std::move(text);
+    m_editing.setText(std::move(text));
+    rebuildParagraphs();
+    updateContentSize();
     setNeedsDisplay();
+}
+void UITextView::setSelectedRange(NSRange range) {
+    m_editing.setSelectedRange(range);
+    selectionChanged();
 }
 void UITextView::setFont(UIFontPtr font) {
     m_font = font ? std::move(font) : UIFont::systemFontOfSize(12);
+    rebuildParagraphs();
+    updateContentSize();
     setNeedsDisplay();
 }
 void UITextView::setTextColor(UIColorPtr color) {
@@ -480,6 +608,7 @@ bool UITextView::becomeFirstResponder() {
     NotificationCenter::defaultCenter().post(UITextViewTextDidBeginEditingNotification, Value(keep));
     showAccessory(*this, m_accessory);
     showKeyboard();
+    editingStateChanged(true);
     setNeedsDisplay();
     return true;
 }
@@ -490,6 +619,9 @@ bool UITextView::resignFirstResponder() {
     if (d && !d->textViewShouldEndEditing(*this)) return false;
     UIScrollView::resignFirstResponder();
     auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
+    m_marked.clear();
+    selectionChanged();
+    editingStateChanged(false);
     if (d) d->textViewDidEndEditing(*this);
     NotificationCenter::defaultCenter().post(UITextViewTextDidEndEditingNotification, Value(keep));
     hideKeyboardIfNobodyEdits();
@@ -498,67 +630,233 @@ bool UITextView::resignFirstResponder() {
     return true;
 }
 
-void UITextView::replaceEnd(std::size_t removedBytes, const std::string& replacement) {
-    const NSRange range = endRange(m_text, removedBytes);
-    auto d = textDelegate.lock();
-    if (d && !d->textViewShouldChangeText(*this, range, replacement)) return;
-    if (!replaceAsAllowed(m_text, range, replacement, maxLength)) return;
-    auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
+void UITextView::insertText(const std::string& typed) { typeText(typed); }
+void UITextView::deleteBackward() { perform(TextCommand::DeleteBackward); }
+
+std::string UITextView::acceptedText(const std::string& text) {
+    const std::size_t selected = m_editing.selectedRange().length;
+    return clipToLength(acceptedLines(keyboardType, text), m_editing.length() - selected, maxLength);
+}
+
+void UITextView::touchesBegan(const UITouchList& touches, UIEvent* event) {
+    UIScrollView::touchesBegan(touches, event);
+    if (!touches.empty() && isFirstResponder()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+}
+
+void UITextView::touchesMoved(const UITouchList& touches, UIEvent* event) {
+    UIScrollView::touchesMoved(touches, event);
+    if (!touches.empty() && isFirstResponder()) dragTo(touches.front()->locationInView(this));
+}
+
+void UITextView::touchesEnded(const UITouchList& touches, UIEvent*) {
+    if (!editable) return;
+    const bool wasEditing = isFirstResponder();
+    if (!wasEditing && !becomeFirstResponder()) return;
+    if (!wasEditing && !touches.empty()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    scrollEditorIntoSight(*this);
+}
+
+CGFloat UITextView::textWidth() const { return std::max<CGFloat>(0, bounds().width() - 2 * kTextViewInsetX); }
+
+void UITextView::rebuildParagraphs() {
+    m_paragraphs.clear();
+    paragraphsChanged(0, 0, text().size());
+}
+
+void UITextView::paragraphsChanged(std::size_t from, std::size_t removed, std::size_t inserted) {
+    const std::string_view all = text();
+    // The paragraphs the change touched are split afresh; those after it move.
+    std::size_t first = 0, last = 0, regionStart = 0, regionEnd = all.size();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(inserted) - static_cast<std::ptrdiff_t>(removed);
+    if (!m_paragraphs.empty()) {
+        first = paragraphAt(from);
+        last = paragraphAt(from + removed);
+        regionStart = m_paragraphs[first].start;
+        regionEnd = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[last].start + m_paragraphs[last].length) + delta);
+        for (std::size_t i = last + 1; i < m_paragraphs.size(); ++i)
+            m_paragraphs[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[i].start) + delta);
+    }
+    std::vector<Paragraph> fresh;
+    const CGFloat lineHeight = m_font->lineHeight();
+    const CGFloat width = std::max<CGFloat>(textWidth(), m_font->pointSize());
+    for (std::size_t start = regionStart;;) {
+        const std::size_t nl = all.find('\n', start);
+        std::size_t end = nl == std::string_view::npos || nl > regionEnd ? regionEnd : nl;
+        // A paragraph far longer than any screen shows (a megabyte pasted on one line) is laid
+        // out in pieces, each starting a line, so no layout takes long.
+        if (end - start > kLongestLaidOutParagraph)
+            end = std::max(unicode::characterBoundaryAtOrBefore(all, start + kLongestLaidOutParagraph), start + 1);
+        // Until it is laid out, a paragraph is as tall as its characters, a wide one a font
+        // size across and a narrow one half that, would make it.
+        CGFloat across = 0;
+        for (std::size_t i = start; i < end;) {
+            const std::size_t n = utf8SequenceLength(all, i);
+            across += n == 1 ? m_font->pointSize() * 0.55 : m_font->pointSize();
+            i += n;
+        }
+        fresh.push_back({start, end - start, nullptr, lineHeight * std::max<CGFloat>(1, std::ceil(across / width))});
+        if (end >= regionEnd) break;
+        start = all[end] == '\n' ? end + 1 : end;
+    }
+    if (m_paragraphs.empty()) {
+        m_paragraphs = std::move(fresh);
+    } else {
+        m_paragraphs.erase(m_paragraphs.begin() + static_cast<std::ptrdiff_t>(first),
+                           m_paragraphs.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        m_paragraphs.insert(m_paragraphs.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());
+    }
+}
+
+std::size_t UITextView::paragraphAt(std::size_t byte) const {
+    const auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), byte,
+                                     [](std::size_t b, const Paragraph& p) { return b < p.start; });
+    return it == m_paragraphs.begin() ? 0 : static_cast<std::size_t>(it - m_paragraphs.begin()) - 1;
+}
+
+UITextView::Paragraph& UITextView::laidOut(std::size_t index) {
+    Paragraph& p = m_paragraphs[index];
+    const std::size_t caret = m_editing.caret();
+    const bool marked = !m_marked.empty() && paragraphAt(caret) == index;
+    if (m_laidWidth != textWidth()) {
+        // Another width breaks every paragraph's lines elsewhere.
+        m_laidWidth = textWidth();
+        for (Paragraph& other : m_paragraphs) other.layout.reset();
+    }
+    // A paragraph holding the text being composed is laid out again when that changes (see
+    // selectionChanged).
+    if (p.layout && marked == p.holdsMarkedText) return p;
+    std::string shown = text().substr(p.start, p.length);
+    if (marked) shown.insert(caret - p.start, m_marked);
+    p.layout = TextLayout::make(shown, *m_font, {.maxWidth = textWidth(), .alignment = textAlignment});
+    p.holdsMarkedText = marked;
+    // An empty paragraph is one line tall.
+    p.height = std::max(p.layout->size().height, m_font->lineHeight());
+    return p;
+}
+
+CGFloat UITextView::paragraphTop(std::size_t index) const {
+    CGFloat y = kTextViewInsetY;
+    for (std::size_t i = 0; i < index && i < m_paragraphs.size(); ++i) y += m_paragraphs[i].height;
+    return y;
+}
+
+std::size_t UITextView::offsetIn(const Paragraph& p, std::size_t byte) const {
+    const std::size_t within = std::min(byte, p.start + p.length) - std::min(byte, p.start);
+    std::size_t units = utf16Length(std::string_view(text()).substr(p.start, within));
+    if (p.holdsMarkedText && byte > m_editing.caret()) units += utf16Length(m_marked);
+    return units;
+}
+
+std::size_t UITextView::byteIn(const Paragraph& p, std::size_t offset) const {
+    const std::string_view paragraph = std::string_view(text()).substr(p.start, p.length);
+    if (p.holdsMarkedText) {
+        const std::size_t caretUnits = utf16Length(paragraph.substr(0, m_editing.caret() - p.start));
+        const std::size_t marked = utf16Length(m_marked);
+        if (offset > caretUnits && offset <= caretUnits + marked) return m_editing.caret();
+        if (offset > caretUnits) offset -= marked;
+    }
+    // Between the halves of a pair (Qt places no caret there): the place before it.
+    for (std::size_t units = offset;; --units)
+        if (const auto at = utf8OffsetOfUtf16(paragraph, units)) return p.start + *at;
+}
+
+void UITextView::updateContentSize() {
+    const CGFloat height = paragraphTop(m_paragraphs.size()) + kTextViewInsetY;
+    if (contentSize().height != height || contentSize().width != bounds().width()) setContentSize({bounds().width(), height});
+}
+
+CGRect UITextView::caretRect() {
+    const std::size_t caret = m_editing.caret();
+    const std::size_t index = paragraphAt(caret);
+    const Paragraph& p = laidOut(index);
+    const CGRect r = p.layout->caretRect(offsetIn(p, caret) + (p.holdsMarkedText ? utf16Length(m_marked) : 0));
+    return {kTextViewInsetX + r.x(), paragraphTop(index) + r.y(), kCaretWidth, std::max(r.height(), m_font->lineHeight())};
+}
+
+std::size_t UITextView::positionAt(CGPoint point) {
+    const CGFloat y = point.y;
+    std::size_t index = 0;
+    CGFloat top = kTextViewInsetY;
+    for (; index + 1 < m_paragraphs.size() && y >= top + m_paragraphs[index].height; ++index) top += m_paragraphs[index].height;
+    const Paragraph& p = laidOut(index);
+    return byteIn(p, p.layout->positionAt({point.x - kTextViewInsetX, y - top}));
+}
+
+std::pair<std::size_t, std::size_t> UITextView::lineAround(std::size_t at) {
+    const Paragraph& p = laidOut(paragraphAt(at));
+    const auto [start, end] = p.layout->lineAround(offsetIn(p, at));
+    return {byteIn(p, start), byteIn(p, end)};
+}
+
+std::size_t UITextView::positionOnAdjacentLine(std::size_t at, bool down, CGFloat& goalX) {
+    const std::size_t index = paragraphAt(at);
+    const Paragraph& p = laidOut(index);
+    const CGRect caret = p.layout->caretRect(offsetIn(p, at));
+    const CGFloat top = paragraphTop(index);
+    const CGFloat y = down ? top + caret.maxY() + 1 : top + caret.y() - 1;
+    // Past the first or last line the caret goes to the text's start or end.
+    if (y < kTextViewInsetY) return 0;
+    if (index + 1 == m_paragraphs.size() && y >= top + p.height) return text().size();
+    // The next paragraph's layout may change its estimated height: place by its own top.
+    if (down && y >= top + p.height) {
+        const Paragraph& next = laidOut(index + 1);
+        return byteIn(next, next.layout->positionAt({goalX - kTextViewInsetX, 0}));
+    }
+    if (!down && y < top) {
+        const Paragraph& previous = laidOut(index - 1);
+        return byteIn(previous, previous.layout->positionAt({goalX - kTextViewInsetX, previous.height - 1}));
+    }
+    return byteIn(p, p.layout->positionAt({goalX - kTextViewInsetX, y - top}));
+}
+
+void UITextView::selectionChanged() {
+    if (m_laidMarked != m_marked) {
+        // The paragraph that showed the text being composed shows it no more, or otherwise.
+        for (Paragraph& p : m_paragraphs)
+            if (p.holdsMarkedText) p.layout.reset(), p.holdsMarkedText = false;
+        m_laidMarked = m_marked;
+    }
+    if (isFirstResponder()) {
+        const CGRect caret = caretRect();
+        updateContentSize();
+        scrollRectToVisible(caret.insetBy(0, -kTextViewInsetY / 2), false);
+    }
     setNeedsDisplay();
-    if (d) d->textViewDidChange(*this);
-    NotificationCenter::defaultCenter().post(UITextViewTextDidChangeNotification, Value(keep));
-}
-
-void UITextView::insertText(const std::string& typed) {
-    if (!editable || typed.empty()) return;
-    const std::size_t len = utf16Length(m_text);
-    // A text view's return key types a new line, also on the pads.
-    const std::string text =
-        clipToLength(typed == "\n" ? typed : keyboardAcceptedText(keyboardType, typed), len, maxLength);
-    if (text.empty()) return;
-    replaceEnd(0, text);
-}
-
-void UITextView::deleteBackward() {
-    if (!editable || m_text.empty()) return;
-    // One press takes the last character as a reader sees it, never a part of one.
-    replaceEnd(unicode::lastCharacterLength(m_text), "");
-}
-
-void UITextView::touchesEnded(const UITouchList&, UIEvent*) {
-    if (editable && (isFirstResponder() || becomeFirstResponder())) scrollEditorIntoSight(*this);
 }
 
 void UITextView::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    const CGFloat width = std::max<CGFloat>(0, b.width() - 10);
-    ctx.drawText(m_text, {b.x() + 5, b.y() + 8, width, 1e6}, *m_font, m_textColor.get(), textAlignment, 0);
-    if (!isFirstResponder()) return;
+    const bool editing = isFirstResponder();
+    const UIColorPtr selection = UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.3);
+    // Only the paragraphs in sight are laid out and drawn, in content coordinates.
+    CGFloat top = kTextViewInsetY;
+    for (std::size_t i = 0; i < m_paragraphs.size() && top < b.maxY(); ++i) {
+        if (top + m_paragraphs[i].height <= b.y()) {
+            top += m_paragraphs[i].height;
+            continue;
+        }
+        const Paragraph& p = laidOut(i);
+        const CGPoint origin{kTextViewInsetX, top};
+        if (editing && m_editing.hasSelection() && m_editing.selectionEnd() >= p.start &&
+            m_editing.selectionStart() <= p.start + p.length)
+            drawSelection(ctx, p.layout->selectionRects(offsetIn(p, m_editing.selectionStart()), offsetIn(p, m_editing.selectionEnd())),
+                          origin);
+        ctx.drawTextLayout(*p.layout, {origin.x, origin.y, textWidth(), p.height}, m_textColor.get());
+        if (p.holdsMarkedText) {
+            const std::size_t at = offsetIn(p, m_editing.caret());
+            drawMarkedUnderline(ctx, *p.layout, at, at + utf16Length(m_marked), origin, m_textColor.get());
+        }
+        top += p.height;
+    }
+    // The estimates laid out in sight, or a new width, may change the content's height.
+    updateContentSize();
+    if (!editing) return;
     // The bounds move with the scroll offset; the border stays on the visible frame.
     drawFocusBorder(ctx, b, layer()->cornerRadius());
-    // The caret at the end of the last line.
-    const CGFloat lineHeight = m_font->lineHeight();
-    const std::string_view text = m_text;
-    const std::size_t lineStart = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
-    const CGSize all = measureText(text, *m_font, width);
-    std::string_view last = text.substr(lineStart);
-    const CGFloat paragraphHeight = measureText(last, *m_font, width).height;
-    if (paragraphHeight > lineHeight * 1.5) {
-        // The last paragraph wraps: find where its last line starts (the shortest start of the
-        // paragraph that already takes all its lines), by bisection over character starts.
-        std::size_t lo = 0, hi = last.size();
-        while (lo < hi) {
-            std::size_t mid = lo + (hi - lo) / 2;
-            while (mid > lo && (static_cast<unsigned char>(last[mid]) & 0xC0) == 0x80) --mid;
-            std::size_t end = mid + charLength(static_cast<unsigned char>(last[mid]));
-            if (measureText(last.substr(0, end), *m_font, width).height >= paragraphHeight - 0.5) hi = mid;
-            else lo = end;
-        }
-        last = last.substr(lo);
+    if (caretShown() && !m_editing.hasSelection()) {
+        const CGRect caret = caretRect();
+        drawCaret(ctx, std::min(caret.x(), b.maxX() - kTextViewInsetX), caret.y(), caret.height());
     }
-    const CGFloat lastWidth = measureText(last, *m_font, 0).width;
-    const CGFloat top = b.y() + 8 + std::max<CGFloat>(0, (text.empty() ? lineHeight : all.height) - lineHeight);
-    drawCaret(ctx, b.x() + 5 + std::min(lastWidth, width), top, lineHeight);
 }
 
 }  // namespace pf

@@ -7,16 +7,23 @@
 // notification, and the return key asks textFieldShouldReturn and sends EditingDidEndOnExit.
 // Secure entry draws bullets. A text view edits several lines inside a scroll view. An input
 // accessory view rides on top of the keyboard, in the editor's window, while its editor edits.
-// What the phone's keyboards guarantee holds for typed text too: the number pad types digits
-// only (the phone pad adds "+*#", the decimal pad "."), and a field with a length limit takes
-// nothing past it. The editor being typed into shows a focus border and a caret at the end. A
-// field's text wider than the field shows its start cut with "…" at rest, and its end (where
-// typing and deleting happen) while the field is edited, clipped at the left.
+// What the phone's keyboards guarantee holds for typed and pasted text alike: the number pad
+// types digits only (the phone pad adds "+*#", the decimal pad "."), and a field with a length
+// limit takes nothing past it. Editing is the desktop's (see TextEditing.h): the caret moves by
+// character, word and line, Shift selects, the clipboard, the primary selection and undo work,
+// the input method composes at the caret. The editor being typed into shows a focus border, its
+// selection as a highlight and a caret that blinks while the window has the keyboard's focus. A
+// field's text wider than the field shows its start cut with "…" at rest; while the field is
+// edited its text scrolls sideways to keep the caret in sight.
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/NSAttributedString.h"
+#include "platform/ui/TextEditing.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIScrollView.h"
 
@@ -64,13 +71,16 @@ public:
     virtual bool textFieldShouldReturn(UITextField&) { return true; }
 };
 
-class UITextField : public UIControl {
+class UITextField : public UIControl, public TextInput {
     PF_OBJECT(UITextField, UIControl)
 public:
     UITextField();
     explicit UITextField(const CGRect& frame);
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const { return m_editing.text(); }
+    // The selection (the caret where it is empty), in UTF-16 units.
+    NSRange selectedRange() { return m_editing.selectedRange(); }
+    void setSelectedRange(NSRange range);
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
@@ -102,19 +112,43 @@ public:
     void deleteBackward() override;
     void insertReturn() override;
 
+    void touchesBegan(const UITouchList& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchList& touches, UIEvent* event) override;
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     void drawContent(CGContext& context) override;
     void layoutSubviews() override;
     // The text as drawn (bullets for secure entry).
     std::string displayText() const;
+    CGRect caretRect() override;
+
+protected:
+    UIView& editorView() override { return *this; }
+    bool isEditable() const override { return isEnabled(); }
+    bool multiline() const override { return false; }
+    bool secure() const override { return m_secure; }
+    std::string acceptedText(const std::string& text) override;
+    std::size_t positionAt(CGPoint point) override;
+    std::pair<std::size_t, std::size_t> lineAround(std::size_t at) override { (void)at; return {0, text().size()}; }
+    std::size_t positionOnAdjacentLine(std::size_t at, bool down, CGFloat& goalX) override;
+    void selectionChanged() override;
 
 private:
-    std::string m_text;
+    // Where the text is drawn while editing: its rectangle, and the one line of it (with the
+    // text being composed) laid out, made again only when what it shows changed.
+    CGRect textRect() const;
+    const TextLayout& editingLayout();
+    // UTF-16 offset in the drawn line of a byte offset of the text, and back.
+    std::size_t shownOffset(std::size_t byte);
+    std::size_t textOffset(std::size_t shown);
+    void editingChanged();
     std::string m_placeholder;
     UIFontPtr m_font;
     UIColorPtr m_textColor;
     bool m_secure = false;
     std::shared_ptr<UIView> m_accessory;
+    TextLayoutPtr m_layout;
+    std::string m_laidOut;
+    CGFloat m_scrollX = 0;  // how far the edited text is moved left to keep the caret in sight
 };
 
 class UITextViewDelegate {
@@ -132,13 +166,15 @@ public:
     virtual void textViewDidChange(UITextView&) {}
 };
 
-class UITextView : public UIScrollView {
+class UITextView : public UIScrollView, public TextInput {
     PF_OBJECT(UITextView, UIScrollView)
 public:
     UITextView();
     explicit UITextView(const CGRect& frame);
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const { return m_editing.text(); }
+    NSRange selectedRange() { return m_editing.selectedRange(); }
+    void setSelectedRange(NSRange range);
     void setText(std::string text);
     const UIFontPtr& font() const { return m_font; }
     void setFont(UIFontPtr font);
@@ -162,14 +198,46 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     void insertReturn() override { insertText("\n"); }
+    void touchesBegan(const UITouchList& touches, UIEvent* event) override;
+    void touchesMoved(const UITouchList& touches, UIEvent* event) override;
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     void drawContent(CGContext& context) override;
+    CGRect caretRect() override;
+
+protected:
+    UIView& editorView() override { return *this; }
+    bool isEditable() const override { return editable; }
+    bool multiline() const override { return true; }
+    std::string acceptedText(const std::string& text) override;
+    std::size_t positionAt(CGPoint point) override;
+    std::pair<std::size_t, std::size_t> lineAround(std::size_t at) override;
+    std::size_t positionOnAdjacentLine(std::size_t at, bool down, CGFloat& goalX) override;
+    void selectionChanged() override;
 
 private:
-    // Puts `replacement` in place of the last `removedBytes` of the text, as the delegate allows
-    // (into the text as the delegate left it).
-    void replaceEnd(std::size_t removedBytes, const std::string& replacement);
-    std::string m_text;
+    // The text's paragraphs (between line breaks; one longer than 4 KB in pieces), each laid
+    // out when first shown or asked about and again only when it changes, so an edit costs what
+    // its paragraph costs however long the text; a paragraph not laid out yet is as tall as an
+    // estimate says.
+    struct Paragraph {
+        std::size_t start = 0, length = 0;  // bytes of the text, a line break after it left out
+        TextLayoutPtr layout;
+        CGFloat height = 0;
+        bool holdsMarkedText = false;
+    };
+    void rebuildParagraphs();
+    void paragraphsChanged(std::size_t from, std::size_t removed, std::size_t inserted);
+    std::size_t paragraphAt(std::size_t byte) const;
+    Paragraph& laidOut(std::size_t index);
+    CGFloat paragraphTop(std::size_t index) const;
+    CGFloat textWidth() const;
+    // UTF-16 offset in a paragraph's layout of a byte offset of the text, and back.
+    std::size_t offsetIn(const Paragraph& p, std::size_t byte) const;
+    std::size_t byteIn(const Paragraph& p, std::size_t offset) const;
+    void updateContentSize();
+    std::vector<Paragraph> m_paragraphs;
+    std::string m_laidMarked;
+    CGFloat m_laidWidth = -1;
     UIFontPtr m_font;
     UIColorPtr m_textColor;
     std::shared_ptr<UIView> m_accessory;

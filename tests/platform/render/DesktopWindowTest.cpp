@@ -17,6 +17,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/HarnessApp.h"
@@ -450,6 +451,65 @@ TEST(DesktopWindowTest, ALostDisplayRunsTheLastWordsBeforeTheProcessEnds) {
     if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runUntilTheDisplayGoes(), ::testing::ExitedWithCode(1), "last words in time");
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop clipboard on the virtual display: what a field copies is on it, what is on it
+// pastes in (a password into the password field), a secure field gives nothing to it, and
+// selecting fills X's primary selection, which the middle button pastes.
+TEST(DesktopWindowTest, TheClipboardCopiesOutPastesInAndASecureFieldGivesNothing) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::TempSandbox sandbox("desktop");
+    setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+
+    test::UIHarness ui;
+    DesktopScene scene;
+    ui.setRoot(scene.tabs);
+    scene.code->maxLength = 0;
+    scene.code->setSecureTextEntry(true);
+    render::WindowHost host(ui.windowPtr());
+    host.show();
+    ASSERT_TRUE(pump(host, [&] { return host.isExposed() && host.paintCount() > 0; }));
+    const render::Letterbox lb = host.letterbox();
+    auto clickOn = [&](UITextField& field) {
+        host.postMouseClick(lb.toWindow(centreOnScreen(field)));
+        ASSERT_TRUE(pump(host, [&] { return field.isFirstResponder(); }));
+    };
+
+    // Copied out of the phone field.
+    clickOn(*scene.phone);
+    host.postText("13800138000");
+    host.postKey("Ctrl+A");
+    host.postKey("Ctrl+C");
+    ASSERT_TRUE(pump(host, [&] { return clipboardText() == std::optional<std::string>("13800138000"); }));
+    // Selecting filled the primary selection too, where the desktop has one.
+    EXPECT_EQ("13800138000", clipboardText(ClipboardMode::Selection));
+
+    // A password pasted in.
+    setClipboardText("pa55 word");
+    clickOn(*scene.code);
+    host.postKey("Ctrl+V");
+    ASSERT_TRUE(pump(host, [&] { return !scene.code->text().empty(); }));
+    EXPECT_EQ("pa55 word", scene.code->text());
+
+    // Nothing comes out of it: copy and cut leave the clipboard and the field as they were.
+    host.postKey("Ctrl+A");
+    host.postKey("Ctrl+C");
+    host.postKey("Ctrl+X");
+    host.postKey("Shift+Home");
+    host.processEventsFor(0.1);
+    EXPECT_EQ("pa55 word", clipboardText());
+    EXPECT_EQ("pa55 word", scene.code->text());
+    EXPECT_EQ("13800138000", clipboardText(ClipboardMode::Selection)) << "a secret never becomes the primary selection";
+
+    // The middle button pastes the primary selection where it is clicked.
+    host.postMiddleClick(lb.toWindow(centreOnScreen(*scene.nickname)));
+    ASSERT_TRUE(pump(host, [&] { return scene.nickname->isFirstResponder() && !scene.nickname->text().empty(); }));
+    EXPECT_EQ("13800138000", scene.nickname->text());
+    ui.advance(2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render/WindowHost.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
 
@@ -48,6 +49,95 @@ TEST(WindowHostTypingTest, KeysTypeTheirTextAsTypedAndControlCharactersNothing) 
         host.processEventsFor(0.05);
         EXPECT_EQ(c.typed, field->text());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The text with "|" at the caret and "^" at the selection's other end.
+std::string marked(const TextEditing& e) {
+    std::string out = e.text();
+    if (e.anchor() > e.caret()) out.insert(e.anchor(), "^");
+    out.insert(e.caret(), "|");
+    if (e.anchor() < e.caret()) out.insert(e.anchor(), "^");
+    return out;
+}
+
+// The desktop's editing keys, as the window receives them, reach the field being edited: the
+// caret keys with Shift and Ctrl, the clipboard's keys, undo and redo under each of their names,
+// Delete; and the input method's text being composed shows at the caret, where the window
+// tells the input method the caret is.
+TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) {
+    test::UIHarness ui;
+    auto root = make<UIViewController>();
+    ui.setRoot(root);
+    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    root->view()->addSubview(field);
+    render::WindowHost host(ui.windowPtr());
+    setClipboardInProcessOnly(true);
+
+    struct Key {
+        const char* sequence;  // null: typed text
+        const char* text = "";
+    };
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<Key> keys;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a mistyped digit put right", "",
+         {{nullptr, "1380138000"}, {"Home"}, {"Right"}, {"Right"}, {"Right"}, {"Right"}, {nullptr, "0"}}, "13800|138000"},
+        {"Ctrl+A, then the number", "99999", {{"Ctrl+A"}, {nullptr, "138"}}, "138|"},
+        {"Shift with the arrows and Home", "abcd", {{"Shift+Left"}, {"Shift+Left"}}, "ab|cd^"},
+        {"Shift+Home, then Delete", "abcd", {{"Left"}, {"Shift+Home"}, {"Delete"}}, "|d"},
+        {"Delete at the start removes forward", "abcd", {{"Home"}, {"Delete"}}, "|bcd"},
+        {"Ctrl+Left and Ctrl+Shift+Right by words", "hello big world",
+         {{"Ctrl+Left"}, {"Ctrl+Left"}, {"Ctrl+Shift+Right"}}, "hello ^big| world"},
+        {"Ctrl+Z undoes the run of typing", "ab", {{nullptr, "c"}, {nullptr, "d"}, {"Ctrl+Z"}}, "ab|"},
+        {"Ctrl+Shift+Z redoes", "ab", {{nullptr, "c"}, {"Ctrl+Z"}, {"Ctrl+Shift+Z"}}, "abc|"},
+        {"Ctrl+Y redoes", "ab", {{nullptr, "c"}, {"Ctrl+Z"}, {"Ctrl+Y"}}, "abc|"},
+        {"Ctrl+X then Ctrl+V puts the cut text back elsewhere", "abcd",
+         {{"Shift+Left"}, {"Ctrl+X"}, {"Home"}, {"Ctrl+V"}}, "d|abc"},
+        {"Ctrl+C copies, Shift+Insert pastes", "ab", {{"Ctrl+A"}, {"Ctrl+C"}, {"End"}, {"Shift+Ins"}}, "abab|"},
+        {"Ctrl+Backspace removes the word", "hello world", {{"Ctrl+Backspace"}}, "hello |"},
+        {"Backspace over an emoji family", "a👨‍👩‍👧", {{"Backspace"}}, "a|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setText(c.text);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        for (const Key& k : c.keys) {
+            const std::string typed = k.text;  // ASCII: a key a character
+            if (k.sequence) host.postKey(k.sequence, typed);
+            else
+                for (std::size_t i = 0; i < typed.size(); ++i) host.postText(typed.substr(i, 1));
+        }
+        host.processEventsFor(0.05);
+        EXPECT_EQ(c.result, marked(field->editing()));
+    }
+
+    // Composing: the text shows at the caret, not yet in the field's text; the input method is
+    // told where the caret is, in the window's pixels; the commit replaces the selection.
+    field->setText("你好");
+    field->perform(TextCommand::MoveLeft, true);
+    host.postPreedit("shi");
+    host.processEventsFor(0.05);
+    EXPECT_EQ("shi", field->markedText());
+    EXPECT_EQ("你好", field->text());
+    const CGRect caret = field->convertRectToView(field->caretRect(), nullptr);
+    const render::Letterbox lb = host.letterbox();
+    const CGRect told = host.inputMethodCaretRect();
+    EXPECT_NEAR(lb.toWindow(caret.origin).x, told.x(), 0.5);
+    EXPECT_NEAR(lb.toWindow(caret.origin).y, told.y(), 0.5);
+    EXPECT_NEAR(caret.height() * lb.scale, told.height(), 0.5);
+    host.postText("是", true);
+    host.processEventsFor(0.05);
+    EXPECT_EQ("", field->markedText());
+    EXPECT_EQ("你是|", marked(field->editing()));
+    setClipboardInProcessOnly(false);
 }
 
 }  // namespace
