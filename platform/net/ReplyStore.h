@@ -11,7 +11,8 @@
 // store's thread gathers what is asked for over a short moment and writes it in one turn, so a
 // run of requests wakes it once per moment rather than once per reply; a reply asked for twice
 // in that moment is written once, and one already on the disk unchanged is not written again.
-// What is asked for counts in DiskWrites from the moment it is staged until it is on the disk.
+// What is asked for counts in DiskWrites from the moment it is staged until it is on the disk;
+// while somebody waits there, nothing is gathered: what is staged is written at once.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,9 @@ public:
     bool save(const std::string& key, int statusCode, const Bytes& body);
     // The same for a reply fetched in store epoch `epoch`, refused once the store has been
     // emptied since; and the store's thread is not woken yet: reads see the new reply at once,
-    // and the file is written after the next `startWrites`, `save`, `remove` or `flush`. Lets a
-    // caller hand a reply on before waking another thread.
+    // and the file is written after the next `startWrites`, `save`, `remove` or `flush`, or
+    // once somebody waits for the disk (DiskWrites). Lets a caller hand a reply on before waking
+    // another thread.
     bool stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch);
     void startWrites();
     std::optional<StoredReply> load(const std::string& key) const;
@@ -94,8 +96,7 @@ private:
     bool m_batchQueued = false;
     // Callers waiting for the writes (flush, destruction): the gathering stops at once.
     int m_hurry = 0;
-    // Counts the waits for every writer (DiskWrites) begun: one during a gathering ends it.
-    std::uint64_t m_diskWaits = 0;
+    // A wait for every writer (DiskWrites) queues what is staged and ends a gathering.
     DiskWrites::Listener m_diskWaitListener;
     std::condition_variable m_hurrySignal;
     std::uint64_t m_sequence = 0;
