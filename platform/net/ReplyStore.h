@@ -39,12 +39,13 @@ public:
     // Replies larger than this are never stored: the replies worth answering offline are small
     // JSON objects, and a junk body must not fill the disk or stand in for a good reply.
     static constexpr std::size_t kMaxReplyBytes = 2 * 1024 * 1024;
-    // How long the store's thread gathers writes before a turn (`flush` cuts it short).
+    // How long the store's thread gathers writes before a turn unless told otherwise (`flush`
+    // and a wait for the disk cut it short).
     static constexpr double kGatherSeconds = 0.02;
 
     // A relative `folder` is one of the caches folder of the sandbox in use at each write and
     // read, so a process whose sandbox root moves (tests) never writes into the one it left.
-    explicit ReplyStore(std::string folder);
+    explicit ReplyStore(std::string folder, double gatherSeconds = kGatherSeconds);
     // Finishes the writes already asked for.
     ~ReplyStore();
     ReplyStore(const ReplyStore&) = delete;
@@ -89,6 +90,7 @@ private:
     void removeAllFiles();
 
     std::string m_folder;
+    double m_gatherSeconds;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Pending>> m_pending;
     // Keys changed since the store's thread last took them; queued there once `m_batchQueued`.
