@@ -34,6 +34,7 @@
 #include "platform/net/ImageLoader.h"
 #include "platform/runtime/Record.h"
 #include "platform/services/PushClient.h"
+#include "platform/ui/UIImage.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -253,7 +254,6 @@ protected:
 };
 
 TEST_F(SlowDiskSecretsTest, TheWalkSeesTheSandboxAsTheWritersLeaveIt) {
-    const std::string caches = sandboxRoot() + "/Library/Caches/";
     pf::ImageLoader& pictures = pf::viewImageLoader();
     const std::string fetched = server.url("/images/goods4.png?row=fetched");
     const std::string stored = server.url("/images/goods4.png?row=stored");
@@ -297,8 +297,9 @@ TEST_F(SlowDiskSecretsTest, TheWalkSeesTheSandboxAsTheWritersLeaveIt) {
          false, 1, [&] { return Paths{relative(pictures.diskPath(fetched))}; }, [] { return Paths{}; }},
         {"picture loader, a stored picture",
          [&] {
-             pictures.store(stored, pictures.imageFromMemory(fetched),
-                            *pf::FileUtil::readFile(pictures.diskPath(fetched)));
+             const auto bytes = pf::FileUtil::readFile(server.fixturesDir() + "/images/goods4.png");
+             ASSERT_TRUE(bytes);
+             pictures.store(stored, pf::UIImage::imageWithData(*bytes), *bytes);
          },
          true, 1, [&] { return Paths{relative(pictures.diskPath(stored))}; }, [] { return Paths{}; }},
         {"picture loader, a clean-up",
@@ -367,7 +368,8 @@ TEST_F(SlowDiskSecretsTest, TheWalkSeesTheSandboxAsTheWritersLeaveIt) {
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
         if (!held) {
-            settle();
+            // The clock stays: nothing but the next row's ask starts a write.
+            ASSERT_TRUE(waitForRequestsAndPictures());
             ASSERT_EQ(0u, pf::DiskWrites::pending());
             held.emplace();
         }
