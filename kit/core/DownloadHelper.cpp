@@ -14,6 +14,7 @@
 #include "kit/core/VkDebugLog.h"
 #include "kit/core/VkSystemInfo.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/HttpUrl.h"
 
@@ -68,9 +69,11 @@ std::optional<std::uint64_t> rangeStart(const std::optional<std::string>& conten
 
 namespace detail {
 
-// The partial file of one attempt. `begin` and `write` run on the request centre's worker
+// The partial file of one attempt. `begin`, `write` and `end` run on the request centre's worker
 // thread; `stop` on the main thread at any time; the rest on the main thread once the outcome
-// has been delivered (which orders them).
+// has been delivered (which orders them). The worker's writing counts in DiskWrites from the
+// attempt's start until the exchange is over or the download stopped; what follows (making the
+// file durable, moving it into place) is the main thread's.
 class PartialFileSink final : public pf::HttpBodySink {
 public:
     enum class State { Waiting, Writing, Refused, Mismatch, Failed, Stopped };
@@ -86,9 +89,11 @@ public:
         std::lock_guard lock(m_mutex);
         closeFile();
         m_state = State::Stopped;
+        m_writing.reset();
     }
 
     bool begin(const pf::HttpResponse& head) override {
+        pf::DiskWrites::pass();  // not under the lock: `stop` must never wait for a held writer
         std::lock_guard lock(m_mutex);
         if (m_state == State::Stopped) return false;
         closeFile();
@@ -136,6 +141,11 @@ public:
         return true;
     }
 
+    void end() override {
+        std::lock_guard lock(m_mutex);
+        m_writing.reset();
+    }
+
     State state() const {
         std::lock_guard lock(m_mutex);
         return m_state;
@@ -167,6 +177,7 @@ private:
     State m_state = State::Waiting;
     std::string m_why;
     int m_fd = -1;
+    pf::DiskWrites::Ticket m_writing = pf::DiskWrites::begin();
 };
 
 }  // namespace detail

@@ -7,7 +7,9 @@
 // appended to only when the server answers 206 for exactly that range; a 200 starts the file
 // over, and a 206 for another range asks again for the whole file. A second download to a
 // destination already in the list is refused. A download fails when no bytes arrive for its
-// time-out (30 seconds unless set), however long the whole transfer takes.
+// time-out (30 seconds unless set), however long the whole transfer takes. The writing of the
+// partial file, on the request centre's worker, counts in DiskWrites from the download's start
+// until its exchange is over or it is cancelled.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "kit/core/VkFileDataSource.h"
 
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace vk {
@@ -31,7 +32,9 @@ std::shared_ptr<VkFileDataSource> VkFileDataSource::fileDataSourceWithDelegate(
 
 void VkFileDataSource::startGetData() {
     auto self = std::static_pointer_cast<VkFileDataSource>(shared_from_this());
-    serialBackQueue().async([self] {
+    // Reading makes the cache's folder when it is missing: a write, counted from the ask.
+    serialBackQueue().async([self, ticket = pf::DiskWrites::begin()] {
+        pf::DiskWrites::pass();
         pf::Value data;
         if (self->fileCache && isSafeFileKey(self->fileKey))
             data = self->fileCache->objectForKey(pf::Value(self->fileKey), self->dataClass);
@@ -47,7 +50,9 @@ void VkBaseModel::loadDataWith(const pf::Value& dataSource) {
     auto source = dataSource.as<VkBaseDataSource>();
     if (!source) return;
     auto self = std::static_pointer_cast<VkBaseModel>(shared_from_this());
-    auto work = [self, source] {
+    // Reading makes the cache's folder when it is missing: a write, counted from the ask.
+    auto work = [self, source, ticket = pf::DiskWrites::begin()] {
+        pf::DiskWrites::pass();
         pf::Value data = self->fileCache ? self->fileCache->objectForKey(pf::Value("1")) : pf::Value();
         pf::MainQueue::async([self, source, data] {
             if (!data.isNil()) self->dateGetData(source, data);

@@ -50,13 +50,14 @@ void VkObjectCache::saveObject(const pf::Value& object, const pf::Value& key, bo
         saveToMemory(object, key);
         return;
     }
+    // The memory copy is made on the main queue, the file on the background queue, both queued
+    // now: the write counts from this call, and a wait on the main thread never waits for a
+    // main-queue step it keeps from running.
     auto self = this->self<VkObjectCache>();
-    VkGCD::sharedInstance()->enqueueForeground([self, object, key] {
-        self->saveToMemory(object, key);
-        VkGCD::sharedInstance()->enqueueBackground([self, object, key, ticket = pf::DiskWrites::begin()] {
-            pf::DiskWrites::pass();
-            self->saveToData(object, key);
-        });
+    VkGCD::sharedInstance()->enqueueForeground([self, object, key] { self->saveToMemory(object, key); });
+    VkGCD::sharedInstance()->enqueueBackground([self, object, key, ticket = pf::DiskWrites::begin()] {
+        pf::DiskWrites::pass();
+        self->saveToData(object, key);
     });
 }
 

@@ -34,7 +34,7 @@ public:
     // Writes the file, then holds the object in memory, before returning.
     void saveObject(const pf::Value& object, const pf::Value& key);
     // saveObject:forKey:async: with `async`, returns at once: the memory level is updated on the
-    // main queue, which then queues the file write on the kit's backQueue.
+    // main queue and the file written on the kit's backQueue, both queued by the call.
     void saveObject(const pf::Value& object, const pf::Value& key, bool async);
     void saveToMemory(const pf::Value& object, const pf::Value& key);
     void saveToData(const pf::Value& object, const pf::Value& key);

@@ -1,5 +1,6 @@
 #include "platform/foundation/DiskWrites.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +23,7 @@ struct State {
     std::uint64_t nextHurry = 0;
     int hurrying = 0;  // waiters calling hurries now, outside the lock
     std::condition_variable hurried;
+    std::atomic<int> waiters{0};  // in waitUntilIdle with writes pending; changed under the lock
 };
 
 // Never destroyed: writers' queues drain their closures, tickets included, while the process
@@ -64,6 +66,9 @@ bool waitUntilIdle(double seconds) {
         s.released.notify_all();
     }
     if (s.pending == 0) return true;
+    // Counted before the gatherers are told: one that starts gathering from now on sees it, and
+    // one already gathering hears the hurry.
+    ++s.waiters;
     // Called without the lock: a writer takes its own lock in it, and may be asking for a ticket
     // under that lock at the same time.
     std::vector<std::function<void()>> hurries;
@@ -73,8 +78,12 @@ bool waitUntilIdle(double seconds) {
     for (const auto& hurry : hurries) hurry();
     lock.lock();
     if (--s.hurrying == 0) s.hurried.notify_all();
-    return s.idle.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return s.pending == 0; });
+    const bool idle = s.idle.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return s.pending == 0; });
+    --s.waiters;
+    return idle;
 }
+
+bool waiting() { return state().waiters.load() > 0; }
 
 Listener onWait(std::function<void()> hurry) {
     State& s = state();

@@ -1,9 +1,10 @@
 #pragma once
-// Files written off the main thread (pictures, stored replies, cache clean-ups) count here from
-// the moment they are asked for until they are on the disk or dropped, so that whoever reads or
-// removes those folders as a whole can first wait until the disk is at rest: tests, before they
-// look at a sandbox or remove it. The writers never wait here themselves, and the application
-// does not wait for them on the main thread.
+// Files written off the main thread (pictures, stored replies, cache clean-ups, the kit's reads
+// that make their cache folders, downloads) count here from the moment they are asked for until
+// they are on the disk or dropped, so that whoever reads or removes those folders as a whole can
+// first wait until the disk is at rest: tests, before they look at a sandbox or remove it. The
+// writers never wait for each other or for a waiter here; they wait only at the gate (`pass`),
+// and only while a test holds them. The application does not wait for them on the main thread.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -22,12 +23,16 @@ std::size_t pending();
 // at once when the writers are idle. Never from a writer's own thread: it would wait for itself.
 bool waitUntilIdle(double seconds);
 
-// A writer that gathers writes for a moment before it writes (the reply store) hears through
-// `hurry` that somebody started waiting, and writes what it gathers at once. The function runs on
-// the waiting thread. It is never called once the returned handle has gone; never let the handle
-// go from within the function itself.
+// A writer that gathers writes for a moment before it writes (the reply store) must not make a
+// wait last that moment: it gathers only while `waiting()` is false, and hears through `hurry`
+// that somebody started waiting while it gathers, so it writes at once. The function runs on the
+// waiting thread after `waiting()` became true; it is never called once the returned handle has
+// gone; never let the handle go from within the function itself.
 using Listener = std::shared_ptr<const void>;
 [[nodiscard]] Listener onWait(std::function<void()> hurry);
+// Whether somebody is in waitUntilIdle now, with writes pending. Takes no lock: a gatherer may
+// ask under its own.
+bool waiting();
 
 // ----- holding the writers, for tests that make a write late on purpose -----
 // A writer on a thread of its own calls pass() just before it touches the disk. While the

@@ -230,6 +230,7 @@ void HttpRequestCentre::workerLoop(Worker& self) {
         lock.unlock();
 
         Outcome outcome = run(*job);
+        if (job->request.bodySink) job->request.bodySink->end();
         cold = false;
         // From here this worker comes back for the next request itself: one sent before it is
         // back needs no other worker woken.

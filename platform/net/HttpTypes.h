@@ -26,6 +26,9 @@ public:
     virtual bool begin(const HttpResponse& head) = 0;
     // The next bytes of a wanted body. False ends the exchange (reported as a broken connection).
     virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+    // The exchange is over, whatever its outcome: nothing more comes. On the worker thread, before
+    // the outcome is handed to the main queue.
+    virtual void end() {}
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;

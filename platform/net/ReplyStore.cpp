@@ -82,12 +82,14 @@ std::string checkDigest(const std::string& key) {
 // File layout: one line of JSON ({"status":200,"check":"<sha1 of the key>"}), a line feed, then
 // the body as it came.
 
-ReplyStore::ReplyStore(std::string folder)
-    : m_folder(std::move(folder)), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {
+ReplyStore::ReplyStore(std::string folder, double gatherSeconds)
+    : m_folder(std::move(folder)), m_gatherSeconds(gatherSeconds), m_writer(std::make_unique<WorkQueue>("ReplyStore")) {
+    // Somebody waits for the disk: what is staged is queued now, and a gathering going on ends
+    // (the lock orders this after a gatherer's look at DiskWrites::waiting()).
     m_diskWaitListener = DiskWrites::onWait([this] {
         {
             std::lock_guard lock(m_mutex);
-            ++m_diskWaits;
+            startWritesLocked();
         }
         m_hurrySignal.notify_all();
     });
@@ -163,10 +165,10 @@ void ReplyStore::writeBatch(const std::shared_ptr<Batch>& batch) {
     {
         std::unique_lock lock(m_mutex);
         // What is asked for in the next moment joins this turn (a clear ends the moment: the
-        // batch is dropped and its writes would find nothing; so does a wait for the disk).
-        const std::uint64_t diskWaits = m_diskWaits;
-        m_hurrySignal.wait_for(lock, std::chrono::duration<double>(kGatherSeconds),
-                               [&] { return m_hurry > 0 || m_batch != batch || m_diskWaits != diskWaits; });
+        // batch is dropped and its writes would find nothing; so does a wait for the disk, one
+        // begun before this turn as well as one begun during it).
+        m_hurrySignal.wait_for(lock, std::chrono::duration<double>(m_gatherSeconds),
+                               [&] { return m_hurry > 0 || m_batch != batch || DiskWrites::waiting(); });
         // Keys staged from now on start a batch of their own.
         if (m_batch == batch) {
             m_batch.reset();

@@ -11,7 +11,8 @@
 // store's thread gathers what is asked for over a short moment and writes it in one turn, so a
 // run of requests wakes it once per moment rather than once per reply; a reply asked for twice
 // in that moment is written once, and one already on the disk unchanged is not written again.
-// What is asked for counts in DiskWrites from the moment it is staged until it is on the disk.
+// What is asked for counts in DiskWrites from the moment it is staged until it is on the disk;
+// while somebody waits there, nothing is gathered: what is staged is written at once.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -38,12 +39,13 @@ public:
     // Replies larger than this are never stored: the replies worth answering offline are small
     // JSON objects, and a junk body must not fill the disk or stand in for a good reply.
     static constexpr std::size_t kMaxReplyBytes = 2 * 1024 * 1024;
-    // How long the store's thread gathers writes before a turn (`flush` cuts it short).
+    // How long the store's thread gathers writes before a turn unless told otherwise (`flush`
+    // and a wait for the disk cut it short).
     static constexpr double kGatherSeconds = 0.02;
 
     // A relative `folder` is one of the caches folder of the sandbox in use at each write and
     // read, so a process whose sandbox root moves (tests) never writes into the one it left.
-    explicit ReplyStore(std::string folder);
+    explicit ReplyStore(std::string folder, double gatherSeconds = kGatherSeconds);
     // Finishes the writes already asked for.
     ~ReplyStore();
     ReplyStore(const ReplyStore&) = delete;
@@ -57,8 +59,9 @@ public:
     bool save(const std::string& key, int statusCode, const Bytes& body);
     // The same for a reply fetched in store epoch `epoch`, refused once the store has been
     // emptied since; and the store's thread is not woken yet: reads see the new reply at once,
-    // and the file is written after the next `startWrites`, `save`, `remove` or `flush`. Lets a
-    // caller hand a reply on before waking another thread.
+    // and the file is written after the next `startWrites`, `save`, `remove` or `flush`, or
+    // once somebody waits for the disk (DiskWrites). Lets a caller hand a reply on before waking
+    // another thread.
     bool stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch);
     void startWrites();
     std::optional<StoredReply> load(const std::string& key) const;
@@ -87,6 +90,7 @@ private:
     void removeAllFiles();
 
     std::string m_folder;
+    double m_gatherSeconds;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<const Pending>> m_pending;
     // Keys changed since the store's thread last took them; queued there once `m_batchQueued`.
@@ -94,8 +98,7 @@ private:
     bool m_batchQueued = false;
     // Callers waiting for the writes (flush, destruction): the gathering stops at once.
     int m_hurry = 0;
-    // Counts the waits for every writer (DiskWrites) begun: one during a gathering ends it.
-    std::uint64_t m_diskWaits = 0;
+    // A wait for every writer (DiskWrites) queues what is staged and ends a gathering.
     DiskWrites::Listener m_diskWaitListener;
     std::condition_variable m_hurrySignal;
     std::uint64_t m_sequence = 0;

@@ -4,12 +4,13 @@
 // application keys. The digest may stand only in the keychain store, the keys only in the
 // settings file they came from, the password and the tokens nowhere; every file and folder is
 // owner-only. The walk meets a sandbox at rest: the settling before it waits for the writers.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -19,8 +20,21 @@
 #include "app/ApplicationKeys.h"
 #include "app/program/ProgramClasses.h"
 #include "home/PlayGate.h"
+#include "kit/core/DownloadHelper.h"
+#include "kit/core/VkBaseDao.h"
+#include "kit/core/VkDBDataSource.h"
+#include "kit/core/VkDBHelper.h"
+#include "kit/core/VkFileCache.h"
+#include "kit/core/VkFileDataSource.h"
+#include "kit/core/VkMemoryCache.h"
+#include "kit/core/VkObjectCache.h"
 #include "kit/core/NSString+Vk.h"
 #include "platform/foundation/DiskWrites.h"
+#include "platform/foundation/FileUtil.h"
+#include "platform/net/ImageLoader.h"
+#include "platform/runtime/Record.h"
+#include "platform/services/PushClient.h"
+#include "platform/ui/UIImage.h"
 #include "tests/app/LaunchedApp.h"
 
 namespace apptest {
@@ -52,12 +66,6 @@ std::set<std::string> listing(const std::string& root) {
         entries.insert(S_ISDIR(info.st_mode) ? name + "/" : name + " (" + std::to_string(info.st_size) + " bytes)");
     }
     return entries;
-}
-
-std::string lines(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const auto& t : texts) out += "\n  " + t;
-    return out;
 }
 
 std::string lower(std::string text) {
@@ -207,10 +215,18 @@ TEST_F(SecretsTest, SecretsStayWhereTheyBelongAndEveryFileIsOwnerOnly) {
         EXPECT_EQ(std::string::npos, logged.find(s.text)) << "\"" << s.text << "\" was logged";
 }
 
-// The walk above meets the sandbox as the writers leave it, whatever the disk's pace. Here the
-// writers are held from before the launch, as a slow disk would hold them, until the picture
-// writer and the reply store both have a write of the first screens waiting; then the test
-// settles and walks as above. What the walk sees is what stays once every writer is done.
+// The walk above meets the sandbox at rest because a wait for the disk waits for every writer
+// that works off the main thread. Here each writer in turn is held at the gate, as a slow disk
+// would hold it, with one write of its own asked for: the write must count from the ask (a
+// writer at the gate that does not count would let the wait return before it wrote), the walk
+// must not see it while it is held, and must see it as soon as the wait returns. The first row is
+// the launch itself: the writers are held from before it until the picture loader and the reply
+// store both have a write of the first screens waiting.
+class RowRecord : public pf::Record {
+    PF_OBJECT(RowRecord, pf::Record)
+};
+void RowRecord::declareClass(pf::ClassBuilder<RowRecord>& c) { c.field("text", "NSString"); }
+
 class SlowDiskSecretsTest : public SecretsTest {
 protected:
     void SetUp() override {
@@ -219,29 +235,166 @@ protected:
     }
     void TearDown() override {
         held.reset();
+        vk::VkDBHelper::setHelperForClass(RowRecord::staticClass(), nullptr);
         SecretsTest::TearDown();
+    }
+    // An entry of the walk, relative to the sandbox.
+    std::string relative(const std::string& path) const {
+        return std::filesystem::relative(path, sandboxRoot()).string();
+    }
+    // A file of `text` whose modification time is `days` before the clock's now.
+    void writeAged(const std::string& path, const std::string& text, double days) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+        const auto when = static_cast<time_t>(pf::RunLoop::main().clock().wallTime() - days * 24 * 3600);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
     }
     std::optional<testsupport::HeldDiskWriters> held;
 };
 
 TEST_F(SlowDiskSecretsTest, TheWalkSeesTheSandboxAsTheWritersLeaveIt) {
-    ASSERT_TRUE(waitUntil([] { return pf::DiskWrites::heldWriters() == 2; }));
-    settle();
-    const std::set<std::string> seen = listing(sandboxRoot());
-    held.reset();
-    ASSERT_TRUE(testsupport::waitForDiskWrites());
-    const std::set<std::string> left = listing(sandboxRoot());
-    std::vector<std::string> late, gone;
-    std::set_difference(left.begin(), left.end(), seen.begin(), seen.end(), std::back_inserter(late));
-    std::set_difference(seen.begin(), seen.end(), left.begin(), left.end(), std::back_inserter(gone));
-    EXPECT_TRUE(late.empty()) << "written after the walk:" << lines(late);
-    EXPECT_TRUE(gone.empty()) << "gone after the walk:" << lines(gone);
-    const auto under = [&](const std::string& folder) {
-        return std::any_of(left.begin(), left.end(),
-                           [&](const std::string& e) { return e.starts_with(folder) && e.ends_with(" bytes)"); });
+    pf::ImageLoader& pictures = pf::viewImageLoader();
+    const std::string fetched = server.url("/images/goods4.png?row=fetched");
+    const std::string stored = server.url("/images/goods4.png?row=stored");
+    const std::string reply = server.url("/user.php?action=getself&row=stored");
+    std::shared_ptr<pf::ImageLoadOperation> pictureLoad;
+    std::string agedPicture;
+    auto clearedCache = vk::VkFileCache::create("rows-cleared");
+    auto cleanedCache = vk::VkFileCache::create("rows-cleaned");
+    auto objects = vk::VkObjectCache::create(vk::VkMemoryCache::create(), vk::VkFileCache::create("rows-objects"));
+    pf::LocalPushClient inbox;
+    auto source = vk::VkFileDataSource::fileDataSourceWithDelegate(nullptr, "entry");
+    source->fileCache = vk::VkFileCache::create("rows-source");
+    auto model = std::make_shared<vk::VkBaseModel>();
+    model->fileCache = vk::VkFileCache::create("rows-model");
+    const std::string database = sandboxRoot() + "/rows.sqlite";
+    auto dbSource = vk::VkDBDataSource::dbDataSourceWithDelegate(nullptr, &RowRecord::staticClass());
+    auto downloads = vk::DownloadHelper::defaultSettings();
+    const std::string download = sandboxRoot() + "/Documents/rows.bin";
+    const std::string downloaded(5000, 'd');
+    server.addFile("/files/rows.bin", downloaded, "application/octet-stream");
+
+    struct Writer {
+        const char* name;
+        std::function<void()> ask;
+        // The ask alone makes the write count (false: it comes from work the ask starts).
+        bool countedAtOnce;
+        std::size_t atGate;
+        // Entries of the walk (prefixes) the write makes, and the ones it removes.
+        std::function<std::vector<std::string>()> appear, vanish;
     };
-    EXPECT_TRUE(under("Library/Caches/ImageCache/")) << "the screens' pictures are on the disk";
-    EXPECT_TRUE(under("RequestStore/")) << "and their stored replies";
+    using Paths = std::vector<std::string>;
+    const Writer writers[] = {
+        {"the first screens (picture loader and reply store)", [] {}, false, 2,
+         [] { return Paths{"Library/Caches/ImageCache/", "RequestStore/"}; }, [] { return Paths{}; }},
+        {"picture loader, a fetched picture",
+         [&] {
+             pictureLoad = pictures.load(fetched, 0, {},
+                                         [](const pf::ImagePtr&, const std::optional<pf::HttpError>&,
+                                            pf::ImageCacheType, const std::string&) {});
+         },
+         false, 1, [&] { return Paths{relative(pictures.diskPath(fetched))}; }, [] { return Paths{}; }},
+        {"picture loader, a stored picture",
+         [&] {
+             const auto bytes = pf::FileUtil::readFile(server.fixturesDir() + "/images/goods4.png");
+             ASSERT_TRUE(bytes);
+             pictures.store(stored, pf::UIImage::imageWithData(*bytes), *bytes);
+         },
+         true, 1, [&] { return Paths{relative(pictures.diskPath(stored))}; }, [] { return Paths{}; }},
+        {"picture loader, a clean-up",
+         [&] {
+             agedPicture = pictures.diskFolder() + "/aged";
+             writeAged(agedPicture, "old picture", 30);
+             pictures.cleanDisk();
+         },
+         true, 1, [] { return Paths{}; }, [&] { return Paths{relative(agedPicture)}; }},
+        {"reply store",
+         [&] {
+             centre->get(reply, 0, [](const pf::HttpResponse&, const pf::Bytes&) {},
+                         [](const pf::HttpResponse&, const pf::HttpError&) {});
+         },
+         false, 1, [&] { return Paths{relative(centre->store().pathFor(pf::HttpRequestCentre::storeKey(reply)))}; },
+         [] { return Paths{}; }},
+        {"reply store, emptied", [&] { centre->store().clear(); }, true, 1, [] { return Paths{}; },
+         [&] { return Paths{relative(centre->store().pathFor(pf::HttpRequestCentre::storeKey(reply)))}; }},
+        {"kit file cache, a clear",
+         [&] {
+             writeAged(clearedCache->diskCachePath() + "/entry", "entry", 0);
+             clearedCache->clearDisk();
+         },
+         true, 1, [] { return Paths{}; }, [] { return Paths{"Library/Caches/rows-cleared/entry"}; }},
+        {"kit file cache, a clean-up",
+         [&] {
+             writeAged(cleanedCache->diskCachePath() + "/entry", "entry", 30);
+             cleanedCache->cleanDisk();
+         },
+         true, 1, [] { return Paths{}; }, [] { return Paths{"Library/Caches/rows-cleaned/entry"}; }},
+        {"object cache, a background save", [&] { objects->saveObject(pf::Value("object"), pf::Value("k"), true); },
+         true, 1, [] { return Paths{"Library/Caches/rows-objects/" + vk::MD5("k")}; }, [] { return Paths{}; }},
+        {"push inbox",
+         [&] {
+             ASSERT_TRUE(inbox.start("key", pf::Dict()));
+             inbox.registerForRemoteNotifications();
+             writeAged(pf::LocalPushClient::inboxPath() + "/1.json", R"({"alert":"row"})", 0);
+             inbox.pollInbox();
+         },
+         true, 1, [] { return Paths{}; }, [] { return Paths{"Library/Caches/push-inbox/1.json"}; }},
+        {"file data source, a read", [&] { source->startGetData(); }, true, 1,
+         [] { return Paths{"Library/Caches/rows-source/"}; }, [] { return Paths{}; }},
+        {"kit model, a read", [&] { model->loadDataWith(pf::Value(source)); }, true, 1,
+         [] { return Paths{"Library/Caches/rows-model/"}; }, [] { return Paths{}; }},
+        {"database data source, a read",
+         [&] {
+             auto helper = std::make_shared<vk::VkDBHelper>(database);
+             vk::VkDBHelper::setHelperForClass(RowRecord::staticClass(), helper);
+             dbSource->dao = vk::VkBaseDao::daoWithEntityClass(&RowRecord::staticClass());  // opens it here
+             helper->close();
+             std::filesystem::remove(database);
+             dbSource->startGetData();
+         },
+         true, 1, [] { return Paths{"rows.sqlite"}; }, [] { return Paths{}; }},
+        {"download",
+         [&] { downloads->submit(downloads->download(server.url("/files/rows.bin"), download)); }, true, 1,
+         [&] { return Paths{relative(vk::DownloadHelper::partialPathFor(download)) + " (5000 bytes)"}; },
+         [] { return Paths{}; }},
+    };
+
+    // Whether the walk holds an entry under `prefix`.
+    auto has = [](const std::set<std::string>& walk, const std::string& prefix) {
+        auto it = walk.lower_bound(prefix);
+        return it != walk.end() && it->starts_with(prefix);
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        if (!held) {
+            // The clock stays: nothing but the next row's ask starts a write.
+            ASSERT_TRUE(waitForRequestsAndPictures());
+            ASSERT_EQ(0u, pf::DiskWrites::pending());
+            held.emplace();
+        }
+        w.ask();
+        if (w.countedAtOnce) {
+            EXPECT_LT(0u, pf::DiskWrites::pending()) << "not counted from the ask";
+        }
+        ASSERT_TRUE(waitUntil([&] { return pf::DiskWrites::heldWriters() >= w.atGate; }));
+        EXPECT_LE(pf::DiskWrites::heldWriters(), pf::DiskWrites::pending()) << "a writer at the gate does not count";
+        const std::set<std::string> atGate = listing(sandboxRoot());
+        ASSERT_TRUE(testsupport::waitForDiskWrites());
+        const std::set<std::string> seen = listing(sandboxRoot());
+        for (const auto& p : w.appear()) {
+            EXPECT_FALSE(has(atGate, p)) << p << " was written while held";
+            EXPECT_TRUE(has(seen, p)) << p << " is not there when the wait returns";
+        }
+        for (const auto& p : w.vanish()) {
+            EXPECT_TRUE(has(atGate, p)) << p << " was removed while held";
+            EXPECT_FALSE(has(seen, p)) << p << " is still there when the wait returns";
+        }
+        held.reset();
+    }
+    // The download's outcome comes through the main queue, and its file goes into place there.
+    ASSERT_TRUE(waitUntil([&] { return downloads->allDownloads().empty(); }));
+    EXPECT_TRUE(std::filesystem::exists(download));
 }
 
 }  // namespace

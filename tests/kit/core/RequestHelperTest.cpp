@@ -15,6 +15,7 @@
 #include "kit/core/RequestHelper.h"
 #include "kit/core/VkCommon.h"
 #include "kit/core/VkPerformance.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpRequestCentre.h"
@@ -178,6 +179,27 @@ TEST_F(RequestTest, ResumedDownloadAppendsOnlyAfterAMatchingRangeReply) {
         EXPECT_FALSE(fs::exists(vk::DownloadHelper::partialPathFor(dest)));
         EXPECT_TRUE(helper->allDownloads().empty());
     }
+}
+
+// A download's writing counts as a disk write from its start: held before it touches the disk,
+// it is pending at once, and a wait returns only once the whole body is in its partial file (the
+// file is moved into place afterwards, on the main thread).
+TEST_F(RequestTest, ADownloadsWritingCountsFromItsStartUntilTheBodyIsWritten) {
+    auto helper = vk::DownloadHelper::defaultSettings();
+    const std::string dest = (root / "out" / "data.bin").string();
+    const std::string partial = vk::DownloadHelper::partialPathFor(dest);
+    Outcome outcome;
+    {
+        testsupport::HeldDiskWriters held;
+        ASSERT_TRUE(start(*helper, server.url("/files/data.bin"), dest, false, outcome));
+        EXPECT_EQ(pf::DiskWrites::pending(), 1u) << "counted from the start";
+        ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+        EXPECT_EQ(readAll(partial), content);
+    }
+    ASSERT_TRUE(waitUntil([&] { return outcome.finished(); }));
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(readAll(dest), content);
+    EXPECT_EQ(pf::DiskWrites::pending(), 0u);
 }
 
 // A transfer that breaks keeps what arrived; the next call with resumption asks for the rest

@@ -282,10 +282,12 @@ TEST_F(Caches, AFileCacheFollowsTheSandboxAndItsBackgroundWritesCount) {
     {
         testsupport::HeldDiskWriters held;
         cache->saveObject(pf::Value(ad("later")), "k", true);
-        loop().runUntilIdle();  // the memory step, on the main queue
+        // Counted from the call: a wait on the main thread needs no main-queue step to land it.
         EXPECT_EQ(pf::DiskWrites::pending(), 1u);
         ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
         EXPECT_TRUE(fs::exists(file));
+        loop().runUntilIdle();  // the memory step
+        EXPECT_TRUE(cache->hasMemoryCachedForKey("k"));
     }
     EXPECT_FALSE(fs::exists(root + "/Library/Caches/moving"));
     {

@@ -12,6 +12,7 @@
 #include "kit/core/VkBaseDao.h"
 #include "kit/core/VkDBDataSource.h"
 #include "kit/core/VkFileDataSource.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/Record.h"
 #include "tests/support/TestSandbox.h"
@@ -357,4 +358,43 @@ TEST_F(DataAccessTest, BaseModelLoadsEntryOneOnlyForADataSource) {
     model->loadDataWith(pf::Value(source));
     waitForMainQueue();
     EXPECT_EQ(model->data, 1);
+}
+
+// Reads on the background queue that make what they read from when it is missing (a cache's
+// folder, the database's file) count as disk writes from the ask: held at the gate, each is
+// pending at once, and a wait returns only once what it made is there. (A read queued after a
+// test's sandbox had gone made its folder in the next test's sandbox.)
+TEST_F(DataAccessTest, ReadsThatMakeTheirFilesCountAsDiskWritesFromTheAsk) {
+    auto listener = std::make_shared<Listener>();
+    auto fileSource = vk::VkFileDataSource::fileDataSourceWithDelegate(listener, "news");
+    fileSource->fileCache = vk::VkFileCache::create("source-reads");
+    auto model = std::make_shared<CountingModel>();
+    model->fileCache = vk::VkFileCache::create("model-reads");
+    auto dbSource = vk::VkDBDataSource::dbDataSourceWithDelegate(listener, &Note::staticClass());
+    dbSource->dao = vk::VkBaseDao::daoWithEntityClass(&Note::staticClass());  // opens the database here
+    helper->close();
+    fs::remove(root / "test.sqlite");
+    const fs::path caches = root / "Library" / "Caches";
+    struct Case {
+        const char* reader;
+        std::function<void()> ask;
+        fs::path made;
+    };
+    const Case cases[] = {
+        {"file data source", [&] { fileSource->startGetData(); }, caches / "source-reads"},
+        {"model", [&] { model->loadDataWith(pf::Value(fileSource)); }, caches / "model-reads"},
+        {"database data source", [&] { dbSource->startGetData(); }, root / "test.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        {
+            testsupport::HeldDiskWriters held;
+            c.ask();
+            EXPECT_EQ(pf::DiskWrites::pending(), 1u) << "counted from the ask";
+            EXPECT_FALSE(fs::exists(c.made));
+            ASSERT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+            EXPECT_TRUE(fs::exists(c.made));
+        }
+        waitForMainQueue();  // the read's result
+    }
 }

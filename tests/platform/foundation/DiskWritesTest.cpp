@@ -60,15 +60,23 @@ TEST_F(DiskWritesTest, AWaitEndsAHoldAndReturnsOnceTheHeldWriteLanded) {
 }
 
 // A writer that gathers writes before it writes hears each wait that finds writes pending, so it
-// can write at once, and hears nothing more once its listener has gone.
+// can write at once, and hears nothing more once its listener has gone. From before it hears the
+// wait until the wait returns, a gatherer that looks sees somebody waiting and does not gather.
 TEST_F(DiskWritesTest, AGatheringWriterHearsEachWaitUntilItsListenerGoes) {
     int heard = 0;
-    auto listener = pf::DiskWrites::onWait([&] { ++heard; });
+    bool waitingWhenHeard = false;
+    auto listener = pf::DiskWrites::onWait([&] {
+        ++heard;
+        waitingWhenHeard = pf::DiskWrites::waiting();
+    });
     EXPECT_TRUE(pf::DiskWrites::waitUntilIdle(0));
     EXPECT_EQ(heard, 0) << "nothing pending: nobody to hurry";
     auto ticket = pf::DiskWrites::begin();
+    EXPECT_FALSE(pf::DiskWrites::waiting());
     EXPECT_FALSE(pf::DiskWrites::waitUntilIdle(0));
     EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(waitingWhenHeard);
+    EXPECT_FALSE(pf::DiskWrites::waiting()) << "the wait has returned";
     listener.reset();
     EXPECT_FALSE(pf::DiskWrites::waitUntilIdle(0));
     EXPECT_EQ(heard, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,36 @@ TEST_F(ReplyStoreTest, ALaterReadSeesTheLatestWriteAndEmptyingHidesEverythingAtO
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder())) ++files;
     EXPECT_EQ(1u, files);
+}
+
+// A wait for the disk never waits out the store's gathering, however the two begin: with the
+// batch's turn just queued (gathering already or not yet), before its turn was started (a staged
+// reply), or while its turn is queued behind another (a clear held at the gate). The store here
+// gathers for a minute: a wait that waited it out would miss its bound.
+TEST_F(ReplyStoreTest, AWaitForTheDiskNeverWaitsOutTheGathering) {
+    struct Case {
+        const char* batch;
+        std::function<void(pf::ReplyStore&)> ask;
+    };
+    const Case cases[] = {
+        {"queued", [](pf::ReplyStore& s) { s.save("http://h/a", 200, bytes("a")); }},
+        {"staged", [](pf::ReplyStore& s) { s.stage("http://h/a", 200, bytes("a"), s.epoch()); }},
+        {"queued behind a clear",
+         [this](pf::ReplyStore& s) {
+             s.clear();
+             ASSERT_TRUE(waitUntil([] { return pf::DiskWrites::heldWriters() == 1; }));
+             s.save("http://h/a", 200, bytes("a"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        pf::ReplyStore store(folder(), 60.0);
+        testsupport::HeldDiskWriters held;
+        c.ask(store);
+        EXPECT_TRUE(pf::DiskWrites::waitUntilIdle(10));
+        EXPECT_TRUE(fileText(store.pathFor("http://h/a")).ends_with("\na"));
+        store.clear();
+    }
 }
 
 // A store named by a relative folder (the shared centre's is) keeps its files in the caches
