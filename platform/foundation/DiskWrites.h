@@ -4,7 +4,8 @@
 // they are on the disk or dropped, so that whoever reads or removes those folders as a whole can
 // first wait until the disk is at rest: tests, before they look at a sandbox or remove it. The
 // writers never wait for each other or for a waiter here; they wait only at the gate (`pass`),
-// and only while a test holds them. The application does not wait for them on the main thread.
+// and only while a test holds them. The application waits for them on the main thread only as it
+// quits, bounded, so the writes it asked for land.
 #include <cstddef>
 #include <functional>
 #include <memory>
