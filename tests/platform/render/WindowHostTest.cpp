@@ -1,9 +1,10 @@
 // The real desktop window under a virtual X server: a synthetic mouse click taps a button,
-// and the window repaints only when something changed.
+// the window repaints only what changed, and at rest it sleeps until a post wakes it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -19,15 +20,21 @@ using namespace pf;
 
 namespace {
 
-TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
-    if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+// Draws on the process's virtual display, or says why the case cannot run.
+std::string startDisplay() {
+    if (!test::onPath("Xvfb")) return "Xvfb is not installed";
     const std::string already = render::WindowHost::platformName();
     if (!already.empty() && already != "xcb")
-        GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
+        return "this process already draws with \"" + already + "\"; run the case on its own (ctest does)";
     const test::VirtualDisplay* xvfb = test::processDisplay();
-    if (!xvfb) GTEST_SKIP() << "no virtual display could be started";
+    if (!xvfb) return "no virtual display could be started";
     setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return {};
+}
+
+TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
 
     test::UIHarness ui;
     auto root = make<UIViewController>();
@@ -44,7 +51,7 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     render::WindowHost host(ui.windowPtr());
     host.show();
     for (int i = 0; i < 100 && (!host.isExposed() || host.paintCount() == 0); ++i) host.processEventsFor(0.05);
-    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb->display();
+    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << std::getenv("DISPLAY");
     ASSERT_GT(host.paintCount(), 0);
 
     host.postMouseClick({187, 322});
@@ -87,14 +94,7 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
 // At rest the host sleeps with no timer armed; a call posted from another thread runs at the
 // desktop loop's next turn, and a label that changes repaints its own rectangle, not the window.
 TEST(WindowHostTest, AtRestItSleepsAPostWakesItAndAChangeRepaintsOnlyWhatChanged) {
-    if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    const std::string already = render::WindowHost::platformName();
-    if (!already.empty() && already != "xcb")
-        GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
-    const test::VirtualDisplay* xvfb = test::processDisplay();
-    if (!xvfb) GTEST_SKIP() << "no virtual display could be started";
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
 
     test::UIHarness ui;
     auto root = make<UIViewController>();
