@@ -4,6 +4,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -127,10 +128,21 @@ TEST_F(FrameDemandTest, AnimationsAndScrollsAskForFramesUntilTheyEnd) {
         EXPECT_TRUE(wantsAFrame());
         advance(RunLoop::kFrameInterval);
         ++frames;
+        // On the way by whole points, so its pictures land on whole pixels.
+        if (scroll->isDecelerating()) {
+            EXPECT_EQ(std::round(scroll->contentOffset().y), scroll->contentOffset().y);
+        }
     }
     EXPECT_GT(frames, 10);
     EXPECT_FALSE(scroll->isDecelerating());
     advance(0.1);
+    EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
+
+    // Out of the window (a banner under another screen) an animated scroll arrives at once.
+    scroll->removeFromSuperview();
+    scroll->setContentOffset({0, 375}, true);
+    advance(RunLoop::kFrameInterval);
+    EXPECT_EQ(CGPoint(0, 375), scroll->contentOffset());
     EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
 }
 
