@@ -112,6 +112,8 @@ void RunLoop::dropScheduled() {
     m_timers.clear();
     m_links.clear();
     m_frameObservers.clear();
+    m_everyFrameObservers = 0;
+    m_frameRequested = false;
 }
 
 RunLoop& RunLoop::main() {
@@ -165,8 +167,25 @@ void RunLoop::post(std::function<void()> fn) {
             return;
         }
         m_posted.push_back(std::move(fn));
+        if (m_wakeHandler && !m_wakePending) {
+            m_wakePending = true;
+            m_wakeHandler();
+        }
     }
     m_postSignal.notify_all();
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::function<void()> old;
+    std::lock_guard lock(m_postMutex);
+    old.swap(m_wakeHandler);
+    m_wakeHandler = std::move(handler);
+    // Something already waits: the new host hears of it.
+    m_wakePending = false;
+    if (m_wakeHandler && !m_posted.empty()) {
+        m_wakePending = true;
+        m_wakeHandler();
+    }
 }
 
 bool RunLoop::hasPendingPosts() const {
@@ -194,19 +213,34 @@ std::shared_ptr<Timer> RunLoop::performAfter(double delay, std::function<void()>
 
 void RunLoop::addDisplayLink(const std::shared_ptr<DisplayLink>& link, RunLoopMode modes) {
     if (!link || !link->isValid()) return;
-    if (!wantsFrames()) m_nextFrameTime = std::max(m_nextFrameTime, now());
+    if (!hasFrameClients()) m_nextFrameTime = std::max(m_nextFrameTime, now());
     m_links.push_back({link, modes});
 }
 
-std::uint64_t RunLoop::addFrameObserver(std::function<void(double)> fn) {
-    if (!wantsFrames()) m_nextFrameTime = std::max(m_nextFrameTime, now());
+std::uint64_t RunLoop::addFrameObserver(std::function<void(double)> fn, FrameDemand demand) {
+    if (!hasFrameClients()) m_nextFrameTime = std::max(m_nextFrameTime, now());
     const auto token = m_nextFrameObserver++;
-    m_frameObservers.emplace_back(token, std::make_shared<std::function<void(double)>>(std::move(fn)));
+    m_frameObservers.push_back({token, demand, std::make_shared<std::function<void(double)>>(std::move(fn))});
+    if (demand == FrameDemand::EveryFrame) ++m_everyFrameObservers;
     return token;
 }
 
 void RunLoop::removeFrameObserver(std::uint64_t token) {
-    std::erase_if(m_frameObservers, [token](const auto& o) { return o.first == token; });
+    for (auto it = m_frameObservers.begin(); it != m_frameObservers.end(); ++it) {
+        if (it->token != token) continue;
+        if (it->demand == FrameDemand::EveryFrame) --m_everyFrameObservers;
+        m_frameObservers.erase(it);
+        return;
+    }
+}
+
+void RunLoop::requestFrame() { m_frameRequested = true; }
+
+bool RunLoop::needsFrame() const {
+    if (m_frameRequested || m_everyFrameObservers > 0) return true;
+    return std::any_of(m_links.begin(), m_links.end(), [this](const auto& l) {
+        return l.link->isValid() && !l.link->paused && modeIncludes(l.modes, m_mode);
+    });
 }
 
 void RunLoop::setCurrentMode(RunLoopMode mode) {
@@ -218,6 +252,7 @@ bool RunLoop::runPosted() {
     {
         std::lock_guard lock(m_postMutex);
         batch.swap(m_posted);
+        m_wakePending = false;
     }
     for (auto& fn : batch) fn();
     return !batch.empty();
@@ -249,16 +284,18 @@ bool RunLoop::fireDueTimers(double t) {
     return !due.empty();
 }
 
-bool RunLoop::wantsFrames() const {
+bool RunLoop::hasFrameClients() const {
     if (!m_frameObservers.empty()) return true;
     return std::any_of(m_links.begin(), m_links.end(), [](const auto& l) { return l.link->isValid(); });
 }
 
 bool RunLoop::runFrameIfDue(double t) {
-    if (!wantsFrames() || t < m_nextFrameTime) return false;
-    const double previous = m_nextFrameTime;
+    if (!hasFrameClients() || t < m_nextFrameTime) return false;
+    // The frame times move on whether or not a frame runs, so a frame that is asked for runs at
+    // the time it would have had if frames had run all along.
     m_nextFrameTime += kFrameInterval;
     if (m_nextFrameTime <= t) m_nextFrameTime = t + kFrameInterval;
+    if (!needsFrame()) return false;
 
     const auto links = m_links;
     for (const auto& l : links) {
@@ -269,14 +306,15 @@ bool RunLoop::runFrameIfDue(double t) {
         if (cb) cb(*l.link);
     }
     std::erase_if(m_links, [](const auto& l) { return !l.link->isValid(); });
+    // What the links changed is part of this frame; what the observers ask for is another one.
+    m_frameRequested = false;
     const auto observers = m_frameObservers;
     for (const auto& observer : observers) {
-        const auto token = observer.first;
+        const auto token = observer.token;
         const bool stillThere = std::any_of(m_frameObservers.begin(), m_frameObservers.end(),
-                                            [token](const auto& o) { return o.first == token; });
-        if (stillThere) (*observer.second)(t);
+                                            [token](const auto& o) { return o.token == token; });
+        if (stillThere) (*observer.fn)(t);
     }
-    (void)previous;
     return true;
 }
 
@@ -295,15 +333,15 @@ bool RunLoop::runUntilIdle(int maxPasses) {
     return false;
 }
 
-double RunLoop::nextDeadline() const {
+double RunLoop::nextDeadline(bool frameGrid) const {
     double next = std::numeric_limits<double>::infinity();
     for (const auto& s : m_timers)
         if (s.timer->isValid() && modeIncludes(s.modes, m_mode)) next = std::min(next, s.timer->fireDate());
-    if (wantsFrames()) next = std::min(next, m_nextFrameTime);
+    if (frameGrid ? hasFrameClients() : needsFrame()) next = std::min(next, m_nextFrameTime);
     return next;
 }
 
-double RunLoop::timeToNextEvent() const { return std::max(0.0, nextDeadline() - now()); }
+double RunLoop::timeToNextEvent() const { return std::max(0.0, nextDeadline(false) - now()); }
 
 void RunLoop::advance(double seconds) {
     auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
@@ -314,7 +352,7 @@ void RunLoop::advance(double seconds) {
     const double end = now() + std::max(seconds, 0.0);
     runUntilIdle();
     while (true) {
-        const double next = nextDeadline();
+        const double next = nextDeadline(true);
         if (next > end) break;
         if (next > now()) manual->advanceTo(next);
         runUntilIdle();
@@ -337,12 +375,14 @@ void RunLoop::run() {
     }
     while (true) {
         runUntilIdle();
-        const double wait = std::min(timeToNextEvent(), 1.0);
+        const double wait = timeToNextEvent();
         std::unique_lock lock(m_postMutex);
         if (m_stopRequested) break;
         if (!m_posted.empty()) continue;
-        m_postSignal.wait_for(lock, std::chrono::duration<double>(wait),
-                              [this] { return !m_posted.empty() || m_stopRequested; });
+        const auto woken = [this] { return !m_posted.empty() || m_stopRequested; };
+        // Nothing due: asleep until a call is posted or the loop is stopped.
+        if (std::isinf(wait)) m_postSignal.wait(lock, woken);
+        else m_postSignal.wait_for(lock, std::chrono::duration<double>(wait), woken);
         if (m_stopRequested) break;
     }
 }

@@ -4,6 +4,10 @@
 // injected: the system clock in the application, a manual clock in tests, which `advance` moves
 // forward in frame steps so timers and animations interleave as they would on a device.
 //
+// Frames run on demand: only while a display link runs, an observer wants every frame, or
+// somebody asked for the next one (`requestFrame`: an animation, a view to lay out or draw). At
+// rest nothing is due but the timers, and the loop sleeps until one is due or a call is posted.
+//
 // Everything except `post` belongs to the main thread.
 #include <atomic>
 #include <chrono>
@@ -127,6 +131,13 @@ public:
 
     // ----- the main queue: callable from any thread -----
     void post(std::function<void()> fn);
+    // For a host that runs this loop inside an event loop of its own (the desktop window): called
+    // on the posting thread when a call is posted to a loop with nothing posted waiting, so the
+    // host wakes at once and runs the loop. Calls are coalesced: the next one comes only after the
+    // loop has taken what was posted. The call holds the loop's post lock: it must only hand the
+    // wake-up on (post an event), never call into this loop. Setting an empty handler waits for a
+    // call in progress, so a host that clears it as it goes is never called afterwards.
+    void setWakeHandler(std::function<void()> handler);
 
     // ----- timers -----
     void addTimer(const std::shared_ptr<Timer>& timer, RunLoopMode modes = RunLoopMode::Default);
@@ -137,10 +148,19 @@ public:
 
     // ----- frames -----
     void addDisplayLink(const std::shared_ptr<DisplayLink>& link, RunLoopMode modes);
-    // Work done once per frame while at least one observer or display link exists (animation,
-    // layout, painting). Answers a token for removal.
-    std::uint64_t addFrameObserver(std::function<void(double now)> fn);
+    // Work done in frames (animation, layout, painting). An observer that wants every frame keeps
+    // frames coming for as long as it is registered (the headless snapshot tour's recorder); one
+    // that runs on request makes no frame run, it only takes part in those that run for another
+    // reason (a request, a running display link). Answers a token for removal.
+    enum class FrameDemand { EveryFrame, OnRequest };
+    std::uint64_t addFrameObserver(std::function<void(double now)> fn, FrameDemand demand = FrameDemand::EveryFrame);
     void removeFrameObserver(std::uint64_t token);
+    // Asks for one frame at the next frame time (main thread). A frame's work that needs another
+    // frame asks again.
+    void requestFrame();
+    // Whether a frame is wanted: requested, a display link that runs in the current mode and is
+    // not paused, or an observer that wants every frame.
+    bool needsFrame() const;
 
     // ----- modes -----
     RunLoopMode currentMode() const { return m_mode; }
@@ -159,11 +179,13 @@ public:
     // Blocks the calling (main) thread until something is posted or `realSeconds` pass in real
     // time; used while waiting for work that other threads do. Answers whether a post arrived.
     bool waitForPost(double realSeconds);
-    // The application's loop: runs until `stop`, waiting between deadlines.
+    // The application's loop (headless): runs until `stop`, sleeping until the next timer or
+    // frame is due or a call is posted.
     void run();
     void stop();
 
-    // Seconds until the next timer or frame is due (infinity when nothing is scheduled).
+    // Seconds until the next timer of the current mode or a wanted frame is due (infinity when
+    // nothing is).
     double timeToNextEvent() const;
     bool hasPendingPosts() const;
     std::size_t timerCount() const { return m_timers.size(); }
@@ -180,8 +202,11 @@ private:
     bool runPosted();
     bool fireDueTimers(double now);
     bool runFrameIfDue(double now);
-    bool wantsFrames() const;
-    double nextDeadline() const;
+    // Anything that could take a frame: observers, valid display links.
+    bool hasFrameClients() const;
+    // The next timer or frame time; `frameGrid` counts frame times even when no frame is wanted
+    // (the manual clock steps through them, so frames keep the times they would have had).
+    double nextDeadline(bool frameGrid) const;
     // Invalidates and forgets every timer, display link and frame observer.
     void dropScheduled();
 
@@ -191,11 +216,20 @@ private:
     std::deque<std::function<void()>> m_posted;
     bool m_stopRequested = false;
     bool m_retired = false;  // replaced as the main loop; posts become strays (under m_postMutex)
+    std::function<void()> m_wakeHandler;  // under m_postMutex
+    bool m_wakePending = false;           // the handler was called and the loop has not run since
 
     std::vector<ScheduledTimer> m_timers;
     std::vector<ScheduledLink> m_links;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void(double)>>>> m_frameObservers;
+    struct FrameObserver {
+        std::uint64_t token;
+        FrameDemand demand;
+        std::shared_ptr<std::function<void(double)>> fn;
+    };
+    std::vector<FrameObserver> m_frameObservers;
     std::uint64_t m_nextFrameObserver = 1;
+    std::size_t m_everyFrameObservers = 0;
+    bool m_frameRequested = false;
     double m_nextFrameTime = 0;
     RunLoopMode m_mode = RunLoopMode::Default;
 };

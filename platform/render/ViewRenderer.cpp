@@ -1,6 +1,9 @@
 #include "platform/render/ViewRenderer.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <algorithm>
 #include <optional>
 
@@ -59,7 +62,12 @@ struct TreePainter {
     QPainter& p;
     double now;
     CGContext& context;  // wraps `p` for the views' own drawing
+    QRect clip;          // device pixels being painted again; empty: everything
 };
+
+// Text and shadows may reach a little past a view's bounds: a view that far from the clip is
+// still painted.
+constexpr double kOverhangPoints = 16;
 
 // A rounded, clipping view whose content is one picture covering it, shrunk onto whole device
 // pixels (qt::shrunkBitmap), is filled with that picture through its rounded shape: far cheaper
@@ -186,6 +194,17 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         else dx = b.width() * k;
         p.translate(dx, dy);
     }
+    // Views wholly outside the part painted again are skipped, with their subtrees when they
+    // clip them or have none; a view that does not clip may hold some that reach into it.
+    const bool ownPainted =
+        tree.clip.isEmpty() ||
+        p.worldTransform()
+            .mapRect(local.adjusted(-kOverhangPoints, -kOverhangPoints, kOverhangPoints, kOverhangPoints))
+            .intersects(tree.clip);
+    if (!ownPainted && (v.clipsToBounds() || v.subviews().empty())) {
+        p.setWorldTransform(outerTransform);
+        return;
+    }
     p.setOpacity(outerOpacity * alpha);
     const std::optional<RoundedPicture> roundedPicture = roundedPictureOf(v, p, b, local);
     // The painter's whole state is saved only around a clip; otherwise what a view changes (its
@@ -195,7 +214,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
 
     // An opaque picture that covers a rounded view hides its background (but for a trace in the
     // smoothed edge pixels): the background's rounded fill is left out.
-    const bool backgroundHidden = roundedPicture && roundedPicture->placed.opaque;
+    const bool backgroundHidden = (roundedPicture && roundedPicture->placed.opaque) || !ownPainted;
     if (const UIColorPtr bg = v.presentationBackgroundColor(); bg && bg->alpha() > 0 && !backgroundHidden) {
         if (bg->patternImage()) {
             QPainterPath area = shape;
@@ -210,7 +229,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         }
     }
     if (roundedPicture) {
-        paintRoundedPicture(p, *roundedPicture, shape);
+        if (ownPainted) paintRoundedPicture(p, *roundedPicture, shape);
     } else {
         if (clips) {
             if (radius > 0 && !cornersNeedClipping(v, b, radius)) {
@@ -222,18 +241,20 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
                 p.setClipRect(local, Qt::IntersectClip);
             }
         }
-        if (const UIImagePtr contents = v.layer()->contents()) {
+        if (const UIImagePtr contents = ownPainted ? v.layer()->contents() : nullptr) {
             const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             qt::drawPicture(p, *contents, local);
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         }
         p.translate(-b.x(), -b.y());
-        qt::beginDrawing(tree.context, b.size);
-        UIGraphicsPushContext(tree.context);
-        v.drawContent(tree.context);
-        UIGraphicsPopContext();
-        qt::endDrawing(tree.context);
+        if (ownPainted) {
+            qt::beginDrawing(tree.context, b.size);
+            UIGraphicsPushContext(tree.context);
+            v.drawContent(tree.context);
+            UIGraphicsPopContext();
+            qt::endDrawing(tree.context);
+        }
         // Subviews that lie wholly outside a clipping view are skipped. (A copy: drawing may
         // change the tree.)
         const auto subviews = v.subviews();
@@ -244,7 +265,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         }
         p.translate(b.x(), b.y());
     }
-    if (v.layer()->borderWidth() > 0) paintBorder(v, p, shape, local, radius, corners);
+    if (ownPainted && v.layer()->borderWidth() > 0) paintBorder(v, p, shape, local, radius, corners);
     if (clips) p.restore();
     p.setWorldTransform(outerTransform);
     p.setOpacity(outerOpacity);
@@ -256,7 +277,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
 void paintTree(UIView& view, CGContext& context) {
     QPainter& p = qt::painterOf(context);
     auto wrapped = qt::wrapPainter(p, view.bounds().size, context.scale());
-    TreePainter tree{p, RunLoop::main().now(), *wrapped};
+    TreePainter tree{p, RunLoop::main().now(), *wrapped, {}};
     paintView(view, tree, true);
 }
 
@@ -274,8 +295,12 @@ bool coversItsPicture(UIView& view, CGSize size, CGFloat scale) {
 }  // namespace
 
 std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
-    qt::ensureGuiApplication();
     if (scale <= 0) scale = UIScreen::mainScreen()->scale();
+    return qt::imageFromBitmap(renderBitmap(view, scale), scale);
+}
+
+QImage renderBitmap(UIView& view, CGFloat scale) {
+    qt::ensureGuiApplication();
     view.layoutIfNeeded();
     const CGSize size = view.bounds().size;
     const int width = static_cast<int>(std::ceil(size.width * scale)), height = static_cast<int>(std::ceil(size.height * scale));
@@ -290,10 +315,24 @@ std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
         QPainter p(&image);
         p.scale(scale, scale);
         auto wrapped = qt::wrapPainter(p, size, scale);
-        TreePainter tree{p, RunLoop::main().now(), *wrapped};
+        TreePainter tree{p, RunLoop::main().now(), *wrapped, {}};
         paintView(view, tree, true);
     }
-    return qt::imageFromBitmap(std::move(image), scale);
+    return image;
+}
+
+void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& region) {
+    if (region.isEmpty()) return;
+    view.layoutIfNeeded();
+    QPainter p(&bitmap);
+    p.setClipRegion(region);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(region.boundingRect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.scale(scale, scale);
+    auto wrapped = qt::wrapPainter(p, view.bounds().size, scale);
+    TreePainter tree{p, RunLoop::main().now(), *wrapped, region.boundingRect()};
+    paintView(view, tree, true);
 }
 
 bool writePng(UIView& view, const std::string& path, CGFloat scale) {

@@ -10,6 +10,9 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIView.h"
 
+class QImage;
+class QRegion;
+
 namespace pf::render {
 
 // A picture of the view and everything in it, its bounds size at `scale` pixels per point
@@ -19,5 +22,11 @@ std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale = 0);
 bool writePng(UIView& view, const std::string& path, CGFloat scale = 0);
 // Paints the view's tree into a drawing context, the view's top left at the context's origin.
 void paintTree(UIView& view, CGContext& context);
+
+// The bitmap of renderView, for a host that keeps it between paints (the desktop window).
+QImage renderBitmap(UIView& view, CGFloat scale);
+// Paints again the parts `region` (pixels) of such a bitmap of the view at `scale`: they are
+// cleared and the tree painted with them as the clip; views that lie wholly outside are skipped.
+void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& region);
 
 }  // namespace pf::render

@@ -1,13 +1,18 @@
 #include "platform/render/WindowHost.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
+#include <QImage>
 #include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRasterWindow>
+#include <QRegion>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -21,8 +26,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
@@ -111,13 +118,46 @@ std::optional<std::pair<TextCommand, bool>> editingCommand(QKeyEvent* e) {
 // The editor being typed into, when it edits as the desktop's editors do.
 TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstResponder().get()); }
 
+// What a changed view's rectangle is widened by before it is painted again: antialiased edges,
+// text and shadows reach a little past their bounds.
+constexpr double kDirtyMarginPoints = 2;
+
 class HostWindow : public QRasterWindow {
 public:
     std::weak_ptr<UIWindow> window;
     int paints = 0;
+    QRect lastPaint;
     bool pressed = false;
     // The window has gone: the desktop closed it or another program destroyed it.
     std::function<void()> gone;
+    // The screen as last painted, at `pictureScale` pixels per point; `stale` parts (its pixels)
+    // are painted again before the next paint shows it, all of it when `pictureStale`.
+    QImage picture;
+    double pictureScale = 0;
+    bool pictureStale = true;
+    QRegion stale;
+
+    // The tree changed: `whole`, or in `rects` (window points). Only those parts are painted
+    // again, into the picture and on the window.
+    void invalidate(bool whole, const std::vector<CGRect>& rects) {
+        if (whole || picture.isNull()) {
+            pictureStale = true;
+            update();
+            return;
+        }
+        const Letterbox lb = placement();
+        for (const CGRect& r : rects) {
+            const CGRect wide = r.insetBy(-kDirtyMarginPoints, -kDirtyMarginPoints);
+            const QRect pixels(QPoint(static_cast<int>(std::floor(wide.minX() * pictureScale)),
+                                      static_cast<int>(std::floor(wide.minY() * pictureScale))),
+                               QPoint(static_cast<int>(std::ceil(wide.maxX() * pictureScale)) - 1,
+                                      static_cast<int>(std::ceil(wide.maxY() * pictureScale)) - 1));
+            stale += pixels & picture.rect();
+            update(QRectF(lb.origin.x + wide.minX() * lb.scale, lb.origin.y + wide.minY() * lb.scale,
+                          wide.width() * lb.scale, wide.height() * lb.scale)
+                       .toAlignedRect());
+        }
+    }
 
     Letterbox placement() const {
         auto w = window.lock();
@@ -127,19 +167,31 @@ public:
     CGPoint toScreen(const QPointF& p) const { return placement().toScreen({p.x(), p.y()}); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         auto w = window.lock();
         if (!w) return;
         ++paints;
+        lastPaint = e->region().boundingRect();
         const Letterbox lb = placement();
         const CGSize screen = w->bounds().size;
-        QPainter p(this);
-        p.fillRect(QRectF(0, 0, width(), height()), QColor(0x20, 0x20, 0x20));
         // Painted at the window's own resolution, not stretched from a phone-sized picture.
-        auto image = renderView(*w, devicePixelRatio() * lb.scale);
-        if (image)
-            p.drawImage(QRectF(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale),
-                        qt::bitmapOf(*image));
+        const double scale = devicePixelRatio() * lb.scale;
+        const QSize size(std::max(1, static_cast<int>(std::ceil(screen.width * scale))),
+                         std::max(1, static_cast<int>(std::ceil(screen.height * scale))));
+        if (pictureStale || picture.size() != size || pictureScale != scale) {
+            picture = renderBitmap(*w, scale);
+            pictureScale = scale;
+            pictureStale = false;
+            stale = QRegion();
+        } else if (!stale.isEmpty()) {
+            repaintBitmap(*w, picture, scale, stale);
+            stale = QRegion();
+        }
+        // What the desktop asks for beyond that (an expose) comes from the picture as it is.
+        QPainter p(this);
+        p.setClipRegion(e->region());
+        p.fillRect(lastPaint, QColor(0x20, 0x20, 0x20));
+        p.drawImage(QRectF(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale), picture);
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto w = window.lock();
@@ -313,13 +365,53 @@ void watchPlatformMessages(QtMsgType type, const QMessageLogContext& context, co
 struct WindowHost::Impl {
     std::shared_ptr<UIWindow> window;
     std::unique_ptr<HostWindow> host;
+    // Runs the main run loop when its next timer or wanted frame is due; stopped while nothing is.
     std::unique_ptr<QTimer> timer;
+    std::chrono::steady_clock::time_point timerDue;
+    // The run loop whose posts wake the host (tests install new main loops).
+    RunLoop* wakingLoop = nullptr;
     std::uint64_t displayToken = 0;
     std::uint64_t paintedGeneration = 0;
+    std::uint64_t paintedWholeGeneration = 0;
     int instanceLock = -1;  // held while the window lives; the system drops it when we exit
     std::unique_ptr<DestroyWatch> destroyWatch;
     bool gone = false;
     bool ownsLastWords = false;
+
+    // Runs what is due, then sleeps until the next thing is.
+    void runLoop() {
+        RunLoop::main().runUntilIdle(1000);
+        sleepUntilDue();
+    }
+    // Arms the timer for the run loop's next deadline, or stops it when nothing is due; asked
+    // after each pass and before the desktop loop blocks, since what the desktop's events did
+    // (a click, a key) may want a frame.
+    void sleepUntilDue() {
+        RunLoop& loop = RunLoop::main();
+        if (&loop != wakingLoop) wakeOnPosts(loop);
+        const double wait = loop.timeToNextEvent();
+        if (std::isinf(wait)) {
+            timer->stop();
+            return;
+        }
+        const auto ms = static_cast<int>(std::ceil(std::min(wait, 86400.0) * 1000));
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        // Armed for that time already: left alone rather than restarted at every event.
+        if (timer->isActive() && due >= timerDue - std::chrono::milliseconds(1) && due <= timerDue + std::chrono::milliseconds(1))
+            return;
+        timerDue = due;
+        timer->start(ms);
+    }
+    // A call posted to the loop from any thread queues one call of runLoop on the desktop loop
+    // (the run loop coalesces them); queued calls die with the timer, their context.
+    void wakeOnPosts(RunLoop& loop) {
+        if (wakingLoop) wakingLoop->setWakeHandler({});
+        wakingLoop = &loop;
+        QTimer* context = timer.get();
+        loop.setWakeHandler([this, context] {
+            QMetaObject::invokeMethod(context, [this] { runLoop(); }, Qt::QueuedConnection);
+        });
+    }
 };
 
 namespace {
@@ -372,22 +464,26 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
     const auto& profile = UIScreen::mainScreen()->profile();
     m_impl->host->resize(static_cast<int>(profile.width), static_cast<int>(profile.height));
     m_impl->host->setMinimumSize(QSize(static_cast<int>(profile.width / 2), static_cast<int>(profile.height / 2)));
-    // Repaint only when the tree changed since the last paint or something is animating.
+    // Repaint what changed since the last paint: the rectangles the views marked, or everything.
     m_impl->displayToken = ViewAnimator::addDisplayObserver([impl](double) {
         const auto generation = UIView::displayGeneration();
-        if (generation != impl->paintedGeneration || ViewAnimator::shared().hasActiveAnimations()) {
-            impl->paintedGeneration = generation;
-            impl->host->update();  // marks the whole window dirty and asks for a paint
-        }
+        if (generation == impl->paintedGeneration) return;
+        impl->paintedGeneration = generation;
+        const auto whole = UIView::wholeDisplayGeneration();
+        const bool everything = whole != impl->paintedWholeGeneration;
+        impl->paintedWholeGeneration = whole;
+        impl->host->invalidate(everything, impl->window->takeDirtyRects());
     });
-    // The main run loop runs inside the desktop loop: a timer wakes it when its next work is due.
+    // The main run loop runs inside the desktop loop: a timer wakes it when its next work is due
+    // (precisely: frames are due at their times), a post from another thread at once.
     m_impl->timer = std::make_unique<QTimer>();
     m_impl->timer->setSingleShot(true);
-    QObject::connect(m_impl->timer.get(), &QTimer::timeout, [impl] {
-        RunLoop::main().runUntilIdle(1000);
-        const double wait = std::min(RunLoop::main().timeToNextEvent(), 0.016);
-        impl->timer->start(static_cast<int>(wait * 1000));
-    });
+    m_impl->timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_impl->timer.get(), &QTimer::timeout, [impl] { impl->runLoop(); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_impl->timer.get(),
+                         [impl] { impl->sleepUntilDue(); });
+    m_impl->wakeOnPosts(RunLoop::main());
     m_impl->timer->start(0);
 }
 
@@ -396,6 +492,8 @@ WindowHost::~WindowHost() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(m_impl->destroyWatch.get());
     if (m_impl->ownsLastWords) lastWordsSlot() = nullptr;
     ViewAnimator::removeDisplayObserver(m_impl->displayToken);
+    // No post wakes the host once it has gone; queued wake-ups go with the timer.
+    if (m_impl->wakingLoop) m_impl->wakingLoop->setWakeHandler({});
     if (m_impl->timer) m_impl->timer->stop();
     if (m_impl->instanceLock >= 0) close(m_impl->instanceLock);
 }
@@ -437,6 +535,15 @@ void WindowHost::onDisplayLost(std::function<void()> lastWords) {
     m_impl->ownsLastWords = true;
 }
 int WindowHost::paintCount() const { return m_impl->host->paints; }
+CGRect WindowHost::lastPaintRect() const {
+    const QRect r = m_impl->host->lastPaint;
+    return {static_cast<CGFloat>(r.x()), static_cast<CGFloat>(r.y()), static_cast<CGFloat>(r.width()),
+            static_cast<CGFloat>(r.height())};
+}
+double WindowHost::nextWakeIn() const {
+    if (!m_impl->timer->isActive()) return std::numeric_limits<double>::infinity();
+    return m_impl->timer->remainingTime() / 1000.0;
+}
 
 void WindowHost::processEventsFor(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -5,7 +5,9 @@
 // keyboard (input-method text included) goes to the first responder, all through the same
 // mapping as the picture. Tab and Shift-Tab move between the text fields of the screen; Return
 // and Escape answer an alert and Escape closes what can be closed (UIWindow's keys). It
-// repaints only when something changed and drives the main run loop from the desktop loop.
+// repaints only what changed (the rectangles the views mark, painted again into a picture of the
+// screen it keeps) and drives the main run loop from the desktop loop: it sleeps until the run
+// loop's next timer or wanted frame is due, and a call posted from any thread wakes it at once.
 // However the window goes (the desktop closes it, another program destroys it, the display
 // goes away) the desktop loop ends, so the program can run its quit path and end.
 #include <functional>
@@ -89,6 +91,11 @@ public:
     CGRect inputMethodCaretRect() const;
     // How many times the window has painted (tests check that idle frames paint nothing).
     int paintCount() const;
+    // The bounding rectangle of what the last paint covered, in window points.
+    CGRect lastPaintRect() const;
+    // Seconds until the host runs the main run loop again unless something wakes it (infinity
+    // while it sleeps with nothing due).
+    double nextWakeIn() const;
 
 private:
     struct Impl;

@@ -48,19 +48,19 @@ std::shared_ptr<CABasicAnimation> CABasicAnimation::animationWithKeyPath(std::st
 
 void CALayer::setCornerRadius(CGFloat r) {
     m_cornerRadius = std::max<CGFloat>(0, r);
-    UIView::markDisplayDirty();
+    if (m_view) m_view->setNeedsDisplay();
 }
 void CALayer::setMaskedCorners(unsigned corners) {
     m_maskedCorners = corners & 15u;
-    UIView::markDisplayDirty();
+    if (m_view) m_view->setNeedsDisplay();
 }
 void CALayer::setBorderWidth(CGFloat w) {
     m_borderWidth = std::max<CGFloat>(0, w);
-    UIView::markDisplayDirty();
+    if (m_view) m_view->setNeedsDisplay();
 }
 void CALayer::setBorderColor(UIColorPtr c) {
     m_borderColor = std::move(c);
-    UIView::markDisplayDirty();
+    if (m_view) m_view->setNeedsDisplay();
 }
 bool CALayer::masksToBounds() const { return m_view && m_view->clipsToBounds(); }
 void CALayer::setMasksToBounds(bool clip) {
@@ -68,7 +68,7 @@ void CALayer::setMasksToBounds(bool clip) {
 }
 void CALayer::setContents(UIImagePtr image) {
     m_contents = std::move(image);
-    UIView::markDisplayDirty();
+    if (m_view) m_view->setNeedsDisplay();
 }
 
 void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key) {

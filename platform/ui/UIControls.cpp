@@ -129,7 +129,10 @@ void UIActivityIndicatorView::startAnimating() {
     m_start = RunLoop::main().now();
     setHidden(false);
     // Repaints as it turns; the timer runs in every mode, as spinners keep turning while scrolling.
-    m_timer = Timer::create(1.0 / 12, true, [](Timer&) { UIView::markDisplayDirty(); });
+    std::weak_ptr<Object> weak = weak_from_this();
+    m_timer = Timer::create(1.0 / 12, true, [weak](Timer&) {
+        if (auto self = weak.lock()) static_cast<UIView&>(*self).setNeedsDisplay();
+    });
     RunLoop::main().addTimer(m_timer, RunLoopMode::Common);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/UIImageView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pf {
@@ -49,19 +50,22 @@ void UIImageView::play(const std::vector<UIImagePtr>& frames, double duration, i
     m_repeats = repeats;
     m_animating = true;
     m_animationStart = RunLoop::main().now();
-    // Ticks each frame so the picture on screen changes; stops itself when the repeats are over.
+    // Ticks as the pictures change, so the one on screen follows; stops itself when the repeats
+    // are over.
     std::weak_ptr<UIImageView> weak = std::static_pointer_cast<UIImageView>(shared_from_this());
-    m_timer = Timer::create(RunLoop::kFrameInterval, true, [weak](Timer& t) {
+    m_timer = Timer::create(std::max(m_frameDuration, RunLoop::kFrameInterval), true, [weak](Timer& t) {
         auto self = weak.lock();
         if (!self) {
             t.invalidate();
             return;
         }
-        UIView::markDisplayDirty();
+        self->setNeedsDisplay();
         if (self->m_repeats > 0 &&
             RunLoop::main().now() - self->m_animationStart >= self->m_frameDuration * self->m_frames.size() * self->m_repeats)
             self->stopAnimating();
     });
+    // Just after each change of picture, so the one drawn is the new one.
+    m_timer->setFireDate(m_animationStart + m_timer->interval() + 0.001);
     RunLoop::main().addTimer(m_timer, RunLoopMode::Common);
 }
 

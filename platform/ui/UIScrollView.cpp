@@ -309,6 +309,9 @@ void UIScrollView::handlePan(UIPanGestureRecognizer& pan) {
 
 void UIScrollView::startMotion(Motion m) {
     if (m_link) m_link->invalidate();
+    // Nobody sees a scroll view in no window move (a banner turning under another screen): it
+    // arrives at the next frame instead of running frames all the way.
+    if (!window()) m.duration = 0;
     m.active = true;
     m.start = RunLoop::main().now();
     m_motion = m;
@@ -334,7 +337,9 @@ void UIScrollView::stepMotion(double now) {
     } else {
         k = applyTimingCurve(m.endsDeceleration ? TimingCurve::EaseOut : TimingCurve::EaseInOut, t / m.duration);
     }
-    setContentOffset(CGPoint{m.from.x + (m.to.x - m.from.x) * k, m.from.y + (m.to.y - m.from.y) * k});
+    // On the way the content moves by whole points, so what it shows stays on whole pixels and
+    // its pictures are drawn from the copies kept at their size rather than scaled each frame.
+    setContentOffset(CGPoint{std::round(m.from.x + (m.to.x - m.from.x) * k), std::round(m.from.y + (m.to.y - m.from.y) * k)});
 }
 
 void UIScrollView::finishMotion() {

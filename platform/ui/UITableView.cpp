@@ -405,8 +405,13 @@ void UITableView::layoutVisible() {
         if (dl) dl->willDisplayCell(*this, *cell, path);
     }
 
-    for (auto& h : m_visibleHeaders) h->removeFromSuperview();
-    m_visibleHeaders.clear();
+    // Headers and footers that stay in view stay where they are: taking one out and putting it
+    // back would ask for another layout pass, and so on at every frame.
+    std::vector<std::shared_ptr<UIView>> shownHeaders;
+    auto show = [&](const std::shared_ptr<UIView>& v) {
+        if (v->superview() != this) addSubview(v);
+        shownHeaders.push_back(v);
+    };
     for (NSInteger s : shownSections) {
         const SectionGeometry& g = m_sections[static_cast<std::size_t>(s)];
         if (g.headerHeight > 0)
@@ -418,16 +423,18 @@ void UITableView::layoutVisible() {
                     y = std::max(g.top, std::min(minY + contentInset().top, g.rowTops.back() - g.headerHeight));
                 h->setFrame({0, y, width, g.headerHeight});
                 if (g.headerTitleLabel) g.headerTitleLabel->setFrame({15, 0, width - 30, g.headerHeight});
-                addSubview(h);
-                m_visibleHeaders.push_back(h);
+                show(h);
             }
         if (g.footerHeight > 0)
             if (auto f = headerViewFor(s, true)) {
                 f->setFrame({0, g.rowTops.back(), width, g.footerHeight});
-                addSubview(f);
-                m_visibleHeaders.push_back(f);
+                show(f);
             }
     }
+    for (const auto& h : m_visibleHeaders)
+        if (std::find(shownHeaders.begin(), shownHeaders.end(), h) == shownHeaders.end() && h->superview() == this)
+            h->removeFromSuperview();
+    m_visibleHeaders = std::move(shownHeaders);
 }
 
 UITableViewCellPtr UITableView::cellForRowAtIndexPath(NSIndexPath path) const {

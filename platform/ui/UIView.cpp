@@ -16,12 +16,68 @@ namespace pf {
 
 namespace {
 std::atomic<std::uint64_t> g_displayGeneration{1};
+std::atomic<std::uint64_t> g_wholeDisplayGeneration{1};
 using P = ViewAnimator::Prop;
 using PV = ViewAnimator::PropValue;
 }  // namespace
 
 std::uint64_t UIView::displayGeneration() { return g_displayGeneration.load(); }
-void UIView::markDisplayDirty() { ++g_displayGeneration; }
+std::uint64_t UIView::wholeDisplayGeneration() { return g_wholeDisplayGeneration.load(); }
+void UIView::markDisplayDirty() {
+    ++g_wholeDisplayGeneration;
+    ++g_displayGeneration;
+    ViewAnimator::requestFrame();
+}
+
+// ----- what to repaint -----
+
+bool UIView::isShownInWindow() const {
+    if (!m_window) return false;
+    for (const UIView* v = this; v; v = v->m_superview)
+        if (v->m_hidden || (v->m_alpha <= 0 && v->m_runningAnimations == 0)) return false;
+    return true;
+}
+
+CGAffineTransform UIView::presentationToSuperview() const {
+    const CGRect b = presentationBounds();
+    const CGPoint c = presentationCenter();
+    const CGAffineTransform t = presentationTransform();
+    const auto toCentre = CGAffineTransform::makeTranslation(-b.x() - b.width() / 2, -b.y() - b.height() / 2);
+    return (t.isIdentity() ? toCentre : toCentre.concat(t)).concat(CGAffineTransform::makeTranslation(c.x, c.y));
+}
+
+CGAffineTransform UIView::presentationToWindow() const {
+    CGAffineTransform m;
+    for (const UIView* v = this; v && v->m_superview; v = v->m_superview) m = m.concat(v->presentationToSuperview());
+    return m;
+}
+
+CGRect UIView::extentThrough(const CGAffineTransform& toWindow, bool subtree) const {
+    CGRect r = toWindow.apply(presentationBounds());
+    if (!subtree || m_clips) return r;
+    for (const auto& sub : m_subviews)
+        if (!sub->m_hidden) r = r.unionWith(sub->extentThrough(sub->presentationToSuperview().concat(toWindow), true));
+    return r;
+}
+
+CGRect UIView::presentationExtentInWindow() const { return extentThrough(presentationToWindow(), true); }
+
+void UIView::markDirty(bool subtree) {
+    if (!isShownInWindow()) return;
+    m_window->addDirtyRect(extentThrough(presentationToWindow(), subtree));
+    ++g_displayGeneration;
+    ViewAnimator::requestFrame();
+}
+
+void UIView::markDirtyAsShown() {
+    const CGRect now = isShownInWindow() ? presentationExtentInWindow() : CGRect{};
+    const CGRect dirty = now.unionWith(m_shownExtent);
+    m_shownExtent = now;
+    if (!m_window || dirty.isEmpty()) return;
+    m_window->addDirtyRect(dirty);
+    ++g_displayGeneration;
+    ViewAnimator::requestFrame();
+}
 
 void UIView::declareClass(ClassBuilder<UIView>& c) {
     c.property("tag", "NSInteger", [](const UIView& v) { return Value(v.tag()); },
@@ -73,6 +129,7 @@ void UIView::setFrame(const CGRect& f) {
 
 void UIView::setBounds(const CGRect& b) {
     if (b == m_bounds) return;
+    markDirty();
     PV from, to;
     from.rect = presentationBounds();
     const CGSize oldSize = m_bounds.size;
@@ -83,48 +140,54 @@ void UIView::setBounds(const CGRect& b) {
         setNeedsLayout();
         if (m_autoresizesSubviews) autoresizeSubviews(oldSize);
     }
-    markDisplayDirty();
+    markDirty();
 }
 
 void UIView::setCenter(CGPoint c) {
     if (c == m_center) return;
+    markDirty();
     PV from, to;
     from.point = presentationCenter();
     m_center = c;
     to.point = c;
     ViewAnimator::shared().propertyChanged(*this, P::Center, from, to);
-    markDisplayDirty();
+    markDirty();
 }
 
 void UIView::setTransform(const CGAffineTransform& t) {
     if (t == m_transform) return;
+    markDirty();
     PV from, to;
     from.transform = presentationTransform();
     m_transform = t;
     to.transform = t;
     ViewAnimator::shared().propertyChanged(*this, P::Transform, from, to);
-    markDisplayDirty();
+    markDirty();
 }
 
 void UIView::setAlpha(double a) {
     a = std::clamp(a, 0.0, 1.0);
     if (a == m_alpha && !ViewAnimator::shared().inAnimationBlock()) return;
+    markDirty();
     PV from, to;
     from.number = presentationAlpha();
     m_alpha = a;
     to.number = a;
     ViewAnimator::shared().propertyChanged(*this, P::Alpha, from, to);
-    markDisplayDirty();
+    markDirty();
 }
 
 void UIView::setHidden(bool hidden) {
     if (hidden == m_hidden) return;
+    // What it covered while shown is repainted, before it goes or once it is back.
+    if (hidden) markDirty();
     m_hidden = hidden;
     if (hidden) {
         auto first = UIResponder::firstResponder();
         if (auto* v = dynamic_cast<UIView*>(first.get()); v && v->isDescendantOfView(this)) v->resignFirstResponder();
+    } else {
+        markDirty();
     }
-    markDisplayDirty();
 }
 
 void UIView::setBackgroundColor(UIColorPtr color) {
@@ -133,17 +196,19 @@ void UIView::setBackgroundColor(UIColorPtr color) {
     m_backgroundColor = std::move(color);
     to.color = m_backgroundColor;
     ViewAnimator::shared().propertyChanged(*this, P::BackgroundColor, from, to);
-    markDisplayDirty();
+    markDirty(false);
 }
 
 void UIView::setClipsToBounds(bool clips) {
+    if (clips == m_clips) return;
+    markDirty();
     m_clips = clips;
-    markDisplayDirty();
+    markDirty();
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
     m_contentMode = mode;
-    markDisplayDirty();
+    markDirty(false);
 }
 
 const UIColorPtr& UIView::tintColor() const {
@@ -156,7 +221,7 @@ const UIColorPtr& UIView::tintColor() const {
 void UIView::setTintColor(UIColorPtr color) {
     m_tintColor = std::move(color);
     notifyTintChanged();
-    markDisplayDirty();
+    markDirty();
 }
 
 void UIView::notifyTintChanged() {
@@ -245,7 +310,8 @@ void UIView::moveToWindow(UIWindow* window) {
         if (v->m_window != window || !v->isDescendantOfView(this)) continue;
         settle(*v);
     }
-    markDisplayDirty();
+    // A window becoming the root of its tree shows all of it.
+    if (window == this) markDirty();
 }
 
 void UIView::addSubview(std::shared_ptr<UIView> view) { insertSubview(std::move(view), m_subviews.size()); }
@@ -258,7 +324,7 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
         m_subviews.erase(it);
         if (index > from) --index;
         m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_subviews.size())), view);
-        markDisplayDirty();
+        view->markDirty();
         return;
     }
     if (view->m_superview) view->removeFromSuperview();
@@ -272,7 +338,7 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
     didAddSubview(view.get());
     view->markSubtreeNeedsLayout();
     setNeedsLayout();
-    markDisplayDirty();
+    view->markDirty();
 }
 
 void UIView::insertSubviewBelow(std::shared_ptr<UIView> view, const UIView* sibling) {
@@ -290,6 +356,7 @@ void UIView::removeFromSuperview() {
     if (!parent) return;
     auto keep = weak_from_this().lock();
     const UIColor* inheritedBefore = m_tintColor ? nullptr : tintColor().get();
+    markDirty();
     parent->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
     moveToWindow(nullptr);
@@ -298,7 +365,6 @@ void UIView::removeFromSuperview() {
     didMoveToSuperview();
     if (inheritedBefore && tintColor().get() != inheritedBefore) notifyTintChanged();
     parent->setNeedsLayout();
-    markDisplayDirty();
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
@@ -307,7 +373,7 @@ void UIView::bringSubviewToFront(const UIView* view) {
     auto keep = *it;
     m_subviews.erase(it);
     m_subviews.push_back(std::move(keep));
-    markDisplayDirty();
+    m_subviews.back()->markDirty();
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
@@ -316,13 +382,14 @@ void UIView::sendSubviewToBack(const UIView* view) {
     auto keep = *it;
     m_subviews.erase(it);
     m_subviews.insert(m_subviews.begin(), std::move(keep));
-    markDisplayDirty();
+    m_subviews.front()->markDirty();
 }
 
 void UIView::exchangeSubviews(std::size_t a, std::size_t b) {
     if (a >= m_subviews.size() || b >= m_subviews.size()) return;
     std::swap(m_subviews[a], m_subviews[b]);
-    markDisplayDirty();
+    m_subviews[a]->markDirty();
+    m_subviews[b]->markDirty();
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
@@ -428,8 +495,9 @@ void UIView::setNeedsLayout() {
         if (v->m_subtreeNeedsLayout && v != this) break;
         v->m_subtreeNeedsLayout = true;
     }
-    ViewAnimator::ensureFrameDriver();
-    markDisplayDirty();
+    // Windows are laid out in frames; a tree in no window waits until it is in one.
+    if (m_window) ViewAnimator::requestFrame();
+    markDirty(false);
 }
 
 void UIView::layoutPass() {
@@ -498,10 +566,7 @@ void UIView::autoresizeSubviews(CGSize oldSize) {
 
 // ----- drawing -----
 
-void UIView::setNeedsDisplay() {
-    markDisplayDirty();
-    ViewAnimator::ensureFrameDriver();
-}
+void UIView::setNeedsDisplay() { markDirty(false); }
 
 void UIView::drawContent(CGContext& context) { drawRect(context, m_bounds); }
 bool UIView::drawsOwnContent() const { return typeid(*this) != typeid(UIView); }

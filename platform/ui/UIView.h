@@ -179,6 +179,9 @@ public:
     void sizeToFit();
 
     // ----- drawing -----
+    // Asks for the view to be drawn again: the part of its window it covers is repainted at the
+    // next frame. A view that nobody sees (in no window, hidden or transparent, itself or an
+    // ancestor) asks for nothing; so do the setters of such a view.
     void setNeedsDisplay();
     // Custom drawing in bounds coordinates, after the background and layer contents.
     virtual void drawRect(CGContext& context, const CGRect& rect) { (void)context, (void)rect; }
@@ -240,7 +243,17 @@ public:
 
     // A change that needs a repaint happened somewhere (the window host watches this).
     static std::uint64_t displayGeneration();
+    // Something changed that no single view answers for (a layer's animation): every window is
+    // painted again whole at the next frame.
     static void markDisplayDirty();
+    // Moves when markDisplayDirty was called (the window host then repaints everything).
+    static std::uint64_t wholeDisplayGeneration();
+    // Whether the view is in a window and shown there: neither it nor an ancestor is hidden or
+    // transparent (an animation towards transparency still shows).
+    bool isShownInWindow() const;
+    // What the view and the subviews it does not clip cover in its window's coordinates, as
+    // shown now (animations included).
+    CGRect presentationExtentInWindow() const;
 
 private:
     friend class ViewAnimator;
@@ -253,6 +266,15 @@ private:
     void markSubtreeNeedsLayout();
     void autoresizeSubviews(CGSize oldSize);
     void layoutPass();
+    // Adds what the view covers to its window's region to repaint when it is shown; `subtree`
+    // counts the subviews it does not clip (a change of its place, its alpha, the tree), else
+    // only its own rectangle (a change of what it draws).
+    void markDirty(bool subtree = true);
+    // Animations: what the view covers now and what it covered at the last frame are repainted.
+    void markDirtyAsShown();
+    CGAffineTransform presentationToSuperview() const;
+    CGAffineTransform presentationToWindow() const;
+    CGRect extentThrough(const CGAffineTransform& toWindow, bool subtree) const;
     CGPoint toSuperview(CGPoint p) const;
     CGPoint fromSuperview(CGPoint p) const;
 
@@ -283,6 +305,7 @@ private:
     std::vector<std::shared_ptr<UIView>> m_subviews;
     std::vector<std::shared_ptr<UIGestureRecognizer>> m_recognizers;
     int m_runningAnimations = 0;
+    CGRect m_shownExtent;  // what an animating view covered at the last frame (window coordinates)
 
 protected:
     // Subclasses that are windows set themselves as the window of their tree.

@@ -145,6 +145,24 @@ void UIWindow::layoutSubviews() {
     if (m_root && m_root->isViewLoaded() && m_root->view()->superview() == this) m_root->view()->setFrame(bounds());
 }
 
+void UIWindow::addDirtyRect(const CGRect& rect) {
+    const CGRect r = rect.intersection(bounds());
+    if (r.isEmpty()) return;
+    for (const CGRect& d : m_dirty)
+        if (d.intersection(r) == r) return;  // already in
+    // A window nobody takes the rectangles of keeps a few: past that they become one.
+    constexpr std::size_t kMostRects = 16;
+    if (m_dirty.size() >= kMostRects) {
+        CGRect all = r;
+        for (const CGRect& d : m_dirty) all = all.unionWith(d);
+        m_dirty.assign(1, all);
+        return;
+    }
+    m_dirty.push_back(r);
+}
+
+std::vector<CGRect> UIWindow::takeDirtyRects() { return std::exchange(m_dirty, {}); }
+
 UIViewController* UIWindow::topmostViewController() const {
     UIViewController* vc = m_root.get();
     while (vc && vc->presentedViewController()) vc = vc->presentedViewController().get();

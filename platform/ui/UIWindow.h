@@ -102,12 +102,18 @@ public:
     // The controller on top: the last presented one, else the root.
     UIViewController* topmostViewController() const;
 
+    // The parts of the window (its coordinates) that changed since they were last taken: shown
+    // views add what they cover as they change. The desktop window repaints only those.
+    void addDirtyRect(const CGRect& rect);
+    std::vector<CGRect> takeDirtyRects();
+
     void layoutSubviews() override;
 
 private:
     class TouchPause;
     std::shared_ptr<UIViewController> m_root;
     std::vector<std::shared_ptr<UITouch>> m_touches;
+    std::vector<CGRect> m_dirty;
     double m_lastTapTime = -1;
     CGPoint m_lastTapLocation;
     int m_lastTapCount = 0;

@@ -66,7 +66,13 @@ void ViewAnimator::ensureFrameDriver() {
     if (!driverSentinel().expired()) return;
     auto sentinel = std::make_shared<int>(0);
     driverSentinel() = sentinel;
-    RunLoop::main().addFrameObserver([sentinel](double now) { ViewAnimator::frame(now); });
+    RunLoop::main().addFrameObserver([sentinel](double now) { ViewAnimator::frame(now); },
+                                     RunLoop::FrameDemand::OnRequest);
+}
+
+void ViewAnimator::requestFrame() {
+    ensureFrameDriver();
+    RunLoop::main().requestFrame();
 }
 
 std::uint64_t ViewAnimator::addDisplayObserver(std::function<void(double)> fn) {
@@ -82,10 +88,13 @@ void ViewAnimator::removeDisplayObserver(std::uint64_t token) {
 }
 
 void ViewAnimator::frame(double now) {
-    shared().tick(now);
+    auto& animator = shared();
+    animator.tick(now);
     UIWindow::layoutAllWindows();
     const auto observers = displayObservers().list;
     for (const auto& [token, fn] : observers) (*fn)(now);
+    // Animations still running (or blocks waiting for their completion time) need the next frame.
+    if (animator.hasActiveAnimations()) RunLoop::main().requestFrame();
 }
 
 void ViewAnimator::beginTransaction(double duration, double delay, unsigned options, std::function<void(bool)> completion) {
@@ -104,6 +113,7 @@ void ViewAnimator::commitTransaction() {
     group->committed = true;
     // Every block gets its completion, even one that changed nothing: after the duration.
     m_groups.push_back(std::move(group));
+    requestFrame();
 }
 
 void ViewAnimator::endAnim(std::size_t index, bool finished) {
@@ -114,7 +124,7 @@ void ViewAnimator::endAnim(std::size_t index, bool finished) {
         --a.group->pending;
         if (!finished) a.group->interrupted = true;
     }
-    UIView::markDisplayDirty();
+    if (a.view) a.view->markDirtyAsShown();
 }
 
 void ViewAnimator::propertyChanged(UIView& view, Prop prop, const PropValue& from, const PropValue& to) {
@@ -141,7 +151,9 @@ void ViewAnimator::propertyChanged(UIView& view, Prop prop, const PropValue& fro
     ++t.group->pending;
     ++view.m_runningAnimations;
     m_anims.push_back(std::move(a));
-    UIView::markDisplayDirty();
+    // What it shows now is where the animation starts from: the first frame repaints it.
+    view.m_shownExtent = view.isShownInWindow() ? view.presentationExtentInWindow() : CGRect{};
+    requestFrame();
 }
 
 ViewAnimator::PropValue ViewAnimator::interpolate(Prop prop, const PropValue& a, const PropValue& b, double t) {
@@ -203,6 +215,7 @@ void ViewAnimator::forget(UIView& view) {
 
 void ViewAnimator::trackLayer(const std::shared_ptr<CALayer>& layer) {
     ensureFrameDriver();
+    requestFrame();
     for (auto& w : m_layers)
         if (w.lock() == layer) return;
     m_layers.push_back(layer);
@@ -215,11 +228,18 @@ void ViewAnimator::tick(double now) {
         const double end = a.start + a.duration * (a.autoreverse ? 2 : 1);
         if (now >= end) endAnim(i, true);
     }
+    // What moves is repainted where it was and where it is now (a view with two animations
+    // twice, which costs nothing more to paint).
+    for (const auto& a : m_anims)
+        if (a.view) a.view->markDirtyAsShown();
     // Layers end their own animations; those call their completions themselves.
     std::vector<std::shared_ptr<CALayer>> layers;
     for (auto& w : m_layers)
         if (auto l = w.lock()) layers.push_back(std::move(l));
     std::erase_if(m_layers, [](auto& w) { return w.expired(); });
+    // A layer's animation may move, turn or fade its view beyond its frame: the windows are
+    // repainted whole while one runs.
+    if (!layers.empty()) UIView::markDisplayDirty();
     for (auto& l : layers) l->finishDue(now);
     std::erase_if(m_layers, [](auto& w) {
         auto l = w.lock();

@@ -1,8 +1,11 @@
 #pragma once
 // Keeps the running view animations and the per-frame work of the user interface: each frame
-// the animations whose time is over end (running their completions), the windows lay out what
-// needs it, and display observers (the window host) repaint. Installed on the main run loop on
-// first use, and again whenever a new main run loop has been installed.
+// the animations whose time is over end (running their completions), the views that animate mark
+// what they cover to be repainted, the windows lay out what needs it, and display observers (the
+// window host) repaint. Installed on the main run loop on first use, and again whenever a new main
+// run loop has been installed, as an observer of the frames that are asked for: a frame runs only
+// when an animation runs, a view asked to be laid out or drawn again (requestFrame), or a display
+// link runs.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +33,8 @@ public:
     static ViewAnimator& shared();
     // Makes sure the per-frame work runs on the current main run loop.
     static void ensureFrameDriver();
+    // Asks the main run loop for a frame (and makes sure the per-frame work runs in it).
+    static void requestFrame();
     // Work to do each frame after layout (the window host paints); answers a token.
     static std::uint64_t addDisplayObserver(std::function<void(double now)> fn);
     static void removeDisplayObserver(std::uint64_t token);

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -173,4 +174,100 @@ TEST_F(RunLoopTest, ReplacingTheMainLoopWhileAThreadPostsRunsNothingStaleAndFree
     EXPECT_EQ(counts.freed.load(), counts.made.load());
     EXPECT_EQ(counts.ranInAnotherLoop.load(), 0);
     EXPECT_EQ(counts.offMainFrees.load(), 0);
+}
+
+// Frames run on demand: an observer that runs on request makes no frame run; a request, a
+// running display link or an observer that wants every frame does, and at rest only the timers
+// are due. Frames that run keep the times they would have had (the grid from the loop's start).
+TEST_F(RunLoopTest, AFrameIsDueOnlyWhileSomethingWantsOne) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> frames;
+    loop().addFrameObserver([&](double now) { frames.push_back(now); }, pf::RunLoop::FrameDemand::OnRequest);
+    EXPECT_EQ(loop().timeToNextEvent(), inf);
+    auto timer = Timer::scheduled(5.0, false, [](Timer&) {});
+    EXPECT_NEAR(loop().timeToNextEvent(), 5.0, 1e-9);
+    loop().advance(1.0);
+    EXPECT_TRUE(frames.empty());
+
+    // One request, one frame, at the next frame time.
+    loop().requestFrame();
+    EXPECT_LE(loop().timeToNextEvent(), pf::RunLoop::kFrameInterval);
+    loop().advance(0.5);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GE(frames[0], 1.0 - 1e-9);
+    EXPECT_LT(frames[0], 1.0 + pf::RunLoop::kFrameInterval);
+    EXPECT_NEAR(loop().timeToNextEvent(), 3.5, 1e-9);
+
+    // A frame's work that asks again gets the next frame, until it stops asking.
+    int more = 3;
+    loop().addFrameObserver([&](double) {
+        if (more-- > 0) loop().requestFrame();
+    }, pf::RunLoop::FrameDemand::OnRequest);
+    frames.clear();
+    loop().requestFrame();
+    loop().advance(0.5);
+    EXPECT_EQ(frames.size(), 4u);
+    EXPECT_NEAR(loop().timeToNextEvent(), 3.0, 1e-9);
+
+    // A display link wants frames while it is not paused and runs in the current mode.
+    int ticks = 0;
+    auto link = pf::DisplayLink::create([&](pf::DisplayLink&) { ++ticks; });
+    link->addToRunLoop(loop(), RunLoopMode::Default);
+    EXPECT_LE(loop().timeToNextEvent(), pf::RunLoop::kFrameInterval);
+    loop().advance(0.1);
+    EXPECT_GE(ticks, 5);
+    link->paused = true;
+    EXPECT_NEAR(loop().timeToNextEvent(), 2.9, 1e-9);
+    link->paused = false;
+    loop().setCurrentMode(RunLoopMode::Tracking);
+    EXPECT_DOUBLE_EQ(loop().timeToNextEvent(), inf);  // a default-mode timer and link both wait
+    loop().setCurrentMode(RunLoopMode::Default);
+    link->invalidate();
+    EXPECT_NEAR(loop().timeToNextEvent(), 2.9, 1e-9);
+
+    // An observer that wants every frame keeps them coming.
+    const auto every = loop().addFrameObserver([](double) {});
+    EXPECT_LE(loop().timeToNextEvent(), pf::RunLoop::kFrameInterval);
+    loop().removeFrameObserver(every);
+    EXPECT_NEAR(loop().timeToNextEvent(), 2.9, 1e-9);
+    timer->invalidate();
+}
+
+// A host that runs the loop inside its own event loop is told of posts from any thread, once
+// until the loop has run what was posted, and never after it let go of the handler.
+TEST_F(RunLoopTest, PostsFromAnyThreadWakeTheHostOnceUntilTheLoopRuns) {
+    std::atomic<int> wakes{0};
+    loop().setWakeHandler([&] { ++wakes; });
+    int ran = 0;
+    std::thread poster([&] {
+        for (int i = 0; i < 1000; ++i) loop().post([&] { ++ran; });
+    });
+    poster.join();
+    EXPECT_EQ(wakes.load(), 1);
+    loop().runUntilIdle();
+    EXPECT_EQ(ran, 1000);
+    std::thread([&] { loop().post([&] { ++ran; }); }).join();
+    EXPECT_EQ(wakes.load(), 2);
+    loop().runUntilIdle();
+    loop().setWakeHandler({});
+    std::thread([&] { loop().post([&] { ++ran; }); }).join();
+    EXPECT_EQ(wakes.load(), 2);
+    loop().runUntilIdle();
+    EXPECT_EQ(ran, 1002);
+}
+
+// The headless loop sleeps while nothing is due (no frame observer keeps it turning) and a post
+// from another thread wakes it.
+TEST_F(RunLoopTest, ASleepingRunWakesForAPostFromAnotherThread) {
+    int frames = 0;
+    loop().addFrameObserver([&](double) { ++frames; }, pf::RunLoop::FrameDemand::OnRequest);
+    loop().post([] {});
+    std::thread poster([&] {
+        // Posted once the loop has run the first call: it then finds nothing due and sleeps.
+        while (loop().hasPendingPosts()) std::this_thread::yield();
+        loop().post([&] { loop().stop(); });
+    });
+    loop().run();
+    poster.join();
+    EXPECT_EQ(frames, 0);
 }

@@ -1,11 +1,16 @@
 // The real desktop window under a virtual X server: a synthetic mouse click taps a button,
-// and the window repaints only when something changed.
+// the window repaints only what changed, and at rest it sleeps until a post wakes it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/render/WindowHost.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/VirtualDisplay.h"
@@ -15,15 +20,21 @@ using namespace pf;
 
 namespace {
 
-TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
-    if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+// Draws on the process's virtual display, or says why the case cannot run.
+std::string startDisplay() {
+    if (!test::onPath("Xvfb")) return "Xvfb is not installed";
     const std::string already = render::WindowHost::platformName();
     if (!already.empty() && already != "xcb")
-        GTEST_SKIP() << "this process already draws with \"" << already << "\"; run the case on its own (ctest does)";
+        return "this process already draws with \"" + already + "\"; run the case on its own (ctest does)";
     const test::VirtualDisplay* xvfb = test::processDisplay();
-    if (!xvfb) GTEST_SKIP() << "no virtual display could be started";
+    if (!xvfb) return "no virtual display could be started";
     setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return {};
+}
+
+TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
 
     test::UIHarness ui;
     auto root = make<UIViewController>();
@@ -40,7 +51,7 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     render::WindowHost host(ui.windowPtr());
     host.show();
     for (int i = 0; i < 100 && (!host.isExposed() || host.paintCount() == 0); ++i) host.processEventsFor(0.05);
-    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << xvfb->display();
+    ASSERT_TRUE(host.isExposed()) << "the window never appeared on " << std::getenv("DISPLAY");
     ASSERT_GT(host.paintCount(), 0);
 
     host.postMouseClick({187, 322});
@@ -78,6 +89,51 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     ui.advance(0.5);
     host.processEventsFor(0.2);
     EXPECT_EQ(host.paintCount(), settled);
+}
+
+// At rest the host sleeps with no timer armed; a call posted from another thread runs at the
+// desktop loop's next turn, and a label that changes repaints its own rectangle, not the window.
+TEST(WindowHostTest, AtRestItSleepsAPostWakesItAndAChangeRepaintsOnlyWhatChanged) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
+
+    test::UIHarness ui;
+    auto root = make<UIViewController>();
+    ui.setRoot(root);
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    auto label = std::make_shared<UILabel>(CGRect{20, 100, 200, 30});
+    label->setText("一");
+    root->view()->addSubview(label);
+    render::WindowHost host(ui.windowPtr());
+    host.show();
+    for (int i = 0; i < 100 && (!host.isExposed() || host.paintCount() == 0); ++i) host.processEventsFor(0.05);
+    ASSERT_TRUE(host.isExposed());
+    ui.advance(0.1);
+    host.processEventsFor(0.1);
+
+    // Nothing due: no timer wakes the host.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::isinf(host.nextWakeIn())) << host.nextWakeIn();
+    bool ran = false;
+    std::thread([] { RunLoop::main().post([] {}); }).join();
+    RunLoop::main().post([&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+
+    const int before = host.paintCount();
+    label->setText("二");
+    ui.advance(0.05);
+    for (int i = 0; i < 50 && host.paintCount() == before; ++i) host.processEventsFor(0.02);
+    ASSERT_GT(host.paintCount(), before);
+    const render::Letterbox lb = host.letterbox();
+    const CGPoint topLeft = lb.toWindow({20, 100}), bottomRight = lb.toWindow({220, 130});
+    const CGRect painted = host.lastPaintRect();
+    // The label's rectangle and a margin of a few points for what reaches past it.
+    const double margin = 4 * lb.scale;
+    EXPECT_GE(painted.x(), topLeft.x - margin);
+    EXPECT_GE(painted.y(), topLeft.y - margin);
+    EXPECT_LE(painted.maxX(), bottomRight.x + margin);
+    EXPECT_LE(painted.maxY(), bottomRight.y + margin);
+    EXPECT_GE(painted.maxX(), bottomRight.x);
 }
 
 }  // namespace
