@@ -61,8 +61,7 @@
 #include "app/UIViewController+Vk.h"
 #include "app/UserRecords.h"
 #include "app/Utility.h"
-#include "app/program/DesktopServices.h"
-#include "app/program/ProgramClasses.h"
+#include "app/program/Launch.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -373,14 +372,8 @@ void openScreen(const std::string& row, const std::shared_ptr<app::AppDelegate>&
 int runApp(const Row& row, const Options& o) {
     // Started as app/program/main.cpp starts it, with a desktop window.
     pf::UIScreen::setMainProfile(pf::ScreenProfile::phone47());
-    program::registerAllClasses();
-    pf::ViewAnimator::ensureFrameDriver();
-    const pf::Class* delegateClass = pf::Class::named("AppDelegate");
-    auto delegate = delegateClass ? std::dynamic_pointer_cast<app::AppDelegate>(delegateClass->create()) : nullptr;
+    const auto delegate = program::launchApplication();
     if (!delegate) return 1;
-    pf::UIApplication::sharedApplication()->delegate = delegate;
-    program::installDesktopServices();
-    if (!delegate->didFinishLaunchingWithOptions(pf::Dict())) return 1;
 
     pf::render::WindowHost host(delegate->window);
     host.setTitle(std::string("bench_idle ") + row.name);

@@ -22,8 +22,7 @@
 #include "app/MoxTabBarController.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
-#include "app/program/DesktopServices.h"
-#include "app/program/ProgramClasses.h"
+#include "app/program/Launch.h"
 #include "app/program/Termination.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,11 +31,9 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
-#include "platform/ui/ViewAnimator.h"
 
 namespace {
 
@@ -503,16 +500,8 @@ int main(int argc, char** argv) {
     if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     pf::UIScreen::setMainProfile(options.profile);
-    program::registerAllClasses();
-    pf::ViewAnimator::ensureFrameDriver();
-
-    // The platform's entry: the delegate is made from its class name.
-    const pf::Class* delegateClass = pf::Class::named("AppDelegate");
-    auto delegate = delegateClass ? std::dynamic_pointer_cast<app::AppDelegate>(delegateClass->create()) : nullptr;
+    const auto delegate = program::launchApplication();
     if (!delegate) return 1;
-    pf::UIApplication::sharedApplication()->delegate = delegate;
-    program::installDesktopServices();
-    if (!delegate->didFinishLaunchingWithOptions(pf::Dict())) return 1;
 
     if (headless) return runHeadless(delegate, options);
     pf::render::WindowHost host(delegate->window);
