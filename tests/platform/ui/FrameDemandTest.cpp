@@ -91,7 +91,7 @@ TEST_F(FrameDemandTest, AtRestNoFrameIsDueAndOnlyAShownChangeAsksForOne) {
         EXPECT_EQ(c.shownChange, UIView::displayGeneration() != generation);
         if (c.shownChange) {
             // What the label covers, not the window.
-            EXPECT_EQ(CGRect(20, 100, 200, 30), unionOf(dirty));
+            EXPECT_EQ((CGRect{20, 100, 200, 30}), unionOf(dirty));
         } else {
             EXPECT_TRUE(dirty.empty());
         }
@@ -115,7 +115,7 @@ TEST_F(FrameDemandTest, AnimationsAndScrollsAskForFramesUntilTheyEnd) {
     advance(0.1);
     EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
     const CGRect path = unionOf(dirty).unionWith(unionOf(window().takeDirtyRects()));
-    EXPECT_EQ(CGRect(20, 100, 200, 330), path);
+    EXPECT_EQ((CGRect{20, 100, 200, 330}), path);
 
     auto scroll = std::make_shared<UIScrollView>(CGRect{0, 450, 375, 200});
     scroll->setContentSize({375, 4000});
@@ -142,7 +142,7 @@ TEST_F(FrameDemandTest, AnimationsAndScrollsAskForFramesUntilTheyEnd) {
     scroll->removeFromSuperview();
     scroll->setContentOffset({0, 375}, true);
     advance(RunLoop::kFrameInterval);
-    EXPECT_EQ(CGPoint(0, 375), scroll->contentOffset());
+    EXPECT_EQ((CGPoint{0, 375}), scroll->contentOffset());
     EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
 }
 
