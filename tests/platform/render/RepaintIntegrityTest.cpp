@@ -11,6 +11,8 @@
 
 #include "platform/runtime/Value.h"
 #include "platform/ui/TextEditing.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UITextField.h"
@@ -189,6 +191,58 @@ TEST_F(RepaintIntegrityTest, EditingLeavesNoStalePixels) {
             v.setText("");
             check("reset");
         }
+    }
+}
+
+// What a label or an image view draws past its bounds is repainted with it: text taller than
+// the label (drawn from its top, running below it), a label's shadow, a picture larger than its
+// image view, before and after each change, and when something else changes beneath that part.
+TEST_F(RepaintIntegrityTest, ContentPastItsBoundsLeavesNoStalePixels) {
+    auto label = std::make_shared<UILabel>(CGRect{20, 320, 100, 10});
+    label->setFont(UIFont::systemFontOfSize(24));
+    auto shadowed = std::make_shared<UILabel>(CGRect{200, 320, 100, 20});
+    shadowed->shadowColor = UIColor::redColor();
+    shadowed->shadowOffset = {0, 6};
+    shadowed->setText("shadowed");
+    auto picture = std::make_shared<UIImageView>(CGRect{40, 420, 40, 40});
+    picture->setContentMode(UIViewContentMode::Center);
+    auto beneath = std::make_shared<UIView>(CGRect{10, 400, 10, 10});  // under the picture's far corner only
+    auto green = UIImage::imageWithColor(*UIColor::greenColor(), {60, 60});
+    const Step steps[] = {
+        {"a label in a window", [&] { label->setText("Tall text"); backdrop->addSubview(label); }},
+        {"its text changed", [&] { label->setText("Other"); }},
+        {"its text gone", [&] { label->setText(""); }},
+        {"and back, in another colour", [&] { label->setText("Again"); label->setTextColor(UIColor::redColor()); }},
+        {"a smaller font", [&] { label->setFont(UIFont::systemFontOfSize(9)); }},
+        {"a larger one", [&] { label->setFont(UIFont::systemFontOfSize(30)); }},
+        {"moved", [&] { label->setCenter({90, 340}); }},
+        {"a label with a shadow", [&] { backdrop->addSubview(shadowed); }},
+        {"its text changed", [&] { shadowed->setText("other text"); }},
+        {"a large picture in a small image view", [&] {
+             backdrop->addSubview(beneath);
+             picture->setImage(UIImage::imageWithColor(*UIColor::blueColor(), {80, 80}));
+             backdrop->addSubview(picture);
+         }},
+        {"a view under its far corner changes", [&] { beneath->setBackgroundColor(UIColor::redColor()); }},
+        {"a smaller picture", [&] { picture->setImage(green); }},
+        {"no picture", [&] { picture->setImage(nullptr); }},
+        {"a picture by its top left corner", [&] { picture->setContentMode(UIViewContentMode::TopLeft); picture->setImage(green); }},
+        {"fitted", [&] { picture->setContentMode(UIViewContentMode::ScaleAspectFit); }},
+        {"removed", [&] { picture->removeFromSuperview(); }},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(std::to_string(scale) + " pixels a point");
+        kept = std::make_unique<test::KeptPicture>(window(), scale);
+        for (const Step& s : steps) {
+            s.act();
+            check(s.what);
+        }
+        label->removeFromSuperview();
+        shadowed->removeFromSuperview();
+        beneath->removeFromSuperview();
+        picture->setContentMode(UIViewContentMode::Center);
+        label->setFont(UIFont::systemFontOfSize(24));
+        label->setCenter({70, 325});
     }
 }
 
