@@ -121,9 +121,7 @@ CGRect UIImageView::drawingOverhang() const {
     if (!img) return {};
     const CGRect b = bounds();
     const CGRect rect = contentRect(contentMode(), img->size(), b);
-    if (rect.minX() >= b.minX() && rect.minY() >= b.minY() && rect.maxX() <= b.maxX() && rect.maxY() <= b.maxY())
-        return {};
-    return rect;
+    return b.containsRect(rect) ? CGRect{} : rect;
 }
 
 void UIImageView::drawContent(CGContext& ctx) {

@@ -111,9 +111,7 @@ CGRect UILabel::drawingOverhang() const {
     const CGFloat wider = std::max<CGFloat>(0, std::ceil(s.width) - r.width());
     CGRect drawn{r.x() - wider, r.y(), r.width() + 2 * wider, std::max(r.height(), std::ceil(s.height))};
     if (shadowColor) drawn = drawn.unionWith(drawn.offsetBy(shadowOffset.width, shadowOffset.height));
-    if (drawn.minX() >= b.minX() && drawn.minY() >= b.minY() && drawn.maxX() <= b.maxX() && drawn.maxY() <= b.maxY())
-        return {};
-    return drawn;
+    return b.containsRect(drawn) ? CGRect{} : drawn;
 }
 
 void UILabel::drawContent(CGContext& ctx) {

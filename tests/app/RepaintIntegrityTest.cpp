@@ -12,6 +12,8 @@
 #include "app/UIViewController+Vk.h"
 #include "platform/ui/UITableView.h"
 #include "app/program/ProgramClasses.h"
+#include "home/PalyGameVC.h"
+#include "home/PlayGate.h"
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UITextField.h"
@@ -33,6 +35,7 @@ protected:
     }
     void TearDown() override {
         kept.reset();
+        gate.reset();
         pf::TextInput::setWindowFocused(false);
         LaunchedAppTest::TearDown();
     }
@@ -55,6 +58,7 @@ protected:
     pf::UITextField* field(const char* id) { return dynamic_cast<pf::UITextField*>(driver().findById(id)); }
 
     std::unique_ptr<pf::test::KeptPicture> kept;
+    std::shared_ptr<home::PlayGate> gate;
 };
 
 struct Step {
@@ -70,6 +74,10 @@ TEST_F(RepaintIntegrityTest, MainFlowsLeaveNoStalePixels) {
         {"the tasks tab", tab(1)},
         {"the mall tab", tab(2)},
         {"back home", tab(0)},
+        {"the daily draw opened from its icon", [&] { ASSERT_TRUE(driver().tapText("每日抽奖")); settle(1); }},
+        {"and left", [&] { nav(0).popViewControllerAnimated(true); settle(); }},
+        {"the notices opened", [&] { ASSERT_TRUE(driver().tapText("中奖公告")); settle(1); }},
+        {"and left", [&] { nav(0).popViewControllerAnimated(true); settle(); }},
         {"the home list scrolls", [&] { driver().drag({180, 500}, {180, 250}, 0.4); settle(1); }},
         {"and is flung back", [&] { driver().drag({180, 250}, {180, 500}, 0.2, 1500); settle(2); }},
         {"a toast shows", [&] { app::ToastView::showMessage("请求异常"); advance(0.1); }},
@@ -121,6 +129,21 @@ TEST_F(RepaintIntegrityTest, MainFlowsLeaveNoStalePixels) {
              ASSERT_EQ(2u, nav(3).viewControllers().size());
          }},
         {"and popped", [&] { nav(3).popViewControllerAnimated(true); settle(); }},
+        {"the game presented", [&] {
+             tapTab(0);
+             settle();
+             app::Utility::setPlayGameOverDay(pf::Value(3));
+             gate = home::PlayGate::create(nav(0).viewControllers().front());
+             gate->playGame(false);
+             ui().runUntilIdle();
+             ASSERT_TRUE(gate->presentedGame());
+             advance(1.8);
+         }},
+        {"a round played", [&] { advance(home::PalyGameVC::kRoundSeconds); settle(2.5); }},
+        {"the game dismissed", [&] {
+             gate->presentedGame()->dismissViewControllerAnimated(true);
+             settle();
+         }},
     };
     for (const Step& s : steps) {
         s.act();
