@@ -17,7 +17,6 @@
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UITextField.h"
-#include "platform/ui/ViewAnimator.h"
 #include "tests/app/LaunchedApp.h"
 #include "tests/support/KeptPicture.h"
 
@@ -46,15 +45,7 @@ protected:
         ASSERT_TRUE(waitForRequestsAndPictures());
         ui().runUntilIdle();
     }
-    void check(const std::string& step) {
-        SCOPED_TRACE(step);
-        ui().runUntilIdle();
-        EXPECT_EQ(kept->takeFrameDifference(), "") << "at the end of a frame";
-        // While something moves the picture stands as the last frame left it: the frames judge.
-        if (!pf::ViewAnimator::shared().hasActiveAnimations()) {
-            EXPECT_EQ(kept->difference(), "") << "at rest";
-        }
-    }
+    void check(const std::string& step) { kept->expectNoStalePixels(step); }
     pf::UITextField* field(const char* id) { return dynamic_cast<pf::UITextField*>(driver().findById(id)); }
 
     std::unique_ptr<pf::test::KeptPicture> kept;

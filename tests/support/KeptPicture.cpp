@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/ViewAnimator.h"
@@ -123,5 +126,15 @@ std::string KeptPicture::difference() {
 }
 
 std::string KeptPicture::takeFrameDifference() { return std::exchange(m_impl->frameDifference, {}); }
+
+void KeptPicture::expectNoStalePixels(const std::string& step) {
+    SCOPED_TRACE(step);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(takeFrameDifference(), "") << "at the end of a frame";
+    // While something moves the picture stands as the last frame left it: the frames judge.
+    if (!ViewAnimator::shared().hasActiveAnimations()) {
+        EXPECT_EQ(difference(), "") << "at rest";
+    }
+}
 
 }  // namespace pf::test

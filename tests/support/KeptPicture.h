@@ -28,6 +28,9 @@ public:
     // (cleared by the call). A frame may differ by two steps of a channel where an image drawn
     // scaled meets the edge of the part painted again (the painter's rounding under a clip).
     std::string takeFrameDifference();
+    // Runs what is due now, then expects no difference at the end of any frame since the last
+    // check and, when nothing moves, none at rest; `step` names the failures.
+    void expectNoStalePixels(const std::string& step);
 
 private:
     struct Impl;

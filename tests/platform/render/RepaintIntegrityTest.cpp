@@ -11,12 +11,11 @@
 
 #include "platform/runtime/Value.h"
 #include "platform/ui/TextEditing.h"
-#include "platform/ui/UIImageView.h"
-#include "platform/ui/UILabel.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
-#include "platform/ui/ViewAnimator.h"
 #include "tests/support/HarnessApp.h"
 #include "tests/support/KeptPicture.h"
 
@@ -56,16 +55,7 @@ protected:
         setClipboardInProcessOnly(false);
         UITest::TearDown();
     }
-    // The frames so far and the picture now match a fresh render.
-    void check(const std::string& step) {
-        SCOPED_TRACE(step);
-        ui().runUntilIdle();
-        EXPECT_EQ(kept->takeFrameDifference(), "") << "at the end of a frame";
-        // While something moves the picture stands as the last frame left it: the frames judge.
-        if (!pf::ViewAnimator::shared().hasActiveAnimations()) {
-            EXPECT_EQ(kept->difference(), "") << "at rest";
-        }
-    }
+    void check(const std::string& step) { kept->expectNoStalePixels(step); }
     // Typed one character at a time, as keys come.
     static void type(UIResponder& r, const std::string& text) {
         for (std::size_t i = 0; i < text.size();) {
