@@ -196,10 +196,16 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
     }
     // Views wholly outside the part painted again are skipped, with their subtrees when they
     // clip them or have none; a view that does not clip may hold some that reach into it.
+    // What its own drawing reaches past its bounds counts as the view (a label's tall text).
+    QRectF reach = local;
+    if (!tree.clip.isEmpty() && !v.clipsToBounds()) {
+        if (const CGRect o = v.drawingOverhang(); !o.isEmpty())
+            reach |= QRectF(o.x() - b.x(), o.y() - b.y(), o.width(), o.height());
+    }
     const bool ownPainted =
         tree.clip.isEmpty() ||
         p.worldTransform()
-            .mapRect(local.adjusted(-kOverhangPoints, -kOverhangPoints, kOverhangPoints, kOverhangPoints))
+            .mapRect(reach.adjusted(-kOverhangPoints, -kOverhangPoints, kOverhangPoints, kOverhangPoints))
             .intersects(tree.clip);
     if (!ownPainted && (v.clipsToBounds() || v.subviews().empty())) {
         p.setWorldTransform(outerTransform);

@@ -36,6 +36,9 @@ struct CGRect {
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
     // Half-open like the platform: the right and bottom edges are outside.
     bool contains(CGPoint p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    bool containsRect(const CGRect& o) const {
+        return o.minX() >= minX() && o.minY() >= minY() && o.maxX() <= maxX() && o.maxY() <= maxY();
+    }
     bool intersects(const CGRect& o) const {
         return minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() && o.minY() < maxY();
     }

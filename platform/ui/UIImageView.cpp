@@ -114,6 +114,16 @@ CGRect UIImageView::contentRect(UIViewContentMode mode, CGSize s, const CGRect& 
     return b;
 }
 
+// A picture placed without scaling to fit (centred, by an edge or a corner) may be larger than
+// the view.
+CGRect UIImageView::drawingOverhang() const {
+    const UIImagePtr img = currentImage();
+    if (!img) return {};
+    const CGRect b = bounds();
+    const CGRect rect = contentRect(contentMode(), img->size(), b);
+    return b.containsRect(rect) ? CGRect{} : rect;
+}
+
 void UIImageView::drawContent(CGContext& ctx) {
     const UIImagePtr img = currentImage();
     if (!img) return;

@@ -35,6 +35,7 @@ public:
 
     CGSize sizeThatFits(CGSize size) const override;
     void drawContent(CGContext& context) override;
+    CGRect drawingOverhang() const override;
     // The picture on screen where it lands, unless it is stretched in nine slices.
     std::optional<ContentPicture> contentPicture() const override;
     bool drawsOwnContent() const override { return currentImage() != nullptr; }

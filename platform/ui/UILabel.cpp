@@ -101,6 +101,19 @@ CGRect UILabel::textRectForBounds(const CGRect& b) const {
     return {b.x(), b.y() + (b.height() - s.height) / 2, b.width(), s.height};
 }
 
+// Lines are drawn from the top of the text rectangle: one taller than the label runs below it,
+// and text wider than it (not cut) runs past both sides; the shadow is the same text moved.
+CGRect UILabel::drawingOverhang() const {
+    if (m_text.empty()) return {};
+    const CGRect b = bounds();
+    const CGRect r = textRectForBounds(b);
+    const CGSize s = laidOut(drawingOptions(r, m_lines, m_alignment, !m_attributed)).size();
+    const CGFloat wider = std::max<CGFloat>(0, std::ceil(s.width) - r.width());
+    CGRect drawn{r.x() - wider, r.y(), r.width() + 2 * wider, std::max(r.height(), std::ceil(s.height))};
+    if (shadowColor) drawn = drawn.unionWith(drawn.offsetBy(shadowOffset.width, shadowOffset.height));
+    return b.containsRect(drawn) ? CGRect{} : drawn;
+}
+
 void UILabel::drawContent(CGContext& ctx) {
     if (m_text.empty()) return;
     const CGRect r = textRectForBounds(bounds());

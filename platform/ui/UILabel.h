@@ -47,6 +47,7 @@ public:
 
     CGSize sizeThatFits(CGSize size) const override;
     void drawContent(CGContext& context) override;
+    CGRect drawingOverhang() const override;
     // The rectangle the text occupies inside the bounds.
     CGRect textRectForBounds(const CGRect& bounds) const;
 

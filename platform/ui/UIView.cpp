@@ -53,7 +53,9 @@ CGAffineTransform UIView::presentationToWindow() const {
 }
 
 CGRect UIView::extentThrough(const CGAffineTransform& toWindow, bool subtree) const {
-    CGRect r = toWindow.apply(presentationBounds());
+    CGRect own = presentationBounds();
+    if (!m_clips) own = own.unionWith(drawingOverhang());
+    CGRect r = toWindow.apply(own);
     if (!subtree || m_clips) return r;
     for (const auto& sub : m_subviews)
         if (!sub->m_hidden) r = r.unionWith(sub->extentThrough(sub->presentationToSuperview().concat(toWindow), true));
@@ -64,7 +66,13 @@ CGRect UIView::presentationExtentInWindow() const { return extentThrough(present
 
 void UIView::markDirty(bool subtree) {
     if (!isShownInWindow()) return;
-    m_window->addDirtyRect(extentThrough(presentationToWindow(), subtree));
+    const CGAffineTransform toWindow = presentationToWindow();
+    CGRect dirty = extentThrough(toWindow, subtree);
+    // What it drew past its bounds before a change that marks it only afterwards (a label's
+    // new text) goes too.
+    if (!m_markedOverhang.isEmpty()) dirty = dirty.unionWith(toWindow.apply(m_markedOverhang));
+    m_markedOverhang = m_clips ? CGRect{} : drawingOverhang();
+    m_window->addDirtyRect(dirty);
     ++g_displayGeneration;
     ViewAnimator::requestFrame();
 }

@@ -197,6 +197,10 @@ public:
         CGRect rect;
     };
     virtual std::optional<ContentPicture> contentPicture() const { return std::nullopt; }
+    // Where the view's own drawing reaches past its bounds (bounds coordinates; empty: it stays
+    // inside them): text taller than its label, a picture larger than its image view. A view
+    // that does not clip has that part repainted with it, before and after each change.
+    virtual CGRect drawingOverhang() const { return {}; }
     // Whether drawContent may draw anything now. A plain view draws nothing of its own; any
     // other class is assumed to draw unless it says otherwise.
     virtual bool drawsOwnContent() const;
@@ -306,6 +310,7 @@ private:
     std::vector<std::shared_ptr<UIGestureRecognizer>> m_recognizers;
     int m_runningAnimations = 0;
     CGRect m_shownExtent;  // what an animating view covered at the last frame (window coordinates)
+    CGRect m_markedOverhang;  // drawingOverhang when the view was last marked (bounds coordinates)
 
 protected:
     // Subclasses that are windows set themselves as the window of their tree.

@@ -1,0 +1,239 @@
+// The window host repaints only what the views mark: after every step of editing, and at the
+// end of every frame on the way, the picture it keeps equals a fresh render of the whole tree,
+// pixel for pixel. A change that draws somewhere it did not mark (a caret past the field's
+// edge, text scrolled sideways, a selection, the input method's underline, a caret blinking)
+// would leave stale pixels on the desktop; here it shows as a difference and where it lies.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Value.h"
+#include "platform/ui/TextEditing.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
+#include "tests/support/HarnessApp.h"
+#include "tests/support/KeptPicture.h"
+
+using namespace pf;
+
+namespace {
+
+using C = TextCommand;
+
+class RepaintIntegrityTest : public test::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        setClipboardInProcessOnly(true);
+        setClipboardText("");
+        // A backdrop that is not the window's own colour, so stale pixels differ from fresh ones.
+        backdrop = std::make_shared<UIView>(CGRect{0, 0, 375, 667});
+        backdrop->setBackgroundColor(UIColor::colorWithRGBA(0.9, 0.95, 1, 1));
+        window().addSubview(backdrop);
+        first = std::make_shared<UITextField>(CGRect{20, 80, 200, 30});
+        first->setFont(UIFont::systemFontOfSize(15));
+        first->setBackgroundColor(UIColor::whiteColor());
+        backdrop->addSubview(first);
+        second = std::make_shared<UITextField>(CGRect{20, 130, 200, 30});
+        second->setFont(UIFont::systemFontOfSize(15));
+        second->setBackgroundColor(UIColor::whiteColor());
+        backdrop->addSubview(second);
+        textView = std::make_shared<UITextView>(CGRect{20, 200, 220, 90});
+        textView->setFont(UIFont::systemFontOfSize(15));
+        backdrop->addSubview(textView);
+        ui().runUntilIdle();
+        advance(0.1);
+    }
+    void TearDown() override {
+        kept.reset();
+        TextInput::setWindowFocused(false);
+        setClipboardInProcessOnly(false);
+        UITest::TearDown();
+    }
+    void check(const std::string& step) { kept->expectNoStalePixels(step); }
+    // Typed one character at a time, as keys come.
+    static void type(UIResponder& r, const std::string& text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = utf8SequenceLength(text, i);
+            r.insertText(text.substr(i, n));
+            i += n;
+        }
+    }
+
+    std::shared_ptr<UIView> backdrop;
+    std::shared_ptr<UITextField> first, second;
+    std::shared_ptr<UITextView> textView;
+    std::unique_ptr<test::KeptPicture> kept;
+};
+
+struct Step {
+    const char* what;
+    std::function<void()> act;
+};
+
+TEST_F(RepaintIntegrityTest, EditingLeavesNoStalePixels) {
+    UITextField& f = *first;
+    UITextView& v = *textView;
+    auto key = [](TextInput& in, C c, bool shift = false) { return [&in, c, shift] { in.perform(c, shift); }; };
+    auto typed = [](UIResponder& r, std::string s) { return [&r, s] { type(r, s); }; };
+    const struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a field: type, move, select with Shift, replace",
+         {{"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type", typed(f, "hello world")},
+          {"caret left", key(f, C::MoveLeft)},
+          {"caret to the start", key(f, C::MoveLineStart)},
+          {"Shift+Right", key(f, C::MoveRight, true)},
+          {"Shift+Ctrl+Right", key(f, C::MoveWordRight, true)},
+          {"the selection replaced", typed(f, "X")},
+          {"select all", key(f, C::SelectAll)},
+          {"deleted", key(f, C::DeleteBackward)}}},
+        {"a field: select with a drag",
+         {{"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type", typed(f, "drag across these words")},
+          {"drag", [&] { driver().drag({30, 95}, {150, 95}, 0.3); }},
+          {"drag back", [&] { driver().drag({150, 95}, {60, 95}, 0.3); }},
+          {"click", [&] { driver().tap({100, 95}); }}}},
+        {"a field: a long text scrolls sideways",
+         {{"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type past the edge", typed(f, "the quick brown fox jumps over the lazy dog again and again")},
+          {"to the start", key(f, C::MoveLineStart)},
+          {"word right", key(f, C::MoveWordRight)},
+          {"to the end", key(f, C::MoveLineEnd)},
+          {"select back to the start", key(f, C::MoveLineStart, true)},
+          {"delete a word", key(f, C::DeleteWordForward)}}},
+        {"a field: the caret blinks",
+         {{"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type", typed(f, "abc")},
+          {"focused", [] { TextInput::setWindowFocused(true); }},
+          {"off", [&] { advance(0.5); }},
+          {"on", [&] { advance(0.5); }},
+          {"off again", [&] { advance(0.5); }},
+          {"unfocused while off", [] { TextInput::setWindowFocused(false); }},
+          {"focused again", [] { TextInput::setWindowFocused(true); }},
+          {"editing ends while off", [&] { advance(0.5); f.resignFirstResponder(); }}}},
+        {"a field: the input method's preedit",
+         {{"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type", typed(f, "ni")},
+          {"preedit", [&] { f.setMarkedText("hao"); }},
+          {"preedit grows", [&] { f.setMarkedText("haoma"); }},
+          {"committed", [&] { f.setMarkedText(""); type(f, "好吗"); }},
+          {"preedit then dropped", [&] { f.setMarkedText("zai"); }},
+          {"dropped", [&] { f.setMarkedText(""); }}}},
+        {"Tab moves editing to the next field and back",
+         {{"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type", typed(f, "first")},
+          {"select", key(f, C::SelectAll)},
+          {"Tab", [&] { moveEditingToNextField(window(), false); }},
+          {"type there", typed(*second, "second")},
+          {"Tab on to the text view", [&] { moveEditingToNextField(window(), false); }},
+          {"Shift+Tab", [&] { moveEditingToNextField(window(), true); }},
+          {"Shift+Tab again", [&] { moveEditingToNextField(window(), true); }},
+          {"editing ends", [&] { f.resignFirstResponder(); }}}},
+        {"a secure field",
+         {{"secure", [&] { f.setSecureTextEntry(true); }},
+          {"begin editing", [&] { f.becomeFirstResponder(); }},
+          {"type", typed(f, "password123password123password")},
+          {"caret left", key(f, C::MoveLeft)},
+          {"to the start", key(f, C::MoveLineStart)},
+          {"backspace at the end", [&] { f.perform(C::MoveLineEnd); f.perform(C::DeleteBackward); }},
+          {"shown in clear", [&] { f.setSecureTextEntry(false); }}}},
+        {"a text view: lines, caret, selection, scrolling",
+         {{"begin editing", [&] { v.becomeFirstResponder(); }},
+          {"type a line", typed(v, "first line of text")},
+          {"new lines past the bottom", typed(v, "\nsecond\nthird\nfourth\nfifth\nsixth\nseventh")},
+          {"up", key(v, C::MoveUp)},
+          {"to the document start", key(v, C::MoveDocumentStart)},
+          {"Shift+Down", key(v, C::MoveDown, true)},
+          {"Shift+Down again", key(v, C::MoveDown, true)},
+          {"to the end", key(v, C::MoveDocumentEnd)},
+          {"a paragraph wraps", typed(v, " and a long paragraph that wraps onto the next lines of the view")},
+          {"preedit", [&] { v.setMarkedText("pinyin"); }},
+          {"committed", [&] { v.setMarkedText(""); type(v, "拼音"); }},
+          {"select all", key(v, C::SelectAll)},
+          {"cut", key(v, C::Cut)},
+          {"drag selects", [&] { v.becomeFirstResponder(); typed(v, "one two three")(); driver().drag({30, 212}, {120, 212}, 0.3); }},
+          {"blink", [&] { TextInput::setWindowFocused(true); advance(0.5); }},
+          {"blink on", [&] { advance(0.5); }}}},
+    };
+    // The window at its first size, a sharp desktop's and one scaled in between.
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(scale) + " pixels a point");
+            kept = std::make_unique<test::KeptPicture>(window(), scale);
+            for (const Step& s : c.steps) {
+                s.act();
+                check(s.what);
+            }
+            // The next row starts from the same empty fields.
+            TextInput::setWindowFocused(false);
+            if (auto r = UIResponder::firstResponder()) r->resignFirstResponder();
+            f.setSecureTextEntry(false);
+            f.setText("");
+            second->setText("");
+            v.setText("");
+            check("reset");
+        }
+    }
+}
+
+// What a label or an image view draws past its bounds is repainted with it: text taller than
+// the label (drawn from its top, running below it), a label's shadow, a picture larger than its
+// image view, before and after each change, and when something else changes beneath that part.
+TEST_F(RepaintIntegrityTest, ContentPastItsBoundsLeavesNoStalePixels) {
+    auto label = std::make_shared<UILabel>(CGRect{20, 320, 100, 10});
+    label->setFont(UIFont::systemFontOfSize(24));
+    auto shadowed = std::make_shared<UILabel>(CGRect{200, 320, 100, 20});
+    shadowed->shadowColor = UIColor::redColor();
+    shadowed->shadowOffset = {0, 6};
+    shadowed->setText("shadowed");
+    auto picture = std::make_shared<UIImageView>(CGRect{40, 420, 40, 40});
+    picture->setContentMode(UIViewContentMode::Center);
+    auto beneath = std::make_shared<UIView>(CGRect{10, 400, 10, 10});  // under the picture's far corner only
+    auto green = UIImage::imageWithColor(*UIColor::greenColor(), {60, 60});
+    const Step steps[] = {
+        {"a label in a window", [&] { label->setText("Tall text"); backdrop->addSubview(label); }},
+        {"its text changed", [&] { label->setText("Other"); }},
+        {"its text gone", [&] { label->setText(""); }},
+        {"and back, in another colour", [&] { label->setText("Again"); label->setTextColor(UIColor::redColor()); }},
+        {"a smaller font", [&] { label->setFont(UIFont::systemFontOfSize(9)); }},
+        {"a larger one", [&] { label->setFont(UIFont::systemFontOfSize(30)); }},
+        {"moved", [&] { label->setCenter({90, 340}); }},
+        {"a label with a shadow", [&] { backdrop->addSubview(shadowed); }},
+        {"its text changed", [&] { shadowed->setText("other text"); }},
+        {"a large picture in a small image view", [&] {
+             backdrop->addSubview(beneath);
+             picture->setImage(UIImage::imageWithColor(*UIColor::blueColor(), {80, 80}));
+             backdrop->addSubview(picture);
+         }},
+        {"a view under its far corner changes", [&] { beneath->setBackgroundColor(UIColor::redColor()); }},
+        {"a smaller picture", [&] { picture->setImage(green); }},
+        {"no picture", [&] { picture->setImage(nullptr); }},
+        {"a picture by its top left corner", [&] { picture->setContentMode(UIViewContentMode::TopLeft); picture->setImage(green); }},
+        {"fitted", [&] { picture->setContentMode(UIViewContentMode::ScaleAspectFit); }},
+        {"removed", [&] { picture->removeFromSuperview(); }},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(std::to_string(scale) + " pixels a point");
+        kept = std::make_unique<test::KeptPicture>(window(), scale);
+        for (const Step& s : steps) {
+            s.act();
+            check(s.what);
+        }
+        label->removeFromSuperview();
+        shadowed->removeFromSuperview();
+        beneath->removeFromSuperview();
+        picture->setContentMode(UIViewContentMode::Center);
+        label->setFont(UIFont::systemFontOfSize(24));
+        label->setCenter({70, 325});
+    }
+}
+
+}  // namespace
