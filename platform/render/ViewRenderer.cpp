@@ -5,7 +5,9 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
@@ -321,18 +323,53 @@ QImage renderBitmap(UIView& view, CGFloat scale) {
     return image;
 }
 
+namespace {
+// The rectangles a region is painted again in, each in a pass of its own under a rectangular
+// clip. Painting under a clip of many rectangles (the region's bands) sends every fill and
+// picture through Qt's span functions, which spread their work over its thread pool and cost
+// several times a plain fill; a pass per rectangle keeps them on the direct paths. Neighbouring
+// rectangles whose common bounds waste little are joined (the bands of one changed area, a
+// moved view's old and new places), and many scattered ones become their bounds: painting more
+// than what changed gives the same pixels, the tree being what the picture shows.
+std::vector<QRect> passesFor(const QRegion& region) {
+    constexpr std::size_t kMostRects = 64;  // more are joined at once: no quadratic walk
+    constexpr std::size_t kMostPasses = 6;
+    const auto area = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
+    if (static_cast<std::size_t>(region.rectCount()) > kMostRects) return {region.boundingRect()};
+    std::vector<QRect> rects(region.begin(), region.end());
+    for (bool joined = true; joined && rects.size() > 1;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < rects.size() && !joined; ++j) {
+                const QRect both = rects[i] | rects[j];
+                if (area(both) <= 1.5 * (area(rects[i]) + area(rects[j]))) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                }
+            }
+    }
+    if (rects.size() > kMostPasses) return {region.boundingRect()};
+    return rects;
+}
+}  // namespace
+
 void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& region) {
     if (region.isEmpty()) return;
     view.layoutIfNeeded();
     QPainter p(&bitmap);
-    p.setClipRegion(region);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(region.boundingRect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.scale(scale, scale);
     auto wrapped = qt::wrapPainter(p, view.bounds().size, scale);
-    TreePainter tree{p, RunLoop::main().now(), *wrapped, region.boundingRect()};
-    paintView(view, tree, true);
+    const double now = RunLoop::main().now();
+    for (const QRect& pass : passesFor(region & bitmap.rect())) {
+        p.resetTransform();
+        p.setClipRect(pass);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(pass, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.scale(scale, scale);
+        TreePainter tree{p, now, *wrapped, pass};
+        paintView(view, tree, true);
+    }
 }
 
 bool writePng(UIView& view, const std::string& path, CGFloat scale) {

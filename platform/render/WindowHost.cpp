@@ -188,10 +188,16 @@ protected:
             stale = QRegion();
         }
         // What the desktop asks for beyond that (an expose) comes from the picture as it is.
+        // One rectangle of the region at a time: under a clip of many rectangles Qt blends the
+        // picture through its span functions, spread over its thread pool, at several times the
+        // cost of the direct copy it makes under a rectangle.
         QPainter p(this);
-        p.setClipRegion(e->region());
-        p.fillRect(lastPaint, QColor(0x20, 0x20, 0x20));
-        p.drawImage(QRectF(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale), picture);
+        const QRectF placed(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale);
+        for (const QRect& r : e->region()) {
+            p.setClipRect(r);
+            p.fillRect(r, QColor(0x20, 0x20, 0x20));
+            p.drawImage(placed, picture);
+        }
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto w = window.lock();
