@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -196,6 +197,15 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         else dx = b.width() * k;
         p.translate(dx, dy);
     }
+    // A view on its way (a slide, a push) is placed on whole device pixels: between them every
+    // picture in it would be resampled and every fill smoothed, frame after frame. At rest it
+    // stands exactly where its frame says.
+    if (!root && (v.presentationCenter() != v.center() || lp.extraX != 0 || lp.extraY != 0 ||
+                  (lp.transition && lp.transition->type != kCATransitionFade && lp.transitionProgress < 1))) {
+        const QTransform t = p.worldTransform();
+        if (t.type() <= QTransform::TxScale)
+            p.setWorldTransform(QTransform(t.m11(), 0, 0, t.m22(), std::round(t.dx()), std::round(t.dy())));
+    }
     // Views wholly outside the part painted again are skipped, with their subtrees when they
     // clip them or have none; a view that does not clip may hold some that reach into it.
     const bool ownPainted =
@@ -360,17 +370,23 @@ void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& r
     QPainter p(&bitmap);
     auto wrapped = qt::wrapPainter(p, view.bounds().size, scale);
     const double now = RunLoop::main().now();
+    // Every pixel is painted over by the root's background: clearing first would be wasted.
+    const bool covered = coversItsPicture(view, view.bounds().size, scale);
     for (const QRect& pass : passesFor(region & bitmap.rect())) {
         p.resetTransform();
         p.setClipRect(pass);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(pass, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!covered) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(pass, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         p.scale(scale, scale);
         TreePainter tree{p, now, *wrapped, pass};
         paintView(view, tree, true);
     }
 }
+
+bool paintsEveryPixel(UIView& view, CGFloat scale) { return coversItsPicture(view, view.bounds().size, scale); }
 
 bool writePng(UIView& view, const std::string& path, CGFloat scale) {
     auto image = renderView(view, scale);
