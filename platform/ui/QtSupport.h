@@ -69,7 +69,8 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
 // shape and kept with the copy, so a rounded picture is drawn as a plain copy of pixels. Another
 // shape, size or picture makes another one.
 QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainterPath& shape);
-// Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can.
+// Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can; a
+// picture that falls on whole device pixels at its own size is copied as it is.
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);
 

@@ -120,15 +120,36 @@ QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainte
     return cut;
 }
 
+void drawPixelsAt(QPainter& painter, QPoint at, const QImage& bitmap) {
+    // Each pixel falls on one device pixel, so smoothing would change nothing; with it on, Qt
+    // leaves its direct blend for its span functions, spread over its thread pool.
+    const QTransform transform = painter.worldTransform();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(at, bitmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.setWorldTransform(transform);
+}
+
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target) {
     if (auto shrunk = shrunkBitmap(image, painter.worldTransform(), target)) {
-        const QTransform transform = painter.worldTransform();
-        painter.resetTransform();
-        painter.drawImage(shrunk->at, shrunk->bitmap);
-        painter.setWorldTransform(transform);
+        drawPixelsAt(painter, shrunk->at, shrunk->bitmap);
         return;
     }
-    painter.drawImage(target, bitmapOf(image));
+    // Drawn at its own size on whole device pixels: copied as it is.
+    const QImage& bitmap = bitmapOf(image);
+    const QTransform& transform = painter.worldTransform();
+    if (transform.type() <= QTransform::TxScale && transform.m11() > 0 && transform.m22() > 0) {
+        const QRectF covered = transform.mapRect(target);
+        const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+        if (whole(covered.x()) && whole(covered.y()) && qRound(covered.width()) == bitmap.width() &&
+            qRound(covered.height()) == bitmap.height() && whole(covered.width()) && whole(covered.height())) {
+            drawPixelsAt(painter, QPoint(qRound(covered.x()), qRound(covered.y())), bitmap);
+            return;
+        }
+    }
+    painter.drawImage(target, bitmap);
 }
 }  // namespace qt
 
