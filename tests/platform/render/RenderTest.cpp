@@ -518,6 +518,53 @@ TEST_F(RenderTest, AnimatedValuesArePaintedMidWay) {
     EXPECT_NEAR(red(px), 128, 3);
 }
 
+// A picture on a view that slides is placed on whole device pixels while it moves, so it is
+// copied rather than resampled frame after frame; at rest it stands exactly where its frame is,
+// between pixels if the frame says so.
+TEST_F(RenderTest, ASlidingPictureFallsOnWholePixelsOnTheWayAndExactlyAtRest) {
+    struct Case {
+        const char* name;
+        bool moving;           // caught half way along a slide from x = 0 to 51 (so at 25.5)
+        bool mixed;            // some columns of it mix a black stripe and a white one
+    };
+    const Case cases[] = {
+        {"half way along the slide", true, false},
+        {"at rest at x = 25.5", false, true},
+    };
+    // Black and white stripes two pixels wide, twice the pixels it covers: on whole pixels each
+    // covered pixel is one stripe, black or white; between pixels they mix.
+    UIGraphicsBeginImageContextWithOptions({40, 40}, true, 1);
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    ctx->setFillColor(UIColor::whiteColor().get());
+    ctx->fillRect({0, 0, 40, 40});
+    ctx->setFillColor(UIColor::blackColor().get());
+    for (int x = 0; x < 40; x += 4) ctx->fillRect({static_cast<CGFloat>(x), 0, 2, 40});
+    auto stripes = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(stripes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = canvas();
+        auto v = std::make_shared<UIImageView>(CGRect{0, 40, 20, 20});
+        v->setImage(stripes);
+        root->addSubview(v);
+        if (c.moving) {
+            UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { v->setFrame({51, 40, 20, 20}); });
+            advance(0.5);
+        } else {
+            v->setFrame({25.5, 40, 20, 20});
+        }
+        auto img = render::renderView(*root, 1);
+        ASSERT_TRUE(img);
+        int mixed = 0;
+        for (int x = 27; x < 44; ++x) {
+            const int r = red(at(*img, x, 50));
+            if (r > 20 && r < 235) ++mixed;
+        }
+        EXPECT_EQ(mixed > 0, c.mixed) << mixed << " mixed columns";
+    }
+}
+
 // A bar button item tinted white draws a white title, not the system blue (the bar makes the
 // button before it gives it the item's tint).
 TEST_F(RenderTest, WhiteTintedBarButtonDrawsAWhiteTitle) {
