@@ -66,6 +66,7 @@ struct TreePainter {
     double now;
     CGContext& context;  // wraps `p` for the views' own drawing
     QRect clip;          // device pixels being painted again; empty: everything
+    bool inFlight = false;  // a view being painted is on its way (see paintView)
 };
 
 // Text and shadows may reach a little past a view's bounds: a view that far from the clip is
@@ -197,11 +198,14 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         else dx = b.width() * k;
         p.translate(dx, dy);
     }
-    // A view on its way (a slide, a push) is placed on whole device pixels: between them every
-    // picture in it would be resampled and every fill smoothed, frame after frame. At rest it
-    // stands exactly where its frame says.
-    if (!root && (v.presentationCenter() != v.center() || lp.extraX != 0 || lp.extraY != 0 ||
-                  (lp.transition && lp.transition->type != kCATransitionFade && lp.transitionProgress < 1))) {
+    // A view on its way (a slide, a push), and everything in it, is placed on whole device
+    // pixels: between them every picture in it would be resampled and every edge smoothed, frame
+    // after frame. At rest each view stands exactly where its frame says.
+    const bool outerInFlight = tree.inFlight;
+    tree.inFlight = outerInFlight ||
+                    (!root && (v.presentationCenter() != v.center() || lp.extraX != 0 || lp.extraY != 0 ||
+                               (lp.transition && lp.transition->type != kCATransitionFade && lp.transitionProgress < 1)));
+    if (tree.inFlight) {
         const QTransform t = p.worldTransform();
         if (t.type() <= QTransform::TxScale)
             p.setWorldTransform(QTransform(t.m11(), 0, 0, t.m22(), std::round(t.dx()), std::round(t.dy())));
@@ -215,6 +219,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
             .intersects(tree.clip);
     if (!ownPainted && (v.clipsToBounds() || v.subviews().empty())) {
         p.setWorldTransform(outerTransform);
+        tree.inFlight = outerInFlight;
         return;
     }
     p.setOpacity(outerOpacity * alpha);
@@ -282,6 +287,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
     p.setWorldTransform(outerTransform);
     p.setOpacity(outerOpacity);
     p.setRenderHint(QPainter::Antialiasing, outerAntialiasing);
+    tree.inFlight = outerInFlight;
 }
 
 }  // namespace

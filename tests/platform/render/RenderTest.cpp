@@ -518,18 +518,20 @@ TEST_F(RenderTest, AnimatedValuesArePaintedMidWay) {
     EXPECT_NEAR(red(px), 128, 3);
 }
 
-// A picture on a view that slides is placed on whole device pixels while it moves, so it is
-// copied rather than resampled frame after frame; at rest it stands exactly where its frame is,
-// between pixels if the frame says so.
+// A picture on a view that slides, or inside one, is placed on whole device pixels while it
+// moves, so it is copied rather than resampled frame after frame; at rest it stands exactly
+// where its frame is, between pixels if the frame says so.
 TEST_F(RenderTest, ASlidingPictureFallsOnWholePixelsOnTheWayAndExactlyAtRest) {
     struct Case {
         const char* name;
-        bool moving;           // caught half way along a slide from x = 0 to 51 (so at 25.5)
-        bool mixed;            // some columns of it mix a black stripe and a white one
+        CGFloat slideTo;   // the holder slides from x = 0 to here and is caught half way; 0: at rest
+        CGFloat pictureX;  // the picture's place in its holder
+        bool mixed;        // some columns of it mix a black stripe and a white one
     };
     const Case cases[] = {
-        {"half way along the slide", true, false},
-        {"at rest at x = 25.5", false, true},
+        {"on a view half way along a slide to 51", 51, 0, false},
+        {"at 0.5 in a view half way along a slide to 50", 50, 0.5, false},
+        {"at rest at 25.5", 0, 25.5, true},
     };
     // Black and white stripes two pixels wide, twice the pixels it covers: on whole pixels each
     // covered pixel is one stripe, black or white; between pixels they mix.
@@ -545,14 +547,15 @@ TEST_F(RenderTest, ASlidingPictureFallsOnWholePixelsOnTheWayAndExactlyAtRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto root = canvas();
-        auto v = std::make_shared<UIImageView>(CGRect{0, 40, 20, 20});
+        auto holder = std::make_shared<UIView>(CGRect{0, 40, 60, 20});
+        auto v = std::make_shared<UIImageView>(CGRect{c.pictureX, 0, 20, 20});
         v->setImage(stripes);
-        root->addSubview(v);
-        if (c.moving) {
-            UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { v->setFrame({51, 40, 20, 20}); });
+        holder->addSubview(v);
+        root->addSubview(holder);
+        if (c.slideTo > 0) {
+            UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear,
+                                        [&] { holder->setFrame({c.slideTo, 40, 60, 20}); });
             advance(0.5);
-        } else {
-            v->setFrame({25.5, 40, 20, 20});
         }
         auto img = render::renderView(*root, 1);
         ASSERT_TRUE(img);
