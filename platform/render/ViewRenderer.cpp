@@ -5,7 +5,10 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/QtSupport.h"
@@ -63,6 +66,7 @@ struct TreePainter {
     double now;
     CGContext& context;  // wraps `p` for the views' own drawing
     QRect clip;          // device pixels being painted again; empty: everything
+    bool inFlight = false;  // a view being painted is on its way (see paintView)
 };
 
 // Text and shadows may reach a little past a view's bounds: a view that far from the clip is
@@ -194,6 +198,18 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         else dx = b.width() * k;
         p.translate(dx, dy);
     }
+    // A view on its way (a slide, a push), and everything in it, is placed on whole device
+    // pixels: between them every picture in it would be resampled and every edge smoothed, frame
+    // after frame. At rest each view stands exactly where its frame says.
+    const bool outerInFlight = tree.inFlight;
+    tree.inFlight = outerInFlight ||
+                    (!root && (v.presentationCenter() != v.center() || lp.extraX != 0 || lp.extraY != 0 ||
+                               (lp.transition && lp.transition->type != kCATransitionFade && lp.transitionProgress < 1)));
+    if (tree.inFlight) {
+        const QTransform t = p.worldTransform();
+        if (t.type() <= QTransform::TxScale)
+            p.setWorldTransform(QTransform(t.m11(), 0, 0, t.m22(), std::round(t.dx()), std::round(t.dy())));
+    }
     // Views wholly outside the part painted again are skipped, with their subtrees when they
     // clip them or have none; a view that does not clip may hold some that reach into it.
     // What its own drawing reaches past its bounds counts as the view (a label's tall text).
@@ -209,6 +225,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
             .intersects(tree.clip);
     if (!ownPainted && (v.clipsToBounds() || v.subviews().empty())) {
         p.setWorldTransform(outerTransform);
+        tree.inFlight = outerInFlight;
         return;
     }
     p.setOpacity(outerOpacity * alpha);
@@ -276,6 +293,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
     p.setWorldTransform(outerTransform);
     p.setOpacity(outerOpacity);
     p.setRenderHint(QPainter::Antialiasing, outerAntialiasing);
+    tree.inFlight = outerInFlight;
 }
 
 }  // namespace
@@ -327,19 +345,60 @@ QImage renderBitmap(UIView& view, CGFloat scale) {
     return image;
 }
 
+namespace {
+// The rectangles a region is painted again in, each in a pass of its own under a rectangular
+// clip. Painting under a clip of many rectangles (the region's bands) sends every fill and
+// picture through Qt's span functions, which spread their work over its thread pool and cost
+// several times a plain fill; a pass per rectangle keeps them on the direct paths. Neighbouring
+// rectangles whose common bounds waste little are joined (the bands of one changed area, a
+// moved view's old and new places), and many scattered ones become their bounds: painting more
+// than what changed gives the same pixels, the tree being what the picture shows.
+std::vector<QRect> passesFor(const QRegion& region) {
+    constexpr std::size_t kMostRects = 64;  // more are joined at once: no quadratic walk
+    constexpr std::size_t kMostPasses = 6;
+    const auto area = [](const QRect& r) { return static_cast<double>(r.width()) * r.height(); };
+    if (static_cast<std::size_t>(region.rectCount()) > kMostRects) return {region.boundingRect()};
+    std::vector<QRect> rects(region.begin(), region.end());
+    for (bool joined = true; joined && rects.size() > 1;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < rects.size() && !joined; ++j) {
+                const QRect both = rects[i] | rects[j];
+                if (area(both) <= 1.5 * (area(rects[i]) + area(rects[j]))) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                }
+            }
+    }
+    if (rects.size() > kMostPasses) return {region.boundingRect()};
+    return rects;
+}
+}  // namespace
+
 void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& region) {
     if (region.isEmpty()) return;
     view.layoutIfNeeded();
     QPainter p(&bitmap);
-    p.setClipRegion(region);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(region.boundingRect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.scale(scale, scale);
     auto wrapped = qt::wrapPainter(p, view.bounds().size, scale);
-    TreePainter tree{p, RunLoop::main().now(), *wrapped, region.boundingRect()};
-    paintView(view, tree, true);
+    const double now = RunLoop::main().now();
+    // Every pixel is painted over by the root's background: clearing first would be wasted.
+    const bool covered = coversItsPicture(view, view.bounds().size, scale);
+    for (const QRect& pass : passesFor(region & bitmap.rect())) {
+        p.resetTransform();
+        p.setClipRect(pass);
+        if (!covered) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(pass, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        p.scale(scale, scale);
+        TreePainter tree{p, now, *wrapped, pass};
+        paintView(view, tree, true);
+    }
 }
+
+bool paintsEveryPixel(UIView& view, CGFloat scale) { return coversItsPicture(view, view.bounds().size, scale); }
 
 bool writePng(UIView& view, const std::string& path, CGFloat scale) {
     auto image = renderView(view, scale);

@@ -28,5 +28,8 @@ QImage renderBitmap(UIView& view, CGFloat scale);
 // Paints again the parts `region` (pixels) of such a bitmap of the view at `scale`: they are
 // cleared and the tree painted with them as the clip; views that lie wholly outside are skipped.
 void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& region);
+// Whether painting the view at `scale` as such a bitmap's root leaves no pixel of it uncovered
+// or translucent (an opaque background filling square corners, on whole pixels).
+bool paintsEveryPixel(UIView& view, CGFloat scale);
 
 }  // namespace pf::render

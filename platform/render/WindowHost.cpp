@@ -122,6 +122,9 @@ TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstRe
 // text and shadows reach a little past their bounds.
 constexpr double kDirtyMarginPoints = 2;
 
+// Around the screen, when the window's shape differs from the screen's.
+constexpr QRgb kMarginColour = 0xff202020;
+
 class HostWindow : public QRasterWindow {
 public:
     std::weak_ptr<UIWindow> window;
@@ -135,6 +138,7 @@ public:
     QImage picture;
     double pictureScale = 0;
     bool pictureStale = true;
+    bool pictureOpaque = false;  // no pixel of it is translucent
     QRegion stale;
 
     // The tree changed: `whole`, or in `rects` (window points). Only those parts are painted
@@ -182,16 +186,38 @@ protected:
             picture = renderBitmap(*w, scale);
             pictureScale = scale;
             pictureStale = false;
+            pictureOpaque = paintsEveryPixel(*w, scale);
             stale = QRegion();
         } else if (!stale.isEmpty()) {
             repaintBitmap(*w, picture, scale, stale);
+            pictureOpaque = pictureOpaque && paintsEveryPixel(*w, scale);
             stale = QRegion();
         }
         // What the desktop asks for beyond that (an expose) comes from the picture as it is.
+        // One rectangle of the region at a time: under a clip of many rectangles Qt blends the
+        // picture through its span functions, spread over its thread pool, at several times the
+        // cost of the direct copy it makes under a rectangle.
+        // An opaque picture is copied over what was there, and only the margins around it are
+        // filled (whole window pixels on whole device pixels: the two meet without a seam).
         QPainter p(this);
-        p.setClipRegion(e->region());
-        p.fillRect(lastPaint, QColor(0x20, 0x20, 0x20));
-        p.drawImage(QRectF(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale), picture);
+        const QRectF placed(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale);
+        const double ratio = devicePixelRatio();
+        const bool copied = pictureOpaque && ratio == std::floor(ratio);
+        const QRect inside(QPoint(static_cast<int>(std::ceil(placed.left())), static_cast<int>(std::ceil(placed.top()))),
+                           QPoint(static_cast<int>(std::floor(placed.right())) - 1,
+                                  static_cast<int>(std::floor(placed.bottom())) - 1));
+        for (const QRect& r : e->region()) {
+            p.setClipRect(r);
+            if (copied) {
+                for (const QRect& margin : QRegion(r).subtracted(inside)) p.fillRect(margin, QColor(kMarginColour));
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(placed, picture);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            } else {
+                p.fillRect(r, QColor(kMarginColour));
+                p.drawImage(placed, picture);
+            }
+        }
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto w = window.lock();

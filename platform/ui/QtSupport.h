@@ -69,7 +69,9 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
 // shape and kept with the copy, so a rounded picture is drawn as a plain copy of pixels. Another
 // shape, size or picture makes another one.
 QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainterPath& shape);
-// Draws the picture into `target` with the painter's hints, through shrunkBitmap where it can.
+// Draws the picture into `target` with the painter's hints. On whole device pixels it is copied
+// from a kept scaled copy: shrunkBitmap's, or one stretched to a size that is not too large;
+// at its own size, as it is.
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target);
 std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale);
 

@@ -52,10 +52,25 @@ std::shared_ptr<UIImage> imageFromBitmap(QImage bitmap, CGFloat scale) {
     return img;
 }
 
+namespace {
+// A stretched picture (a bar's background, eight pixels wide, across the window) is kept scaled
+// only up to this many pixels; larger ones are drawn as they are.
+constexpr qint64 kMostStretchedPixels = 64 * 1024;
+std::optional<PlacedBitmap> scaledCopy(const UIImage& image, const QTransform& transform, const QRectF& target,
+                                       bool stretched);
+}  // namespace
+
 std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform& transform, const QRectF& target) {
-    // A picture drawn smaller than it is (a 300-pixel goods picture in an 80-point row) is
-    // scaled once for the pixels it covers, not again on every paint. Only where it covers
-    // whole pixels: there the kept copy gives the very pixels that drawing the picture would.
+    return scaledCopy(image, transform, target, false);
+}
+
+namespace {
+std::optional<PlacedBitmap> scaledCopy(const UIImage& image, const QTransform& transform, const QRectF& target,
+                                       bool stretched) {
+    // A picture drawn smaller than it is (a 300-pixel goods picture in an 80-point row), or
+    // stretched when asked, is scaled once for the pixels it covers, not again on every paint.
+    // Only where it covers whole pixels: there the kept copy gives the very pixels that drawing
+    // the picture would.
     constexpr std::size_t kKeptSizes = 2;
     UIImage::Impl& impl = image.impl();
     // Turned or mirrored pictures (a half turn is a scale by -1) are drawn as they are.
@@ -66,9 +81,9 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
     if (!whole(covered.x()) || !whole(covered.y()) || !whole(covered.width()) || !whole(covered.height()))
         return std::nullopt;
     const QSize pixels(qRound(covered.width()), qRound(covered.height()));
-    if (pixels.width() < 1 || pixels.height() < 1 || pixels.width() >= impl.bitmap.width() ||
-        pixels.height() >= impl.bitmap.height())
-        return std::nullopt;
+    if (pixels.width() < 1 || pixels.height() < 1 || pixels == impl.bitmap.size()) return std::nullopt;
+    const bool smaller = pixels.width() < impl.bitmap.width() && pixels.height() < impl.bitmap.height();
+    if (!smaller && (!stretched || qint64{pixels.width()} * pixels.height() > kMostStretchedPixels)) return std::nullopt;
     const QPoint at(qRound(covered.x()), qRound(covered.y()));
     std::lock_guard lock(impl.scaledMutex);
     for (auto it = impl.scaled.begin(); it != impl.scaled.end(); ++it) {
@@ -98,6 +113,7 @@ std::optional<PlacedBitmap> shrunkBitmap(const UIImage& image, const QTransform&
     if (impl.scaled.size() > kKeptSizes) impl.scaled.pop_back();
     return PlacedBitmap{impl.scaled.front().bitmap, at, opaque};
 }
+}  // namespace
 
 QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainterPath& shape) {
     UIImage::Impl& impl = image.impl();
@@ -120,15 +136,36 @@ QImage cutBitmap(const UIImage& image, const PlacedBitmap& placed, const QPainte
     return cut;
 }
 
+void drawPixelsAt(QPainter& painter, QPoint at, const QImage& bitmap) {
+    // Each pixel falls on one device pixel, so smoothing would change nothing; with it on, Qt
+    // leaves its direct blend for its span functions, spread over its thread pool.
+    const QTransform transform = painter.worldTransform();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(at, bitmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.setWorldTransform(transform);
+}
+
 void drawPicture(QPainter& painter, const UIImage& image, const QRectF& target) {
-    if (auto shrunk = shrunkBitmap(image, painter.worldTransform(), target)) {
-        const QTransform transform = painter.worldTransform();
-        painter.resetTransform();
-        painter.drawImage(shrunk->at, shrunk->bitmap);
-        painter.setWorldTransform(transform);
+    if (auto scaled = scaledCopy(image, painter.worldTransform(), target, true)) {
+        drawPixelsAt(painter, scaled->at, scaled->bitmap);
         return;
     }
-    painter.drawImage(target, bitmapOf(image));
+    // Drawn at its own size on whole device pixels: copied as it is.
+    const QImage& bitmap = bitmapOf(image);
+    const QTransform& transform = painter.worldTransform();
+    if (transform.type() <= QTransform::TxScale && transform.m11() > 0 && transform.m22() > 0) {
+        const QRectF covered = transform.mapRect(target);
+        const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+        if (whole(covered.x()) && whole(covered.y()) && qRound(covered.width()) == bitmap.width() &&
+            qRound(covered.height()) == bitmap.height() && whole(covered.width()) && whole(covered.height())) {
+            drawPixelsAt(painter, QPoint(qRound(covered.x()), qRound(covered.y())), bitmap);
+            return;
+        }
+    }
+    painter.drawImage(target, bitmap);
 }
 }  // namespace qt
 

@@ -518,6 +518,56 @@ TEST_F(RenderTest, AnimatedValuesArePaintedMidWay) {
     EXPECT_NEAR(red(px), 128, 3);
 }
 
+// A picture on a view that slides, or inside one, is placed on whole device pixels while it
+// moves, so it is copied rather than resampled frame after frame; at rest it stands exactly
+// where its frame is, between pixels if the frame says so.
+TEST_F(RenderTest, ASlidingPictureFallsOnWholePixelsOnTheWayAndExactlyAtRest) {
+    struct Case {
+        const char* name;
+        CGFloat slideTo;   // the holder slides from x = 0 to here and is caught half way; 0: at rest
+        CGFloat pictureX;  // the picture's place in its holder
+        bool mixed;        // some columns of it mix a black stripe and a white one
+    };
+    const Case cases[] = {
+        {"on a view half way along a slide to 51", 51, 0, false},
+        {"at 0.5 in a view half way along a slide to 50", 50, 0.5, false},
+        {"at rest at 25.5", 0, 25.5, true},
+    };
+    // Black and white stripes two pixels wide, twice the pixels it covers: on whole pixels each
+    // covered pixel is one stripe, black or white; between pixels they mix.
+    UIGraphicsBeginImageContextWithOptions({40, 40}, true, 1);
+    CGContext* ctx = UIGraphicsGetCurrentContext();
+    ctx->setFillColor(UIColor::whiteColor().get());
+    ctx->fillRect({0, 0, 40, 40});
+    ctx->setFillColor(UIColor::blackColor().get());
+    for (int x = 0; x < 40; x += 4) ctx->fillRect({static_cast<CGFloat>(x), 0, 2, 40});
+    auto stripes = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(stripes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = canvas();
+        auto holder = std::make_shared<UIView>(CGRect{0, 40, 60, 20});
+        auto v = std::make_shared<UIImageView>(CGRect{c.pictureX, 0, 20, 20});
+        v->setImage(stripes);
+        holder->addSubview(v);
+        root->addSubview(holder);
+        if (c.slideTo > 0) {
+            UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear,
+                                        [&] { holder->setFrame({c.slideTo, 40, 60, 20}); });
+            advance(0.5);
+        }
+        auto img = render::renderView(*root, 1);
+        ASSERT_TRUE(img);
+        int mixed = 0;
+        for (int x = 27; x < 44; ++x) {
+            const int r = red(at(*img, x, 50));
+            if (r > 20 && r < 235) ++mixed;
+        }
+        EXPECT_EQ(mixed > 0, c.mixed) << mixed << " mixed columns";
+    }
+}
+
 // A bar button item tinted white draws a white title, not the system blue (the bar makes the
 // button before it gives it the item's tint).
 TEST_F(RenderTest, WhiteTintedBarButtonDrawsAWhiteTitle) {
