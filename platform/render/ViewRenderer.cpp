@@ -323,6 +323,12 @@ std::shared_ptr<UIImage> renderView(UIView& view, CGFloat scale) {
     return qt::imageFromBitmap(renderBitmap(view, scale), scale);
 }
 
+QRect dirtyPixels(const CGRect& dirty, CGFloat scale) {
+    const CGRect wide = dirty.insetBy(-kDirtyMarginPoints, -kDirtyMarginPoints);
+    return {QPoint(static_cast<int>(std::floor(wide.minX() * scale)), static_cast<int>(std::floor(wide.minY() * scale))),
+            QPoint(static_cast<int>(std::ceil(wide.maxX() * scale)) - 1, static_cast<int>(std::ceil(wide.maxY() * scale)) - 1)};
+}
+
 QImage renderBitmap(UIView& view, CGFloat scale) {
     qt::ensureGuiApplication();
     view.layoutIfNeeded();

@@ -11,6 +11,7 @@
 #include "platform/ui/UIView.h"
 
 class QImage;
+class QRect;
 class QRegion;
 
 namespace pf::render {
@@ -28,6 +29,12 @@ QImage renderBitmap(UIView& view, CGFloat scale);
 // Paints again the parts `region` (pixels) of such a bitmap of the view at `scale`: they are
 // cleared and the tree painted with them as the clip; views that lie wholly outside are skipped.
 void repaintBitmap(UIView& view, QImage& bitmap, CGFloat scale, const QRegion& region);
+// What a changed view's rectangle (points) is widened by before it is painted again: antialiased
+// edges, text and shadows reach a little past their bounds.
+inline constexpr CGFloat kDirtyMarginPoints = 2;
+// The pixels of such a bitmap at `scale` that a change marked in `dirty` (points) may have
+// touched: the rectangle widened by kDirtyMarginPoints, out to whole pixels.
+QRect dirtyPixels(const CGRect& dirty, CGFloat scale);
 // Whether painting the view at `scale` as such a bitmap's root leaves no pixel of it uncovered
 // or translucent (an opaque background filling square corners, on whole pixels).
 bool paintsEveryPixel(UIView& view, CGFloat scale);

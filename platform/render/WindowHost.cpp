@@ -118,10 +118,6 @@ std::optional<std::pair<TextCommand, bool>> editingCommand(QKeyEvent* e) {
 // The editor being typed into, when it edits as the desktop's editors do.
 TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstResponder().get()); }
 
-// What a changed view's rectangle is widened by before it is painted again: antialiased edges,
-// text and shadows reach a little past their bounds.
-constexpr double kDirtyMarginPoints = 2;
-
 // Around the screen, when the window's shape differs from the screen's.
 constexpr QRgb kMarginColour = 0xff202020;
 
@@ -151,12 +147,8 @@ public:
         }
         const Letterbox lb = placement();
         for (const CGRect& r : rects) {
+            stale += dirtyPixels(r, pictureScale) & picture.rect();
             const CGRect wide = r.insetBy(-kDirtyMarginPoints, -kDirtyMarginPoints);
-            const QRect pixels(QPoint(static_cast<int>(std::floor(wide.minX() * pictureScale)),
-                                      static_cast<int>(std::floor(wide.minY() * pictureScale))),
-                               QPoint(static_cast<int>(std::ceil(wide.maxX() * pictureScale)) - 1,
-                                      static_cast<int>(std::ceil(wide.maxY() * pictureScale)) - 1));
-            stale += pixels & picture.rect();
             update(QRectF(lb.origin.x + wide.minX() * lb.scale, lb.origin.y + wide.minY() * lb.scale,
                           wide.width() * lb.scale, wide.height() * lb.scale)
                        .toAlignedRect());

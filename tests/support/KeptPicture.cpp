@@ -17,8 +17,6 @@
 namespace pf::test {
 
 namespace {
-// As the window host: marked rectangles are widened by two points before they are painted.
-constexpr double kMarginPoints = 2;
 constexpr int kFrameSlack = 2;
 }  // namespace
 
@@ -47,12 +45,8 @@ struct KeptPicture::Impl {
         if (wg != wholeGeneration) whole = true;
         wholeGeneration = wg;
         for (const CGRect& r : window->takeDirtyRects()) {
-            const CGRect wide = r.insetBy(-kMarginPoints, -kMarginPoints);
-            const QRect pixels(QPoint(static_cast<int>(std::floor(wide.minX() * scale)),
-                                      static_cast<int>(std::floor(wide.minY() * scale))),
-                               QPoint(static_cast<int>(std::ceil(wide.maxX() * scale)) - 1,
-                                      static_cast<int>(std::ceil(wide.maxY() * scale)) - 1));
-            stale += pixels & picture.rect();
+            // The pixels the window host paints again for that mark.
+            stale += render::dirtyPixels(r, scale) & picture.rect();
         }
     }
     void paint() {
