@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +22,19 @@ public:
     bool start() {
         int fds[2];
         if (pipe(fds) != 0) return false;
+        const pid_t parent = getpid();
+        const std::string fd = std::to_string(fds[1]);  // no allocating after the fork
         m_pid = fork();
         if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
+            // The server ends with the test program even when the program dies without running
+            // stop(): a server left running would hold the test's output open, and the test
+            // runner would wait on it until its time-out instead of reporting the crash.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            // Nor does it hold the program's other pipes (a death test's among them) open.
+            const unsigned keep = static_cast<unsigned>(fds[1]);
+            if (keep > 3) close_range(3, keep - 1, 0);
+            close_range(keep + 1, ~0U, 0);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(), "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -63,6 +73,7 @@ public:
         m_pid = -1;
     }
     const std::string& display() const { return m_display; }
+    pid_t pid() const { return m_pid; }
 
 private:
     std::string m_screen;

@@ -3,11 +3,15 @@
 // moves between fields with Tab, types only what the field's keyboard could and answers alerts.
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/render/WindowHost.h"
@@ -402,11 +406,14 @@ TEST(DesktopWindowTest, AWindowClosedOrDestroyedFromOutsideEndsTheDesktopLoop) {
 
         bool watchdog = false;
         std::chrono::steady_clock::time_point acted;
-        QTimer::singleShot(0, [&] {
+        // The timers go with this case: a watchdog left pending would fire in a later test's
+        // loop, on this case's locals.
+        QObject timers;
+        QTimer::singleShot(0, &timers, [&] {
             acted = std::chrono::steady_clock::now();
             (other.*c.act)(window);
         });
-        QTimer::singleShot(5000, [&] {
+        QTimer::singleShot(5000, &timers, [&] {
             watchdog = true;
             host.quit();
         });
@@ -451,6 +458,47 @@ TEST(DesktopWindowTest, ALostDisplayRunsTheLastWordsBeforeTheProcessEnds) {
     if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runUntilTheDisplayGoes(), ::testing::ExitedWithCode(1), "last words in time");
+}
+
+// A test program that dies in the middle of a case takes its X server with it. A server left
+// running would hold the program's output open, and the test runner would wait on it until its
+// time-out instead of reporting the crash.
+std::string serverPidFile(pid_t testProgram) {
+    return (std::filesystem::temp_directory_path() / ("display-" + std::to_string(testProgram) + ".pid")).string();
+}
+
+void startADisplayAndDie() {
+    test::VirtualDisplay own;
+    if (!own.start()) std::_Exit(3);
+    // The death test's child runs apart from the test, as a child of the test program.
+    if (FILE* f = std::fopen(serverPidFile(getppid()).c_str(), "w")) {
+        std::fprintf(f, "%d\n", static_cast<int>(own.pid()));
+        std::fclose(f);
+    }
+    std::_Exit(1);  // no destructor runs, as in a crash
+}
+
+TEST(DesktopWindowTest, AVirtualDisplayEndsWithTheProgramThatStartedIt) {
+    if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string pidFile = serverPidFile(getpid());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startADisplayAndDie(), ::testing::ExitedWithCode(1), "");
+    int pid = 0;
+    if (FILE* f = std::fopen(pidFile.c_str(), "r")) {
+        if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
+        std::fclose(f);
+    }
+    std::remove(pidFile.c_str());
+    ASSERT_GT(pid, 0) << "the child could not start its server";
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0) {
+        EXPECT_EQ(ESRCH, errno) << "the server is gone already";
+        return;
+    }
+    pollfd ended{handle, POLLIN, 0};
+    EXPECT_EQ(1, poll(&ended, 1, 5000)) << "the server outlived its program";
+    if (ended.revents == 0) kill(pid, SIGKILL);
+    close(handle);
 }
 
 }  // namespace
