@@ -1,6 +1,7 @@
 #include "platform/render/ScreenPicture.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -15,27 +16,32 @@ constexpr QRgb kMarginColour = 0xff202020;
 }  // namespace
 
 void ScreenPicture::setWindow(CGSize window, double devicePixelRatio, CGSize screen) {
-    m_placement = letterboxFor(window, screen);
+    m_placement = letterboxFor(window, screen, devicePixelRatio);
     m_ratio = devicePixelRatio;
     m_screen = screen;
+    m_origin = QPoint(static_cast<int>(std::lround(m_placement.origin.x * m_ratio)),
+                      static_cast<int>(std::lround(m_placement.origin.y * m_ratio)));
 }
 
 QRect ScreenPicture::mark(const CGRect& dirty) {
-    m_stale += dirtyPixels(dirty, m_paintedScale) & m_picture.rect();
-    const Letterbox& lb = m_placement;
-    const CGRect wide = dirty.insetBy(-kDirtyMarginPoints, -kDirtyMarginPoints);
-    return QRectF(lb.origin.x + wide.minX() * lb.scale, lb.origin.y + wide.minY() * lb.scale, wide.width() * lb.scale,
-                  wide.height() * lb.scale)
+    const QRect pixels = dirtyPixels(dirty, pictureScale()) & QRect(QPoint(), pictureSize());
+    m_stale += pixels;
+    // The same pixels of the window, and the window pixels that hold them.
+    const QRect device = pixels.translated(m_origin);
+    return QRectF(device.x() / m_ratio, device.y() / m_ratio, device.width() / m_ratio, device.height() / m_ratio)
         .toAlignedRect();
 }
 
+QSize ScreenPicture::pictureSize() const {
+    const double scale = pictureScale();
+    return {std::max(1, static_cast<int>(std::ceil(m_screen.width * scale))),
+            std::max(1, static_cast<int>(std::ceil(m_screen.height * scale)))};
+}
+
 void ScreenPicture::paint(UIView& screen, QPainter& p, const QRegion& region) {
-    const Letterbox& lb = m_placement;
     // Painted at the window's own resolution, not stretched from a phone-sized picture.
     const double scale = pictureScale();
-    const QSize size(std::max(1, static_cast<int>(std::ceil(m_screen.width * scale))),
-                     std::max(1, static_cast<int>(std::ceil(m_screen.height * scale))));
-    if (m_pictureStale || m_picture.size() != size || m_paintedScale != scale) {
+    if (m_pictureStale || m_picture.size() != pictureSize() || m_paintedScale != scale) {
         m_picture = renderBitmap(screen, scale);
         m_paintedScale = scale;
         m_pictureStale = false;
@@ -47,28 +53,32 @@ void ScreenPicture::paint(UIView& screen, QPainter& p, const QRegion& region) {
         m_stale = QRegion();
     }
     // What the desktop asks for beyond that (an expose) comes from the picture as it is.
+    // Painted in device pixels, each pixel of the picture on one of the window: every part of
+    // the window shows the same pixels whether it is painted alone or with the rest. Each part
+    // asked for is widened to the whole device pixels it touches (at a fractional device scale
+    // the windowing platform rounds its edges to the nearest ones).
     // One rectangle of the region at a time: under a clip of many rectangles Qt blends the
     // picture through its span functions, spread over its thread pool, at several times the
     // cost of the direct copy it makes under a rectangle.
     // An opaque picture is copied over what was there, and only the margins around it are
-    // filled (whole window pixels on whole device pixels: the two meet without a seam).
-    const QRectF placed(lb.origin.x, lb.origin.y, m_screen.width * lb.scale, m_screen.height * lb.scale);
-    const bool copied = m_pictureOpaque && m_ratio == std::floor(m_ratio);
-    const QRect inside(QPoint(static_cast<int>(std::ceil(placed.left())), static_cast<int>(std::ceil(placed.top()))),
-                       QPoint(static_cast<int>(std::floor(placed.right())) - 1,
-                              static_cast<int>(std::floor(placed.bottom())) - 1));
+    // filled.
+    p.save();
+    p.setWorldTransform(QTransform::fromScale(1 / m_ratio, 1 / m_ratio));
+    const QRect placed(m_origin, m_picture.size());
     for (const QRect& r : region) {
-        p.setClipRect(r);
-        if (copied) {
-            for (const QRect& margin : QRegion(r).subtracted(inside)) p.fillRect(margin, QColor(kMarginColour));
+        const QRect device = QRectF(r.x() * m_ratio, r.y() * m_ratio, r.width() * m_ratio, r.height() * m_ratio).toAlignedRect();
+        p.setClipRect(device);
+        if (m_pictureOpaque) {
+            for (const QRect& margin : QRegion(device).subtracted(placed)) p.fillRect(margin, QColor(kMarginColour));
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(placed, m_picture);
+            p.drawImage(m_origin, m_picture);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else {
-            p.fillRect(r, QColor(kMarginColour));
-            p.drawImage(placed, m_picture);
+            p.fillRect(device, QColor(kMarginColour));
+            p.drawImage(m_origin, m_picture);
         }
     }
+    p.restore();
 }
 
 }  // namespace pf::render

@@ -22,7 +22,7 @@ public:
     void setWindow(CGSize window, double devicePixelRatio, CGSize screen);
     // Where the screen lies in that window.
     const Letterbox& placement() const { return m_placement; }
-    // The picture's pixels per point.
+    // The picture's pixels per point: one of its pixels to one device pixel of the window.
     double pictureScale() const { return m_placement.scale * m_ratio; }
 
     // Everything changed: the whole picture is painted again before it is shown next.
@@ -38,9 +38,12 @@ public:
     void paint(UIView& screen, QPainter& window, const QRegion& region);
 
 private:
+    QSize pictureSize() const;
+
     Letterbox m_placement;
     double m_ratio = 1;
     CGSize m_screen;
+    QPoint m_origin;  // the device pixel of the window that shows the picture's top left
     // The screen as last painted; `m_stale` parts (its pixels) are painted again before the next
     // paint shows it, all of it when `m_pictureStale`.
     QImage m_picture;

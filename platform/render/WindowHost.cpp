@@ -47,13 +47,19 @@ bool Letterbox::containsWindowPoint(CGPoint p, CGSize screen) const {
     return s.x >= 0 && s.y >= 0 && s.x < screen.width && s.y < screen.height;
 }
 
-Letterbox letterboxFor(CGSize window, CGSize screen) {
+Letterbox letterboxFor(CGSize window, CGSize screen, double devicePixelRatio) {
     Letterbox lb;
-    if (screen.width <= 0 || screen.height <= 0 || window.width <= 0 || window.height <= 0) return lb;
+    if (screen.width <= 0 || screen.height <= 0 || window.width <= 0 || window.height <= 0 || !(devicePixelRatio > 0))
+        return lb;
     lb.scale = std::min(window.width / screen.width, window.height / screen.height);
-    // Whole window pixels for the margins, so a whole scale puts every point on whole pixels.
-    lb.origin = {std::floor((window.width - screen.width * lb.scale) / 2),
-                 std::floor((window.height - screen.height * lb.scale) / 2)};
+    // The screen's top left on a whole device pixel, so the picture of it, painted at the
+    // window's resolution, lies on the window's device pixels one to one. Along the side the
+    // screen fills there is no margin, even when rounding leaves it a hair too wide.
+    const auto margin = [&](double window, double screen) {
+        const double pixels = (window - screen * lb.scale) * devicePixelRatio;
+        return std::max(0.0, std::floor(pixels / 2 + 1e-9)) / devicePixelRatio;
+    };
+    lb.origin = {margin(window.width, screen.width), margin(window.height, screen.height)};
     return lb;
 }
 
@@ -143,7 +149,8 @@ public:
     Letterbox placement() const {
         auto w = window.lock();
         if (!w) return {};
-        return letterboxFor({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, w->bounds().size);
+        return letterboxFor({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, w->bounds().size,
+                            devicePixelRatio());
     }
     CGPoint toScreen(const QPointF& p) const { return placement().toScreen({p.x(), p.y()}); }
 

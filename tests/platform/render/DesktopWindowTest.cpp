@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +38,22 @@ TEST(LetterboxTest, KeepsTheAspectCentredAndMapsBothWays) {
         CGSize window;
         double scale;
         CGPoint origin;
+        double devicePixelRatio = 1;
     };
     const CGSize phone{375, 667};
     for (const Case& c : {Case{"same size", {375, 667}, 1, {0, 0}},
                           Case{"twice, a whole scale", {750, 1334}, 2, {0, 0}},
                           Case{"wider: margins left and right", {850, 1334}, 2, {50, 0}},
                           Case{"taller: margins above and below", {375, 867}, 1, {0, 100}},
-                          Case{"smaller", {300, 1000}, 0.8, {0, 233}}}) {
+                          Case{"smaller", {300, 1000}, 0.8, {0, 233}},
+                          Case{"a fractional scale filling the width", {514, 1100}, 514.0 / 375, {0, 92}},
+                          // 1500 device pixels tall, the screen 1334 of them: 83 above it.
+                          Case{"at a device scale of 1.25: the origin on a whole device pixel", {600, 1200}, 1.6,
+                               {0, 83 / 1.25}, 1.25},
+                          Case{"margins at the sides at a device scale of 1.5", {700, 500}, 500.0 / 667,
+                               {std::floor((700 - 375 * 500.0 / 667) * 1.5 / 2) / 1.5, 0}, 1.5}}) {
         SCOPED_TRACE(c.what);
-        const render::Letterbox lb = render::letterboxFor(c.window, phone);
+        const render::Letterbox lb = render::letterboxFor(c.window, phone, c.devicePixelRatio);
         EXPECT_DOUBLE_EQ(c.scale, lb.scale);
         EXPECT_DOUBLE_EQ(c.origin.x, lb.origin.x);
         EXPECT_DOUBLE_EQ(c.origin.y, lb.origin.y);
