@@ -3,7 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QImage>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRasterWindow>
-#include <QRegion>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -32,6 +30,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/ScreenPicture.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/QtSupport.h"
 #include "platform/ui/TextEditing.h"
@@ -48,13 +47,19 @@ bool Letterbox::containsWindowPoint(CGPoint p, CGSize screen) const {
     return s.x >= 0 && s.y >= 0 && s.x < screen.width && s.y < screen.height;
 }
 
-Letterbox letterboxFor(CGSize window, CGSize screen) {
+Letterbox letterboxFor(CGSize window, CGSize screen, double devicePixelRatio) {
     Letterbox lb;
-    if (screen.width <= 0 || screen.height <= 0 || window.width <= 0 || window.height <= 0) return lb;
+    if (screen.width <= 0 || screen.height <= 0 || window.width <= 0 || window.height <= 0 || !(devicePixelRatio > 0))
+        return lb;
     lb.scale = std::min(window.width / screen.width, window.height / screen.height);
-    // Whole window pixels for the margins, so a whole scale puts every point on whole pixels.
-    lb.origin = {std::floor((window.width - screen.width * lb.scale) / 2),
-                 std::floor((window.height - screen.height * lb.scale) / 2)};
+    // The screen's top left on a whole device pixel, so the picture of it, painted at the
+    // window's resolution, lies on the window's device pixels one to one. Along the side the
+    // screen fills there is no margin, even when rounding leaves it a hair too wide.
+    const auto margin = [&](double window, double screen) {
+        const double pixels = (window - screen * lb.scale) * devicePixelRatio;
+        return std::max(0.0, std::floor(pixels / 2 + 1e-9)) / devicePixelRatio;
+    };
+    lb.origin = {margin(window.width, screen.width), margin(window.height, screen.height)};
     return lb;
 }
 
@@ -118,9 +123,6 @@ std::optional<std::pair<TextCommand, bool>> editingCommand(QKeyEvent* e) {
 // The editor being typed into, when it edits as the desktop's editors do.
 TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstResponder().get()); }
 
-// Around the screen, when the window's shape differs from the screen's.
-constexpr QRgb kMarginColour = 0xff202020;
-
 class HostWindow : public QRasterWindow {
 public:
     std::weak_ptr<UIWindow> window;
@@ -129,87 +131,44 @@ public:
     bool pressed = false;
     // The window has gone: the desktop closed it or another program destroyed it.
     std::function<void()> gone;
-    // The screen as last painted, at `pictureScale` pixels per point; `stale` parts (its pixels)
-    // are painted again before the next paint shows it, all of it when `pictureStale`.
-    QImage picture;
-    double pictureScale = 0;
-    bool pictureStale = true;
-    bool pictureOpaque = false;  // no pixel of it is translucent
-    QRegion stale;
+    // The screen as last painted, at the window's own resolution.
+    ScreenPicture kept;
 
     // The tree changed: `whole`, or in `rects` (window points). Only those parts are painted
     // again, into the picture and on the window.
     void invalidate(bool whole, const std::vector<CGRect>& rects) {
-        if (whole || picture.isNull()) {
-            pictureStale = true;
+        if (whole || !kept.hasPicture()) {
+            kept.markWhole();
             update();
             return;
         }
-        const Letterbox lb = placement();
-        for (const CGRect& r : rects) {
-            stale += dirtyPixels(r, pictureScale) & picture.rect();
-            const CGRect wide = r.insetBy(-kDirtyMarginPoints, -kDirtyMarginPoints);
-            update(QRectF(lb.origin.x + wide.minX() * lb.scale, lb.origin.y + wide.minY() * lb.scale,
-                          wide.width() * lb.scale, wide.height() * lb.scale)
-                       .toAlignedRect());
-        }
+        fitPicture();
+        for (const CGRect& r : rects) update(kept.mark(r));
     }
 
     Letterbox placement() const {
         auto w = window.lock();
         if (!w) return {};
-        return letterboxFor({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, w->bounds().size);
+        return letterboxFor({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, w->bounds().size,
+                            devicePixelRatio());
     }
     CGPoint toScreen(const QPointF& p) const { return placement().toScreen({p.x(), p.y()}); }
 
 protected:
+    // The picture follows the window's size and resolution as they are now.
+    void fitPicture() {
+        if (auto w = window.lock())
+            kept.setWindow({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, devicePixelRatio(),
+                           w->bounds().size);
+    }
     void paintEvent(QPaintEvent* e) override {
         auto w = window.lock();
         if (!w) return;
         ++paints;
         lastPaint = e->region().boundingRect();
-        const Letterbox lb = placement();
-        const CGSize screen = w->bounds().size;
-        // Painted at the window's own resolution, not stretched from a phone-sized picture.
-        const double scale = devicePixelRatio() * lb.scale;
-        const QSize size(std::max(1, static_cast<int>(std::ceil(screen.width * scale))),
-                         std::max(1, static_cast<int>(std::ceil(screen.height * scale))));
-        if (pictureStale || picture.size() != size || pictureScale != scale) {
-            picture = renderBitmap(*w, scale);
-            pictureScale = scale;
-            pictureStale = false;
-            pictureOpaque = paintsEveryPixel(*w, scale);
-            stale = QRegion();
-        } else if (!stale.isEmpty()) {
-            repaintBitmap(*w, picture, scale, stale);
-            pictureOpaque = pictureOpaque && paintsEveryPixel(*w, scale);
-            stale = QRegion();
-        }
-        // What the desktop asks for beyond that (an expose) comes from the picture as it is.
-        // One rectangle of the region at a time: under a clip of many rectangles Qt blends the
-        // picture through its span functions, spread over its thread pool, at several times the
-        // cost of the direct copy it makes under a rectangle.
-        // An opaque picture is copied over what was there, and only the margins around it are
-        // filled (whole window pixels on whole device pixels: the two meet without a seam).
+        fitPicture();
         QPainter p(this);
-        const QRectF placed(lb.origin.x, lb.origin.y, screen.width * lb.scale, screen.height * lb.scale);
-        const double ratio = devicePixelRatio();
-        const bool copied = pictureOpaque && ratio == std::floor(ratio);
-        const QRect inside(QPoint(static_cast<int>(std::ceil(placed.left())), static_cast<int>(std::ceil(placed.top()))),
-                           QPoint(static_cast<int>(std::floor(placed.right())) - 1,
-                                  static_cast<int>(std::floor(placed.bottom())) - 1));
-        for (const QRect& r : e->region()) {
-            p.setClipRect(r);
-            if (copied) {
-                for (const QRect& margin : QRegion(r).subtracted(inside)) p.fillRect(margin, QColor(kMarginColour));
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(placed, picture);
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            } else {
-                p.fillRect(r, QColor(kMarginColour));
-                p.drawImage(placed, picture);
-            }
-        }
+        kept.paint(*w, p, e->region());
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto w = window.lock();

@@ -19,7 +19,7 @@
 namespace pf::render {
 
 // Where the phone's screen sits in a desktop window: points are scaled by `scale` and moved
-// by `origin` (window pixels, device independent).
+// by `origin` (window pixels, device independent; on a whole device pixel).
 struct Letterbox {
     double scale = 1;
     CGPoint origin;
@@ -31,8 +31,9 @@ struct Letterbox {
     bool containsWindowPoint(CGPoint windowPoint, CGSize screen) const;
 };
 
-// The largest placement of `screen` in `window` that keeps its aspect ratio, centred.
-Letterbox letterboxFor(CGSize window, CGSize screen);
+// The largest placement of `screen` in `window` that keeps its aspect ratio, centred, its top
+// left on a whole device pixel of a window of `devicePixelRatio` device pixels per window pixel.
+Letterbox letterboxFor(CGSize window, CGSize screen, double devicePixelRatio = 1);
 
 class WindowHost {
 public:

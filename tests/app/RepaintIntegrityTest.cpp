@@ -142,5 +142,40 @@ TEST_F(RepaintIntegrityTest, MainFlowsLeaveNoStalePixels) {
     }
 }
 
+// The window shows exactly what a whole paint of its picture shows after every frame of the
+// app's scrolling, a fling, the banner turning and a push, in desktop windows where the screen
+// is scaled by a fraction, between margins above and below or at the sides, at a device scale
+// of one and of 1.25.
+TEST_F(RepaintIntegrityTest, TheWindowEqualsAWholePaintOfItsPictureAtAnySize) {
+    auto tab = [this](int i) { return [this, i] { tapTab(i); settle(); }; };
+    const std::vector<Step> steps = {
+        {"the home tab's banner turns", [&] { advance(4); settle(); }},
+        {"the home list scrolls", [&] { driver().drag({180, 500}, {180, 250}, 0.4); settle(1); }},
+        {"the wheel scrolls it on", [&] { driver().wheel({180, 400}, {0, 120}); settle(); }},
+        {"and it is flung back", [&] { driver().drag({180, 250}, {180, 500}, 0.2, 1500); settle(2); }},
+        {"the daily draw pushed", [&] { ASSERT_TRUE(driver().tapText("每日抽奖")); settle(1); }},
+        {"and popped", [&] { nav(0).popViewControllerAnimated(true); settle(); }},
+        {"the tasks tab", tab(1)},
+        {"its list scrolls", [&] { driver().drag({180, 550}, {180, 250}, 0.4); settle(1); }},
+        {"the wheel scrolls it back", [&] { driver().wheel({180, 400}, {0, -180}); settle(); }},
+        {"and it is flung", [&] { driver().drag({180, 500}, {180, 200}, 0.2, 1500); settle(2); }},
+        {"back home", tab(0)},
+    };
+    settle(7);  // the launch advertisement counts down and goes
+    const struct Window {
+        pf::CGSize size;
+        double ratio;
+    } windows[] = {{{514, 1100}, 1}, {{600, 1200}, 1}, {{600, 1200}, 1.25}, {{800, 700}, 1}, {{700, 500}, 1.25}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(w.size.width)) + " x " + std::to_string(static_cast<int>(w.size.height)) +
+                     " at a device scale of " + std::to_string(w.ratio));
+        kept = std::make_unique<pf::test::KeptPicture>(window(), w.size, w.ratio);
+        for (const Step& s : steps) {
+            s.act();
+            check(s.what);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace apptest

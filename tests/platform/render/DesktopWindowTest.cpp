@@ -1,6 +1,11 @@
 // The desktop window as a user meets it: the picture keeps the phone's aspect when the window
 // is resized, and clicks, the wheel and drags land where the picture shows things; the keyboard
 // moves between fields with Tab, types only what the field's keyboard could and answers alerts.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintDeviceWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,16 +13,19 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/render/WindowHost.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
@@ -37,15 +45,22 @@ TEST(LetterboxTest, KeepsTheAspectCentredAndMapsBothWays) {
         CGSize window;
         double scale;
         CGPoint origin;
+        double devicePixelRatio = 1;
     };
     const CGSize phone{375, 667};
     for (const Case& c : {Case{"same size", {375, 667}, 1, {0, 0}},
                           Case{"twice, a whole scale", {750, 1334}, 2, {0, 0}},
                           Case{"wider: margins left and right", {850, 1334}, 2, {50, 0}},
                           Case{"taller: margins above and below", {375, 867}, 1, {0, 100}},
-                          Case{"smaller", {300, 1000}, 0.8, {0, 233}}}) {
+                          Case{"smaller", {300, 1000}, 0.8, {0, 233}},
+                          Case{"a fractional scale filling the width", {514, 1100}, 514.0 / 375, {0, 92}},
+                          // 1500 device pixels tall, the screen 1334 of them: 83 above it.
+                          Case{"at a device scale of 1.25: the origin on a whole device pixel", {600, 1200}, 1.6,
+                               {0, 83 / 1.25}, 1.25},
+                          Case{"margins at the sides at a device scale of 1.5", {700, 500}, 500.0 / 667,
+                               {std::floor((700 - 375 * 500.0 / 667) * 1.5 / 2) / 1.5, 0}, 1.5}}) {
         SCOPED_TRACE(c.what);
-        const render::Letterbox lb = render::letterboxFor(c.window, phone);
+        const render::Letterbox lb = render::letterboxFor(c.window, phone, c.devicePixelRatio);
         EXPECT_DOUBLE_EQ(c.scale, lb.scale);
         EXPECT_DOUBLE_EQ(c.origin.x, lb.origin.x);
         EXPECT_DOUBLE_EQ(c.origin.y, lb.origin.y);
@@ -558,6 +573,99 @@ TEST(DesktopWindowTest, TheClipboardCopiesOutPastesInAndASecureFieldGivesNothing
     ASSERT_TRUE(pump(host, [&] { return scene.nickname->isFirstResponder() && !scene.nickname->text().empty(); }));
     EXPECT_EQ("13800138000", scene.nickname->text());
     ui.advance(2);
+}
+
+// The host's window: the one shown.
+QPaintDeviceWindow* shownWindow() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible()) return dynamic_cast<QPaintDeviceWindow*>(w);
+    return nullptr;
+}
+
+// What the X server shows of a window now, in device pixels.
+QImage grab(QWindow& window) {
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Through the real window, the phone's screen scaled by a fraction between margins above and
+// below: after the wheel, a drag and an animated scroll, each repainted part by part, the X
+// server shows exactly what it shows after the whole window is painted again from the kept
+// picture.
+TEST(DesktopWindowTest, AtAFractionalScaleTheUpdatedWindowEqualsAWholePaintOfItsPicture) {
+    if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
+    test::UIHarness ui;
+    auto root = make<UIViewController>();
+    ui.setRoot(root);
+    root->view()->setBackgroundColor(UIColor::colorWithRGBA(0.95, 0.95, 0.97, 1));
+    auto list = std::make_shared<UIScrollView>(CGRect{0, 214, 375, 453});
+    list->setContentSize({375, 40 * 90.0});
+    for (int i = 0; i < 40; ++i) {
+        auto card = std::make_shared<UIView>(CGRect{12, 8 + 90.0 * i, 351, 80});
+        card->setBackgroundColor(UIColor::whiteColor());
+        card->layer()->setCornerRadius(8);
+        auto reward = std::make_shared<UILabel>(CGRect{12, 10, 200, 24});
+        reward->setText("奖励" + std::to_string(100 + 10 * i) + "金币");
+        card->addSubview(reward);
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame({251, 40, 88, 30});
+        button->setTitle("做任务");
+        button->setBackgroundColor(UIColor::colorWithRGBA(1, 0.5, 0.1, 1));
+        button->layer()->setCornerRadius(15);
+        card->addSubview(button);
+        list->addSubview(card);
+    }
+    root->view()->addSubview(list);
+    render::WindowHost host(ui.windowPtr());
+    host.resize(514, 1100);
+    host.show();
+    ASSERT_TRUE(pump(host, [&] { return host.isExposed() && host.paintCount() > 0 && host.size().height == 1100; }));
+    ASSERT_NE(host.letterbox().scale, std::floor(host.letterbox().scale));
+    // Lets the frames run and the window paint what they changed, until nothing is left to paint.
+    auto settle = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            ui.advance(0.05);
+            host.processEventsFor(0.01);
+        }
+        int painted = -1;
+        for (int i = 0; i < 20 && painted != host.paintCount(); ++i) {
+            painted = host.paintCount();
+            host.processEventsFor(0.05);
+        }
+    };
+    const CGPoint middle = host.letterbox().toWindow({187, 500});
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"the wheel", [&] { host.postWheel(middle, -120); }},
+        {"a drag", [&] { host.postMouseDrag(middle, {middle.x, middle.y - 300}, 10); }},
+        {"an animated scroll", [&] { list->setContentOffset({0, 900}, true); }},
+    };
+    QPaintDeviceWindow* window = shownWindow();
+    ASSERT_TRUE(window);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const CGPoint before = list->contentOffset();
+        s.act();
+        settle(1);
+        ASSERT_NE(before.y, list->contentOffset().y) << "nothing scrolled";
+        const int partialPaints = host.paintCount();
+        const QImage updated = grab(*window);
+        window->update();
+        ASSERT_TRUE(pump(host, [&] { return host.paintCount() > partialPaints; }));
+        EXPECT_EQ(host.size(), (CGSize{static_cast<CGFloat>(host.lastPaintRect().width()),
+                                       static_cast<CGFloat>(host.lastPaintRect().height())}));
+        const QImage whole = grab(*window);
+        ASSERT_EQ(whole.size(), updated.size());
+        int differing = 0, firstRow = -1;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (whole.pixel(x, y) != updated.pixel(x, y)) {
+                    if (firstRow < 0) firstRow = y;
+                    ++differing;
+                }
+        EXPECT_EQ(0, differing) << "pixels differ, the first in row " << firstRow;
+    }
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 
 #include "platform/runtime/Value.h"
 #include "platform/ui/TextEditing.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/HarnessApp.h"
 #include "tests/support/KeptPicture.h"
@@ -233,6 +236,117 @@ TEST_F(RepaintIntegrityTest, ContentPastItsBoundsLeavesNoStalePixels) {
         picture->setContentMode(UIViewContentMode::Center);
         label->setFont(UIFont::systemFontOfSize(24));
         label->setCenter({70, 325});
+    }
+}
+
+// The window shows exactly what a whole paint of its picture shows after every frame, whatever
+// its size and device scale: where the screen is scaled by a fraction, with margins above and
+// below or at the sides, the parts of the window a frame updates meet the parts of the picture
+// it painted again, pixel for pixel, through scrolling, a fling, a list's texts and buttons
+// changing, a carousel turning and a push.
+class WindowRepaintTest : public test::UITest {
+protected:
+    // A list of cards under a carousel of coloured pages, in a navigation controller.
+    void SetUp() override {
+        UITest::SetUp();
+        auto screen = make<UIViewController>();
+        screen->view()->setBackgroundColor(UIColor::colorWithRGBA(0.95, 0.95, 0.97, 1));
+        carousel = std::make_shared<UIScrollView>(CGRect{0, 64, 375, 150});
+        carousel->pagingEnabled = true;
+        carousel->setContentSize({375 * 3, 150});
+        const UIColorPtr colours[] = {UIColor::colorWithRGBA(0.9, 0.3, 0.2, 1), UIColor::colorWithRGBA(0.2, 0.6, 0.9, 1),
+                                      UIColor::colorWithRGBA(0.3, 0.8, 0.4, 1)};
+        for (int i = 0; i < 3; ++i) {
+            auto page = std::make_shared<UILabel>(CGRect{375.0 * i, 0, 375, 150});
+            page->setBackgroundColor(colours[i]);
+            page->setText("第" + std::to_string(i + 1) + "页");
+            page->setTextAlignment(NSTextAlignment::Center);
+            carousel->addSubview(page);
+        }
+        screen->view()->addSubview(carousel);
+        list = std::make_shared<UIScrollView>(CGRect{0, 214, 375, 453});
+        list->setContentSize({375, 40 * 90.0});
+        for (int i = 0; i < 40; ++i) {
+            auto card = std::make_shared<UIView>(CGRect{12, 8 + 90.0 * i, 351, 80});
+            card->setBackgroundColor(UIColor::whiteColor());
+            card->layer()->setCornerRadius(8);
+            auto reward = std::make_shared<UILabel>(CGRect{12, 10, 200, 24});
+            reward->setText("奖励" + std::to_string(100 + 10 * i) + "金币");
+            reward->setFont(UIFont::systemFontOfSize(15));
+            card->addSubview(reward);
+            rewards.push_back(reward);
+            auto button = UIButton::buttonWithType(UIButtonType::Custom);
+            button->setFrame({251, 40, 88, 30});
+            button->setTitle("做任务");
+            button->setBackgroundColor(UIColor::colorWithRGBA(1, 0.5, 0.1, 1));
+            button->layer()->setCornerRadius(15);
+            card->addSubview(button);
+            buttons.push_back(button);
+            list->addSubview(card);
+        }
+        screen->view()->addSubview(list);
+        nav = make<UINavigationController>(screen);
+        ui().setRoot(nav);
+        advance(0.1);
+    }
+    void TearDown() override {
+        kept.reset();
+        UITest::TearDown();
+    }
+
+    std::shared_ptr<UIScrollView> carousel, list;
+    std::vector<std::shared_ptr<UILabel>> rewards;
+    std::vector<std::shared_ptr<UIButton>> buttons;
+    std::shared_ptr<UINavigationController> nav;
+    std::unique_ptr<test::KeptPicture> kept;
+};
+
+TEST_F(WindowRepaintTest, TheWindowEqualsAWholePaintOfItsPictureAfterEveryFrameAtAnySize) {
+    const Step steps[] = {
+        {"the list dragged up", [&] { driver().drag({187, 600}, {187, 300}, 0.4); advance(0.5); }},
+        {"the wheel turned", [&] { driver().wheel({187, 500}, {0, 130}); advance(0.2); }},
+        {"a fling", [&] { driver().drag({187, 350}, {187, 550}, 0.2, 1500); advance(2); }},
+        {"the rewards change and the tasks are done", [&] {
+             for (std::size_t i = 0; i < rewards.size(); ++i) rewards[i]->setText("奖励" + std::to_string(150 + 10 * i) + "金币");
+             for (const auto& b : buttons) b->setTitle("已完成");
+             advance(0.1);
+         }},
+        {"the carousel turns", [&] { carousel->setContentOffset({375, 0}, true); advance(0.6); }},
+        {"and turns on", [&] { carousel->setContentOffset({750, 0}, true); advance(0.6); }},
+        {"a screen pushed", [&] {
+             auto next = make<UIViewController>();
+             next->view()->setBackgroundColor(UIColor::whiteColor());
+             nav->pushViewController(next, true);
+             advance(0.6);
+         }},
+        {"and popped", [&] { nav->popViewControllerAnimated(true); advance(0.6); }},
+    };
+    const struct Window {
+        const char* what;
+        CGSize size;
+        double ratio;
+    } windows[] = {
+        {"the phone's size", {375, 667}, 1},
+        {"margins above and below, scaled by a fraction", {514, 1100}, 1},
+        {"margins above and below, another fraction", {600, 1200}, 1},
+        {"margins above and below at a device scale of 1.25", {600, 1200}, 1.25},
+        {"margins at the sides, scaled by a fraction", {800, 700}, 1},
+        {"margins at the sides, the picture's last column mostly margin", {800, 701}, 1},
+        {"margins at the sides at a device scale of 1.5", {700, 500}, 1.5},
+        {"the phone's size at a device scale of 1.25", {375, 667}, 1.25},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(std::string(w.what) + ": " + std::to_string(static_cast<int>(w.size.width)) + " x " +
+                     std::to_string(static_cast<int>(w.size.height)) + " at " + std::to_string(w.ratio));
+        kept = std::make_unique<test::KeptPicture>(window(), w.size, w.ratio);
+        for (const Step& s : steps) {
+            s.act();
+            kept->expectNoStalePixels(s.what);
+        }
+        list->setContentOffset({0, 0});
+        carousel->setContentOffset({0, 0});
+        for (std::size_t i = 0; i < rewards.size(); ++i) rewards[i]->setText("奖励" + std::to_string(100 + 10 * i) + "金币");
+        advance(0.1);
     }
 }
 
