@@ -39,7 +39,8 @@ endfunction()
 # The whole program is one more test, `<target>.whole`, labelled `whole` and the folder's label:
 # its cases run one after another in one process, sharing what lives as long as the process (the
 # shared request centre and image loader, the work queues' threads, the GUI application), as the
-# application's screens do.
+# application's screens do. It runs with a temporary folder of its own and fails when anything
+# is left there.
 function(app_test target)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -54,7 +55,7 @@ function(app_test target)
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${ARG_LABEL} ${environment}
     DISCOVERY_TIMEOUT 60)
-  add_test(NAME ${target}.whole COMMAND ${target})
+  add_test(NAME ${target}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/support/leaves-nothing.sh $<TARGET_FILE:${target}>)
   # Started first, being long: a program's cases take as long again, so a parallel run ends
   # with short cases instead of waiting on a whole program started last.
   set_tests_properties(${target}.whole PROPERTIES LABELS "whole;${ARG_LABEL}" TIMEOUT 900 COST 1000 ${environment})

@@ -18,7 +18,9 @@ server's sample data on a loopback port, in a desktop window of a phone's screen
   -h, --help         this text
 
 Without a display the application runs headless and writes its pictures to build/snapshots/.
-APP_BUILD_DIR picks another build folder than build/.
+APP_BUILD_DIR picks another build folder than build/. Ending the script (Ctrl+C, SIGTERM, SIGHUP)
+ends the application as closing its window does, stops the fake server and exits with the
+signal's status.
 TEXT
 }
 
@@ -54,11 +56,24 @@ cmake --build "$build_dir" --target reward-app fakeserver
 
 server_pid=""
 server_log=""
+app_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   if [ -n "$server_log" ]; then rm -f "$server_log"; fi
 }
 trap cleanup EXIT
+# Ended by a process manager (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT), the script
+# first ends the application through its quit path (the application's own SIGTERM: a job of a
+# script is started with SIGINT ignored) and waits for it, then stops the fake server, and exits
+# with the signal's status.
+end_on_signal() {
+  trap '' TERM HUP INT
+  if [ -n "$app_pid" ]; then kill -TERM "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  exit $((128 + $1))
+}
+trap 'end_on_signal 15' TERM
+trap 'end_on_signal 1' HUP
+trap 'end_on_signal 2' INT
 
 if [ -z "$api" ]; then
   # The fake API server on a free loopback port; it prints its address once it listens.
@@ -84,4 +99,8 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${QT_QPA_PLATFORM:-}" = offsc
     *) args+=(--snapshot "$build_dir/snapshots") ;;
   esac
 fi
-"$build_dir/app/program/reward-app" ${args[@]+"${args[@]}"}
+"$build_dir/app/program/reward-app" ${args[@]+"${args[@]}"} &
+app_pid=$!
+status=0
+wait "$app_pid" || status=$?
+exit "$status"

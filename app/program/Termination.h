@@ -1,7 +1,8 @@
 #pragma once
 // The program's quit path, run once however the run ends: the window closed by the desktop or
-// destroyed by another program, or the display gone (then from within the desktop loop, just
-// before the windowing platform ends the process).
+// destroyed by another program, a signal asking the program to end (QuitSignals.h), or the
+// display gone (then from within the desktop loop, just before the windowing platform ends the
+// process).
 #include <memory>
 
 namespace app {

@@ -8,7 +8,8 @@
 // tour (unless --no-tour) through the home tab's data, the other tabs, the task, mall, lottery
 // and account screens, a web page and the game, each step once the last screen's picture is
 // written. --first-frame stops after the first picture (cold-start measurements). --api sets
-// the API server's address (the same as APP_API_BASE_URL).
+// the API server's address (the same as APP_API_BASE_URL). SIGTERM, SIGHUP and SIGINT end it
+// as closing its window does, through the quit path, and then by the same signal.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "app/program/Launch.h"
+#include "app/program/QuitSignals.h"
 #include "app/program/Termination.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
@@ -503,15 +505,27 @@ int main(int argc, char** argv) {
     const auto delegate = program::launchApplication();
     if (!delegate) return 1;
 
-    if (headless) return runHeadless(delegate, options);
-    pf::render::WindowHost host(delegate->window);
-    host.setTitle(kApplicationName);
-    host.placeApartFromOtherInstances(pf::Sandbox::kApplicationName);
-    // The loop ends however the window goes; a lost display ends the process from within it, so
-    // the quit path runs there.
-    host.onDisplayLost([delegate] { program::terminateApplication(delegate); });
-    host.show();
-    const int status = host.exec();
-    program::terminateApplication(delegate);
+    int status = 0;
+    int endedBy = 0;
+    if (headless) {
+        // A run asked to end by a signal stops where it is and lands what it was writing.
+        program::QuitSignals signals([] { pf::RunLoop::main().stop(); });
+        status = runHeadless(delegate, options);
+        endedBy = signals.received();
+        if (endedBy) program::terminateApplication(delegate);
+    } else {
+        pf::render::WindowHost host(delegate->window);
+        host.setTitle(kApplicationName);
+        host.placeApartFromOtherInstances(pf::Sandbox::kApplicationName);
+        // The loop ends however the window goes, or when a signal asks the program to end; a
+        // lost display ends the process from within it, so the quit path runs there.
+        host.onDisplayLost([delegate] { program::terminateApplication(delegate); });
+        program::QuitSignals signals([&host] { host.quit(); });
+        host.show();
+        status = host.exec();
+        program::terminateApplication(delegate);
+        endedBy = signals.received();
+    }
+    if (endedBy) program::endBySignal(endedBy);
     return status;
 }

@@ -94,9 +94,11 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // to the one that follows.
 //
 // The head ends where the library ends it: at a line of CR LF alone. The library reads a line up
-// to each LF; within the head, a line ends at an LF, a CR LF or a CR alone, so a Location on a
-// line ending in either byte alone is neither lost nor run into the next line (whose bytes would
-// otherwise be sent on, escaped, as part of the address).
+// to each LF; within the head, a line ends at an LF, a CR before it aside, so a Location on a line
+// ending in an LF alone is neither lost nor run into the next line (whose bytes would otherwise be
+// sent on, escaped, as part of the address). A CR alone ends the value it stands in, and what
+// follows it on its line is no field: a server that echoes the client's text into a header must
+// not be able to slip a Location in behind a CR.
 class ReplyHead {
 public:
     void clear() {
@@ -144,13 +146,12 @@ public:
     }
 
 private:
-    // The line `rest` starts with, without its end, which is taken off `rest` with it.
+    // The line `rest` starts with, up to its first CR, or its LF; the whole line goes off `rest`.
     static std::string_view nextLine(std::string_view& rest) {
-        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);
-        const std::size_t endLength = rest.substr(end, 2) == "\r\n" ? 2 : end < rest.size() ? 1 : 0;
-        rest.remove_prefix(end + endLength);
-        return line;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        return line.substr(0, line.find('\r'));
     }
 
     static constexpr std::size_t kLongestHead = 256 * 1024;

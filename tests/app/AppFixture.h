@@ -29,6 +29,7 @@
 #include "platform/services/Services.h"
 #include "tests/support/FakeApiServer.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/KeptEnvironment.h"
 #include "tests/support/TestSandbox.h"
 
 namespace apptest {
@@ -71,7 +72,6 @@ protected:
         pf::test::UITest::TearDown();
         pf::Services::reset();
         vk::VkKeychain::setBackend(nullptr);
-        unsetenv(vk::VkPerformance::kApiBaseVariable);
         m_sandbox.reset();
     }
 
@@ -116,6 +116,9 @@ protected:
     std::shared_ptr<pf::FakeMessagingApp> messaging;
 
 private:
+    // What the fixtures and cases built on this one set (the API server's address, the keys, a
+    // pictures folder...) is put back when the case ends.
+    testsupport::KeptEnvironment m_environment;
     std::optional<testsupport::TempSandbox> m_sandbox;
     std::string m_root;
 };

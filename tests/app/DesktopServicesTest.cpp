@@ -47,8 +47,6 @@ protected:
         ASSERT_TRUE(waitForRequests());
     }
     void TearDown() override {
-        unsetenv("XDG_PICTURES_DIR");
-        unsetenv(app::kMessagingAppIdVariable);
         if (auto application = pf::UIApplication::sharedApplication()) application->delegate.reset();
         delegate.reset();
         AppTest::TearDown();

@@ -92,7 +92,6 @@ struct DoubleClickTest : LaunchedAppTest {
     }
     void TearDown() override {
         gate.reset();
-        unsetenv("XDG_PICTURES_DIR");
         LaunchedAppTest::TearDown();
     }
 

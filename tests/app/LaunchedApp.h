@@ -33,9 +33,6 @@ protected:
         launch();
     }
     void TearDown() override {
-        unsetenv(app::kServiceKeyVariable);
-        unsetenv(app::kAnalyticsSecretVariable);
-        unsetenv(app::kMessagingAppIdVariable);
         if (auto application = pf::UIApplication::sharedApplication()) application->delegate.reset();
         delegate.reset();
         AppTest::TearDown();

@@ -345,7 +345,6 @@ protected:
         return button ? button->titleForState(pf::UIControlStateNormal) : "<none>";
     }
     void TearDown() override {
-        unsetenv(app::PersonVC::kServicePhoneVariable);
         if (auto application = pf::UIApplication::sharedApplication()) application->urlOpener = nullptr;
         MineAppTest::TearDown();
     }

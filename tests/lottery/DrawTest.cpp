@@ -285,7 +285,6 @@ TEST_F(DrawTest, TheNameOnlyTestRequestFailsAtOnceWithoutItsServer) {
     manager->lotteryBlock([&](const std::shared_ptr<lottery::EveryLotteryModel>& m) { got = m; },
                           [](const pf::HttpError&) { FAIL(); });
     EXPECT_TRUE(waitUntil([&] { return got != nullptr; }));
-    unsetenv(lottery::DataManager::kTestServerVariable);
     ASSERT_TRUE(got);
     EXPECT_EQ("条件", got->get("joinDescription").text());
     EXPECT_EQ("测", got->get("title").text());

@@ -11,13 +11,15 @@
 #include "lottery/LotteryClasses.h"
 #include "platform/ui/UINavigationController.h"
 #include "tests/app/LaunchedApp.h"
+#include "tests/support/KeptEnvironment.h"
 
 namespace lotterytest {
 
 // Points the fake server at the source tree's fixtures before the server is made, so they are
-// found whatever the working folder.
+// found whatever the working folder, and back where it was once the fixture has gone.
 struct FixturesFolder {
     FixturesFolder() { setenv("FAKE_API_FIXTURES", LOTTERY_FIXTURES_DIR, 1); }
+    testsupport::KeptEnvironment environment;
 };
 
 class LotteryTest : private FixturesFolder, public apptest::LaunchedAppTest {

@@ -16,11 +16,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/KeptEnvironment.h"
 #include "tests/support/TestSandbox.h"
 
 namespace kittest {
 
 struct SandboxedTest : ::testing::Test {
+    testsupport::KeptEnvironment environment;  // what a case sets (TZ...) goes with it
     std::shared_ptr<pf::ManualClock> clock = std::make_shared<pf::ManualClock>();
     std::optional<testsupport::TempSandbox> sandbox;
     std::string root;

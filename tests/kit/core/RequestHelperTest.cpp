@@ -23,6 +23,7 @@
 #include "platform/services/Keychain.h"
 #include "platform/runtime/Record.h"
 #include "tests/support/FakeApiServer.h"
+#include "tests/support/KeptEnvironment.h"
 #include "tests/support/TestSandbox.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +59,6 @@ protected:
     void TearDown() override {
         server.stop();
         pf::Reachability::shared().setForced(std::nullopt);
-        ::unsetenv(vk::VkPerformance::kApiBaseVariable);
         sandbox.reset();
     }
     bool waitUntil(const std::function<bool()>& done, double seconds = 10.0) {
@@ -72,6 +72,7 @@ protected:
         }
     }
 
+    testsupport::KeptEnvironment environment;  // the API server's address goes with the case
     std::optional<testsupport::TempSandbox> sandbox;
     fs::path root;
     testsupport::FakeApiServer server;

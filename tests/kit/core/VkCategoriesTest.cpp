@@ -219,10 +219,6 @@ struct Dates : kittest::SandboxedTest {
         kittest::SandboxedTest::SetUp();
         setenv("TZ", "Asia/Shanghai", 1);
     }
-    void TearDown() override {
-        unsetenv("TZ");
-        kittest::SandboxedTest::TearDown();
-    }
 };
 
 TEST_F(Dates, TimeAgo) {

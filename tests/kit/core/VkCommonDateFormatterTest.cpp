@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kit/core/VkCommon.h"
+#include "tests/support/KeptEnvironment.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ using vk::VkCommon;
 
 struct DateFormatters : ::testing::Test {
     void SetUp() override { setenv("TZ", "Asia/Shanghai", 1); }
-    void TearDown() override { unsetenv("TZ"); }
+    testsupport::KeptEnvironment environment;
 };
 
 TEST_F(DateFormatters, OnePerThreadAndKind) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "tests/platform/foundation/FoundationFixture.h"
+#include "tests/support/KeptEnvironment.h"
 
 using pf::Date;
 using pf::DateFormatter;
@@ -65,6 +66,7 @@ TEST(DateFormatterTest, GregorianCanBeForced) {
 }
 
 TEST(DateFormatterTest, DeviceZoneComesFromTZ) {
+    testsupport::KeptEnvironment environment;
     setenv("TZ", "Asia/Tokyo", 1);
     EXPECT_EQ(DateFormatter::deviceTimeZone(), "Asia/Tokyo");
     DateFormatter f;
@@ -73,5 +75,4 @@ TEST(DateFormatterTest, DeviceZoneComesFromTZ) {
     EXPECT_EQ(f.stringFromDate(Date{0}), "09:00");
     EXPECT_FALSE(f.setTimeZone("Nowhere/Atlantis"));
     EXPECT_EQ(f.timeZone(), "Asia/Tokyo");
-    unsetenv("TZ");
 }

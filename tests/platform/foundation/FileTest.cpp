@@ -9,6 +9,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/platform/foundation/FoundationFixture.h"
+#include "tests/support/KeptEnvironment.h"
 
 namespace fs = std::filesystem;
 using FileTest = FoundationTest;
@@ -40,7 +41,7 @@ TEST_F(FileTest, SandboxRootMovesEveryFolderAndFoldersAreOwnerOnly) {
 }
 
 TEST_F(FileTest, WithoutARootTheXdgFoldersAreUsed) {
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    testsupport::KeptEnvironment environment;  // the fixture's sandbox then reads it again
     unsetenv("APP_SANDBOX_ROOT");
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
@@ -53,11 +54,6 @@ TEST_F(FileTest, WithoutARootTheXdgFoldersAreUsed) {
     EXPECT_EQ(pf::Sandbox::cachesLocation(), root + "/home/.cache/reward-app");
     EXPECT_FALSE(fs::exists(root + "/home")) << "naming the folder creates nothing";
     EXPECT_EQ(pf::Sandbox::cachesPath(), root + "/home/.cache/reward-app");
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CACHE_HOME");
-    if (home.empty()) unsetenv("HOME");
-    else setenv("HOME", home.c_str(), 1);
-    pf::Sandbox::reloadEnvironment();
 }
 
 // The writers ask for their folders on threads of their own while the main thread may set

@@ -398,10 +398,12 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
          "Server: x\nLocation: " + first.base() + "/landing?q=%26\r\n"},
         {"the Location's line ending in LF alone", "GET", 302, "", Ends::First, "/a", "GET", false, false,
          "Location: " + first.base() + "/a\nX-Other: 1\r\n"},
-        // So may it in a CR alone; a CR LF is one line's end, and a CR before it ends no head.
-        {"the Location's line ending in CR alone", "GET", 302, "", Ends::First, "/b", "GET", false, false,
+        // A CR alone ends the value it stands in, and what follows it on its line is no field.
+        {"a Location behind a CR in another field", "GET", 302, "", Ends::First, "/good", "GET", false, false,
+         "X-Echo: a\rLocation: " + first.base() + "/evil\r\nLocation: " + first.base() + "/good\r\n"},
+        {"a CR ending the Location's value", "GET", 302, "", Ends::First, "/b", "GET", false, false,
          "Location: " + first.base() + "/b\rX-Other: 1\r\n"},
-        {"a line before the Location ending in CR alone", "GET", 302, "", Ends::First, "/c?q=%26", "GET", false, false,
+        {"a Location behind a CR, after a CR before a line's end", "GET", 302, "", Ends::NotFollowed, "", "", false, false,
          "X-Other: 1\r\r\nX-More: 2\rLocation: " + first.base() + "/c?q=%26\r\n"},
     };
     for (const Case& c : cases) {
@@ -432,10 +434,10 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         if (c.ends == Ends::NotFollowed) {
             // The redirect itself is the answer, and nothing else was asked anywhere.
             EXPECT_EQ(out.response->statusCode, c.status);
-            EXPECT_EQ(out.response->header("Location"), c.location);
-            EXPECT_EQ(first.seen().size(), 1u);
-            EXPECT_TRUE(other.seen().empty());
-            EXPECT_TRUE(secure.seen().empty());
+            EXPECT_EQ(out.response->header("Location"), raw ? std::nullopt : std::optional(c.location));
+            EXPECT_EQ(raw ? raw->requestLines().size() : first.seen().size(), 1u);
+            EXPECT_EQ(first.seen().size() + other.seen().size() + secure.seen().size() + (raw ? raw->requestLines().size() : 0),
+                      1u);
             continue;
         }
         EXPECT_EQ(out.response->statusCode, 200);

@@ -33,6 +33,7 @@
 #include "platform/ui/UITextField.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/KeptEnvironment.h"
 #include "tests/support/TestSandbox.h"
 
 using namespace pf;
@@ -74,7 +75,8 @@ TEST(LetterboxTest, KeepsTheAspectCentredAndMapsBothWays) {
     }
 }
 
-// Draws on the process's virtual display, or says why the case cannot run.
+// Draws on the process's virtual display, through variables of the environment the case keeps
+// (testsupport::KeptEnvironment), or says why the case cannot run.
 std::string startDisplay() {
     if (!test::onPath("Xvfb")) return "Xvfb is not installed";
     const std::string already = render::WindowHost::platformName();
@@ -126,6 +128,7 @@ struct DesktopScene {
 };
 
 TEST(DesktopWindowTest, AfterAResizeClicksWheelDragsAndKeysLandWhereThePictureShowsThem) {
+    testsupport::KeptEnvironment environment;  // the display, the platform and a runtime folder go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
@@ -233,6 +236,7 @@ struct PagedList : UITableViewDataSource {
 // Through the real window: the wheel over a list inside a page scrolls that list alone and, at
 // its end, starts loading more as a drag would; Return confirms an alert and Escape cancels one.
 TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
+    testsupport::KeptEnvironment environment;  // the display, the platform and a runtime folder go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
@@ -277,6 +281,7 @@ TEST(DesktopWindowTest, TheWheelReachesOnlyTheListAndTheKeysAnswerAnAlert) {
 // nothing when it is within that many window pixels of the first (once the slide is over), and
 // is a tap when it is farther, though nearer than that many points.
 TEST(DesktopWindowTest, TheDoubleClickDistanceIsInWindowPixels) {
+    testsupport::KeptEnvironment environment;  // the display, the platform and a runtime folder go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     test::UIHarness ui;
     auto root = make<UIViewController>();
@@ -318,6 +323,7 @@ TEST(DesktopWindowTest, TheDoubleClickDistanceIsInWindowPixels) {
 }
 
 TEST(DesktopWindowTest, ASecondWindowOpensApartFromTheFirst) {
+    testsupport::KeptEnvironment environment;  // the display, the platform and a runtime folder go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
@@ -399,6 +405,7 @@ private:
 // However the window goes while the desktop loop runs, the loop ends at once (the program's
 // quit path follows it in main).
 TEST(DesktopWindowTest, AWindowClosedOrDestroyedFromOutsideEndsTheDesktopLoop) {
+    testsupport::KeptEnvironment environment;  // the display, the platform and a runtime folder go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* what;
@@ -524,6 +531,7 @@ namespace {
 // pastes in (a password into the password field), a secure field gives nothing to it, and
 // selecting fills X's primary selection, which the middle button pastes.
 TEST(DesktopWindowTest, TheClipboardCopiesOutPastesInAndASecureFieldGivesNothing) {
+    testsupport::KeptEnvironment environment;  // the display, the platform and a runtime folder go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
     testsupport::TempSandbox sandbox("desktop");
     setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);

@@ -15,12 +15,14 @@
 #include "platform/ui/UITextField.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/HarnessApp.h"
+#include "tests/support/KeptEnvironment.h"
 
 using namespace pf;
 
 namespace {
 
-// Draws on the process's virtual display, or says why the case cannot run.
+// Draws on the process's virtual display, through variables of the environment the case keeps
+// (testsupport::KeptEnvironment), or says why the case cannot run.
 std::string startDisplay() {
     if (!test::onPath("Xvfb")) return "Xvfb is not installed";
     const std::string already = render::WindowHost::platformName();
@@ -34,6 +36,7 @@ std::string startDisplay() {
 }
 
 TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
+    testsupport::KeptEnvironment environment;  // the display and the platform go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
 
     test::UIHarness ui;
@@ -94,6 +97,7 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
 // At rest the host sleeps with no timer armed; a call posted from another thread runs at the
 // desktop loop's next turn, and a label that changes repaints its own rectangle, not the window.
 TEST(WindowHostTest, AtRestItSleepsAPostWakesItAndAChangeRepaintsOnlyWhatChanged) {
+    testsupport::KeptEnvironment environment;  // the display and the platform go with the case
     if (const std::string why = startDisplay(); !why.empty()) GTEST_SKIP() << why;
 
     test::UIHarness ui;

@@ -6,11 +6,13 @@
 #include <filesystem>
 
 #include "platform/ui/Resources.h"
+#include "tests/support/KeptEnvironment.h"
 #include "tests/support/TestSandbox.h"
 
 namespace {
 
 TEST(ResourcesTest, EnvironmentThenInstalledCopyThenTheConfiguredFolder) {
+    testsupport::KeptEnvironment environment;
     EXPECT_EQ("/opt/x/share/reward-app/resources", pf::installedResourceRoot("/opt/x/bin/reward-app"));
     EXPECT_EQ(std::filesystem::path(APP_SOURCE_DIR) / "resources", std::filesystem::path(pf::configuredResourceRoot()));
 
