@@ -121,9 +121,27 @@ TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstRe
 // Around the screen, when the window's shape differs from the screen's.
 constexpr QRgb kMarginColour = 0xff202020;
 
+// The desktop's input method, through Qt's.
+class QtInputMethod : public InputMethod {
+public:
+    void editorChanged() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);
+    }
+    void caretMoved() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
+    }
+    void commit() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->commit();
+    }
+    void reset() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->reset();
+    }
+};
+
 class HostWindow : public QRasterWindow {
 public:
     std::weak_ptr<UIWindow> window;
+    std::shared_ptr<InputMethod> inputMethod = std::make_shared<QtInputMethod>();
     int paints = 0;
     QRect lastPaint;
     bool pressed = false;
@@ -276,9 +294,7 @@ protected:
         caretMoved();
     }
     // The input method follows the caret (its candidate window sits there).
-    static void caretMoved() {
-        if (auto* im = QGuiApplication::inputMethod()) im->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
-    }
+    void caretMoved() { inputMethod->caretMoved(); }
     // What the input method asks of the editor: where the caret is (window pixels), the text
     // around it, and whether it edits a secret.
     void answer(QInputMethodQueryEvent* q) {
@@ -650,11 +666,36 @@ void WindowHost::postMiddleClick(CGPoint p) {
                                                                     Qt::NoButton, Qt::NoModifier));
 }
 
-CGRect WindowHost::inputMethodCaretRect() const {
-    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+CGRect WindowHost::inputMethodCaretRect() const { return inputMethodAnswer().caret; }
+
+InputMethodAnswer WindowHost::inputMethodAnswer() const {
+    QInputMethodQueryEvent query(Qt::ImQueryAll);
     QCoreApplication::sendEvent(m_impl->host.get(), &query);
+    InputMethodAnswer a;
+    a.enabled = query.value(Qt::ImEnabled).toBool();
+    const int hints = query.value(Qt::ImHints).toInt();
+    a.hiddenText = hints & Qt::ImhHiddenText;
+    a.digitsOnly = hints & (Qt::ImhDigitsOnly | Qt::ImhDialableCharactersOnly | Qt::ImhFormattedNumbersOnly);
     const QRectF r = query.value(Qt::ImCursorRectangle).toRectF();
-    return {r.x(), r.y(), r.width(), r.height()};
+    a.caret = {r.x(), r.y(), r.width(), r.height()};
+    a.surroundingText = query.value(Qt::ImSurroundingText).toString().toStdString();
+    a.cursorPosition = query.value(Qt::ImCursorPosition).toInt();
+    return a;
+}
+
+void WindowHost::setInputMethod(std::shared_ptr<InputMethod> inputMethod) {
+    m_impl->host->inputMethod = inputMethod ? std::move(inputMethod) : std::make_shared<QtInputMethod>();
+}
+
+void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit) {
+    QInputMethodEvent e(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), {});
+    e.setCommitString(QString::fromUtf8(commit.data(), static_cast<qsizetype>(commit.size())));
+    QCoreApplication::sendEvent(m_impl->host.get(), &e);
+}
+
+void WindowHost::postWindowFocus(bool focused) {
+    QCoreApplication::postEvent(m_impl->host.get(),
+                                new QFocusEvent(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::ActiveWindowFocusReason));
 }
 
 }  // namespace pf::render
