@@ -42,6 +42,7 @@ struct InputMethodAnswer {
     CGRect caret;             // window pixels: its candidates show below
     std::string surroundingText;
     int cursorPosition = 0;   // UTF-16 units into the surrounding text
+    int anchorPosition = 0;   // the selection's other end, likewise
 };
 
 // The desktop's input method as the window tells it what it needs to know. The window's own
