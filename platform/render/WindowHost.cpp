@@ -123,9 +123,58 @@ std::optional<std::pair<TextCommand, bool>> editingCommand(QKeyEvent* e) {
 // The editor being typed into, when it edits as the desktop's editors do.
 TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstResponder().get()); }
 
+// The desktop's input method, through Qt's.
+class QtInputMethod : public InputMethod {
+public:
+    explicit QtInputMethod(QWindow& window) : m_window(window) {}
+    void editorChanged() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->update(Qt::ImQueryAll);
+        // Qt's input methods take up an editor (ibus gives it their focus) only as the focus
+        // object of the focused window changes; one window shows every editor, so as far as
+        // they can tell it does.
+        if (QGuiApplication::focusWindow() == &m_window) Q_EMIT m_window.focusObjectChanged(&m_window);
+    }
+    void caretMoved() override {
+        if (auto* im = QGuiApplication::inputMethod())
+            im->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImAnchorPosition);
+    }
+    void commit() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->commit();
+    }
+    void reset() override {
+        if (auto* im = QGuiApplication::inputMethod()) im->reset();
+    }
+
+private:
+    QWindow& m_window;
+};
+
+// How an editor takes text: a secret, or only what the keys of a pad type.
+struct EditorKeys {
+    bool secret = false;
+    UIKeyboardType type = UIKeyboardType::Default;
+    bool digitPad() const {
+        return type == UIKeyboardType::NumberPad || type == UIKeyboardType::PhonePad || type == UIKeyboardType::DecimalPad;
+    }
+};
+EditorKeys keysOf(UIView* editor) {
+    if (auto* field = dynamic_cast<UITextField*>(editor)) return {field->isSecureTextEntry(), field->keyboardType};
+    if (auto* view = dynamic_cast<UITextView*>(editor)) return {false, view->keyboardType};
+    return {};
+}
+
 class HostWindow : public QRasterWindow {
 public:
     std::weak_ptr<UIWindow> window;
+    std::shared_ptr<InputMethod> inputMethod;
+    // The editor the input method was last told of (none while nothing is edited) and what it
+    // was answered then: it hears of each change once.
+    std::weak_ptr<UIResponder> toldEditor;
+    bool toldEditing = false;
+    InputMethodAnswer told;
+    // The editor that stopped being edited took the composition: nothing of it is left to drop.
+    bool committedOnLeaving = false;
+    bool committing = false;
     int paints = 0;
     QRect lastPaint;
     bool pressed = false;
@@ -226,39 +275,92 @@ protected:
         if (TextInput* input = editingInput()) {
             if (const auto command = editingCommand(e)) {
                 input->perform(command->first, command->second);
-                caretMoved();
+                tellInputMethod();
                 return;
             }
         }
         if (e->key() == Qt::Key_Backspace) r->deleteBackward();
         else if (const std::string text = typedText(e->text()); !text.empty()) r->insertText(text);
-        caretMoved();
+        tellInputMethod();
     }
-    // The input method follows the caret (its candidate window sits there).
-    static void caretMoved() {
-        if (auto* im = QGuiApplication::inputMethod()) im->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
-    }
-    // What the input method asks of the editor: where the caret is (window pixels), the text
-    // around it, and whether it edits a secret.
-    void answer(QInputMethodQueryEvent* q) {
+public:
+    // What the input method is told of the editor being typed into: whether it composes there
+    // (only where any text may be typed: a secret and the digit pads take their keys as they
+    // are, as the desktop's password and number fields), the caret's rectangle in window
+    // pixels, and the text around the caret.
+    InputMethodAnswer answerNow() {
+        InputMethodAnswer a;
         TextInput* input = editingInput();
         auto* view = dynamic_cast<UIView*>(input);
-        auto w = window.lock();
-        q->setValue(Qt::ImEnabled, UIResponder::firstResponder() != nullptr);
-        if (!input || !view || !w) return;
-        const bool secret = dynamic_cast<UITextField*>(view) && static_cast<UITextField*>(view)->isSecureTextEntry();
-        if (secret) q->setValue(Qt::ImHints, static_cast<int>(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText));
+        if (!input || !view || window.expired()) return a;
+        const EditorKeys keys = keysOf(view);
+        a.hiddenText = keys.secret;
+        a.digitsOnly = keys.digitPad();
+        a.enabled = !a.hiddenText && !a.digitsOnly;
         const CGRect caret = view->convertRectToView(input->caretRect(), nullptr);
         const Letterbox lb = placement();
         const CGPoint origin = lb.toWindow(caret.origin);
-        q->setValue(Qt::ImCursorRectangle, QRectF(origin.x, origin.y, std::max<CGFloat>(1, caret.width() * lb.scale),
-                                                  caret.height() * lb.scale));
+        a.caret = {origin.x, origin.y, std::max<CGFloat>(1, caret.width() * lb.scale), caret.height() * lb.scale};
         TextEditing& editing = input->editing();
-        if (secret || editing.text().size() > kSurroundingTextLimit) return;
-        q->setValue(Qt::ImSurroundingText, QString::fromStdString(editing.text()));
-        q->setValue(Qt::ImCursorPosition, static_cast<int>(editing.unitsAt(editing.caret())));
-        q->setValue(Qt::ImAnchorPosition, static_cast<int>(editing.unitsAt(editing.anchor())));
+        if (keys.secret || editing.text().size() > kSurroundingTextLimit) return a;
+        a.surroundingText = editing.text();
+        a.cursorPosition = static_cast<int>(editing.unitsAt(editing.caret()));
+        a.anchorPosition = static_cast<int>(editing.unitsAt(editing.anchor()));
+        return a;
     }
+    void answer(QInputMethodQueryEvent* q) {
+        const InputMethodAnswer a = answerNow();
+        q->setValue(Qt::ImEnabled, a.enabled);
+        TextInput* input = editingInput();
+        if (!input) return;
+        const EditorKeys keys = keysOf(dynamic_cast<UIView*>(input));
+        Qt::InputMethodHints hints = Qt::ImhNone;
+        if (keys.secret) hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+        else if (keys.type == UIKeyboardType::NumberPad) hints = Qt::ImhDigitsOnly;
+        else if (keys.type == UIKeyboardType::PhonePad) hints = Qt::ImhDialableCharactersOnly;
+        else if (keys.type == UIKeyboardType::DecimalPad) hints = Qt::ImhFormattedNumbersOnly;
+        q->setValue(Qt::ImHints, static_cast<int>(hints));
+        q->setValue(Qt::ImCursorRectangle, QRectF(a.caret.x(), a.caret.y(), a.caret.width(), a.caret.height()));
+        if (keys.secret || input->editing().text().size() > kSurroundingTextLimit) return;
+        q->setValue(Qt::ImSurroundingText, QString::fromStdString(a.surroundingText));
+        q->setValue(Qt::ImCursorPosition, a.cursorPosition);
+        q->setValue(Qt::ImAnchorPosition, a.anchorPosition);
+    }
+    // Tells the input method what changed since it was last told, whatever changed it (a key,
+    // a click, Tab, code, a screen coming or going, a view scrolling): the editor (editing
+    // began, ended or moved, or how it takes text), or only the caret and the text around it.
+    void tellInputMethod() {
+        auto editor = UIResponder::firstResponder();
+        if (!editingInput()) editor.reset();
+        const InputMethodAnswer now = answerNow();
+        const bool editorChanged = (editor != nullptr) != toldEditing || editor != toldEditor.lock() ||
+                                   now.enabled != told.enabled || now.hiddenText != told.hiddenText ||
+                                   now.digitsOnly != told.digitsOnly;
+        const bool caretMoved = now.caret != told.caret || now.cursorPosition != told.cursorPosition ||
+                                now.anchorPosition != told.anchorPosition || now.surroundingText != told.surroundingText;
+        if (!editorChanged && !caretMoved) return;
+        // A composition left by an editor that went without ending its editing (destroyed while
+        // edited) has nowhere to go.
+        const bool drop = editorChanged && toldEditing && !committedOnLeaving;
+        if (editorChanged) committedOnLeaving = false;
+        toldEditor = editor;
+        toldEditing = editor != nullptr;
+        told = now;
+        if (drop) inputMethod->reset();
+        if (editorChanged) inputMethod->editorChanged();
+        else inputMethod->caretMoved();
+    }
+    // Editing leaves `responder`: what is being composed goes into it while it still edits,
+    // as the desktop's fields commit it when they lose the focus.
+    void editingLeaving(UIResponder& responder) {
+        if (committing || !dynamic_cast<TextInput*>(&responder)) return;
+        committing = true;
+        committedOnLeaving = true;
+        inputMethod->commit();
+        committing = false;
+    }
+
+protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::InputMethodQuery) {
             answer(static_cast<QInputMethodQueryEvent*>(e));
@@ -273,10 +375,16 @@ protected:
             if (input) input->setMarkedText(typedText(im->preeditString()));
             if (r)
                 if (const std::string text = typedText(im->commitString()); !text.empty()) r->insertText(text);
-            caretMoved();
+            tellInputMethod();
             return true;
         }
         if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) TextInput::setWindowFocused(e->type() == QEvent::FocusIn);
+        // The window losing the keyboard's focus drops what was being composed, as the
+        // desktop's fields do.
+        if (TextInput* input = editingInput(); input && e->type() == QEvent::FocusOut) {
+            inputMethod->reset();
+            if (!input->markedText().empty()) input->setMarkedText("");
+        }
         const bool handled = QRasterWindow::event(e);
         // The desktop closed the window (its close button, Alt+F4, WM_DELETE_WINDOW).
         if (e->type() == QEvent::Close && e->isAccepted() && gone) gone();
@@ -392,6 +500,12 @@ struct WindowHost::Impl {
 };
 
 namespace {
+// The host whose window hears of the first responder (the last one made).
+const void*& watchingHost() {
+    static const void* host = nullptr;
+    return host;
+}
+
 // The lowest free slot among running programs of this name (0 for the first), held by a lock
 // on a per-user file until this process ends.
 int takeInstanceSlot(const std::string& programName, int& lockFd) {
@@ -429,7 +543,12 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
     m_impl->window = std::move(window);
     m_impl->host = std::make_unique<HostWindow>();
     m_impl->host->window = m_impl->window;
+    m_impl->host->inputMethod = std::make_shared<QtInputMethod>(*m_impl->host);
     Impl* impl = m_impl.get();
+    // The input method hears as editing starts, moves and ends, by whatever means.
+    UIResponder::watchFirstResponder({[impl](UIResponder& r) { impl->host->editingLeaving(r); },
+                                      [impl] { impl->host->tellInputMethod(); }});
+    watchingHost() = impl;
     // However the window went, the desktop loop ends (or, not running yet, will not start).
     m_impl->host->gone = [impl] {
         if (impl->gone) return;
@@ -450,6 +569,7 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
         const bool everything = whole != impl->paintedWholeGeneration;
         impl->paintedWholeGeneration = whole;
         impl->host->invalidate(everything, impl->window->takeDirtyRects());
+        impl->host->tellInputMethod();
     });
     // The main run loop runs inside the desktop loop: a timer wakes it when its next work is due
     // (precisely: frames are due at their times), a post from another thread at once.
@@ -466,6 +586,10 @@ WindowHost::WindowHost(std::shared_ptr<UIWindow> window) : m_impl(std::make_uniq
 
 WindowHost::~WindowHost() {
     m_impl->host->gone = nullptr;  // the window's own end, as the host goes, ends no loop
+    if (watchingHost() == m_impl.get()) {
+        UIResponder::watchFirstResponder({});
+        watchingHost() = nullptr;
+    }
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(m_impl->destroyWatch.get());
     if (m_impl->ownsLastWords) lastWordsSlot() = nullptr;
     ViewAnimator::removeDisplayObserver(m_impl->displayToken);
@@ -609,11 +733,42 @@ void WindowHost::postMiddleClick(CGPoint p) {
                                                                     Qt::NoButton, Qt::NoModifier));
 }
 
-CGRect WindowHost::inputMethodCaretRect() const {
-    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+CGRect WindowHost::inputMethodCaretRect() const { return inputMethodAnswer().caret; }
+
+InputMethodAnswer WindowHost::inputMethodAnswer() const {
+    QInputMethodQueryEvent query(Qt::ImQueryAll);
     QCoreApplication::sendEvent(m_impl->host.get(), &query);
+    InputMethodAnswer a;
+    a.enabled = query.value(Qt::ImEnabled).toBool();
+    const int hints = query.value(Qt::ImHints).toInt();
+    a.hiddenText = hints & Qt::ImhHiddenText;
+    a.digitsOnly = hints & (Qt::ImhDigitsOnly | Qt::ImhDialableCharactersOnly | Qt::ImhFormattedNumbersOnly);
     const QRectF r = query.value(Qt::ImCursorRectangle).toRectF();
-    return {r.x(), r.y(), r.width(), r.height()};
+    a.caret = {r.x(), r.y(), r.width(), r.height()};
+    a.surroundingText = query.value(Qt::ImSurroundingText).toString().toStdString();
+    a.cursorPosition = query.value(Qt::ImCursorPosition).toInt();
+    return a;
+}
+
+void WindowHost::setInputMethod(std::shared_ptr<InputMethod> inputMethod) {
+    HostWindow& host = *m_impl->host;
+    host.inputMethod = inputMethod ? std::move(inputMethod) : std::make_shared<QtInputMethod>(host);
+    // The new one hears of the editor, if any, as if editing had just begun.
+    host.toldEditing = false;
+    host.toldEditor.reset();
+    host.told = {};
+    host.tellInputMethod();
+}
+
+void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit) {
+    QInputMethodEvent e(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), {});
+    e.setCommitString(QString::fromUtf8(commit.data(), static_cast<qsizetype>(commit.size())));
+    QCoreApplication::sendEvent(m_impl->host.get(), &e);
+}
+
+void WindowHost::postWindowFocus(bool focused) {
+    QCoreApplication::postEvent(m_impl->host.get(),
+                                new QFocusEvent(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::ActiveWindowFocusReason));
 }
 
 }  // namespace pf::render

@@ -35,6 +35,33 @@ struct Letterbox {
 // left on a whole device pixel of a window of `devicePixelRatio` device pixels per window pixel.
 Letterbox letterboxFor(CGSize window, CGSize screen, double devicePixelRatio = 1);
 
+// What the window answers the desktop's input method about the editor being typed into.
+struct InputMethodAnswer {
+    bool enabled = false;     // it composes here
+    bool hiddenText = false;  // a secret: nothing shown, predicted or remembered
+    bool digitsOnly = false;  // the keys of a number, phone or decimal pad
+    CGRect caret;             // window pixels: its candidates show below
+    std::string surroundingText;
+    int cursorPosition = 0;   // UTF-16 units into the surrounding text
+    int anchorPosition = 0;   // the selection's other end, likewise
+};
+
+// The desktop's input method as the window tells it what it needs to know. The window's own
+// speaks to Qt's input method; tests put a stand-in in its place (WindowHost::setInputMethod).
+class InputMethod {
+public:
+    virtual ~InputMethod() = default;
+    // Editing began, ended or moved to another editor: whether and how to compose, and where.
+    virtual void editorChanged() = 0;
+    // The caret moved or the text around it changed.
+    virtual void caretMoved() = 0;
+    // What is being composed goes into the editor being typed into as committed text, through
+    // the window, before this returns.
+    virtual void commit() = 0;
+    // What is being composed is dropped.
+    virtual void reset() = 0;
+};
+
 class WindowHost {
 public:
     explicit WindowHost(std::shared_ptr<UIWindow> window);
@@ -90,6 +117,15 @@ public:
     void postMiddleClick(CGPoint windowPoint);
     // Where the window tells the input method the caret is (window pixels).
     CGRect inputMethodCaretRect() const;
+    // All the window answers the input method now, asked as the input method asks.
+    InputMethodAnswer inputMethodAnswer() const;
+    // Puts `inputMethod` in place of the desktop's own (null: the desktop's own again).
+    void setInputMethod(std::shared_ptr<InputMethod> inputMethod);
+    // The input method composing `preedit` and committing `commit`, delivered at once (as an
+    // input method does from inside a call such as InputMethod::commit).
+    void sendInputMethodEvent(const std::string& preedit, const std::string& commit);
+    // The desktop giving the window the keyboard's focus, or taking it away.
+    void postWindowFocus(bool focused);
     // How many times the window has painted (tests check that idle frames paint nothing).
     int paintCount() const;
     // The bounding rectangle of what the last paint covered, in window points.

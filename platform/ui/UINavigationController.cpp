@@ -358,6 +358,10 @@ void UINavigationController::transition(UIViewController* from, UIViewController
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     auto keepFrom = from ? std::static_pointer_cast<UIViewController>(from->shared_from_this()) : nullptr;
     auto keepTo = to ? std::static_pointer_cast<UIViewController>(to->shared_from_this()) : nullptr;
+    // Editing on the screen that goes ends as it starts to go (what is being composed goes
+    // into its field), not once it has slid away.
+    if (visible && keepFrom && keepFrom != keepTo)
+        if (UIView* leaving = keepFrom->viewIfLoaded()) leaving->endEditing(true);
     if (visible) {
         if (keepFrom) keepFrom->beginAppearanceTransition(false, animated);
         if (keepTo) keepTo->beginAppearanceTransition(true, animated);

@@ -1,11 +1,20 @@
 #include "platform/ui/UIResponder.h"
 
+#include <utility>
+
 namespace pf {
 
 namespace {
 std::weak_ptr<UIResponder>& firstSlot() {
     static auto* w = new std::weak_ptr<UIResponder>;
     return *w;
+}
+UIResponder::FirstResponderWatch& watchSlot() {
+    static auto* w = new UIResponder::FirstResponderWatch;
+    return *w;
+}
+void tellChanged() {
+    if (auto changed = watchSlot().changed) changed();
 }
 }  // namespace
 
@@ -30,11 +39,17 @@ bool UIResponder::becomeFirstResponder() {
     if (current.get() == this) return true;
     if (current && !current->resignFirstResponder()) return false;
     firstSlot() = std::static_pointer_cast<UIResponder>(shared_from_this());
+    tellChanged();
     return true;
 }
 
 bool UIResponder::resignFirstResponder() {
-    if (firstSlot().lock().get() == this) firstSlot().reset();
+    if (firstSlot().lock().get() != this) return true;
+    if (auto leaving = watchSlot().leaving) leaving(*this);
+    // What the leaving step did (text it put in, a delegate reacting) may have ended it already.
+    if (firstSlot().lock().get() != this) return true;
+    firstSlot().reset();
+    tellChanged();
     return true;
 }
 
@@ -43,5 +58,7 @@ bool UIResponder::isFirstResponder() const { return firstSlot().lock().get() == 
 std::shared_ptr<UIResponder> UIResponder::firstResponder() { return firstSlot().lock(); }
 
 void UIResponder::resetFirstResponder() { firstSlot().reset(); }
+
+void UIResponder::watchFirstResponder(FirstResponderWatch watch) { watchSlot() = std::move(watch); }
 
 }  // namespace pf

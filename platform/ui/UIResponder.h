@@ -2,6 +2,7 @@
 // The responder chain: touches a view does not handle go to its next responder (its view
 // controller when it is one's view, else its superview); the first responder receives typed
 // text and the return key.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ public:
 
     // Forgets the first responder (tests start clean).
     static void resetFirstResponder();
+
+    // Follows editing from responder to responder (the desktop window tells its input method):
+    // `leaving` runs while the first responder, about to stop being it, still is; `changed`
+    // once another responder, or none, is. One watch at a time; an empty one stops watching.
+    struct FirstResponderWatch {
+        std::function<void(UIResponder&)> leaving;
+        std::function<void()> changed;
+    };
+    static void watchFirstResponder(FirstResponderWatch watch);
 };
 
 }  // namespace pf
