@@ -36,7 +36,7 @@ void MessageViewController::viewDidLoad() {
     table->setDataSource(me);
     table->setDelegate(me);
     table->registerNib(MessageTableViewCell::staticClass().name(), MessageTableViewCell::staticClass().name());
-    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     table->setBackgroundColor(pf::UIColor::clearColor());
     initTableMJ();
 }
@@ -119,7 +119,7 @@ pf::CGFloat MessageViewController::heightForRowAtIndexPath(pf::UITableView&, pf:
 
 pf::UITableViewCellPtr MessageViewController::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath path) {
     auto cell = table.dequeueReusableCellWithIdentifier(MessageTableViewCell::staticClass().name(), path);
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     auto message = messageArr.at(static_cast<std::size_t>(path.row)).as<MessageModel>();
     if (auto row = std::dynamic_pointer_cast<MessageTableViewCell>(cell); row && message) row->fill(*message);
     return cell;

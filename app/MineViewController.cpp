@@ -91,7 +91,7 @@ void MineViewController::viewDidLoad() {
     auto me = self<MineViewController>();
     table->setDataSource(me);
     table->setDelegate(me);
-    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     for (const pf::Class* cls : {&MineTableViewCell1::staticClass(), &MineTableViewCell2::staticClass(),
                                  &MineTableViewCell4::staticClass(), &MineTableViewCell5::staticClass()})
         table->registerNib(cls->name(), cls->name());
@@ -228,7 +228,7 @@ pf::UITableViewCellPtr MineViewController::menuCell(pf::UITableView& table, pf::
 pf::UITableViewCellPtr MineViewController::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath path) {
     pf::UITableViewCellPtr cell = path.section == 0 ? headerCell(table) : menuCell(table, path);
     const bool emptied = path.section == 2 && (path.row == 1 || path.row == 2);
-    if (!emptied) cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    if (!emptied) cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     cell->setClipsToBounds(true);
     return cell;
 }

@@ -44,8 +44,8 @@ void PrizeVC::viewDidLoad() {
     table->setDataSource(me);
     table->setDelegate(me);
     table->registerNib(PrizeCell::staticClass().name(), PrizeCell::staticClass().name());
-    table->separatorColor = pf::UIColor::clearColor();
-    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setSeparatorColor(pf::UIColor::clearColor());
+    table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     m_header = pf::RefreshHeader::attach(*table, account::guarded(me, [](PrizeVC& vc) { vc.requestList(true); }));
     m_footer = pf::RefreshFooter::attach(*table, account::guarded(me, [](PrizeVC& vc) { vc.requestList(false); }));
     m_header->beginRefreshing();
@@ -99,7 +99,7 @@ void PrizeVC::pageArrived(const ListPaging::Ticket& ticket, const ApiReply& repl
 
 pf::UITableViewCellPtr PrizeVC::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath path) {
     auto cell = table.dequeueReusableCellWithIdentifier(PrizeCell::staticClass().name(), path);
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     auto item = exchageList.at(static_cast<std::size_t>(path.row)).as<MyPassBookModel>();
     if (auto row = std::dynamic_pointer_cast<PrizeCell>(cell); row && item) row->fill(*item);
     return cell;

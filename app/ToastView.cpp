@@ -85,7 +85,7 @@ std::shared_ptr<pf::UIView> ToastView::viewForMessage(const pf::Value& message, 
         label->setBackgroundColor(pf::UIColor::clearColor());
         label->setTextAlignment(pf::NSTextAlignment::Center);
         label->setNumberOfLines(0);
-        label->lineBreakMode = pf::NSLineBreakMode::WordWrap;
+        label->setLineBreakMode(pf::NSLineBreakMode::WordWrap);
         label->setText(text);
         box->addSubview(label);
         right = std::max(right, label->frame().maxX());

@@ -110,7 +110,7 @@ const Row kRows[] = {
     {"login", "app: the login screen, nothing moving", Kind::App, Measure::Cpu, kStill},
     {"plain-rest", "plain window at rest", Kind::Plain},
     {"home", "app: 首页 at rest, its carousel turning", Kind::App, Measure::Cpu, kHomeAtRest},
-    {"result", "app: the game's result screen", Kind::App},
+    {"result", "app: the game's result screen, nothing moving", Kind::App, Measure::Cpu, kStill},
     {"push", "app: a screen pushed and popped, sliding most of the time", Kind::App},
     {"plain-full", "plain window, its whole area repainted at 60 Hz", Kind::Plain},
     {"plain-strip", "plain window, a 375 x 30 strip repainted at 60 Hz", Kind::Plain},

@@ -105,7 +105,7 @@ struct TaskPage {
     std::shared_ptr<UITableView> table;
     explicit TaskPage(std::size_t count) {
         table = make<UITableView>(scene.window->bounds(), UITableViewStyle::Plain);
-        table->separatorStyle = UITableViewCellSeparatorStyle::None;
+        table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
         table->registerClass<UITableViewCell>(tasks::TaskCardGrid::kCellIdentifier);
         page->taskTableview = table;
         table->setDataSource(page);

@@ -499,7 +499,7 @@ void HomeVC::createRankingView() {
     ranktable->setDataSource(self<HomeVC>());
     ranktable->setDelegate(self<HomeVC>());
     ranktable->setBackgroundColor(pf::UIColor::clearColor());
-    ranktable->separatorColor = pf::UIColor::clearColor();
+    ranktable->setSeparatorColor(pf::UIColor::clearColor());
     ranktable->registerCellFactory(RankCell::kReuseIdentifier, [] { return RankCell::loadFromXib(); });
     rankingView->addSubview(ranktable);
     m_rankHeader = pf::RefreshHeader::attach(*ranktable, guarded(weakSelf<HomeVC>(), [](HomeVC& self) { self.requestRanking(); }));
@@ -565,7 +565,7 @@ pf::NSInteger HomeVC::numberOfRowsInSection(pf::UITableView&, pf::NSInteger) {
 pf::UITableViewCellPtr HomeVC::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<RankCell>(table.dequeueReusableCellWithIdentifier(RankCell::kReuseIdentifier, indexPath));
     if (!cell) return pf::make<pf::UITableViewCell>();
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     cell->setBackgroundColor(pf::UIColor::clearColor());
     const auto& rows = segmentType == 0 ? userRankingArray : shareRankingArray;
     const std::size_t row = static_cast<std::size_t>(indexPath.row);

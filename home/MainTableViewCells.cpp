@@ -52,7 +52,7 @@ void MainTableViewCell2::declareClass(pf::ClassBuilder<MainTableViewCell2>& c) {
 
 void MainTableViewCell2::awakeFromNib() {
     pf::UITableViewCell::awakeFromNib();
-    selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     onTap(rankButton, *this, &MainTableViewCell2::rankButtonDidClicked);
     onTap(prizeInfoButton, *this, &MainTableViewCell2::prizeInfoButtonDidClicked);
     onTap(quillmereButton, *this, &MainTableViewCell2::quillmereButtonDidClicked);
@@ -83,7 +83,7 @@ void MainTableViewCell3::declareClass(pf::ClassBuilder<MainTableViewCell3>& c) {
 
 void MainTableViewCell3::awakeFromNib() {
     pf::UITableViewCell::awakeFromNib();
-    selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     auto button = applyBtn.lock();
     if (!button) return;
     std::weak_ptr<MainTableViewCell3> weak = weakSelf<MainTableViewCell3>();

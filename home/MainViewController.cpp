@@ -99,13 +99,13 @@ void MainViewController::setUpTable() {
     if (!table) return;
     table->setDataSource(self<MainViewController>());
     table->setDelegate(self<MainViewController>());
-    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     registerCell<MainTableViewCell1>(*table);
     registerCell<MainTableViewCell2>(*table);
     registerCell<MainTableViewCell3>(*table);
     table->registerCellFactory(kTaskRowIdentifier, [] {
         auto cell = pf::make<pf::UITableViewCell>(pf::UITableViewCellStyle::Default, kTaskRowIdentifier);
-        cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+        cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
         return cell;
     });
 }
@@ -294,7 +294,7 @@ pf::UITableViewCellPtr MainViewController::cellForRowAtIndexPath(pf::UITableView
     switch (indexPath.section) {
     case kCarousel: {
         auto cell = table.dequeueReusableCellWithIdentifier("MainTableViewCell1", indexPath);
-        cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+        cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
         if (auto carouselCell = std::dynamic_pointer_cast<MainTableViewCell1>(cell)) configureCarousel(*carouselCell);
         return cell;
     }

@@ -48,7 +48,7 @@ void EveryDayViewController::setUpTable() {
     if (!table) return;
     table->setDataSource(self<EveryDayViewController>());
     table->setDelegate(self<EveryDayViewController>());
-    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     for (const pf::Class* cls : {&LotteryTableViewCell1::staticClass(), &LotteryTableViewCell2::staticClass(),
                                  &LotteryTableViewCell3::staticClass(), &LotteryTableViewCell4::staticClass()})
         table->registerNib(cls->name(), cls->name());
@@ -101,7 +101,7 @@ pf::UITableViewCellPtr EveryDayViewController::cellForRowAtIndexPath(pf::UITable
     const pf::Class& cls =
         indexPath.row == 0 ? LotteryTableViewCell1::staticClass() : LotteryTableViewCell2::staticClass();
     pf::UITableViewCellPtr cell = table.dequeueReusableCellWithIdentifier(cls.name(), indexPath);
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     // Until a draw arrives the rows show their interface files and the join button does nothing.
     if (!model) return cell;
     if (auto* head = dynamic_cast<LotteryTableViewCell1*>(cell.get())) fillHeadRow(*head);

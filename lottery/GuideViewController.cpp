@@ -137,7 +137,7 @@ pf::UITableViewCellPtr GuideViewController::cellForRowAtIndexPath(pf::UITableVie
     }
     if (auto entry = dataArray.at(static_cast<std::size_t>(indexPath.row)).as<pf::Record>())
         cell->textLabel()->setText(entry->get(type == 0 ? "name" : "title").text());
-    cell->accessoryType = pf::UITableViewCellAccessoryType::DisclosureIndicator;
+    cell->setAccessoryType(pf::UITableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 

@@ -30,7 +30,7 @@ void LotteryVC::viewDidLoad() {
         table->setDelegate(self<LotteryVC>());
         table->registerNib(lotteryCell::staticClass().name(), lotteryCell::staticClass().name());
         table->setBackgroundColor(pf::UIColor::clearColor());
-        table->separatorColor = pf::UIColor::clearColor();
+        table->setSeparatorColor(pf::UIColor::clearColor());
     }
     createHead();
 }
@@ -120,7 +120,7 @@ pf::UITableViewCellPtr LotteryVC::cellForRowAtIndexPath(pf::UITableView& table, 
     }
     const pf::Value notice = dataArray.at(static_cast<std::size_t>(indexPath.row));
     if (auto record = notice.as<pf::Record>()) cell->textLabel()->setText(record->get("title").text());
-    cell->accessoryType = pf::UITableViewCellAccessoryType::DisclosureIndicator;
+    cell->setAccessoryType(pf::UITableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 

@@ -30,9 +30,9 @@ pf::UITableViewCellPtr PrizeBulletinViewController::cellForRowAtIndexPath(pf::UI
     pf::UITableViewCellPtr cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) cell = pf::make<pf::UITableViewCell>(pf::UITableViewCellStyle::Value1, kCellIdentifier);
     cell->setBackgroundColor(pf::UIColor::whiteColor());
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     cell->textLabel()->setText(kRowText);
-    cell->accessoryType = pf::UITableViewCellAccessoryType::DisclosureIndicator;
+    cell->setAccessoryType(pf::UITableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 

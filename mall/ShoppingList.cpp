@@ -349,7 +349,7 @@ pf::UITableViewCellPtr ShoppingList::cellForRowAtIndexPath(pf::UITableView& tabl
     auto cell = std::dynamic_pointer_cast<ShoppingCell>(
         table.dequeueReusableCellWithIdentifier(ShoppingCell::kReuseIdentifier, indexPath));
     if (!cell) return pf::make<pf::UITableViewCell>();
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     const std::size_t row = static_cast<std::size_t>(indexPath.row);
     if (row >= goodList.size()) return cell;
     const GoodModel& good = *goodList[row];

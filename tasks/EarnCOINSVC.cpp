@@ -92,8 +92,8 @@ void EarnCOINSVC::viewDidLoad() {
         table->setDataSource(me);
         table->setDelegate(me);
         table->registerCellFactory(EarnCell::kReuseIdentifier, [] { return EarnCell::loadFromXib(); });
-        table->separatorColor = pf::UIColor::clearColor();
-        table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+        table->setSeparatorColor(pf::UIColor::clearColor());
+        table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     }
     std::weak_ptr<EarnCOINSVC> weak = weakSelf<EarnCOINSVC>();
     m_firstLoad = pf::RunLoop::main().performAfter(kFirstLoadDelay, [weak] {
@@ -210,7 +210,7 @@ pf::NSInteger EarnCOINSVC::numberOfRowsInSection(pf::UITableView&, pf::NSInteger
 pf::UITableViewCellPtr EarnCOINSVC::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<EarnCell>(table.dequeueReusableCellWithIdentifier(EarnCell::kReuseIdentifier, indexPath));
     if (!cell) return pf::make<pf::UITableViewCell>();
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     cell->setBackgroundColor(pf::UIColor::clearColor());
     const std::size_t row = static_cast<std::size_t>(indexPath.row);
     if (row >= dataArray.size()) return cell;

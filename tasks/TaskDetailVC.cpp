@@ -51,7 +51,7 @@ void TaskDetailVC::viewDidLoad() {
     auto me = std::static_pointer_cast<TaskDetailVC>(self());
     table->setDataSource(me);
     table->setDelegate(me);
-    table->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    table->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     table->registerCellFactory(kCellIdentifier, [] {
         auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(pf::loadViewWithOwnOutlets(kCellIdentifier));
         if (cell) cell->setReuseIdentifier(kCellIdentifier);
@@ -100,7 +100,7 @@ pf::UITableViewCellPtr TaskDetailVC::cellForRowAtIndexPath(pf::UITableView& tabl
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier, indexPath);
     auto taskCell = std::dynamic_pointer_cast<TaskCell1>(cell);
     if (!taskCell) return cell ? cell : pf::make<pf::UITableViewCell>();
-    taskCell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    taskCell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     taskCell->setModel(pf::Value(detailData));
     std::weak_ptr<TaskDetailVC> weak = weakSelf<TaskDetailVC>();
     if (auto button = taskCell->getTask.lock())

@@ -59,8 +59,8 @@ void TaskSonListVC::viewDidLoad() {
         if (cell) cell->setReuseIdentifier(kCellIdentifier);
         return cell;
     });
-    list->separatorColor = pf::UIColor::clearColor();
-    list->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    list->setSeparatorColor(pf::UIColor::clearColor());
+    list->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     list->setTableFooterView(pf::make<pf::UIView>());
     std::weak_ptr<TaskSonListVC> weak = weakSelf<TaskSonListVC>();
     m_header = pf::RefreshHeader::attach(*list, [weak] {
@@ -120,7 +120,7 @@ pf::UITableViewCellPtr TaskSonListVC::cellForRowAtIndexPath(pf::UITableView& tab
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier, indexPath);
     auto row = std::dynamic_pointer_cast<TaskSonCell>(cell);
     if (!row) return cell ? cell : pf::make<pf::UITableViewCell>();
-    row->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    row->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     const long index = static_cast<long>(indexPath.row);
     const pf::Value subTask = subTaskAt(index);
     const long status = SubTaskStatus::of(subTask);

@@ -31,8 +31,8 @@ void TaskViewController::viewDidLoad() {
     list->setDataSource(me);
     list->setDelegate(me);
     list->setTableFooterView(pf::make<pf::UIView>());  // no separator lines under the last row
-    list->separatorColor = pf::UIColor::clearColor();
-    list->separatorStyle = pf::UITableViewCellSeparatorStyle::None;
+    list->setSeparatorColor(pf::UIColor::clearColor());
+    list->setSeparatorStyle(pf::UITableViewCellSeparatorStyle::None);
     list->registerClass<pf::UITableViewCell>(TaskCardGrid::kCellIdentifier);
     setUp();
 }
@@ -133,7 +133,7 @@ pf::CGFloat TaskViewController::heightForRowAtIndexPath(pf::UITableView&, pf::NS
 
 pf::UITableViewCellPtr TaskViewController::cellForRowAtIndexPath(pf::UITableView& table, pf::NSIndexPath indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier(TaskCardGrid::kCellIdentifier, indexPath);
-    cell->selectionStyle = pf::UITableViewCellSelectionStyle::None;
+    cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::None);
     std::weak_ptr<TaskViewController> weak = weakSelf<TaskViewController>();
     TaskCardGrid::fillRow(*cell, taskList, static_cast<std::size_t>(indexPath.row),
                           pf::UIScreen::mainScreen()->bounds().width(), [weak](std::size_t index) {

@@ -82,7 +82,7 @@ VkSegmentedNextPrevious::VkSegmentedNextPrevious(std::weak_ptr<pf::Object> targe
       buttonTarget(std::move(target)),
       previousSelector(std::move(previous)),
       nextSelector(std::move(next)) {
-    segmentedControlStyle = pf::UISegmentedControlStyle::Bar;
+    setSegmentedControlStyle(pf::UISegmentedControlStyle::Bar);
     setMomentary(true);
     addHandler([](pf::UIControl& c) {
         if (auto* self = dynamic_cast<VkSegmentedNextPrevious*>(&c)) self->segmentedControlHandler(*self);

@@ -96,10 +96,10 @@ void VkTabBar::setupItem(pf::UIButton& button, std::int64_t index) {
     button.setFrame({static_cast<float>(index) * w, 0, w, frame().height()});
     button.setTitleColor(pf::UIColor::blueColor(), pf::UIControlStateNormal);
     button.titleLabel()->setFont(pf::UIFont::systemFontOfSize(12));
-    button.imageEdgeInsets = {0, (w - 30) / 2, bounds().height() - 30, (w - 30) / 2};
+    button.setImageEdgeInsets({0, (w - 30) / 2, bounds().height() - 30, (w - 30) / 2});
     button.layoutIfNeeded();
     const pf::CGFloat d = button.bounds().midX() - button.titleLabel()->center().x;
-    button.titleEdgeInsets = {30, d, 0, -d};
+    button.setTitleEdgeInsets({30, d, 0, -d});
     button.setNeedsLayout();
 }
 

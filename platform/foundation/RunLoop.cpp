@@ -237,7 +237,10 @@ void RunLoop::removeFrameObserver(std::uint64_t token) {
 void RunLoop::requestFrame() { m_frameRequested = true; }
 
 bool RunLoop::needsFrame() const {
-    if (m_frameRequested || m_everyFrameObservers > 0) return true;
+    // A frame asked for with nobody to run it is not due: a host would wake for it at once, for
+    // ever. The request stands for an observer or link that comes later.
+    if (m_everyFrameObservers > 0) return true;
+    if (m_frameRequested && hasFrameClients()) return true;
     return std::any_of(m_links.begin(), m_links.end(), [this](const auto& l) {
         return l.link->isValid() && !l.link->paused && modeIncludes(l.modes, m_mode);
     });

@@ -158,8 +158,9 @@ public:
     // Asks for one frame at the next frame time (main thread). A frame's work that needs another
     // frame asks again.
     void requestFrame();
-    // Whether a frame is wanted: requested, a display link that runs in the current mode and is
-    // not paused, or an observer that wants every frame.
+    // Whether a frame is wanted: requested while an observer or a display link could run it, a
+    // display link that runs in the current mode and is not paused, or an observer that wants
+    // every frame.
     bool needsFrame() const;
 
     // ----- modes -----

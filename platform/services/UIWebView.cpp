@@ -214,7 +214,7 @@ void UIWebView::show(web::Document document, const std::string& base) {
                 item.label = make<UILabel>();
                 item.label->setFont(bodyFont());
                 item.label->setNumberOfLines(0);
-                item.label->lineBreakMode = NSLineBreakMode::WordWrap;
+                item.label->setLineBreakMode(NSLineBreakMode::WordWrap);
                 item.label->setTextAlignment(alignmentOf(block.align));
                 item.label->setAttributedText(std::move(text));
                 m_pageView->addSubview(item.label);

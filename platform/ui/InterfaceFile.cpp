@@ -159,7 +159,7 @@ std::shared_ptr<UIView> build(const Value& d, Object* owner, int depth) {
         if (auto font = fontOf(d["font"])) field->setFont(font);
         if (auto c = colorOf(d["textColor"])) field->setTextColor(c);
         if (d["secure"].isNumber()) field->setSecureTextEntry(d["secure"].boolValue());
-        if (!d["textAlignment"].isNone()) field->textAlignment = alignmentOf(d["textAlignment"]);
+        if (!d["textAlignment"].isNone()) field->setTextAlignment(alignmentOf(d["textAlignment"]));
     }
     for (const auto& [key, value] : d["properties"].dict()) view->setValueForKey(key, value);
     for (const auto& sub : d["subviews"].array())

@@ -102,6 +102,12 @@ void ProgressOverlay::setProgress(double progress) {
     setNeedsDisplay();
 }
 
+void ProgressOverlay::setColor(UIColorPtr color) {
+    if (sameColor(color, m_color)) return;
+    m_color = std::move(color);
+    setNeedsDisplay();
+}
+
 void ProgressOverlay::show(bool animated) {
     m_showing = true;
     if (m_hideTimer) m_hideTimer->invalidate();
@@ -171,7 +177,7 @@ void ProgressOverlay::drawContent(CGContext& ctx) {
         ctx.setFillColor(UIColor::colorWithWhite(0, kDimAlpha).get());
         ctx.fillRect(bounds());
     }
-    const UIColorPtr box = color ? color : UIColor::colorWithWhite(0, 0.8);
+    const UIColorPtr box = m_color ? m_color : UIColor::colorWithWhite(0, 0.8);
     ctx.setFillColor(box.get());
     ctx.beginPath();
     ctx.addRoundedRect(m_box, 10);

@@ -39,7 +39,9 @@ public:
     void setProgress(double progress);
     bool removeFromSuperViewOnHide = true;
     std::function<void()> completionBlock;
-    UIColorPtr color;  // the box; dark grey when unset
+    // The box's colour; dark grey when unset.
+    const UIColorPtr& color() const { return m_color; }
+    void setColor(UIColorPtr color);
 
     // Shown at the top of the box in CustomView mode, at its own size (scaled down, keeping
     // its proportions, when it would not fit the overlay); the texts go below it. Kept, but
@@ -71,6 +73,7 @@ private:
     std::shared_ptr<UIActivityIndicatorView> m_spinner;
     std::shared_ptr<UILabel> m_label, m_details;
     std::shared_ptr<Timer> m_hideTimer;
+    UIColorPtr m_color;
 };
 
 }  // namespace pf

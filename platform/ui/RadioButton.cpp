@@ -37,6 +37,18 @@ void RadioButton::didMoveToSuperview() {
     list.push_back(std::static_pointer_cast<RadioButton>(shared_from_this()));
 }
 
+void RadioButton::setCheckedImage(UIImagePtr image) {
+    if (image == m_checkedImage) return;
+    m_checkedImage = std::move(image);
+    setNeedsDisplay();
+}
+
+void RadioButton::setUncheckedImage(UIImagePtr image) {
+    if (image == m_uncheckedImage) return;
+    m_uncheckedImage = std::move(image);
+    setNeedsDisplay();
+}
+
 void RadioButton::setChecked(bool checked) {
     if (checked == m_checked) return;
     m_checked = checked;
@@ -82,7 +94,7 @@ void RadioButton::touchesEnded(const UITouchList& touches, UIEvent* event) {
 
 void RadioButton::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    if (const UIImagePtr img = m_checked ? checkedImage : uncheckedImage) {
+    if (const UIImagePtr img = m_checked ? m_checkedImage : m_uncheckedImage) {
         ctx.drawImage(*img, b);
         return;
     }

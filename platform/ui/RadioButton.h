@@ -22,8 +22,10 @@ public:
     NSInteger index() const { return m_index; }
     bool isChecked() const { return m_checked; }
     void setChecked(bool checked);
-    UIImagePtr checkedImage;
-    UIImagePtr uncheckedImage;
+    const UIImagePtr& checkedImage() const { return m_checkedImage; }
+    void setCheckedImage(UIImagePtr image);
+    const UIImagePtr& uncheckedImage() const { return m_uncheckedImage; }
+    void setUncheckedImage(UIImagePtr image);
 
     using GroupObserver = std::function<void(const std::string& groupId, NSInteger index)>;
     static std::uint64_t addObserverForGroup(const std::string& groupId, GroupObserver observer);
@@ -41,6 +43,8 @@ private:
     NSInteger m_index = 0;
     bool m_checked = false;
     bool m_registered = false;
+    UIImagePtr m_checkedImage;
+    UIImagePtr m_uncheckedImage;
 };
 
 }  // namespace pf

@@ -86,7 +86,7 @@ UITextField* UIAlertView::textFieldAtIndex(NSInteger index) {
     if (alertViewStyle == UIAlertViewStyle::Default || index != 0) return nullptr;
     if (!m_field) {
         m_field = std::make_shared<UITextField>();
-        m_field->borderStyle = UITextBorderStyle::RoundedRect;
+        m_field->setBorderStyle(UITextBorderStyle::RoundedRect);
         m_field->setFont(UIFont::systemFontOfSize(13));
         m_field->setBackgroundColor(UIColor::whiteColor());
     }

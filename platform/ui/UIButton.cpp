@@ -77,6 +77,24 @@ void UIButton::tintColorDidChange() {
     if (m_type == UIButtonType::System) refresh();
 }
 
+void UIButton::setContentEdgeInsets(UIEdgeInsets insets) {
+    if (insets == m_contentInsets) return;
+    m_contentInsets = insets;
+    setNeedsLayout();
+}
+
+void UIButton::setTitleEdgeInsets(UIEdgeInsets insets) {
+    if (insets == m_titleInsets) return;
+    m_titleInsets = insets;
+    setNeedsLayout();
+}
+
+void UIButton::setImageEdgeInsets(UIEdgeInsets insets) {
+    if (insets == m_imageInsets) return;
+    m_imageInsets = insets;
+    setNeedsLayout();
+}
+
 CGSize UIButton::sizeThatFits(CGSize) const {
     const CGSize t = m_titleLabel->isHidden() ? CGSize{} : m_titleLabel->sizeThatFits({0, 0});
     const UIImagePtr img = lookup(m_images, state());
@@ -86,30 +104,30 @@ CGSize UIButton::sizeThatFits(CGSize) const {
         s.width = std::max(s.width, bg->size().width);
         s.height = std::max(s.height, bg->size().height);
     }
-    s.width += contentEdgeInsets.left + contentEdgeInsets.right;
-    s.height += contentEdgeInsets.top + contentEdgeInsets.bottom;
+    s.width += m_contentInsets.left + m_contentInsets.right;
+    s.height += m_contentInsets.top + m_contentInsets.bottom;
     return s;
 }
 
 void UIButton::layoutSubviews() {
-    const CGRect content = UIEdgeInsetsInsetRect(bounds(), contentEdgeInsets);
+    const CGRect content = UIEdgeInsetsInsetRect(bounds(), m_contentInsets);
     const CGSize t = m_titleLabel->isHidden() ? CGSize{} : m_titleLabel->sizeThatFits({0, 0});
     const UIImagePtr img = m_imageView->image();
     const CGSize i = img ? img->size() : CGSize{};
     const CGFloat titleW = std::min(t.width, std::max<CGFloat>(0, content.width() - i.width));
     const CGFloat total = i.width + titleW;
     CGFloat x = content.midX() - total / 2;
-    if (contentHorizontalAlignment == UIControlContentHorizontalAlignment::Left) x = content.minX();
-    else if (contentHorizontalAlignment == UIControlContentHorizontalAlignment::Right) x = content.maxX() - total;
+    if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::Left) x = content.minX();
+    else if (contentHorizontalAlignment() == UIControlContentHorizontalAlignment::Right) x = content.maxX() - total;
     auto vy = [&](CGFloat h) {
-        switch (contentVerticalAlignment) {
+        switch (contentVerticalAlignment()) {
             case UIControlContentVerticalAlignment::Top: return content.minY();
             case UIControlContentVerticalAlignment::Bottom: return content.maxY() - h;
             default: return content.midY() - h / 2;
         }
     };
-    m_imageView->setFrame(UIEdgeInsetsInsetRect({x, vy(i.height), i.width, i.height}, imageEdgeInsets));
-    m_titleLabel->setFrame(UIEdgeInsetsInsetRect({x + i.width, vy(t.height), titleW, t.height}, titleEdgeInsets));
+    m_imageView->setFrame(UIEdgeInsetsInsetRect({x, vy(i.height), i.width, i.height}, m_imageInsets));
+    m_titleLabel->setFrame(UIEdgeInsetsInsetRect({x + i.width, vy(t.height), titleW, t.height}, m_titleInsets));
 }
 
 void UIButton::drawContent(CGContext& ctx) {

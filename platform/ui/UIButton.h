@@ -38,9 +38,14 @@ public:
     UILabel* titleLabel() const { return m_titleLabel.get(); }
     UIImageView* imageView() const { return m_imageView.get(); }
 
-    UIEdgeInsets contentEdgeInsets;
-    UIEdgeInsets titleEdgeInsets;
-    UIEdgeInsets imageEdgeInsets;
+    // Insets of the content from the bounds, and of the title and the picture from where the
+    // content places them.
+    UIEdgeInsets contentEdgeInsets() const { return m_contentInsets; }
+    void setContentEdgeInsets(UIEdgeInsets insets);
+    UIEdgeInsets titleEdgeInsets() const { return m_titleInsets; }
+    void setTitleEdgeInsets(UIEdgeInsets insets);
+    UIEdgeInsets imageEdgeInsets() const { return m_imageInsets; }
+    void setImageEdgeInsets(UIEdgeInsets insets);
     bool adjustsImageWhenHighlighted = true;
 
     void layoutSubviews() override;
@@ -72,6 +77,7 @@ private:
     std::map<UIControlState, UIImagePtr> m_backgrounds;
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UIImageView> m_imageView;
+    UIEdgeInsets m_contentInsets, m_titleInsets, m_imageInsets;
 };
 
 using UIButtonPtr = std::shared_ptr<UIButton>;

@@ -25,16 +25,34 @@ void UICollectionViewCell::setHighlighted(bool highlighted) {
     setNeedsLayout();
 }
 
+namespace {
+// A view a container puts in at its next layout: the one it replaces leaves at once.
+void replaceLaidOutView(UIView& container, std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view) {
+    if (view == slot) return;
+    if (slot && slot->superview() == &container) slot->removeFromSuperview();
+    slot = std::move(view);
+    container.setNeedsLayout();
+}
+}  // namespace
+
+void UICollectionViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
+    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+}
+
+void UICollectionViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
+    replaceLaidOutView(*this, m_selectedBackgroundView, std::move(view));
+}
+
 void UICollectionViewCell::layoutSubviews() {
     m_contentView->setFrame(bounds());
-    if (backgroundView) {
-        if (backgroundView->superview() != this) insertSubview(backgroundView, 0);
-        backgroundView->setFrame(bounds());
+    if (m_backgroundView) {
+        if (m_backgroundView->superview() != this) insertSubview(m_backgroundView, 0);
+        m_backgroundView->setFrame(bounds());
     }
-    if (selectedBackgroundView) {
-        if (selectedBackgroundView->superview() != this) insertSubviewBelow(selectedBackgroundView, m_contentView.get());
-        selectedBackgroundView->setFrame(bounds());
-        selectedBackgroundView->setHidden(!(m_selected || m_highlighted));
+    if (m_selectedBackgroundView) {
+        if (m_selectedBackgroundView->superview() != this) insertSubviewBelow(m_selectedBackgroundView, m_contentView.get());
+        m_selectedBackgroundView->setFrame(bounds());
+        m_selectedBackgroundView->setHidden(!(m_selected || m_highlighted));
     }
 }
 
@@ -158,6 +176,10 @@ UICollectionView::~UICollectionView() {
         for (auto& c : cells) c->m_collection = nullptr;
 }
 
+void UICollectionView::setBackgroundView(std::shared_ptr<UIView> view) {
+    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+}
+
 void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout) {
     if (!layout) return;
     m_layout = std::move(layout);
@@ -265,9 +287,9 @@ void UICollectionView::layoutSubviews() {
         m_preparedSize = bounds().size;
         setContentSize(m_layout->collectionViewContentSize());
     }
-    if (backgroundView) {
-        if (backgroundView->superview() != this) insertSubview(backgroundView, 0);
-        backgroundView->setFrame(bounds());
+    if (m_backgroundView) {
+        if (m_backgroundView->superview() != this) insertSubview(m_backgroundView, 0);
+        m_backgroundView->setFrame(bounds());
     }
     const auto attrs = m_layout->layoutAttributesForElementsInRect(bounds());
     std::map<NSIndexPath, CGRect> needed;
@@ -291,7 +313,7 @@ void UICollectionView::layoutSubviews() {
         cell->m_collection = this;
         cell->setFrame(frame);
         cell->setSelected(m_hasSelection && m_selected == path);
-        insertSubview(cell, backgroundView ? 1 : 0);
+        insertSubview(cell, m_backgroundView ? 1 : 0);
         m_visible.emplace(path, cell);
     }
 }

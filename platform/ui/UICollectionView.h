@@ -23,8 +23,12 @@ public:
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
     void setReuseIdentifier(std::string id) { m_reuseIdentifier = std::move(id); }
     UIView* contentView() const { return m_contentView.get(); }
-    std::shared_ptr<UIView> backgroundView;
-    std::shared_ptr<UIView> selectedBackgroundView;
+    // Behind the content, as large as the cell; the selected one shows while the cell is selected
+    // or highlighted.
+    const std::shared_ptr<UIView>& backgroundView() const { return m_backgroundView; }
+    void setBackgroundView(std::shared_ptr<UIView> view);
+    const std::shared_ptr<UIView>& selectedBackgroundView() const { return m_selectedBackgroundView; }
+    void setSelectedBackgroundView(std::shared_ptr<UIView> view);
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected);
     bool isHighlighted() const { return m_highlighted; }
@@ -45,6 +49,8 @@ private:
     bool m_selected = false;
     bool m_highlighted = false;
     UICollectionView* m_collection = nullptr;
+    std::shared_ptr<UIView> m_backgroundView;
+    std::shared_ptr<UIView> m_selectedBackgroundView;
 };
 
 using UICollectionViewCellPtr = std::shared_ptr<UICollectionViewCell>;
@@ -133,7 +139,9 @@ public:
     void setDataSource(const std::shared_ptr<UICollectionViewDataSource>& d);
     void setDelegate(const std::shared_ptr<UICollectionViewDelegate>& d);
     bool allowsSelection = true;
-    std::shared_ptr<UIView> backgroundView;
+    // Behind the items, as large as the view.
+    const std::shared_ptr<UIView>& backgroundView() const { return m_backgroundView; }
+    void setBackgroundView(std::shared_ptr<UIView> view);
 
     using CellFactory = std::function<UICollectionViewCellPtr()>;
     void registerCellFactory(const std::string& identifier, CellFactory factory);
@@ -179,6 +187,7 @@ private:
     CGSize m_preparedSize;  // the view's size when the layout was last prepared
     bool m_hasSelection = false;
     NSIndexPath m_selected;
+    std::shared_ptr<UIView> m_backgroundView;
 };
 
 using UICollectionViewPtr = std::shared_ptr<UICollectionView>;

@@ -49,4 +49,7 @@ private:
 
 using UIColorPtr = std::shared_ptr<UIColor>;
 
+// Whether two colours, either of which may be none, are the same: both none, or equal.
+inline bool sameColor(const UIColorPtr& a, const UIColorPtr& b) { return a == b || (a && b && a->isEqualTo(*b)); }
+
 }  // namespace pf

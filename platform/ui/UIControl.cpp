@@ -59,6 +59,18 @@ void UIControl::sendActionsForControlEvents(UIControlEvents events) {
         if (h.events & events) (*h.handler)(*self);
 }
 
+void UIControl::setContentHorizontalAlignment(UIControlContentHorizontalAlignment alignment) {
+    if (alignment == m_horizontalAlignment) return;
+    m_horizontalAlignment = alignment;
+    setNeedsLayout();
+}
+
+void UIControl::setContentVerticalAlignment(UIControlContentVerticalAlignment alignment) {
+    if (alignment == m_verticalAlignment) return;
+    m_verticalAlignment = alignment;
+    setNeedsLayout();
+}
+
 void UIControl::setEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;

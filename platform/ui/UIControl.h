@@ -71,8 +71,11 @@ public:
     UIControlState state() const;
     bool isTracking() const { return m_tracking; }
     bool isTouchInside() const { return m_touchInside; }
-    UIControlContentHorizontalAlignment contentHorizontalAlignment = UIControlContentHorizontalAlignment::Center;
-    UIControlContentVerticalAlignment contentVerticalAlignment = UIControlContentVerticalAlignment::Center;
+    // Where the content (a button's picture and title) lies inside the control.
+    UIControlContentHorizontalAlignment contentHorizontalAlignment() const { return m_horizontalAlignment; }
+    void setContentHorizontalAlignment(UIControlContentHorizontalAlignment alignment);
+    UIControlContentVerticalAlignment contentVerticalAlignment() const { return m_verticalAlignment; }
+    void setContentVerticalAlignment(UIControlContentVerticalAlignment alignment);
 
     void touchesBegan(const UITouchList& touches, UIEvent* event) override;
     void touchesMoved(const UITouchList& touches, UIEvent* event) override;
@@ -106,6 +109,8 @@ private:
     bool m_highlighted = false;
     bool m_tracking = false;
     bool m_touchInside = false;
+    UIControlContentHorizontalAlignment m_horizontalAlignment = UIControlContentHorizontalAlignment::Center;
+    UIControlContentVerticalAlignment m_verticalAlignment = UIControlContentVerticalAlignment::Center;
 };
 
 }  // namespace pf

@@ -31,6 +31,12 @@ void UISwitch::setOn(bool on, bool) {
     setNeedsDisplay();
 }
 
+void UISwitch::setOnTintColor(UIColorPtr color) {
+    if (sameColor(color, m_onTintColor)) return;
+    m_onTintColor = std::move(color);
+    setNeedsDisplay();
+}
+
 void UISwitch::touchesEnded(const UITouchList& touches, UIEvent* event) {
     const bool wasTracking = isTracking();
     UIControl::touchesEnded(touches, event);
@@ -42,7 +48,7 @@ void UISwitch::touchesEnded(const UITouchList& touches, UIEvent* event) {
 
 void UISwitch::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    const UIColorPtr track = m_on ? (onTintColor ? onTintColor : UIColor::colorWithRGBA(0.3, 0.85, 0.39, 1))
+    const UIColorPtr track = m_on ? (m_onTintColor ? m_onTintColor : UIColor::colorWithRGBA(0.3, 0.85, 0.39, 1))
                                   : UIColor::colorWithWhite(0.9, 1);
     ctx.setFillColor(track.get());
     ctx.beginPath();
@@ -69,6 +75,24 @@ void UIPageControl::setCurrentPage(NSInteger page) {
     setNeedsDisplay();
 }
 
+void UIPageControl::setHidesForSinglePage(bool hides) {
+    if (hides == m_hidesForSinglePage) return;
+    m_hidesForSinglePage = hides;
+    setNeedsDisplay();
+}
+
+void UIPageControl::setPageIndicatorTintColor(UIColorPtr color) {
+    if (sameColor(color, m_pageIndicatorTintColor)) return;
+    m_pageIndicatorTintColor = std::move(color);
+    setNeedsDisplay();
+}
+
+void UIPageControl::setCurrentPageIndicatorTintColor(UIColorPtr color) {
+    if (sameColor(color, m_currentPageIndicatorTintColor)) return;
+    m_currentPageIndicatorTintColor = std::move(color);
+    setNeedsDisplay();
+}
+
 CGSize UIPageControl::sizeForNumberOfPages(NSInteger pages) const {
     if (pages <= 0) return {0, 37};
     return {pages * kDotSize + (pages - 1) * kDotSpacing, 37};
@@ -85,15 +109,15 @@ void UIPageControl::touchesEnded(const UITouchList& touches, UIEvent* event) {
 }
 
 void UIPageControl::drawContent(CGContext& ctx) {
-    if (m_pages <= 0 || (hidesForSinglePage && m_pages == 1)) return;
+    if (m_pages <= 0 || (m_hidesForSinglePage && m_pages == 1)) return;
     const CGRect b = bounds();
     const CGSize s = sizeForNumberOfPages(m_pages);
     CGFloat x = b.midX() - s.width / 2;
     const CGFloat y = b.midY() - kDotSize / 2;
     for (NSInteger i = 0; i < m_pages; ++i) {
         const UIColorPtr c = i == m_current
-                                 ? (currentPageIndicatorTintColor ? currentPageIndicatorTintColor : UIColor::whiteColor())
-                                 : (pageIndicatorTintColor ? pageIndicatorTintColor : UIColor::colorWithWhite(1, 0.35));
+                                 ? (m_currentPageIndicatorTintColor ? m_currentPageIndicatorTintColor : UIColor::whiteColor())
+                                 : (m_pageIndicatorTintColor ? m_pageIndicatorTintColor : UIColor::colorWithWhite(1, 0.35));
         ctx.setFillColor(c.get());
         ctx.fillEllipse({x, y, kDotSize, kDotSize});
         x += kDotSize + kDotSpacing;
@@ -116,11 +140,19 @@ UIActivityIndicatorView::~UIActivityIndicatorView() {
 }
 
 void UIActivityIndicatorView::setStyle(UIActivityIndicatorViewStyle style) {
+    // The style's colour shows even where the size stays (white and grey).
+    if (style != m_style) setNeedsDisplay();
     m_style = style;
     const CGFloat size = style == UIActivityIndicatorViewStyle::WhiteLarge ? 37 : 20;
     const CGPoint c = center();
     setBounds({0, 0, size, size});
     setCenter(c);
+}
+
+void UIActivityIndicatorView::setColor(UIColorPtr color) {
+    if (sameColor(color, m_color)) return;
+    m_color = std::move(color);
+    setNeedsDisplay();
 }
 
 void UIActivityIndicatorView::startAnimating() {
@@ -145,8 +177,8 @@ void UIActivityIndicatorView::stopAnimating() {
 
 void UIActivityIndicatorView::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    const UIColorPtr base = color ? color
-                                  : (m_style == UIActivityIndicatorViewStyle::Gray ? UIColor::grayColor() : UIColor::whiteColor());
+    const UIColorPtr base = m_color ? m_color
+                                    : (m_style == UIActivityIndicatorViewStyle::Gray ? UIColor::grayColor() : UIColor::whiteColor());
     const int step = m_animating ? static_cast<int>((RunLoop::main().now() - m_start) * 12) % 12 : 0;
     const CGFloat r = b.width() / 2;
     for (int i = 0; i < 12; ++i) {

@@ -15,13 +15,15 @@ public:
     explicit UISwitch(const CGRect& frame);
     bool isOn() const { return m_on; }
     void setOn(bool on, bool animated = false);
-    UIColorPtr onTintColor;
+    const UIColorPtr& onTintColor() const { return m_onTintColor; }
+    void setOnTintColor(UIColorPtr color);
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     CGSize sizeThatFits(CGSize) const override { return {51, 31}; }
     void drawContent(CGContext& context) override;
 
 private:
     bool m_on = false;
+    UIColorPtr m_onTintColor;
 };
 
 // A row of dots, one per page, the current one highlighted; a tap left or right of the centre
@@ -35,9 +37,12 @@ public:
     void setNumberOfPages(NSInteger pages);
     NSInteger currentPage() const { return m_current; }
     void setCurrentPage(NSInteger page);
-    bool hidesForSinglePage = false;
-    UIColorPtr pageIndicatorTintColor;
-    UIColorPtr currentPageIndicatorTintColor;
+    bool hidesForSinglePage() const { return m_hidesForSinglePage; }
+    void setHidesForSinglePage(bool hides);
+    const UIColorPtr& pageIndicatorTintColor() const { return m_pageIndicatorTintColor; }
+    void setPageIndicatorTintColor(UIColorPtr color);
+    const UIColorPtr& currentPageIndicatorTintColor() const { return m_currentPageIndicatorTintColor; }
+    void setCurrentPageIndicatorTintColor(UIColorPtr color);
     CGSize sizeForNumberOfPages(NSInteger pages) const;
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     void drawContent(CGContext& context) override;
@@ -47,6 +52,9 @@ public:
 private:
     NSInteger m_pages = 0;
     NSInteger m_current = 0;
+    bool m_hidesForSinglePage = false;
+    UIColorPtr m_pageIndicatorTintColor;
+    UIColorPtr m_currentPageIndicatorTintColor;
 };
 
 enum class UIActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2 };
@@ -64,7 +72,9 @@ public:
     void stopAnimating();
     bool isAnimating() const { return m_animating; }
     bool hidesWhenStopped = true;
-    UIColorPtr color;
+    // The spokes' colour; none: the style's.
+    const UIColorPtr& color() const { return m_color; }
+    void setColor(UIColorPtr color);
     void drawContent(CGContext& context) override;
 
 private:
@@ -72,6 +82,7 @@ private:
     bool m_animating = false;
     double m_start = 0;
     std::shared_ptr<Timer> m_timer;
+    UIColorPtr m_color;
 };
 
 }  // namespace pf

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
+
+#include "platform/ui/ViewAnimator.h"
 
 namespace pf {
 
@@ -16,9 +20,7 @@ UIImageView::UIImageView(UIImagePtr image) : UIImageView() {
     if (image) setFrame({{0, 0}, image->size()});
     setImage(std::move(image));
 }
-UIImageView::~UIImageView() {
-    if (m_timer) m_timer->invalidate();
-}
+UIImageView::~UIImageView() { stopFollowingPictures(); }
 
 void UIImageView::setImage(UIImagePtr image) {
     m_image = std::move(image);
@@ -44,35 +46,68 @@ void UIImageView::startAnimating() {
 }
 
 void UIImageView::play(const std::vector<UIImagePtr>& frames, double duration, int repeats) {
-    if (m_timer) m_timer->invalidate();
     m_frames = frames;
     m_frameDuration = duration > 0 ? duration / frames.size() : 1.0 / 30;
     m_repeats = repeats;
     m_animating = true;
     m_animationStart = RunLoop::main().now();
-    // Ticks as the pictures change, so the one on screen follows; stops itself when the repeats
-    // are over.
+    followPictures();
+}
+
+// The picture shown follows the clock (`currentImage`); the timer only marks the view as the
+// picture changes. A view nobody sees has nothing to mark, so it keeps no timer (a hidden sprite
+// would wake the program ten times a second for ever): it looks, in each frame that runs for
+// another reason, whether it shows again, which anything that shows it asks a frame for.
+void UIImageView::followPictures() {
+    stopFollowingPictures();
+    if (!m_animating) return;
+    RunLoop& loop = RunLoop::main();
+    const double now = loop.now();
     std::weak_ptr<UIImageView> weak = std::static_pointer_cast<UIImageView>(shared_from_this());
+    if (!isShownInWindow()) {
+        m_shownWatch = ViewAnimator::addDisplayObserver([weak](double) {
+            if (auto self = weak.lock(); self && self->isShownInWindow()) self->followPictures();
+        });
+        // Unseen, it still ends when its repeats are over.
+        if (m_repeats > 0) {
+            m_timer = loop.performAfter(std::max(animationEnd() - now, 0.0), [weak] {
+                if (auto self = weak.lock()) self->stopAnimating();
+            }, RunLoopMode::Common);
+        }
+        return;
+    }
     m_timer = Timer::create(std::max(m_frameDuration, RunLoop::kFrameInterval), true, [weak](Timer& t) {
         auto self = weak.lock();
         if (!self) {
             t.invalidate();
             return;
         }
-        self->setNeedsDisplay();
-        if (self->m_repeats > 0 &&
-            RunLoop::main().now() - self->m_animationStart >= self->m_frameDuration * self->m_frames.size() * self->m_repeats)
-            self->stopAnimating();
+        if (RunLoop::main().now() >= self->animationEnd()) self->stopAnimating();
+        else if (!self->isShownInWindow()) self->followPictures();
+        else self->setNeedsDisplay();
     });
-    // Just after each change of picture, so the one drawn is the new one.
-    m_timer->setFireDate(m_animationStart + m_timer->interval() + 0.001);
-    RunLoop::main().addTimer(m_timer, RunLoopMode::Common);
+    // Just after each change of picture, so the one drawn is the new one; on the grid of changes
+    // from the start, however long it was not followed.
+    const double interval = m_timer->interval();
+    const double next = m_animationStart + interval * (std::floor((now - m_animationStart) / interval) + 1);
+    m_timer->setFireDate(next + 0.001);
+    loop.addTimer(m_timer, RunLoopMode::Common);
+}
+
+double UIImageView::animationEnd() const {
+    if (m_repeats <= 0) return std::numeric_limits<double>::infinity();
+    return m_animationStart + m_frameDuration * static_cast<double>(m_frames.size()) * m_repeats;
+}
+
+void UIImageView::stopFollowingPictures() {
+    if (m_timer) m_timer->invalidate();
+    m_timer.reset();
+    if (m_shownWatch) ViewAnimator::removeDisplayObserver(std::exchange(m_shownWatch, 0));
 }
 
 void UIImageView::stopAnimating() {
     m_animating = false;
-    if (m_timer) m_timer->invalidate();
-    m_timer.reset();
+    stopFollowingPictures();
     m_frames.clear();
     setNeedsDisplay();
 }

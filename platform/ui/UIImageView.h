@@ -44,6 +44,11 @@ public:
 
 private:
     void play(const std::vector<UIImagePtr>& frames, double duration, int repeats);
+    // Marks the view at each change of picture while it is shown, else waits until it shows.
+    void followPictures();
+    void stopFollowingPictures();
+    // When the repeats are over (infinity for an animation that plays for ever).
+    double animationEnd() const;
     UIImagePtr m_image;
     UIImagePtr m_highlightedImage;
     bool m_highlighted = false;
@@ -53,6 +58,7 @@ private:
     double m_frameDuration = 0;
     int m_repeats = 0;
     std::shared_ptr<Timer> m_timer;
+    std::uint64_t m_shownWatch = 0;  // the display observer of a view that waits to be seen
 };
 
 using UIImageViewPtr = std::shared_ptr<UIImageView>;

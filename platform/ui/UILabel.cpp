@@ -54,6 +54,30 @@ void UILabel::setTextColor(UIColorPtr color) {
     setNeedsDisplay();
 }
 
+void UILabel::setHighlightedTextColor(UIColorPtr color) {
+    if (sameColor(color, m_highlightedTextColor)) return;
+    m_highlightedTextColor = std::move(color);
+    if (m_highlighted) setNeedsDisplay();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    if (mode == m_lineBreakMode) return;
+    m_lineBreakMode = mode;
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowColor(UIColorPtr color) {
+    if (sameColor(color, m_shadowColor)) return;
+    m_shadowColor = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setShadowOffset(CGSize offset) {
+    if (offset == m_shadowOffset) return;
+    m_shadowOffset = offset;
+    setNeedsDisplay();
+}
+
 void UILabel::setHighlighted(bool h) {
     m_highlighted = h;
     setNeedsDisplay();
@@ -110,7 +134,7 @@ CGRect UILabel::drawingOverhang() const {
     const CGSize s = laidOut(drawingOptions(r, m_lines, m_alignment, !m_attributed)).size();
     const CGFloat wider = std::max<CGFloat>(0, std::ceil(s.width) - r.width());
     CGRect drawn{r.x() - wider, r.y(), r.width() + 2 * wider, std::max(r.height(), std::ceil(s.height))};
-    if (shadowColor) drawn = drawn.unionWith(drawn.offsetBy(shadowOffset.width, shadowOffset.height));
+    if (m_shadowColor) drawn = drawn.unionWith(drawn.offsetBy(m_shadowOffset.width, m_shadowOffset.height));
     return b.containsRect(drawn) ? CGRect{} : drawn;
 }
 
@@ -119,19 +143,19 @@ void UILabel::drawContent(CGContext& ctx) {
     const CGRect r = textRectForBounds(bounds());
     const UIColor* color = m_highlighted && m_highlightedTextColor ? m_highlightedTextColor.get() : m_textColor.get();
     const TextLayout& text = laidOut(drawingOptions(r, m_lines, m_alignment, !m_attributed));
-    if (shadowColor) {
+    if (m_shadowColor) {
         // The shadow is the same text in one colour: attribute runs keep their fonts but not
         // their colours.
-        const CGRect s{r.x() + shadowOffset.width, r.y() + shadowOffset.height, r.width(), r.height()};
+        const CGRect s{r.x() + m_shadowOffset.width, r.y() + m_shadowOffset.height, r.width(), r.height()};
         if (m_attributed) {
             auto plain = std::make_shared<NSAttributedString>();
             plain->append(*m_attributed);
             TextAttributes shade;
-            shade.foregroundColor = shadowColor;
+            shade.foregroundColor = m_shadowColor;
             plain->addAttributes(shade, {0, plain->length()});
-            ctx.drawAttributedText(*plain, s, *m_font, shadowColor.get(), m_alignment, m_lines);
+            ctx.drawAttributedText(*plain, s, *m_font, m_shadowColor.get(), m_alignment, m_lines);
         } else {
-            ctx.drawTextLayout(text, s, shadowColor.get());
+            ctx.drawTextLayout(text, s, m_shadowColor.get());
         }
     }
     ctx.drawTextLayout(text, r, color);

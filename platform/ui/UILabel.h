@@ -31,19 +31,24 @@ public:
     const UIColorPtr& textColor() const { return m_textColor; }
     void setTextColor(UIColorPtr color);
     const UIColorPtr& highlightedTextColor() const { return m_highlightedTextColor; }
-    void setHighlightedTextColor(UIColorPtr color) { m_highlightedTextColor = std::move(color); }
+    void setHighlightedTextColor(UIColorPtr color);
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool h);
     NSTextAlignment textAlignment() const { return m_alignment; }
     void setTextAlignment(NSTextAlignment a);
     int numberOfLines() const { return m_lines; }
     void setNumberOfLines(int lines);
-    NSLineBreakMode lineBreakMode = NSLineBreakMode::TruncateTail;
+    // Kept as the platform's callers set it; the text is cut as the number of lines says (one
+    // line with "…").
+    NSLineBreakMode lineBreakMode() const { return m_lineBreakMode; }
+    void setLineBreakMode(NSLineBreakMode mode);
     bool adjustsFontSizeToFitWidth = false;
     CGFloat preferredMaxLayoutWidth = 0;
     // A hard shadow of the text, drawn first at the offset; none while the colour is null.
-    UIColorPtr shadowColor;
-    CGSize shadowOffset{0, -1};
+    const UIColorPtr& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(UIColorPtr color);
+    CGSize shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(CGSize offset);
 
     CGSize sizeThatFits(CGSize size) const override;
     void drawContent(CGContext& context) override;
@@ -64,6 +69,9 @@ private:
     bool m_highlighted = false;
     NSTextAlignment m_alignment = NSTextAlignment::Left;
     int m_lines = 1;
+    NSLineBreakMode m_lineBreakMode = NSLineBreakMode::TruncateTail;
+    UIColorPtr m_shadowColor;
+    CGSize m_shadowOffset{0, -1};
     // Most recently used first: a label asks for at most three kinds (its fitting size, its text
     // rectangle, the lines it draws), and the last two are usually one.
     mutable std::vector<TextLayoutPtr> m_layouts;

@@ -130,8 +130,8 @@ void UINavigationBar::layoutSubviews() {
     if (!titleColor) titleColor = m_barStyle == UIBarStyle::Default ? UIColor::blackColor() : UIColor::whiteColor();
     m_titleLabel->setTextColor(titleColor);
     m_titleLabel->setFont(m_titleAttributes.font ? m_titleAttributes.font : UIFont::boldSystemFontOfSize(17));
-    m_titleLabel->shadowColor = m_titleAttributes.shadowColor;
-    m_titleLabel->shadowOffset = m_titleAttributes.shadowOffset;
+    m_titleLabel->setShadowColor(m_titleAttributes.shadowColor);
+    m_titleLabel->setShadowOffset(m_titleAttributes.shadowOffset);
     m_titleLabel->setNeedsDisplay();
     CGFloat left = 8, right = b.width() - 8;
     auto place = [&](const std::shared_ptr<UIView>& v, bool fromLeft) {

@@ -24,6 +24,12 @@ std::string UISegmentedControl::titleForSegmentAtIndex(std::size_t index) const 
     return index < m_titles.size() ? m_titles[index] : std::string();
 }
 
+void UISegmentedControl::setSegmentedControlStyle(UISegmentedControlStyle style) {
+    if (style == m_style) return;
+    m_style = style;
+    setNeedsDisplay();
+}
+
 void UISegmentedControl::setTitleForSegmentAtIndex(std::string title, std::size_t index) {
     if (index >= m_titles.size()) return;
     m_titles[index] = std::move(title);
@@ -85,7 +91,7 @@ CGSize UISegmentedControl::sizeThatFits(CGSize) const {
 void UISegmentedControl::drawContent(CGContext& ctx) {
     if (m_titles.empty()) return;
     const CGRect b = bounds();
-    const UIColorPtr& tint = segmentedControlStyle == UISegmentedControlStyle::Bar ? UIColor::whiteColor() : tintColor();
+    const UIColorPtr& tint = m_style == UISegmentedControlStyle::Bar ? UIColor::whiteColor() : tintColor();
     const auto font = UIFont::systemFontOfSize(13);
     const auto disabled = UIColor::colorWithWhite(0.6, 1);
     const auto white = UIColor::whiteColor();

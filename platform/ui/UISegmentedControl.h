@@ -33,7 +33,8 @@ public:
     void setSelectedSegmentIndex(long index);
     bool isMomentary() const { return m_momentary; }
     void setMomentary(bool momentary) { m_momentary = momentary; }
-    UISegmentedControlStyle segmentedControlStyle = UISegmentedControlStyle::Plain;
+    UISegmentedControlStyle segmentedControlStyle() const { return m_style; }
+    void setSegmentedControlStyle(UISegmentedControlStyle style);
 
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     CGSize sizeThatFits(CGSize size) const override;
@@ -44,6 +45,7 @@ private:
     std::vector<bool> m_enabled;
     long m_selected = kNoSegment;
     bool m_momentary = false;
+    UISegmentedControlStyle m_style = UISegmentedControlStyle::Plain;
 };
 
 }  // namespace pf

@@ -13,6 +13,16 @@ void UITableView::declareClass(ClassBuilder<UITableView>& c) {
                [](UITableView& t, const Value& v) { t.rowHeight = v.doubleValue(); });
 }
 
+namespace {
+// A view a container puts in at its next layout: the one it replaces leaves at once.
+void replaceLaidOutView(UIView& container, std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view) {
+    if (view == slot) return;
+    if (slot && slot->superview() == &container) slot->removeFromSuperview();
+    slot = std::move(view);
+    container.setNeedsLayout();
+}
+}  // namespace
+
 // ----- cell -----
 
 UITableViewCell::UITableViewCell() : UITableViewCell(UITableViewCellStyle::Default, "") {}
@@ -68,13 +78,42 @@ void UITableViewCell::setHighlighted(bool highlighted, bool) {
     setNeedsDisplay();
 }
 
+void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
+    if (type == m_accessoryType) return;
+    m_accessoryType = type;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {
+    if (style == m_selectionStyle) return;
+    m_selectionStyle = style;
+    setNeedsDisplay();
+}
+
+void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
+    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+}
+
+void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
+    if (view == m_selectedBackgroundView) return;
+    m_selectedBackgroundView = std::move(view);
+    setNeedsDisplay();
+}
+
+void UITableViewCell::setSeparatorInset(UIEdgeInsets inset) {
+    if (inset == m_separatorInset) return;
+    m_separatorInset = inset;
+    setNeedsDisplay();
+}
+
 void UITableViewCell::layoutSubviews() {
     const CGRect b = bounds();
-    const CGFloat accessory = accessoryType == UITableViewCellAccessoryType::None ? 0 : 33;
+    const CGFloat accessory = m_accessoryType == UITableViewCellAccessoryType::None ? 0 : 33;
     m_contentView->setFrame({0, 0, b.width() - accessory, b.height()});
-    if (backgroundView) {
-        if (backgroundView->superview() != this) insertSubview(backgroundView, 0);
-        backgroundView->setFrame(b);
+    if (m_backgroundView) {
+        if (m_backgroundView->superview() != this) insertSubview(m_backgroundView, 0);
+        m_backgroundView->setFrame(b);
     }
     const CGRect c = m_contentView->bounds();
     CGFloat x = 15;
@@ -99,18 +138,18 @@ void UITableViewCell::layoutSubviews() {
 
 void UITableViewCell::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    if ((m_selected || m_highlighted) && selectionStyle != UITableViewCellSelectionStyle::None) {
-        if (!selectedBackgroundView) {
+    if ((m_selected || m_highlighted) && m_selectionStyle != UITableViewCellSelectionStyle::None) {
+        if (!m_selectedBackgroundView) {
             ctx.setFillColor(UIColor::colorWithWhite(0.85, 1).get());
             ctx.fillRect(b);
         }
     }
-    if (m_table && m_table->separatorStyle == UITableViewCellSeparatorStyle::SingleLine) {
-        const UIColorPtr c = m_table->separatorColor ? m_table->separatorColor : UIColor::colorWithWhite(0.78, 1);
+    if (m_table && m_table->m_separatorStyle == UITableViewCellSeparatorStyle::SingleLine) {
+        const UIColorPtr c = m_table->m_separatorColor ? m_table->m_separatorColor : UIColor::colorWithWhite(0.78, 1);
         ctx.setFillColor(c.get());
-        ctx.fillRect({separatorInset.left, b.height() - 0.5, b.width() - separatorInset.left - separatorInset.right, 0.5});
+        ctx.fillRect({m_separatorInset.left, b.height() - 0.5, b.width() - m_separatorInset.left - m_separatorInset.right, 0.5});
     }
-    if (accessoryType == UITableViewCellAccessoryType::DisclosureIndicator) {
+    if (m_accessoryType == UITableViewCellAccessoryType::DisclosureIndicator) {
         ctx.setStrokeColor(UIColor::colorWithWhite(0.78, 1).get());
         ctx.setLineWidth(2);
         ctx.beginPath();
@@ -118,7 +157,7 @@ void UITableViewCell::drawContent(CGContext& ctx) {
         ctx.lineTo(b.maxX() - 14, b.midY());
         ctx.lineTo(b.maxX() - 20, b.midY() + 6);
         ctx.strokePath();
-    } else if (accessoryType == UITableViewCellAccessoryType::Checkmark) {
+    } else if (m_accessoryType == UITableViewCellAccessoryType::Checkmark) {
         ctx.setStrokeColor(tintColor().get());
         ctx.setLineWidth(2);
         ctx.beginPath();
@@ -157,6 +196,22 @@ UITableView::UITableView(const CGRect& frame, UITableViewStyle style) : UITableV
         sectionFooterHeight = 10;
     }
     setFrame(frame);
+}
+
+void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
+    if (style == m_separatorStyle) return;
+    m_separatorStyle = style;
+    for (auto& [path, cell] : m_visible) cell->setNeedsDisplay();
+}
+
+void UITableView::setSeparatorColor(UIColorPtr color) {
+    if (sameColor(color, m_separatorColor)) return;
+    m_separatorColor = std::move(color);
+    for (auto& [path, cell] : m_visible) cell->setNeedsDisplay();
+}
+
+void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
+    replaceLaidOutView(*this, m_backgroundView, std::move(view));
 }
 
 UITableView::~UITableView() {
@@ -356,9 +411,9 @@ void UITableView::layoutVisible() {
         const CGFloat top = m_sections.empty() ? m_headerHeight : m_sections.back().bottom();
         m_footerView->setFrame({0, top, width, m_footerView->bounds().height()});
     }
-    if (backgroundView) {
-        if (backgroundView->superview() != this) insertSubview(backgroundView, 0);
-        backgroundView->setFrame(view);
+    if (m_backgroundView) {
+        if (m_backgroundView->superview() != this) insertSubview(m_backgroundView, 0);
+        m_backgroundView->setFrame(view);
     }
 
     // Which rows are in view: binary search for the first section and row, then walk on.
@@ -400,7 +455,7 @@ void UITableView::layoutVisible() {
         cell->m_table = this;
         cell->setFrame(frame);
         cell->setSelected(m_hasSelection && m_selected == path);
-        insertSubview(cell, backgroundView ? 1 : 0);
+        insertSubview(cell, m_backgroundView ? 1 : 0);
         m_visible.emplace(path, cell);
         if (dl) dl->willDisplayCell(*this, *cell, path);
     }
@@ -526,7 +581,7 @@ void UITableView::deselectRowAtIndexPath(NSIndexPath path, bool animated) {
 }
 
 void UITableView::cellHighlighted(UITableViewCell& cell, bool on) {
-    if (!allowsSelection || cell.selectionStyle == UITableViewCellSelectionStyle::None) return;
+    if (!allowsSelection || cell.m_selectionStyle == UITableViewCellSelectionStyle::None) return;
     NSIndexPath path;
     if (!indexPathForCell(&cell, &path)) return;
     if (on)

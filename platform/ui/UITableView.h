@@ -47,11 +47,19 @@ public:
     UILabel* textLabel();
     UILabel* detailTextLabel();
     UIImageView* imageView();
-    UITableViewCellAccessoryType accessoryType = UITableViewCellAccessoryType::None;
-    UITableViewCellSelectionStyle selectionStyle = UITableViewCellSelectionStyle::Default;
-    std::shared_ptr<UIView> backgroundView;
-    std::shared_ptr<UIView> selectedBackgroundView;
-    UIEdgeInsets separatorInset{0, 15, 0, 0};
+    // The mark at the row's end; it narrows the content view.
+    UITableViewCellAccessoryType accessoryType() const { return m_accessoryType; }
+    void setAccessoryType(UITableViewCellAccessoryType type);
+    UITableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
+    void setSelectionStyle(UITableViewCellSelectionStyle style);
+    // Behind everything the cell holds, as large as the cell.
+    const std::shared_ptr<UIView>& backgroundView() const { return m_backgroundView; }
+    void setBackgroundView(std::shared_ptr<UIView> view);
+    // While set, a selected or highlighted cell leaves out its grey fill.
+    const std::shared_ptr<UIView>& selectedBackgroundView() const { return m_selectedBackgroundView; }
+    void setSelectedBackgroundView(std::shared_ptr<UIView> view);
+    UIEdgeInsets separatorInset() const { return m_separatorInset; }
+    void setSeparatorInset(UIEdgeInsets inset);
 
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected, bool animated = false);
@@ -81,6 +89,11 @@ private:
     bool m_selected = false;
     bool m_highlighted = false;
     UITableView* m_table = nullptr;
+    UITableViewCellAccessoryType m_accessoryType = UITableViewCellAccessoryType::None;
+    UITableViewCellSelectionStyle m_selectionStyle = UITableViewCellSelectionStyle::Default;
+    std::shared_ptr<UIView> m_backgroundView;
+    std::shared_ptr<UIView> m_selectedBackgroundView;
+    UIEdgeInsets m_separatorInset{0, 15, 0, 0};
 };
 
 using UITableViewCellPtr = std::shared_ptr<UITableViewCell>;
@@ -126,10 +139,15 @@ public:
     CGFloat rowHeight = 44;
     CGFloat sectionHeaderHeight = 22;
     CGFloat sectionFooterHeight = 22;
-    UITableViewCellSeparatorStyle separatorStyle = UITableViewCellSeparatorStyle::SingleLine;
-    UIColorPtr separatorColor;
+    // The line under each row, which the cells draw.
+    UITableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorStyle(UITableViewCellSeparatorStyle style);
+    const UIColorPtr& separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(UIColorPtr color);
     bool allowsSelection = true;
-    std::shared_ptr<UIView> backgroundView;
+    // Behind the rows, as large as the table's visible area.
+    const std::shared_ptr<UIView>& backgroundView() const { return m_backgroundView; }
+    void setBackgroundView(std::shared_ptr<UIView> view);
 
     const std::shared_ptr<UIView>& tableHeaderView() const { return m_headerView; }
     void setTableHeaderView(std::shared_ptr<UIView> view);
@@ -217,6 +235,9 @@ private:
     bool m_hasSelection = false;
     NSIndexPath m_selected;
     bool m_needsReload = true;
+    UITableViewCellSeparatorStyle m_separatorStyle = UITableViewCellSeparatorStyle::SingleLine;
+    UIColorPtr m_separatorColor;
+    std::shared_ptr<UIView> m_backgroundView;
 };
 
 using UITableViewPtr = std::shared_ptr<UITableView>;

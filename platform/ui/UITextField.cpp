@@ -323,6 +323,16 @@ void UITextField::setTextColor(UIColorPtr color) {
     m_textColor = color ? std::move(color) : UIColor::blackColor();
     setNeedsDisplay();
 }
+void UITextField::setTextAlignment(NSTextAlignment alignment) {
+    if (alignment == m_textAlignment) return;
+    m_textAlignment = alignment;
+    setNeedsDisplay();
+}
+void UITextField::setBorderStyle(UITextBorderStyle style) {
+    if (style == m_borderStyle) return;
+    m_borderStyle = style;
+    setNeedsDisplay();
+}
 void UITextField::setInputAccessoryView(std::shared_ptr<UIView> view) {
     if (isFirstResponder()) hideAccessory(m_accessory);
     m_accessory = std::move(view);
@@ -438,8 +448,8 @@ void UITextField::layoutSubviews() {
 
 CGRect UITextField::textRect() const {
     const CGRect b = bounds();
-    const CGFloat left = (leftView ? leftView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
-    const CGFloat right = (rightView ? rightView->bounds().width() : 0) + (borderStyle == UITextBorderStyle::None ? 0 : 7);
+    const CGFloat left = (leftView ? leftView->bounds().width() : 0) + (m_borderStyle == UITextBorderStyle::None ? 0 : 7);
+    const CGFloat right = (rightView ? rightView->bounds().width() : 0) + (m_borderStyle == UITextBorderStyle::None ? 0 : 7);
     const CGFloat h = m_font->lineHeight();
     return {b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
 }
@@ -487,8 +497,8 @@ CGRect UITextField::caretRect() {
     const CGFloat room = std::min(r.maxX(), b.maxX() - kInsideFocusBorder) - kCaretWidth - r.x();
     if (w <= room) {
         m_scrollX = 0;
-        if (textAlignment == NSTextAlignment::Center) x += (r.width() - w) / 2;
-        else if (textAlignment == NSTextAlignment::Right) x += room - w;
+        if (m_textAlignment == NSTextAlignment::Center) x += (r.width() - w) / 2;
+        else if (m_textAlignment == NSTextAlignment::Right) x += room - w;
     } else {
         const CGFloat least = std::max<CGFloat>(0, x - room);
         m_scrollX = std::max(least, std::min({m_scrollX, x - (left - r.x()), w - room}));
@@ -510,11 +520,11 @@ void UITextField::selectionChanged() { setNeedsDisplay(); }
 
 void UITextField::drawContent(CGContext& ctx) {
     const CGRect b = bounds();
-    if (borderStyle == UITextBorderStyle::RoundedRect || borderStyle == UITextBorderStyle::Line) {
+    if (m_borderStyle == UITextBorderStyle::RoundedRect || m_borderStyle == UITextBorderStyle::Line) {
         ctx.setStrokeColor(UIColor::colorWithWhite(0.8, 1).get());
         ctx.setLineWidth(1);
         ctx.beginPath();
-        ctx.addRoundedRect(b.insetBy(0.5, 0.5), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0);
+        ctx.addRoundedRect(b.insetBy(0.5, 0.5), m_borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0);
         ctx.strokePath();
     }
     const CGRect r = textRect();
@@ -524,10 +534,10 @@ void UITextField::drawContent(CGContext& ctx) {
         // At rest the text's start shows, cut with "…".
         const std::string shown = showPlaceholder ? m_placeholder : displayText();
         const UIColorPtr color = showPlaceholder ? UIColor::colorWithWhite(0.7, 1) : m_textColor;
-        if (!shown.empty()) ctx.drawText(shown, r, *m_font, color.get(), textAlignment, 1);
+        if (!shown.empty()) ctx.drawText(shown, r, *m_font, color.get(), m_textAlignment, 1);
     }
     if (!editing) return;
-    drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
+    drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), m_borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
     // While editing, the text is drawn whole on one line, moved sideways to keep the caret in
     // sight, clipped inside the focus border; the selection behind it, the text being composed
     // underlined.
@@ -594,6 +604,13 @@ void UITextView::setFont(UIFontPtr font) {
 }
 void UITextView::setTextColor(UIColorPtr color) {
     m_textColor = color ? std::move(color) : UIColor::blackColor();
+    setNeedsDisplay();
+}
+void UITextView::setTextAlignment(NSTextAlignment alignment) {
+    if (alignment == m_textAlignment) return;
+    m_textAlignment = alignment;
+    // The lines break where they did; only where they stand changes.
+    for (Paragraph& p : m_paragraphs) p.layout.reset();
     setNeedsDisplay();
 }
 
@@ -727,7 +744,7 @@ UITextView::Paragraph& UITextView::laidOut(std::size_t index) {
     if (p.layout && marked == p.holdsMarkedText) return p;
     std::string shown = text().substr(p.start, p.length);
     if (marked) shown.insert(caret - p.start, m_marked);
-    p.layout = TextLayout::make(shown, *m_font, {.maxWidth = textWidth(), .alignment = textAlignment});
+    p.layout = TextLayout::make(shown, *m_font, {.maxWidth = textWidth(), .alignment = m_textAlignment});
     p.holdsMarkedText = marked;
     // An empty paragraph is one line tall.
     p.height = std::max(p.layout->size().height, m_font->lineHeight());

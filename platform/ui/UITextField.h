@@ -90,10 +90,12 @@ public:
     void setTextColor(UIColorPtr color);
     bool isSecureTextEntry() const { return m_secure; }
     void setSecureTextEntry(bool secure);
-    NSTextAlignment textAlignment = NSTextAlignment::Left;
+    NSTextAlignment textAlignment() const { return m_textAlignment; }
+    void setTextAlignment(NSTextAlignment alignment);
     UIKeyboardType keyboardType = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
-    UITextBorderStyle borderStyle = UITextBorderStyle::None;
+    UITextBorderStyle borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(UITextBorderStyle style);
     // At most this many characters (UTF-16 units, as the platform counts); 0: no limit.
     std::size_t maxLength = 0;
     std::shared_ptr<UIView> leftView;
@@ -149,6 +151,8 @@ private:
     TextLayoutPtr m_layout;
     std::string m_laidOut;
     CGFloat m_scrollX = 0;  // how far the edited text is moved left to keep the caret in sight
+    NSTextAlignment m_textAlignment = NSTextAlignment::Left;
+    UITextBorderStyle m_borderStyle = UITextBorderStyle::None;
 };
 
 class UITextViewDelegate {
@@ -181,7 +185,9 @@ public:
     const UIColorPtr& textColor() const { return m_textColor; }
     void setTextColor(UIColorPtr color);
     bool editable = true;
-    NSTextAlignment textAlignment = NSTextAlignment::Left;
+    NSTextAlignment textAlignment() const { return m_textAlignment; }
+    // Lays the paragraphs out again in the new alignment.
+    void setTextAlignment(NSTextAlignment alignment);
     UIKeyboardType keyboardType = UIKeyboardType::Default;
     UIReturnKeyType returnKeyType = UIReturnKeyType::Default;
     // At most this many characters (UTF-16 units); 0: no limit.
@@ -241,6 +247,7 @@ private:
     UIFontPtr m_font;
     UIColorPtr m_textColor;
     std::shared_ptr<UIView> m_accessory;
+    NSTextAlignment m_textAlignment = NSTextAlignment::Left;
 };
 
 // What a keyboard of the type can type out of `text`: the whole text for letter keyboards, only

@@ -86,7 +86,7 @@ TEST_F(SmallCategories, ControllerAboveAViewSkipsItsOwnController) {
     EXPECT_TRUE(bar.titleTextAttributes().shadowColor->isEqualTo(pf::UIColor(0, 0.7, 0.8, 1)));
     EXPECT_EQ(bar.titleTextAttributes().shadowOffset, (pf::CGSize{0, 0}));
     bar.layoutSubviews();
-    EXPECT_EQ(bar.titleLabel()->shadowColor, bar.titleTextAttributes().shadowColor);
+    EXPECT_EQ(bar.titleLabel()->shadowColor(), bar.titleTextAttributes().shadowColor);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ TEST_F(KitTabBar, ButtonGeometryFollowsTheItemCountInSinglePrecision) {
         const auto& b = *bar.items[static_cast<std::size_t>(i)];
         EXPECT_EQ(b.tag(), 23200 + i);
         EXPECT_EQ(b.frame(), (pf::CGRect{80.0 * i, 0, 80, 49}));
-        EXPECT_EQ(b.imageEdgeInsets, (pf::UIEdgeInsets{0, 25, 19, 25}));
-        EXPECT_EQ(b.titleEdgeInsets.top, 30);
+        EXPECT_EQ(b.imageEdgeInsets(), (pf::UIEdgeInsets{0, 25, 19, 25}));
+        EXPECT_EQ(b.titleEdgeInsets().top, 30);
         EXPECT_EQ(b.titleForState(pf::UIControlStateNormal), "tab" + std::to_string(i));
     }
 

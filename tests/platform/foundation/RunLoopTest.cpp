@@ -233,6 +233,33 @@ TEST_F(RunLoopTest, AFrameIsDueOnlyWhileSomethingWantsOne) {
     timer->invalidate();
 }
 
+// A frame asked for while nothing could run it (no frame observer, no valid display link) is not
+// due: the headless loop would spin and a host would re-arm a timer of 0 ms without end. The
+// request stands for whoever comes to run it.
+TEST_F(RunLoopTest, AFrameAskedForWithNobodyToRunItIsNotDue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    loop().requestFrame();
+    EXPECT_FALSE(loop().needsFrame());
+    EXPECT_EQ(loop().timeToNextEvent(), inf);
+    loop().advance(1.0);
+    auto timer = Timer::scheduled(2.0, false, [](Timer&) {});
+    EXPECT_NEAR(loop().timeToNextEvent(), 2.0, 1e-9);
+
+    auto link = pf::DisplayLink::create([](pf::DisplayLink&) {});
+    link->addToRunLoop(loop(), RunLoopMode::Default);
+    link->invalidate();
+    loop().requestFrame();
+    EXPECT_NEAR(loop().timeToNextEvent(), 2.0, 1e-9);
+
+    int frames = 0;
+    loop().addFrameObserver([&](double) { ++frames; }, pf::RunLoop::FrameDemand::OnRequest);
+    EXPECT_LE(loop().timeToNextEvent(), pf::RunLoop::kFrameInterval);
+    loop().advance(0.5);
+    EXPECT_EQ(frames, 1);
+    EXPECT_NEAR(loop().timeToNextEvent(), 1.5, 1e-9);
+    timer->invalidate();
+}
+
 // A host that runs the loop inside its own event loop is told of posts from any thread, once
 // until the loop has run what was posted, and never after it let go of the handler.
 TEST_F(RunLoopTest, PostsFromAnyThreadWakeTheHostOnceUntilTheLoopRuns) {

@@ -118,7 +118,7 @@ struct DesktopScene {
         phone->keyboardType = UIKeyboardType::NumberPad;
         code->maxLength = 4;
         for (const auto& f : {phone, nickname, code}) {
-            f->borderStyle = UITextBorderStyle::Line;
+            f->setBorderStyle(UITextBorderStyle::Line);
             formTab->view()->addSubview(f);
         }
         list->setContentSize({375, 3000});

@@ -238,7 +238,7 @@ TEST_F(RenderTest, LabelPaintedAfterAChangeMatchesAFreshLabel) {
              l.setAttributedText(styled());
              l.setText(kLong);
          }},
-        {"shadow", [](UILabel& l) { l.shadowColor = UIColor::blueColor(); }},
+        {"shadow", [](UILabel& l) { l.setShadowColor(UIColor::blueColor()); }},
     };
     auto labelIn = [&](UIView& canvas) {
         auto label = std::make_shared<UILabel>(CGRect{10, 10, 180, 90});

@@ -194,8 +194,8 @@ TEST_F(RepaintIntegrityTest, ContentPastItsBoundsLeavesNoStalePixels) {
     auto label = std::make_shared<UILabel>(CGRect{20, 320, 100, 10});
     label->setFont(UIFont::systemFontOfSize(24));
     auto shadowed = std::make_shared<UILabel>(CGRect{200, 320, 100, 20});
-    shadowed->shadowColor = UIColor::redColor();
-    shadowed->shadowOffset = {0, 6};
+    shadowed->setShadowColor(UIColor::redColor());
+    shadowed->setShadowOffset({0, 6});
     shadowed->setText("shadowed");
     auto picture = std::make_shared<UIImageView>(CGRect{40, 420, 40, 40});
     picture->setContentMode(UIViewContentMode::Center);

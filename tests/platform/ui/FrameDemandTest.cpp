@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableView.h"
@@ -143,6 +144,69 @@ TEST_F(FrameDemandTest, AnimationsAndScrollsAskForFramesUntilTheyEnd) {
     scroll->setContentOffset({0, 375}, true);
     advance(RunLoop::kFrameInterval);
     EXPECT_EQ((CGPoint{0, 375}), scroll->contentOffset());
+    EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
+}
+
+// An animated picture marks its view at each change of picture while it is shown. Hidden (itself
+// or through an ancestor), transparent or out of the window it wakes nothing, not even a timer
+// (a hidden sprite woke the program ten times a second for ever); shown again, it shows the
+// picture of the clock, as if it had played all along, and goes on marking its view. Unseen, an
+// animation of a few repeats still ends on time.
+TEST_F(FrameDemandTest, AnAnimatedPictureNobodySeesWakesNothing) {
+    auto box = std::make_shared<UIView>(CGRect{0, 450, 375, 100});
+    auto sparkle = std::make_shared<UIImageView>(CGRect{10, 10, 50, 50});
+    for (const auto& color : {UIColor::redColor(), UIColor::greenColor()})
+        sparkle->animationImages.push_back(UIImage::imageWithColor(*color, {50, 50}));
+    sparkle->animationDuration = 0.2;  // a tenth of a second a picture, for ever
+    box->addSubview(sparkle);
+    root->view()->addSubview(box);
+    sparkle->startAnimating();
+    settle();
+    const CGRect sparkleInWindow{10, 460, 50, 50};
+
+    struct Case {
+        const char* what;
+        std::function<void()> hide, show;
+    };
+    const Case cases[] = {
+        {"its box hidden", [&] { box->setHidden(true); }, [&] { box->setHidden(false); }},
+        {"hidden itself", [&] { sparkle->setHidden(true); }, [&] { sparkle->setHidden(false); }},
+        {"its box transparent", [&] { box->setAlpha(0); }, [&] { box->setAlpha(1); }},
+        {"out of the window", [&] { box->removeFromSuperview(); }, [&] { root->view()->addSubview(box); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LE(RunLoop::main().timeToNextEvent(), 0.1 + 1e-3);
+        c.hide();
+        advance(0.25);
+        window().takeDirtyRects();
+        EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
+        advance(10);
+        EXPECT_TRUE(window().takeDirtyRects().empty());
+        EXPECT_TRUE(sparkle->isAnimating());
+
+        c.show();
+        advance(RunLoop::kFrameInterval);  // the frame that shows it again
+        window().takeDirtyRects();
+        EXPECT_LE(RunLoop::main().timeToNextEvent(), 0.1 + 1e-3);
+        const UIImagePtr before = sparkle->currentImage();
+        advance(0.1);
+        EXPECT_NE(before, sparkle->currentImage());
+        EXPECT_TRUE(unionOf(window().takeDirtyRects()).containsRect(sparkleInWindow));
+        settle();
+    }
+
+    // Played once over three seconds, hidden all the while: one timer, at the end.
+    sparkle->setHidden(true);
+    settle();
+    sparkle->animationDuration = 3;
+    sparkle->animationRepeatCount = 1;
+    sparkle->startAnimating();
+    EXPECT_NEAR(3.0, RunLoop::main().timeToNextEvent(), 1e-9);
+    advance(2.9);
+    EXPECT_TRUE(sparkle->isAnimating());
+    advance(0.2);
+    EXPECT_FALSE(sparkle->isAnimating());
     EXPECT_EQ(kForever, RunLoop::main().timeToNextEvent());
 }
 
