@@ -46,11 +46,25 @@ void TextEditing::select(std::size_t anchor, std::size_t caret) {
     m_coalesce = false;
 }
 
+namespace {
+// Where the code point that ends at `at` starts (`at` a boundary between code points, as read
+// from the text's start): the longest well-formed sequence ending there, else one byte.
+std::size_t codePointStartBefore(std::string_view text, std::size_t at) {
+    for (std::size_t back = std::min<std::size_t>(4, at); back > 1; --back)
+        if (utf8SequenceLength(text, at - back) == back) return at - back;
+    return at - 1;
+}
+}  // namespace
+
+// Both count from the known place, forwards or backwards, or from the text's start when that is
+// nearer, so a key near the last one (Backspace after Backspace) counts only what lies between.
 std::size_t TextEditing::unitsAt(std::size_t byte) {
     byte = std::min(byte, m_text.size());
     const std::string_view text = m_text;
-    const std::size_t units = byte >= m_markByte ? m_markUnits + utf16Length(text.substr(m_markByte, byte - m_markByte))
-                                                 : utf16Length(text.substr(0, byte));
+    std::size_t units;
+    if (byte >= m_markByte) units = m_markUnits + utf16Length(text.substr(m_markByte, byte - m_markByte));
+    else if (m_markByte - byte < byte) units = m_markUnits - utf16Length(text.substr(byte, m_markByte - byte));
+    else units = utf16Length(text.substr(0, byte));
     m_markByte = byte;
     m_markUnits = units;
     return units;
@@ -59,12 +73,22 @@ std::size_t TextEditing::unitsAt(std::size_t byte) {
 std::size_t TextEditing::byteAt(std::size_t units) {
     units = std::min(units, m_units);
     std::size_t i = 0, counted = 0;
-    if (units >= m_markUnits) i = m_markByte, counted = m_markUnits;
-    while (counted < units && i < m_text.size()) {
-        const std::size_t len = utf8SequenceLength(m_text, i);
-        if (counted + (len == 4 ? 2 : 1) > units) break;  // never between the halves of a pair
-        counted += len == 4 ? 2 : 1;
-        i += len;
+    if (units < m_markUnits && m_markUnits - units < units) {
+        i = m_markByte, counted = m_markUnits;
+        // Back to the place before a pair whose halves `units` falls between, as forwards.
+        while (counted > units && i > 0) {
+            const std::size_t start = codePointStartBefore(m_text, i);
+            counted -= i - start == 4 ? 2 : 1;
+            i = start;
+        }
+    } else {
+        if (units >= m_markUnits) i = m_markByte, counted = m_markUnits;
+        while (counted < units && i < m_text.size()) {
+            const std::size_t len = utf8SequenceLength(m_text, i);
+            if (counted + (len == 4 ? 2 : 1) > units) break;  // never between the halves of a pair
+            counted += len == 4 ? 2 : 1;
+            i += len;
+        }
     }
     m_markByte = i;
     m_markUnits = counted;

@@ -660,6 +660,7 @@ CGFloat UITextView::textWidth() const { return std::max<CGFloat>(0, bounds().wid
 
 void UITextView::rebuildParagraphs() {
     m_paragraphs.clear();
+    m_topsKnown = 0;
     paragraphsChanged(0, 0, text().size());
 }
 
@@ -673,6 +674,7 @@ void UITextView::paragraphsChanged(std::size_t from, std::size_t removed, std::s
         last = paragraphAt(from + removed);
         regionStart = m_paragraphs[first].start;
         regionEnd = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[last].start + m_paragraphs[last].length) + delta);
+        m_topsKnown = std::min(m_topsKnown, first + 1);
         for (std::size_t i = last + 1; i < m_paragraphs.size(); ++i)
             m_paragraphs[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[i].start) + delta);
     }
@@ -730,14 +732,28 @@ UITextView::Paragraph& UITextView::laidOut(std::size_t index) {
     p.layout = TextLayout::make(shown, *m_font, {.maxWidth = textWidth(), .alignment = textAlignment});
     p.holdsMarkedText = marked;
     // An empty paragraph is one line tall.
-    p.height = std::max(p.layout->size().height, m_font->lineHeight());
+    const CGFloat height = std::max(p.layout->size().height, m_font->lineHeight());
+    if (height != p.height) m_topsKnown = std::min(m_topsKnown, index + 1);
+    p.height = height;
     return p;
 }
 
-CGFloat UITextView::paragraphTop(std::size_t index) const {
-    CGFloat y = kTextViewInsetY;
-    for (std::size_t i = 0; i < index && i < m_paragraphs.size(); ++i) y += m_paragraphs[i].height;
-    return y;
+CGFloat UITextView::paragraphTop(std::size_t index) {
+    index = std::min(index, m_paragraphs.size());
+    // The tops are summed from the last one known, kept until a height before them changes.
+    for (; m_topsKnown < m_paragraphs.size() && m_topsKnown <= index; ++m_topsKnown) {
+        const std::size_t i = m_topsKnown;
+        m_paragraphs[i].top = i == 0 ? kTextViewInsetY : m_paragraphs[i - 1].top + m_paragraphs[i - 1].height;
+    }
+    if (index < m_paragraphs.size()) return m_paragraphs[index].top;
+    return m_paragraphs.empty() ? kTextViewInsetY : m_paragraphs.back().top + m_paragraphs.back().height;
+}
+
+std::size_t UITextView::paragraphAtY(CGFloat y) {
+    paragraphTop(m_paragraphs.size());
+    const auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), y,
+                                     [](CGFloat at, const Paragraph& p) { return at < p.top; });
+    return it == m_paragraphs.begin() ? 0 : static_cast<std::size_t>(it - m_paragraphs.begin()) - 1;
 }
 
 std::size_t UITextView::offsetIn(const Paragraph& p, std::size_t byte) const {
@@ -774,12 +790,9 @@ CGRect UITextView::caretRect() {
 }
 
 std::size_t UITextView::positionAt(CGPoint point) {
-    const CGFloat y = point.y;
-    std::size_t index = 0;
-    CGFloat top = kTextViewInsetY;
-    for (; index + 1 < m_paragraphs.size() && y >= top + m_paragraphs[index].height; ++index) top += m_paragraphs[index].height;
+    const std::size_t index = paragraphAtY(point.y);
     const Paragraph& p = laidOut(index);
-    return byteIn(p, p.layout->positionAt({point.x - kTextViewInsetX, y - top}));
+    return byteIn(p, p.layout->positionAt({point.x - kTextViewInsetX, point.y - paragraphTop(index)}));
 }
 
 std::pair<std::size_t, std::size_t> UITextView::lineAround(std::size_t at) {
@@ -829,8 +842,9 @@ void UITextView::drawContent(CGContext& ctx) {
     const bool editing = isFirstResponder();
     const UIColorPtr selection = UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.3);
     // Only the paragraphs in sight are laid out and drawn, in content coordinates.
-    CGFloat top = kTextViewInsetY;
-    for (std::size_t i = 0; i < m_paragraphs.size() && top < b.maxY(); ++i) {
+    const std::size_t firstInSight = paragraphAtY(b.y());
+    CGFloat top = paragraphTop(firstInSight);
+    for (std::size_t i = firstInSight; i < m_paragraphs.size() && top < b.maxY(); ++i) {
         if (top + m_paragraphs[i].height <= b.y()) {
             top += m_paragraphs[i].height;
             continue;

@@ -224,18 +224,23 @@ private:
         TextLayoutPtr layout;
         CGFloat height = 0;
         bool holdsMarkedText = false;
+        CGFloat top = 0;  // in the content, while it is among the tops known
     };
     void rebuildParagraphs();
     void paragraphsChanged(std::size_t from, std::size_t removed, std::size_t inserted);
     std::size_t paragraphAt(std::size_t byte) const;
     Paragraph& laidOut(std::size_t index);
-    CGFloat paragraphTop(std::size_t index) const;
+    // The top of a paragraph in the content (of none: the last one's bottom), and the paragraph
+    // at a height (the last below the text).
+    CGFloat paragraphTop(std::size_t index);
+    std::size_t paragraphAtY(CGFloat y);
     CGFloat textWidth() const;
     // UTF-16 offset in a paragraph's layout of a byte offset of the text, and back.
     std::size_t offsetIn(const Paragraph& p, std::size_t byte) const;
     std::size_t byteIn(const Paragraph& p, std::size_t offset) const;
     void updateContentSize();
     std::vector<Paragraph> m_paragraphs;
+    std::size_t m_topsKnown = 0;  // how many paragraphs from the first have their top right
     std::string m_laidMarked;
     CGFloat m_laidWidth = -1;
     UIFontPtr m_font;
