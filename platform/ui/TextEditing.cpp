@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/runtime/Value.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
@@ -470,24 +471,33 @@ bool TextInput::perform(TextCommand command, bool extend) {
     return true;
 }
 
-void TextInput::pressAt(CGPoint point, double time, bool extend) {
-    const UIWindow::DoubleClick hints = UIWindow::desktopDoubleClick();
-    const bool second = m_lastPressTime >= 0 && time - m_lastPressTime < hints.interval &&
-                        std::abs(point.x - m_lastPress.x) <= hints.distance &&
-                        std::abs(point.y - m_lastPress.y) <= hints.distance;
-    // A third press starts afresh.
-    m_lastPressTime = second ? -1 : time;
-    m_lastPress = point;
+std::pair<std::size_t, std::size_t> TextInput::unitAround(std::size_t at, int clicks) {
+    if (clicks >= 3) {
+        // The line as the desktop's editors take it: a field's whole text, a text view's
+        // paragraph (between line breaks).
+        if (!multiline()) return {0, m_editing.text().size()};
+        return {m_editing.paragraphStart(at), m_editing.paragraphEnd(at)};
+    }
+    return m_editing.wordAround(at > 0 && at == m_editing.text().size() ? at - 1 : at);
+}
+
+void TextInput::pressAt(const UITouch& touch, const UIEvent* event) {
+    pressAt(touch.locationInView(&editorView()), touch.clickCount(),
+            event && (event->modifierFlags() & UIKeyModifierShift) != 0);
+}
+
+void TextInput::pressAt(CGPoint point, int clicks, bool extend) {
     const std::size_t at = positionAt(point);
     m_goalX.reset();
-    m_wordDrag.reset();
-    if (second) {
-        const auto word = m_editing.wordAround(at > 0 && at == m_editing.text().size() ? at - 1 : at);
-        m_editing.select(word.first, word.second);
-        m_wordDrag = word;
+    m_unitDrag.reset();
+    if (clicks >= 2) {
+        const auto unit = unitAround(at, clicks);
+        m_editing.select(unit.first, unit.second);
+        m_unitDrag = UnitDrag{unit, clicks};
         fillPrimarySelection();
     } else {
         m_editing.moveCaret(at, extend);
+        if (extend) fillPrimarySelection();
     }
     m_dragAnchor = m_editing.anchor();
     showCaretNow();
@@ -509,11 +519,12 @@ bool TextInput::pasteSelectionAt(UIWindow& window, CGPoint point) {
 
 void TextInput::dragTo(CGPoint point) {
     const std::size_t at = positionAt(point);
-    if (m_wordDrag) {
-        // After a double press the selection grows by whole words.
-        const auto word = m_editing.wordAround(at > 0 && at == m_editing.text().size() ? at - 1 : at);
-        if (at < m_wordDrag->first) m_editing.select(m_wordDrag->second, word.first);
-        else m_editing.select(m_wordDrag->first, std::max(word.second, m_wordDrag->second));
+    if (m_unitDrag) {
+        // After a double (triple) press the selection grows by whole words (lines).
+        const auto [first, last] = m_unitDrag->unit;
+        const auto unit = unitAround(at, m_unitDrag->clicks);
+        if (at < first) m_editing.select(last, unit.first);
+        else m_editing.select(first, std::max(unit.second, last));
     } else {
         m_editing.select(m_dragAnchor, at);
     }

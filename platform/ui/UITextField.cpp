@@ -208,6 +208,9 @@ std::string clipToLength(std::string_view text, std::size_t currentLength, std::
         room -= units;
         end += n;
     }
+    // A character cut by the limit (a flag's half, an emoji without its skin tone, a letter
+    // without its accent) is left out whole.
+    if (end < text.size()) end = unicode::characterBoundaryAtOrBefore(text, end);
     return std::string(text.substr(0, end));
 }
 
@@ -397,7 +400,7 @@ void UITextField::insertReturn() {
 
 void UITextField::touchesBegan(const UITouchList& touches, UIEvent* event) {
     UIControl::touchesBegan(touches, event);
-    if (!touches.empty() && isFirstResponder()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!touches.empty() && isFirstResponder()) pressAt(*touches.front(), event);
 }
 
 void UITextField::touchesMoved(const UITouchList& touches, UIEvent* event) {
@@ -411,7 +414,7 @@ void UITextField::touchesEnded(const UITouchList& touches, UIEvent* event) {
     UIControl::touchesEnded(touches, event);
     if (!wasTracking || !isTouchInside() || !(wasEditing || becomeFirstResponder())) return;
     // The click that began editing places the caret too.
-    if (!wasEditing && !touches.empty()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!wasEditing && !touches.empty()) pressAt(*touches.front(), event);
     scrollEditorIntoSight(*this);
 }
 
@@ -640,7 +643,7 @@ std::string UITextView::acceptedText(const std::string& text) {
 
 void UITextView::touchesBegan(const UITouchList& touches, UIEvent* event) {
     UIScrollView::touchesBegan(touches, event);
-    if (!touches.empty() && isFirstResponder()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!touches.empty() && isFirstResponder()) pressAt(*touches.front(), event);
 }
 
 void UITextView::touchesMoved(const UITouchList& touches, UIEvent* event) {
@@ -648,11 +651,11 @@ void UITextView::touchesMoved(const UITouchList& touches, UIEvent* event) {
     if (!touches.empty() && isFirstResponder()) dragTo(touches.front()->locationInView(this));
 }
 
-void UITextView::touchesEnded(const UITouchList& touches, UIEvent*) {
+void UITextView::touchesEnded(const UITouchList& touches, UIEvent* event) {
     if (!editable) return;
     const bool wasEditing = isFirstResponder();
     if (!wasEditing && !becomeFirstResponder()) return;
-    if (!wasEditing && !touches.empty()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!wasEditing && !touches.empty()) pressAt(*touches.front(), event);
     scrollEditorIntoSight(*this);
 }
 

@@ -252,7 +252,7 @@ private:
 // its allowed characters for the number, phone and decimal pads.
 std::string keyboardAcceptedText(UIKeyboardType type, std::string_view text);
 // `text` cut so that a text of `currentLength` characters grows to at most `maxLength`
-// (0: no limit); never splits a character.
+// (0: no limit); never splits a user-perceived character (a grapheme cluster).
 std::string clipToLength(std::string_view text, std::size_t currentLength, std::size_t maxLength);
 
 // Tab and Shift-Tab: moves editing to the next (or previous) text field or text view of the

@@ -141,3 +141,52 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks through the desktop window's own mouse path: a double click counts by the presses' own
+// times as the desktop stamped them, however late they are handled, a third close to it selects
+// the whole field, and Shift+click extends the selection to the click.
+TEST(WindowHostTypingTest, ClicksCountByTheDesktopsTimesAndShiftExtendsTheSelection) {
+    test::UIHarness ui;
+    auto root = make<UIViewController>();
+    ui.setRoot(root);
+    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    root->view()->addSubview(field);
+    render::WindowHost host(ui.windowPtr());
+    setClipboardInProcessOnly(true);
+    // The window pixel a point past the place before character `index`.
+    const auto at = [&](std::size_t index) {
+        field->setSelectedRange({index, 0});
+        const CGRect caret = field->convertRectToView(field->caretRect(), nullptr);
+        return host.letterbox().toWindow({caret.x() + 1, caret.midY()});
+    };
+    struct Click {
+        std::size_t index;
+        double stamp;  // the desktop's time of the press
+        bool shift = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Click> clicks;  // handled together, after the last is sent
+        const char* result;
+    };
+    const Case cases[] = {
+        {"two clicks the desktop timed 2 s apart", {{8, 100}, {8, 102}}, "hello wo|rld"},
+        {"two clicks 0.1 s apart", {{8, 200}, {8, 200.1}}, "hello ^world|"},
+        {"three clicks 0.1 s apart", {{8, 300}, {8, 300.1}, {8, 300.2}}, "^hello world|"},
+        {"a click, then Shift+click", {{3, 400}, {8, 410, true}}, "hel^lo wo|rld"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setText("hello world");
+        ASSERT_TRUE(field->becomeFirstResponder());
+        for (const Click& k : c.clicks) host.postMouseClick(at(k.index), k.shift, k.stamp);
+        field->setSelectedRange({0, 0});
+        host.processEventsFor(0.05);
+        EXPECT_EQ(c.result, marked(field->editing()));
+    }
+    setClipboardInProcessOnly(false);
+}
+
+}  // namespace

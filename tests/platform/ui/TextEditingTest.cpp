@@ -6,6 +6,7 @@
 // obeys the screen's rules as typed text does; the mouse places the caret and selects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ protected:
         window().addSubview(field);
         EXPECT_TRUE(field->becomeFirstResponder());
         return field;
+    }
+    // A desktop click at `p` (window points): the desktop timed its press `stamp` seconds on its
+    // own clock; the run loop handles press and release at once, as after a stall.
+    void click(CGPoint p, double stamp, bool shift = false) {
+        const UIKeyModifierFlags keys = shift ? UIKeyModifierShift : 0;
+        window().sendTouch(UITouchPhase::Began, p, 1, stamp, keys);
+        window().sendTouch(UITouchPhase::Ended, p, 1, stamp + 0.05, keys);
     }
     std::shared_ptr<UITextView> editingView(const std::string& text) {
         auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 200});
@@ -337,6 +345,146 @@ TEST_F(TextEditingTest, PastedTextObeysTheFieldsRules) {
     EXPECT_EQ("|pa55 word", marked(password->editing()));
 }
 
+// The last edges: a length limit (a screen's or the one of a paste) leaves out a character it
+// would split; one double-click rule for the window and its editors, by the presses' own
+// desktop times and the distance in window pixels; Shift+click extends the selection; a triple
+// click selects the line (a field's whole text, a text view's paragraph); the caret of a window
+// that lost the focus is hidden.
+TEST_F(TextEditingTest, LimitsClicksAndTheCaretAsOnTheDesktop) {
+    // A field showing `text` with the font the places below are measured in.
+    const auto fieldWith = [&](const std::string& text) {
+        auto field = editingField(text);
+        field->setFont(UIFont::systemFontOfSize(17));
+        return field;
+    };
+    // The window point a point past the place before character `index` of a field's text.
+    const auto atCharacter = [&](UITextField& field, std::size_t index) {
+        const NSRange kept = field.selectedRange();
+        field.setSelectedRange({index, 0});
+        const CGRect caret = field.convertRectToView(field.caretRect(), nullptr);
+        field.setSelectedRange(kept);
+        return CGPoint{caret.x() + 1, caret.midY()};
+    };
+    double stamp = 2000;
+    struct Row {
+        const char* what;
+        std::function<std::string()> run;  // what it leaves, as `marked` shows it
+        const char* result;
+    };
+    const Row rows[] = {
+        {"a flag at the cap of one paste",
+         [&] {
+             auto field = fieldWith("");
+             field->pasteText(std::string(32765, 'a') + "🇨🇳");
+             return std::to_string(utf16Length(field->text())) + " units, ends " + field->text().substr(32760);
+         },
+         "32765 units, ends aaaaa"},
+        {"an emoji and its tone at a limit of 4",
+         [&] {
+             auto field = fieldWith("");
+             field->maxLength = 4;
+             field->pasteText("ab👍🏽");
+             return marked(field->editing());
+         },
+         "ab|"},
+        {"a letter and its combining accent typed at a limit of 3",
+         [&] {
+             auto field = fieldWith("ab");
+             field->maxLength = 3;
+             field->insertText("e\u0301");
+             return marked(field->editing());
+         },
+         "ab|"},
+        {"a text view's limit",
+         [&] {
+             auto view = editingView("");
+             view->maxLength = 3;
+             view->insertText("x🇨🇳");
+             return marked(view->editing());
+         },
+         "x|"},
+        {"two presses the desktop timed 2 s apart, handled together",
+         [&] {
+             auto field = fieldWith("hello world");
+             const CGPoint at = atCharacter(*field, 8);
+             click(at, stamp += 10);
+             click(at, stamp += 2);
+             return marked(field->editing());
+         },
+         "hello wo|rld"},
+        {"two presses within the interval by the desktop's times, handled 2 s apart",
+         [&] {
+             auto field = fieldWith("hello world");
+             const CGPoint at = atCharacter(*field, 8);
+             click(at, stamp += 10);
+             advance(2);
+             click(at, stamp += 0.1);
+             return marked(field->editing());
+         },
+         "hello ^world|"},
+        {"presses farther apart than the distance in pixels of a window scaled twice",
+         [&] {
+             auto field = fieldWith("hello world");
+             window().setDesktopScale(2);
+             const CGPoint at = atCharacter(*field, 8);
+             const double apart = UIWindow::desktopDoubleClick().distance / 2 + 1;
+             click(at, stamp += 10);
+             click({at.x + apart, at.y}, stamp += 0.1);
+             window().setDesktopScale(1);
+             return std::string(field->editing().hasSelection() ? "a word selected" : "a caret");
+         },
+         "a caret"},
+        {"Shift+click extends the selection to the click",
+         [&] {
+             auto field = fieldWith("hello world");
+             click(atCharacter(*field, 3), stamp += 10);
+             click(atCharacter(*field, 8), stamp += 10, true);
+             return marked(field->editing());
+         },
+         "hel^lo wo|rld"},
+        {"Shift+click back past the anchor",
+         [&] {
+             auto field = fieldWith("hello world");
+             click(atCharacter(*field, 8), stamp += 10);
+             click(atCharacter(*field, 3), stamp += 10, true);
+             return marked(field->editing());
+         },
+         "hel|lo wo^rld"},
+        {"a triple click selects a field's whole text",
+         [&] {
+             auto field = fieldWith("hello world");
+             const CGPoint at = atCharacter(*field, 8);
+             for (int i = 0; i < 3; ++i) click(at, stamp += 0.1);
+             return marked(field->editing());
+         },
+         "^hello world|"},
+        {"a triple click selects a text view's paragraph",
+         [&] {
+             auto view = editingView("line one\nline two\nline three");
+             view->perform(C::MoveDocumentStart);
+             view->perform(C::MoveDown);
+             view->perform(C::MoveRight);
+             const CGRect caret = view->convertRectToView(view->caretRect(), nullptr);
+             for (int i = 0; i < 3; ++i) click({caret.x() + 1, caret.midY()}, stamp += 0.1);
+             return marked(view->editing());
+         },
+         "line one\n^line two|\nline three"},
+        {"the caret of a window that lost the focus",
+         [&] {
+             auto field = fieldWith("abc");
+             TextInput::setWindowFocused(true);
+             TextInput::setWindowFocused(false);
+             return std::string(field->caretShown() ? "shown" : "hidden");
+         },
+         "hidden"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.result, row.run());
+        for (const auto& sub : window().subviews()) sub->removeFromSuperview();
+    }
+}
+
 // The mouse: a click places the caret at the nearest boundary between characters, a drag
 // selects, a double click selects a word; selecting fills the primary selection, which the
 // middle button pastes.
@@ -406,13 +554,15 @@ TEST_F(TextEditingTest, ALongTextScrollsToKeepTheCaretInSight) {
 }
 
 // The caret blinks only while the window has the keyboard's focus: a timer turns it off and on
-// every half second and marks the editor for drawing, nothing more; a key shows it at once; out
-// of focus, or once editing ends, it stands still and nothing is drawn again for it.
+// every half second and marks the editor for drawing, nothing more; a key shows it at once. Out
+// of focus it is hidden, a key shows it no more, and nothing is drawn again for it until the
+// window has the focus again, which shows it at once; once editing ends, nothing blinks.
 TEST_F(TextEditingTest, TheCaretBlinksOnlyWhileTheWindowHasFocus) {
     auto field = editingField("abc");
     advance(2);
-    EXPECT_TRUE(field->caretShown()) << "a window without focus: a steady caret";
+    EXPECT_FALSE(field->caretShown()) << "a window without focus: no caret";
     TextInput::setWindowFocused(true);
+    EXPECT_TRUE(field->caretShown()) << "shown as the focus comes";
     auto drawn = UIView::displayGeneration();
     advance(0.5);
     EXPECT_FALSE(field->caretShown());
@@ -424,11 +574,15 @@ TEST_F(TextEditingTest, TheCaretBlinksOnlyWhileTheWindowHasFocus) {
     EXPECT_TRUE(field->caretShown()) << "a key shows the caret";
     advance(0.4);
     EXPECT_TRUE(field->caretShown()) << "for a whole half second";
+    drawn = UIView::displayGeneration();
     TextInput::setWindowFocused(false);
-    EXPECT_TRUE(field->caretShown());
+    EXPECT_FALSE(field->caretShown());
+    EXPECT_GT(UIView::displayGeneration(), drawn) << "drawn once without it";
     drawn = UIView::displayGeneration();
     advance(3);
     EXPECT_EQ(drawn, UIView::displayGeneration()) << "nothing blinks out of focus";
+    field->perform(C::MoveLeft);
+    EXPECT_FALSE(field->caretShown()) << "a key out of focus shows no caret";
     TextInput::setWindowFocused(true);
     field->resignFirstResponder();
     drawn = UIView::displayGeneration();
