@@ -34,6 +34,14 @@ void TextEditing::setText(std::string text) {
     m_coalesce = false;
 }
 
+void TextEditing::setKeepsHistory(bool keeps) {
+    m_keepsHistory = keeps;
+    if (keeps) return;
+    m_undo.clear();
+    m_redo.clear();
+    m_coalesce = false;
+}
+
 void TextEditing::select(std::size_t anchor, std::size_t caret) {
     // A place inside a character's bytes moves back to its start.
     const auto place = [this](std::size_t at) {
@@ -154,7 +162,8 @@ bool TextEditing::apply(std::size_t from, std::size_t to, const std::string& rep
     }
     const std::size_t insertedUnits = utf16Length(replacement);
     if (maxLength > 0 && !replacement.empty() && m_units - range.length + insertedUnits > maxLength) return false;
-    Step step{from, m_text.substr(from, to - from), replacement, m_caret, m_anchor, kind};
+    std::optional<Step> step;
+    if (recordIt && m_keepsHistory) step = Step{from, m_text.substr(from, to - from), replacement, m_caret, m_anchor, kind};
     m_text.replace(from, to - from, replacement);
     m_units = m_units - range.length + insertedUnits;
     // The text before `from` is as it was: its offset stays known.
@@ -166,7 +175,7 @@ bool TextEditing::apply(std::size_t from, std::size_t to, const std::string& rep
     } else {
         m_anchor = m_caret = from + replacement.size();
     }
-    if (recordIt) record(std::move(step));
+    if (step) record(std::move(*step));
     else if (rewritten) m_undo.clear(), m_redo.clear(), m_coalesce = false;
     if (didChange) didChange(from, to - from, replacement.size());
     return true;
@@ -462,7 +471,8 @@ bool TextInput::perform(TextCommand command, bool extend) {
         case TextCommand::Paste:
             if (const auto text = clipboardText()) pasteText(*text);
             return true;
-        case TextCommand::Undo: e.undo(); break;
+        // A secret keeps no history: undo only empties it, as the desktop's password fields do.
+        case TextCommand::Undo: secure() ? e.replace(0, e.text().size(), "", TextEditing::Kind::Other) : e.undo(); break;
         case TextCommand::Redo: e.redo(); break;
     }
     if (command == TextCommand::SelectAll || extend) fillPrimarySelection();
@@ -472,6 +482,8 @@ bool TextInput::perform(TextCommand command, bool extend) {
 }
 
 std::pair<std::size_t, std::size_t> TextInput::unitAround(std::size_t at, int clicks) {
+    // A secret's words are not to be told apart: a double click selects all of it too.
+    if (secure()) return {0, m_editing.text().size()};
     if (clicks >= 3) {
         // The line as the desktop's editors take it: a field's whole text, a text view's
         // paragraph (between line breaks).

@@ -92,6 +92,8 @@ public:
     bool redo();
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
+    // Whether changes are kept to be undone; turned off (a secret's text), what was kept goes.
+    void setKeepsHistory(bool keeps);
     // Ends the run of typing being recorded, so the next change is a step of its own.
     void endTypingRun() { m_coalesce = false; }
 
@@ -120,6 +122,7 @@ private:
     std::size_t m_markByte = 0, m_markUnits = 0;
     std::uint64_t m_generation = 0;  // counts setText
     std::vector<Step> m_undo, m_redo;
+    bool m_keepsHistory = true;
     bool m_coalesce = false;
 };
 
@@ -161,8 +164,8 @@ public:
     // them: a press places the caret, Shift (`extend`) extends the selection to it instead, a
     // drag selects; the second press of a double click (`clicks`, see UITouch::clickCount)
     // selects a word and the third of a triple click the line (a field's whole text, a text
-    // view's paragraph), and a drag after them grows the selection by words (lines). Selecting
-    // fills the primary selection.
+    // view's paragraph), and a drag after them grows the selection by words (lines). A secure
+    // field's double click selects all of it. Selecting fills the primary selection.
     void pressAt(CGPoint point, int clicks, bool extend);
     void dragTo(CGPoint point);
     // The middle button pressed at `point` of `window`: the editor there begins editing, its

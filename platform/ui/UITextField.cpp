@@ -301,12 +301,16 @@ UITextField::UITextField() : m_font(UIFont::systemFontOfSize(17)), m_textColor(U
         auto d = delegate.lock();
         return !d || d->textFieldShouldChangeCharacters(*this, range, replacement);
     };
-    m_editing.didChange = [this](std::size_t, std::size_t, std::size_t) { editingChanged(); };
+    m_editing.didChange = [this](std::size_t, std::size_t, std::size_t) {
+        m_bulletsKnown = false;
+        editingChanged();
+    };
 }
 UITextField::UITextField(const CGRect& frame) : UITextField() { setFrame(frame); }
 
 void UITextField::setText(std::string text) {
     m_editing.setText(std::move(text));
+    m_bulletsKnown = false;
     setNeedsDisplay();
 }
 void UITextField::setSelectedRange(NSRange range) {
@@ -338,6 +342,8 @@ void UITextView::setInputAccessoryView(std::shared_ptr<UIView> view) {
 }
 void UITextField::setSecureTextEntry(bool secure) {
     m_secure = secure;
+    m_editing.setKeepsHistory(!secure);
+    m_bulletsKnown = false;
     setNeedsDisplay();
 }
 
@@ -418,10 +424,18 @@ void UITextField::touchesEnded(const UITouchList& touches, UIEvent* event) {
     scrollEditorIntoSight(*this);
 }
 
-std::string UITextField::displayText() const {
+const std::vector<std::size_t>& UITextField::characterBoundaries() {
+    if (!m_bulletsKnown) {
+        m_characterBoundaries = unicode::characterBoundaries(text());
+        m_bulletsKnown = true;
+    }
+    return m_characterBoundaries;
+}
+
+std::string UITextField::displayText() {
     if (!m_secure) return text();
     std::string dots;
-    for (std::size_t i = 0; i < text().size(); i += utf8SequenceLength(text(), i)) dots += "\xE2\x80\xA2";  // bullet
+    for (std::size_t i = 1; i < characterBoundaries().size(); ++i) dots += "\xE2\x80\xA2";  // bullet
     return dots;
 }
 
@@ -449,9 +463,9 @@ CGRect UITextField::textRect() const {
 
 std::size_t UITextField::shownOffset(std::size_t byte) {
     if (m_secure) {
-        std::size_t bullets = 0;
-        for (std::size_t i = 0; i < byte && i < text().size(); i += utf8SequenceLength(text(), i)) ++bullets;
-        return bullets;
+        // The bullet of the character the place is in, or that starts there.
+        const auto& b = characterBoundaries();
+        return static_cast<std::size_t>(std::upper_bound(b.begin(), b.end(), byte) - b.begin()) - 1;
     }
     const std::size_t units = m_editing.unitsAt(byte);
     return byte > m_editing.caret() ? units + utf16Length(m_marked) : units;
@@ -459,9 +473,8 @@ std::size_t UITextField::shownOffset(std::size_t byte) {
 
 std::size_t UITextField::textOffset(std::size_t shown) {
     if (m_secure) {
-        std::size_t i = 0;
-        for (; shown > 0 && i < text().size(); --shown) i += utf8SequenceLength(text(), i);
-        return i;
+        const auto& b = characterBoundaries();
+        return b[std::min(shown, b.size() - 1)];
     }
     const std::size_t caretUnits = m_editing.unitsAt(m_editing.caret());
     const std::size_t marked = utf16Length(m_marked);

@@ -117,8 +117,8 @@ public:
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     void drawContent(CGContext& context) override;
     void layoutSubviews() override;
-    // The text as drawn (bullets for secure entry).
-    std::string displayText() const;
+    // The text as drawn (for secure entry a bullet for each character, as the caret steps).
+    std::string displayText();
     CGRect caretRect() override;
 
 protected:
@@ -141,6 +141,10 @@ private:
     std::size_t shownOffset(std::size_t byte);
     std::size_t textOffset(std::size_t shown);
     void editingChanged();
+    // Where the text's characters start and end (0 and its end included), while it stays.
+    const std::vector<std::size_t>& characterBoundaries();
+    std::vector<std::size_t> m_characterBoundaries;
+    bool m_bulletsKnown = false;
     std::string m_placeholder;
     UIFontPtr m_font;
     UIColorPtr m_textColor;

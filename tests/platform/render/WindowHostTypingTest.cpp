@@ -86,6 +86,7 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
         const char* text;
         std::vector<Key> keys;
         const char* result;
+        bool secure = false;
     };
     const Case cases[] = {
         {"a mistyped digit put right", "",
@@ -104,9 +105,12 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
         {"Ctrl+C copies, Shift+Insert pastes", "ab", {{"Ctrl+A"}, {"Ctrl+C"}, {"End"}, {"Shift+Ins"}}, "abab|"},
         {"Ctrl+Backspace removes the word", "hello world", {{"Ctrl+Backspace"}}, "hello |"},
         {"Backspace over an emoji family", "a👨‍👩‍👧", {{"Backspace"}}, "a|"},
+        {"a secure field: Ctrl+Z empties it", "", {{nullptr, "pw"}, {"Ctrl+A"}, {"Delete"}, {"Ctrl+Z"}}, "|", true},
+        {"a secure field: no redo", "", {{nullptr, "pw"}, {"Ctrl+Z"}, {"Ctrl+Shift+Z"}, {"Ctrl+Y"}}, "|", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        field->setSecureTextEntry(c.secure);
         field->setText(c.text);
         ASSERT_TRUE(field->becomeFirstResponder());
         for (const Key& k : c.keys) {
@@ -119,6 +123,7 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
         EXPECT_EQ(c.result, marked(field->editing()));
     }
 
+    field->setSecureTextEntry(false);
     // Composing: the text shows at the caret, not yet in the field's text; the input method is
     // told where the caret is, in the window's pixels; the commit replaces the selection.
     field->setText("你好");

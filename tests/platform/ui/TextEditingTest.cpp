@@ -81,6 +81,17 @@ protected:
         window().sendTouch(UITouchPhase::Began, p, 1, stamp, keys);
         window().sendTouch(UITouchPhase::Ended, p, 1, stamp + 0.05, keys);
     }
+    // The window point `fraction` of the way along a field's shown text, from its caret's
+    // place at the start to the one at the end.
+    CGPoint alongText(UITextField& field, double fraction) {
+        const NSRange kept = field.selectedRange();
+        field.perform(C::MoveLineStart);
+        const CGRect start = field.convertRectToView(field.caretRect(), nullptr);
+        field.perform(C::MoveLineEnd);
+        const CGRect end = field.convertRectToView(field.caretRect(), nullptr);
+        field.setSelectedRange(kept);
+        return {start.x() + (end.x() - start.x()) * fraction, start.midY()};
+    }
     std::shared_ptr<UITextView> editingView(const std::string& text) {
         auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 200});
         view->setFont(UIFont::systemFontOfSize(15));
@@ -343,6 +354,96 @@ TEST_F(TextEditingTest, PastedTextObeysTheFieldsRules) {
     // Nor do its words show: Ctrl moves to its ends.
     password->perform(C::MoveWordLeft);
     EXPECT_EQ("|pa55 word", marked(password->editing()));
+}
+
+// A secure field keeps nothing and tells nothing: it keeps no history of its text (undo only
+// empties it, redo does nothing, and making a field secure forgets what it kept), a double
+// click (and the drag after it) or a triple click selects all of it, so no highlight shows
+// where a word ends, and it shows a bullet for each character the caret steps over, to which
+// clicks map back.
+TEST_F(TextEditingTest, ASecureFieldKeepsNoHistoryAndTellsNoWordsNorCodePoints) {
+    // A step: a key, typed or pasted text, secure entry turned on, or `clicks` presses at
+    // `along` of the shown text (the desktop's time moving on 0.1 s a press), the last one
+    // dragged to `dragAlong` (when not negative) before it lifts.
+    struct Step {
+        enum { Key, Type, Paste, MakeSecure, Click } kind = Key;
+        C command = C::MoveLeft;
+        const char* text = nullptr;
+        int clicks = 1;
+        double along = 0, dragAlong = -1;
+    };
+    const auto key = [](C c) { return Step{Step::Key, c}; };
+    const auto typed = [](const char* t) { return Step{Step::Type, C::MoveLeft, t}; };
+    const auto pasted = [](const char* t) { return Step{Step::Paste, C::MoveLeft, t}; };
+    const auto clicks = [](int n, double along, double dragAlong = -1) {
+        return Step{Step::Click, C::MoveLeft, nullptr, n, along, dragAlong};
+    };
+    struct Row {
+        const char* what;
+        std::vector<Step> steps;
+        // The text with "|" at the caret and "^" at the selection's other end, the bullets
+        // shown, and whether anything is kept to be undone or redone.
+        const char* result;
+        bool secureAtStart = true;
+    };
+    const Row rows[] = {
+        {"typed, all selected, Delete, undone", {typed("secret1"), key(C::SelectAll), key(C::DeleteForward), key(C::Undo)},
+         "|, 0 bullets"},
+        {"typed, all selected, Backspace, undone", {typed("secret1"), key(C::SelectAll), key(C::DeleteBackward), key(C::Undo)},
+         "|, 0 bullets"},
+        {"typed, all selected, Ctrl+Backspace, undone",
+         {typed("secret1"), key(C::SelectAll), key(C::DeleteWordBackward), key(C::Undo)}, "|, 0 bullets"},
+        {"typed, Ctrl+Backspace, undone", {typed("secret1"), key(C::DeleteWordBackward), key(C::Undo)}, "|, 0 bullets"},
+        {"undo empties what is there", {typed("abc"), key(C::MoveLeft), typed("d"), key(C::Undo)}, "|, 0 bullets"},
+        {"no redo after undo", {typed("abc"), key(C::Undo), key(C::Redo)}, "|, 0 bullets"},
+        {"typed and emptied: nothing kept", {typed("pw"), key(C::DeleteBackward), key(C::DeleteBackward)}, "|, 0 bullets"},
+        {"pasted over a selection: nothing kept", {typed("old"), key(C::SelectAll), pasted("new")}, "new|, 3 bullets"},
+        {"made secure, what was kept goes", {typed("abc"), typed("d"), {Step::MakeSecure}, key(C::Redo)},
+         "abcd|, 4 bullets", false},
+        {"a double click selects all", {typed("correct horse"), clicks(2, 0.2)}, "^correct horse|, 13 bullets"},
+        {"and the drag after it keeps all", {typed("correct horse"), clicks(2, 0.2, 0.3)}, "^correct horse|, 13 bullets"},
+        {"a triple click selects all", {typed("correct horse"), clicks(3, 0.2)}, "^correct horse|, 13 bullets"},
+        {"a bullet a character", {pasted("a👍🏽🇨🇳")}, "a👍🏽🇨🇳|, 3 bullets"},
+        {"a click after the first bullet goes after the first character", {pasted("a👍🏽🇨🇳"), clicks(1, 1 / 3.0)},
+         "a|👍🏽🇨🇳, 3 bullets"},
+    };
+    double stamp = 1000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto field = editingField("");
+        field->setSecureTextEntry(row.secureAtStart);
+        stamp += 10;  // no double click with the last row's clicks
+        for (const Step& step : row.steps) {
+            switch (step.kind) {
+                case Step::Key: field->perform(step.command); break;
+                case Step::Type: field->insertText(step.text); break;
+                case Step::Paste: field->pasteText(step.text); break;
+                case Step::MakeSecure: field->setSecureTextEntry(true); break;
+                case Step::Click: {
+                    const CGPoint at = alongText(*field, step.along);
+                    for (int i = 1; i < step.clicks; ++i) click(at, stamp += 0.1);
+                    window().sendTouch(UITouchPhase::Began, at, 1, stamp += 0.1);
+                    const CGPoint end = step.dragAlong < 0 ? at : alongText(*field, step.dragAlong);
+                    if (step.dragAlong >= 0) window().sendTouch(UITouchPhase::Moved, end);
+                    window().sendTouch(UITouchPhase::Ended, end);
+                    break;
+                }
+            }
+        }
+        const std::string shown = field->displayText();
+        std::string result = marked(field->editing()) + ", " + std::to_string(utf16Length(shown)) + " bullets";
+        if (field->editing().canUndo() || field->editing().canRedo()) result += ", history kept";
+        EXPECT_EQ(row.result, result);
+        EXPECT_EQ(std::string::npos, shown.find_first_not_of("\xE2\x80\xA2")) << shown;
+        field->removeFromSuperview();
+    }
+
+    // The caret stands where the bullets say: Left from the end, one bullet back.
+    auto field = editingField("");
+    field->setSecureTextEntry(true);
+    field->pasteText("a👍🏽🇨🇳");
+    field->perform(C::MoveLeft);
+    EXPECT_NEAR(alongText(*field, 2 / 3.0).x, field->convertRectToView(field->caretRect(), nullptr).x(), 0.5);
 }
 
 // The last edges: a length limit (a screen's or the one of a paste) leaves out a character it
