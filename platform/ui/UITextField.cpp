@@ -690,7 +690,7 @@ void UITextView::paragraphsChanged(std::size_t from, std::size_t removed, std::s
         last = paragraphAt(from + removed);
         regionStart = m_paragraphs[first].start;
         regionEnd = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[last].start + m_paragraphs[last].length) + delta);
-        m_topsKnown = std::min(m_topsKnown, first + 1);
+        m_topsKnown = std::min(m_topsKnown, first);
         for (std::size_t i = last + 1; i < m_paragraphs.size(); ++i)
             m_paragraphs[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[i].start) + delta);
     }

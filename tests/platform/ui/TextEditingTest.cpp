@@ -586,6 +586,40 @@ TEST_F(TextEditingTest, LimitsClicksAndTheCaretAsOnTheDesktop) {
     }
 }
 
+// A text view keeps its paragraphs' places between edits, so a key costs the same at the end of
+// a long text as in a short one: edited at its start, in its middle or at its end (a paragraph
+// added and a character taken back), it draws what a text view given the same text afresh and
+// scrolled alike draws.
+TEST_F(TextEditingTest, ALongTextViewEditedAnywhereDrawsAsOneGivenItsTextAfresh) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " 今天的任务完成了吗？我刚提交了截图，等审核。\n";
+    for (const double at : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(at);
+        auto edited = editingView(text);
+        edited->setSelectedRange({static_cast<std::size_t>(static_cast<double>(utf16Length(text)) * at), 0});
+        edited->insertText("字\n字字");
+        edited->perform(C::DeleteBackward);
+        ASSERT_TRUE(edited->resignFirstResponder());
+        auto fresh = std::make_shared<UITextView>(edited->frame());
+        fresh->setFont(edited->font());
+        fresh->setText(edited->text());
+        window().addSubview(fresh);
+        window().layoutIfNeeded();
+        fresh->setContentOffset(edited->contentOffset());
+        if (at > 0) {
+            ASSERT_GT(edited->contentOffset().y, 0) << "scrolled to the edit";
+        }
+        const auto a = driver().render(edited.get(), 1), b = driver().render(fresh.get(), 1);
+        ASSERT_TRUE(a && b);
+        int differing = 0;
+        for (int y = 0; y < a->pixelHeight(); ++y)
+            for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
+        EXPECT_EQ(0, differing);
+        edited->removeFromSuperview();
+        fresh->removeFromSuperview();
+    }
+}
+
 // The mouse: a click places the caret at the nearest boundary between characters, a drag
 // selects, a double click selects a word; selecting fills the primary selection, which the
 // middle button pastes.
