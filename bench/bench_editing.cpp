@@ -88,6 +88,7 @@ struct Editor {
         }
     }
     void typeBack() {
+        view->becomeFirstResponder();  // each side edits as the one being typed into
         view->insertText("字字");
         paint();
     }
