@@ -1,6 +1,7 @@
 // Editing a text view: one keystroke (a character typed, then Backspace, each followed by
 // painting the view) in the middle of a 10,000-character text against the same in a
-// 100-character text, in the same run; and pasting 1 MB of text into a text view and a field.
+// 100-character text, in the same run; Backspace held at the end of a 1 MB text against the same
+// at the end of a 100-character one; and pasting 1 MB of text into a text view and a field.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,15 +49,16 @@ struct Editor {
     std::shared_ptr<UITextView> view;
     CGContext* context = nullptr;
 
-    explicit Editor(std::size_t characters) {
+    // The caret at the text's end, or in its middle.
+    explicit Editor(std::string text, bool caretInTheMiddle = true) {
         window = std::make_shared<UIWindow>();
         window->makeKeyAndVisible();
         view = std::make_shared<UITextView>(CGRect{20, 100, 335, 200});
         view->setFont(UIFont::systemFontOfSize(15));
-        view->setText(chatText(characters));
+        view->setText(std::move(text));
         window->addSubview(view);
         view->becomeFirstResponder();
-        placeCaretInTheMiddle();
+        if (caretInTheMiddle) placeCaretInTheMiddle();
         UIGraphicsBeginImageContextWithOptions(view->bounds().size, true, 2);
         context = UIGraphicsGetCurrentContext();
         paint();
@@ -78,7 +80,26 @@ struct Editor {
         view->deleteBackward();
         paint();
     }
+    // Backspace held: two presses, each shown; and the characters they take typed back.
+    void backspaces() {
+        for (int i = 0; i < 2; ++i) {
+            view->deleteBackward();
+            paint();
+        }
+    }
+    void typeBack() {
+        view->becomeFirstResponder();  // each side edits as the one being typed into
+        view->insertText("字字");
+        paint();
+    }
 };
+
+// Chat-like text of `bytes` bytes, whole characters.
+std::string chatTextOfSize(std::size_t bytes) {
+    std::string text = chatText(bytes);
+    text.resize(unicode::characterBoundaryAtOrBefore(text, bytes));
+    return text;
+}
 
 void setUp() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -122,11 +143,19 @@ void BM_Editing_PasteMegabyte(benchmark::State& state, bool field) {
 
 int main(int argc, char** argv) {
     setUp();
-    static Editor longText(10'000), shortText(100);
+    static Editor longText(chatText(10'000)), shortText(chatText(100));
     benchratio::add({.name = "Editing_KeystrokeInTheMiddle",
                      .title = "a keystroke in the middle of a 10,000-character text view against a 100-character one",
                      .measured = {.run = [] { longText.keystrokes(); }},
                      .baseline = {.run = [] { shortText.keystrokes(); }},
+                     .goal = 2});
+    static Editor megabyteToTheEnd(chatTextOfSize(1 << 20), false), shortToTheEnd(chatText(100), false);
+    benchratio::add({.name = "Editing_BackspaceAtTheEnd",
+                     .title = "Backspace held at the end of a 1 MB text view against a 100-character one",
+                     .measured = {.run = [] { megabyteToTheEnd.backspaces(); }, .units = 2,
+                                  .prepare = [] { megabyteToTheEnd.typeBack(); }},
+                     .baseline = {.run = [] { shortToTheEnd.backspaces(); }, .units = 2,
+                                  .prepare = [] { shortToTheEnd.typeBack(); }},
                      .goal = 2});
     benchmark::RegisterBenchmark("Editing_PasteMegabyteIntoTextView", BM_Editing_PasteMegabyte, false)
         ->Unit(benchmark::kMillisecond)

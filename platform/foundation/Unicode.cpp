@@ -185,6 +185,20 @@ std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t at) {
     return previousCharacterBoundary(text, at);
 }
 
+std::vector<std::size_t> characterBoundaries(std::string_view text) {
+    std::vector<std::size_t> out{0};
+    Boundaries it(false, text);
+    if (it) {
+        it->first();
+        for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+            if (b > 0 && static_cast<std::size_t>(b) > out.back() && static_cast<std::size_t>(b) <= text.size())
+                out.push_back(static_cast<std::size_t>(b));
+    }
+    // Without the boundary finder (or what it left), code point by code point.
+    for (std::size_t at = out.back(); at < text.size();) out.push_back(at += codePointLength(text, at));
+    return out;
+}
+
 std::size_t nextWordEnd(std::string_view text, std::size_t at) {
     if (at >= text.size()) return text.size();
     Boundaries it(true, text);

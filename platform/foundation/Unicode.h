@@ -43,6 +43,8 @@ std::size_t nextCharacterBoundary(std::string_view text, std::size_t at);
 std::size_t previousCharacterBoundary(std::string_view text, std::size_t at);
 //   `at` itself when it lies between characters, else the boundary before it;
 std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t at);
+//   every boundary of the text in order, 0 and its end included, found in one pass;
+std::vector<std::size_t> characterBoundaries(std::string_view text);
 //   the end of the next word after `at` (spaces and punctuation skipped), and the start of the
 //   word before it, as desktop editors move by word; the text's end / start when there is none;
 std::size_t nextWordEnd(std::string_view text, std::size_t at);

@@ -120,6 +120,9 @@ std::optional<std::pair<TextCommand, bool>> editingCommand(QKeyEvent* e) {
     return std::nullopt;
 }
 
+// The keys held with a mouse event that the views hear of.
+UIKeyModifierFlags modifierFlags(const QMouseEvent* e) { return (e->modifiers() & Qt::ShiftModifier) ? UIKeyModifierShift : 0; }
+
 // The editor being typed into, when it edits as the desktop's editors do.
 TextInput* editingInput() { return dynamic_cast<TextInput*>(UIResponder::firstResponder().get()); }
 
@@ -237,7 +240,7 @@ protected:
         // made by the program itself carry no time).
         const std::optional<double> time =
             e->timestamp() ? std::optional<double>(static_cast<double>(e->timestamp()) / 1000.0) : std::nullopt;
-        w->sendTouch(UITouchPhase::Began, toScreen(e->position()), 1, time);
+        w->sendTouch(UITouchPhase::Began, toScreen(e->position()), 1, time, modifierFlags(e));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (auto w = window.lock(); w && pressed) w->sendTouch(UITouchPhase::Moved, toScreen(e->position()));
@@ -245,7 +248,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (auto w = window.lock(); w && e->button() == Qt::LeftButton && pressed) {
             pressed = false;
-            w->sendTouch(UITouchPhase::Ended, toScreen(e->position()));
+            w->sendTouch(UITouchPhase::Ended, toScreen(e->position()), 1, std::nullopt, modifierFlags(e));
         }
     }
     void wheelEvent(QWheelEvent* e) override {
@@ -654,13 +657,19 @@ void WindowHost::processEventsFor(double seconds) {
     }
 }
 
-void WindowHost::postMouseClick(CGPoint p) {
+void WindowHost::postMouseClick(CGPoint p, bool shift, std::optional<double> desktopTime) {
     const QPointF local(p.x, p.y);
     const QPointF global = m_impl->host->mapToGlobal(local);
-    QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
-                                                                    Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(m_impl->host.get(), new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                                                                    Qt::NoButton, Qt::NoModifier));
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    auto* press = new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+    auto* release = new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
+    if (desktopTime) {
+        const auto ms = static_cast<ulong>(std::llround(*desktopTime * 1000));
+        press->setTimestamp(ms);
+        release->setTimestamp(ms);
+    }
+    QCoreApplication::postEvent(m_impl->host.get(), press);
+    QCoreApplication::postEvent(m_impl->host.get(), release);
 }
 
 void WindowHost::postMouseDrag(CGPoint from, CGPoint to, int steps) {

@@ -12,6 +12,7 @@
 // goes away) the desktop loop ends, so the program can run its quit path and end.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/UIWindow.h"
@@ -100,7 +101,8 @@ public:
     // Processes pending desktop events and run-loop work for up to `seconds` of real time.
     void processEventsFor(double seconds);
     // Input sent through the desktop window's own event path (tests); points are window points.
-    void postMouseClick(CGPoint windowPoint);
+    // A click may carry Shift and the desktop's time of its press and release (seconds).
+    void postMouseClick(CGPoint windowPoint, bool shift = false, std::optional<double> desktopTime = std::nullopt);
     void postMouseDrag(CGPoint from, CGPoint to, int steps);
     void postWheel(CGPoint windowPoint, double deltaY);
     // Typed text as a key press; `inputMethod` sends it as committed input-method text instead.

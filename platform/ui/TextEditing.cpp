@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/runtime/Value.h"
+#include "platform/ui/UIEvent.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
@@ -33,6 +34,14 @@ void TextEditing::setText(std::string text) {
     m_coalesce = false;
 }
 
+void TextEditing::setKeepsHistory(bool keeps) {
+    m_keepsHistory = keeps;
+    if (keeps) return;
+    m_undo.clear();
+    m_redo.clear();
+    m_coalesce = false;
+}
+
 void TextEditing::select(std::size_t anchor, std::size_t caret) {
     // A place inside a character's bytes moves back to its start.
     const auto place = [this](std::size_t at) {
@@ -46,11 +55,25 @@ void TextEditing::select(std::size_t anchor, std::size_t caret) {
     m_coalesce = false;
 }
 
+namespace {
+// Where the code point that ends at `at` starts (`at` a boundary between code points, as read
+// from the text's start): the longest well-formed sequence ending there, else one byte.
+std::size_t codePointStartBefore(std::string_view text, std::size_t at) {
+    for (std::size_t back = std::min<std::size_t>(4, at); back > 1; --back)
+        if (utf8SequenceLength(text, at - back) == back) return at - back;
+    return at - 1;
+}
+}  // namespace
+
+// Both count from the known place, forwards or backwards, or from the text's start when that is
+// nearer, so a key near the last one (Backspace after Backspace) counts only what lies between.
 std::size_t TextEditing::unitsAt(std::size_t byte) {
     byte = std::min(byte, m_text.size());
     const std::string_view text = m_text;
-    const std::size_t units = byte >= m_markByte ? m_markUnits + utf16Length(text.substr(m_markByte, byte - m_markByte))
-                                                 : utf16Length(text.substr(0, byte));
+    std::size_t units;
+    if (byte >= m_markByte) units = m_markUnits + utf16Length(text.substr(m_markByte, byte - m_markByte));
+    else if (m_markByte - byte < byte) units = m_markUnits - utf16Length(text.substr(byte, m_markByte - byte));
+    else units = utf16Length(text.substr(0, byte));
     m_markByte = byte;
     m_markUnits = units;
     return units;
@@ -59,12 +82,22 @@ std::size_t TextEditing::unitsAt(std::size_t byte) {
 std::size_t TextEditing::byteAt(std::size_t units) {
     units = std::min(units, m_units);
     std::size_t i = 0, counted = 0;
-    if (units >= m_markUnits) i = m_markByte, counted = m_markUnits;
-    while (counted < units && i < m_text.size()) {
-        const std::size_t len = utf8SequenceLength(m_text, i);
-        if (counted + (len == 4 ? 2 : 1) > units) break;  // never between the halves of a pair
-        counted += len == 4 ? 2 : 1;
-        i += len;
+    if (units < m_markUnits && m_markUnits - units < units) {
+        i = m_markByte, counted = m_markUnits;
+        // Back to the place before a pair whose halves `units` falls between, as forwards.
+        while (counted > units && i > 0) {
+            const std::size_t start = codePointStartBefore(m_text, i);
+            counted -= i - start == 4 ? 2 : 1;
+            i = start;
+        }
+    } else {
+        if (units >= m_markUnits) i = m_markByte, counted = m_markUnits;
+        while (counted < units && i < m_text.size()) {
+            const std::size_t len = utf8SequenceLength(m_text, i);
+            if (counted + (len == 4 ? 2 : 1) > units) break;  // never between the halves of a pair
+            counted += len == 4 ? 2 : 1;
+            i += len;
+        }
     }
     m_markByte = i;
     m_markUnits = counted;
@@ -129,7 +162,8 @@ bool TextEditing::apply(std::size_t from, std::size_t to, const std::string& rep
     }
     const std::size_t insertedUnits = utf16Length(replacement);
     if (maxLength > 0 && !replacement.empty() && m_units - range.length + insertedUnits > maxLength) return false;
-    Step step{from, m_text.substr(from, to - from), replacement, m_caret, m_anchor, kind};
+    std::optional<Step> step;
+    if (recordIt && m_keepsHistory) step = Step{from, m_text.substr(from, to - from), replacement, m_caret, m_anchor, kind};
     m_text.replace(from, to - from, replacement);
     m_units = m_units - range.length + insertedUnits;
     // The text before `from` is as it was: its offset stays known.
@@ -141,7 +175,7 @@ bool TextEditing::apply(std::size_t from, std::size_t to, const std::string& rep
     } else {
         m_anchor = m_caret = from + replacement.size();
     }
-    if (recordIt) record(std::move(step));
+    if (step) record(std::move(*step));
     else if (rewritten) m_undo.clear(), m_redo.clear(), m_coalesce = false;
     if (didChange) didChange(from, to - from, replacement.size());
     return true;
@@ -437,7 +471,8 @@ bool TextInput::perform(TextCommand command, bool extend) {
         case TextCommand::Paste:
             if (const auto text = clipboardText()) pasteText(*text);
             return true;
-        case TextCommand::Undo: e.undo(); break;
+        // A secret keeps no history: undo only empties it, as the desktop's password fields do.
+        case TextCommand::Undo: secure() ? e.replace(0, e.text().size(), "", TextEditing::Kind::Other) : e.undo(); break;
         case TextCommand::Redo: e.redo(); break;
     }
     if (command == TextCommand::SelectAll || extend) fillPrimarySelection();
@@ -446,24 +481,35 @@ bool TextInput::perform(TextCommand command, bool extend) {
     return true;
 }
 
-void TextInput::pressAt(CGPoint point, double time, bool extend) {
-    const UIWindow::DoubleClick hints = UIWindow::desktopDoubleClick();
-    const bool second = m_lastPressTime >= 0 && time - m_lastPressTime < hints.interval &&
-                        std::abs(point.x - m_lastPress.x) <= hints.distance &&
-                        std::abs(point.y - m_lastPress.y) <= hints.distance;
-    // A third press starts afresh.
-    m_lastPressTime = second ? -1 : time;
-    m_lastPress = point;
+std::pair<std::size_t, std::size_t> TextInput::unitAround(std::size_t at, int clicks) {
+    // A secret's words are not to be told apart: a double click selects all of it too.
+    if (secure()) return {0, m_editing.text().size()};
+    if (clicks >= 3) {
+        // The line as the desktop's editors take it: a field's whole text, a text view's
+        // paragraph (between line breaks).
+        if (!multiline()) return {0, m_editing.text().size()};
+        return {m_editing.paragraphStart(at), m_editing.paragraphEnd(at)};
+    }
+    return m_editing.wordAround(at > 0 && at == m_editing.text().size() ? at - 1 : at);
+}
+
+void TextInput::pressAt(const UITouch& touch, const UIEvent* event) {
+    pressAt(touch.locationInView(&editorView()), touch.clickCount(),
+            event && (event->modifierFlags() & UIKeyModifierShift) != 0);
+}
+
+void TextInput::pressAt(CGPoint point, int clicks, bool extend) {
     const std::size_t at = positionAt(point);
     m_goalX.reset();
-    m_wordDrag.reset();
-    if (second) {
-        const auto word = m_editing.wordAround(at > 0 && at == m_editing.text().size() ? at - 1 : at);
-        m_editing.select(word.first, word.second);
-        m_wordDrag = word;
+    m_unitDrag.reset();
+    if (clicks >= 2) {
+        const auto unit = unitAround(at, clicks);
+        m_editing.select(unit.first, unit.second);
+        m_unitDrag = UnitDrag{unit, clicks};
         fillPrimarySelection();
     } else {
         m_editing.moveCaret(at, extend);
+        if (extend) fillPrimarySelection();
     }
     m_dragAnchor = m_editing.anchor();
     showCaretNow();
@@ -485,11 +531,12 @@ bool TextInput::pasteSelectionAt(UIWindow& window, CGPoint point) {
 
 void TextInput::dragTo(CGPoint point) {
     const std::size_t at = positionAt(point);
-    if (m_wordDrag) {
-        // After a double press the selection grows by whole words.
-        const auto word = m_editing.wordAround(at > 0 && at == m_editing.text().size() ? at - 1 : at);
-        if (at < m_wordDrag->first) m_editing.select(m_wordDrag->second, word.first);
-        else m_editing.select(m_wordDrag->first, std::max(word.second, m_wordDrag->second));
+    if (m_unitDrag) {
+        // After a double (triple) press the selection grows by whole words (lines).
+        const auto [first, last] = m_unitDrag->unit;
+        const auto unit = unitAround(at, m_unitDrag->clicks);
+        if (at < first) m_editing.select(last, unit.first);
+        else m_editing.select(first, std::max(unit.second, last));
     } else {
         m_editing.select(m_dragAnchor, at);
     }

@@ -26,6 +26,8 @@
 namespace pf {
 
 class Timer;
+class UIEvent;
+class UITouch;
 class UIView;
 class UIWindow;
 
@@ -90,6 +92,8 @@ public:
     bool redo();
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
+    // Whether changes are kept to be undone; turned off (a secret's text), what was kept goes.
+    void setKeepsHistory(bool keeps);
     // Ends the run of typing being recorded, so the next change is a step of its own.
     void endTypingRun() { m_coalesce = false; }
 
@@ -118,6 +122,7 @@ private:
     std::size_t m_markByte = 0, m_markUnits = 0;
     std::uint64_t m_generation = 0;  // counts setText
     std::vector<Step> m_undo, m_redo;
+    bool m_keepsHistory = true;
     bool m_coalesce = false;
 };
 
@@ -155,18 +160,21 @@ public:
     const std::string& markedText() const { return m_marked; }
     // The caret's rectangle in the view's coordinates (the candidate window goes there).
     virtual CGRect caretRect() = 0;
-    // A press, a drag and a release of the mouse at `point` (the view's coordinates), as the
-    // window host sends them: a press places the caret, a drag selects, a double press selects
-    // a word; Shift extends. Selecting fills the primary selection.
-    void pressAt(CGPoint point, double time, bool extend);
+    // A press and a drag of the mouse at `point` (the view's coordinates), as the window sends
+    // them: a press places the caret, Shift (`extend`) extends the selection to it instead, a
+    // drag selects; the second press of a double click (`clicks`, see UITouch::clickCount)
+    // selects a word and the third of a triple click the line (a field's whole text, a text
+    // view's paragraph), and a drag after them grows the selection by words (lines). A secure
+    // field's double click selects all of it. Selecting fills the primary selection.
+    void pressAt(CGPoint point, int clicks, bool extend);
     void dragTo(CGPoint point);
     // The middle button pressed at `point` of `window`: the editor there begins editing, its
     // caret goes to the point and the primary selection is pasted there. Answers whether an
     // editor took it.
     static bool pasteSelectionAt(UIWindow& window, CGPoint point);
     // Whether the caret shows now: it blinks (two repaints a second) while the window has the
-    // keyboard's focus, and shows steadily otherwise.
-    bool caretShown() const { return m_caretOn || !windowFocused(); }
+    // keyboard's focus, and is hidden otherwise.
+    bool caretShown() const { return m_caretOn && windowFocused(); }
     // The desktop window gained or lost the keyboard's focus.
     static void setWindowFocused(bool focused);
     static bool windowFocused();
@@ -195,6 +203,8 @@ protected:
     // caret at once.
     void editingStateChanged(bool editing);
     void showCaretNow();
+    // The press of a touch on the editor, with its clicks and Shift as the window tells them.
+    void pressAt(const UITouch& touch, const UIEvent* event);
     // Inserts typed text (a key or the input method's commit) in place of the selection.
     bool typeText(const std::string& text);
 
@@ -203,13 +213,18 @@ protected:
 
 private:
     void fillPrimarySelection();
+    // The word (clicks 2) or line (3) around `at` that a multiple click selects.
+    std::pair<std::size_t, std::size_t> unitAround(std::size_t at, int clicks);
     std::optional<CGFloat> m_goalX;  // where Up and Down keep the caret
     bool m_caretOn = true;
     std::shared_ptr<Timer> m_blink;
-    double m_lastPressTime = -1;
-    CGPoint m_lastPress;
     std::size_t m_dragAnchor = 0;
-    std::optional<std::pair<std::size_t, std::size_t>> m_wordDrag;
+    // What a double or triple click selected, which a drag after it grows from.
+    struct UnitDrag {
+        std::pair<std::size_t, std::size_t> unit;
+        int clicks = 2;
+    };
+    std::optional<UnitDrag> m_unitDrag;
 };
 
 }  // namespace pf

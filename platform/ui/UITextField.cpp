@@ -208,6 +208,9 @@ std::string clipToLength(std::string_view text, std::size_t currentLength, std::
         room -= units;
         end += n;
     }
+    // A character cut by the limit (a flag's half, an emoji without its skin tone, a letter
+    // without its accent) is left out whole.
+    if (end < text.size()) end = unicode::characterBoundaryAtOrBefore(text, end);
     return std::string(text.substr(0, end));
 }
 
@@ -298,12 +301,16 @@ UITextField::UITextField() : m_font(UIFont::systemFontOfSize(17)), m_textColor(U
         auto d = delegate.lock();
         return !d || d->textFieldShouldChangeCharacters(*this, range, replacement);
     };
-    m_editing.didChange = [this](std::size_t, std::size_t, std::size_t) { editingChanged(); };
+    m_editing.didChange = [this](std::size_t, std::size_t, std::size_t) {
+        m_bulletsKnown = false;
+        editingChanged();
+    };
 }
 UITextField::UITextField(const CGRect& frame) : UITextField() { setFrame(frame); }
 
 void UITextField::setText(std::string text) {
     m_editing.setText(std::move(text));
+    m_bulletsKnown = false;
     setNeedsDisplay();
 }
 void UITextField::setSelectedRange(NSRange range) {
@@ -345,6 +352,8 @@ void UITextView::setInputAccessoryView(std::shared_ptr<UIView> view) {
 }
 void UITextField::setSecureTextEntry(bool secure) {
     m_secure = secure;
+    m_editing.setKeepsHistory(!secure);
+    m_bulletsKnown = false;
     setNeedsDisplay();
 }
 
@@ -407,7 +416,7 @@ void UITextField::insertReturn() {
 
 void UITextField::touchesBegan(const UITouchList& touches, UIEvent* event) {
     UIControl::touchesBegan(touches, event);
-    if (!touches.empty() && isFirstResponder()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!touches.empty() && isFirstResponder()) pressAt(*touches.front(), event);
 }
 
 void UITextField::touchesMoved(const UITouchList& touches, UIEvent* event) {
@@ -421,14 +430,22 @@ void UITextField::touchesEnded(const UITouchList& touches, UIEvent* event) {
     UIControl::touchesEnded(touches, event);
     if (!wasTracking || !isTouchInside() || !(wasEditing || becomeFirstResponder())) return;
     // The click that began editing places the caret too.
-    if (!wasEditing && !touches.empty()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!wasEditing && !touches.empty()) pressAt(*touches.front(), event);
     scrollEditorIntoSight(*this);
 }
 
-std::string UITextField::displayText() const {
+const std::vector<std::size_t>& UITextField::characterBoundaries() {
+    if (!m_bulletsKnown) {
+        m_characterBoundaries = unicode::characterBoundaries(text());
+        m_bulletsKnown = true;
+    }
+    return m_characterBoundaries;
+}
+
+std::string UITextField::displayText() {
     if (!m_secure) return text();
     std::string dots;
-    for (std::size_t i = 0; i < text().size(); i += utf8SequenceLength(text(), i)) dots += "\xE2\x80\xA2";  // bullet
+    for (std::size_t i = 1; i < characterBoundaries().size(); ++i) dots += "\xE2\x80\xA2";  // bullet
     return dots;
 }
 
@@ -456,9 +473,9 @@ CGRect UITextField::textRect() const {
 
 std::size_t UITextField::shownOffset(std::size_t byte) {
     if (m_secure) {
-        std::size_t bullets = 0;
-        for (std::size_t i = 0; i < byte && i < text().size(); i += utf8SequenceLength(text(), i)) ++bullets;
-        return bullets;
+        // The bullet of the character the place is in, or that starts there.
+        const auto& b = characterBoundaries();
+        return static_cast<std::size_t>(std::upper_bound(b.begin(), b.end(), byte) - b.begin()) - 1;
     }
     const std::size_t units = m_editing.unitsAt(byte);
     return byte > m_editing.caret() ? units + utf16Length(m_marked) : units;
@@ -466,9 +483,8 @@ std::size_t UITextField::shownOffset(std::size_t byte) {
 
 std::size_t UITextField::textOffset(std::size_t shown) {
     if (m_secure) {
-        std::size_t i = 0;
-        for (; shown > 0 && i < text().size(); --shown) i += utf8SequenceLength(text(), i);
-        return i;
+        const auto& b = characterBoundaries();
+        return b[std::min(shown, b.size() - 1)];
     }
     const std::size_t caretUnits = m_editing.unitsAt(m_editing.caret());
     const std::size_t marked = utf16Length(m_marked);
@@ -657,7 +673,7 @@ std::string UITextView::acceptedText(const std::string& text) {
 
 void UITextView::touchesBegan(const UITouchList& touches, UIEvent* event) {
     UIScrollView::touchesBegan(touches, event);
-    if (!touches.empty() && isFirstResponder()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!touches.empty() && isFirstResponder()) pressAt(*touches.front(), event);
 }
 
 void UITextView::touchesMoved(const UITouchList& touches, UIEvent* event) {
@@ -665,11 +681,11 @@ void UITextView::touchesMoved(const UITouchList& touches, UIEvent* event) {
     if (!touches.empty() && isFirstResponder()) dragTo(touches.front()->locationInView(this));
 }
 
-void UITextView::touchesEnded(const UITouchList& touches, UIEvent*) {
+void UITextView::touchesEnded(const UITouchList& touches, UIEvent* event) {
     if (!editable) return;
     const bool wasEditing = isFirstResponder();
     if (!wasEditing && !becomeFirstResponder()) return;
-    if (!wasEditing && !touches.empty()) pressAt(touches.front()->locationInView(this), RunLoop::main().now(), false);
+    if (!wasEditing && !touches.empty()) pressAt(*touches.front(), event);
     scrollEditorIntoSight(*this);
 }
 
@@ -677,6 +693,7 @@ CGFloat UITextView::textWidth() const { return std::max<CGFloat>(0, bounds().wid
 
 void UITextView::rebuildParagraphs() {
     m_paragraphs.clear();
+    m_topsKnown = 0;
     paragraphsChanged(0, 0, text().size());
 }
 
@@ -690,6 +707,7 @@ void UITextView::paragraphsChanged(std::size_t from, std::size_t removed, std::s
         last = paragraphAt(from + removed);
         regionStart = m_paragraphs[first].start;
         regionEnd = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[last].start + m_paragraphs[last].length) + delta);
+        m_topsKnown = std::min(m_topsKnown, first);
         for (std::size_t i = last + 1; i < m_paragraphs.size(); ++i)
             m_paragraphs[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_paragraphs[i].start) + delta);
     }
@@ -747,14 +765,28 @@ UITextView::Paragraph& UITextView::laidOut(std::size_t index) {
     p.layout = TextLayout::make(shown, *m_font, {.maxWidth = textWidth(), .alignment = m_textAlignment});
     p.holdsMarkedText = marked;
     // An empty paragraph is one line tall.
-    p.height = std::max(p.layout->size().height, m_font->lineHeight());
+    const CGFloat height = std::max(p.layout->size().height, m_font->lineHeight());
+    if (height != p.height) m_topsKnown = std::min(m_topsKnown, index + 1);
+    p.height = height;
     return p;
 }
 
-CGFloat UITextView::paragraphTop(std::size_t index) const {
-    CGFloat y = kTextViewInsetY;
-    for (std::size_t i = 0; i < index && i < m_paragraphs.size(); ++i) y += m_paragraphs[i].height;
-    return y;
+CGFloat UITextView::paragraphTop(std::size_t index) {
+    index = std::min(index, m_paragraphs.size());
+    // The tops are summed from the last one known, kept until a height before them changes.
+    for (; m_topsKnown < m_paragraphs.size() && m_topsKnown <= index; ++m_topsKnown) {
+        const std::size_t i = m_topsKnown;
+        m_paragraphs[i].top = i == 0 ? kTextViewInsetY : m_paragraphs[i - 1].top + m_paragraphs[i - 1].height;
+    }
+    if (index < m_paragraphs.size()) return m_paragraphs[index].top;
+    return m_paragraphs.empty() ? kTextViewInsetY : m_paragraphs.back().top + m_paragraphs.back().height;
+}
+
+std::size_t UITextView::paragraphAtY(CGFloat y) {
+    paragraphTop(m_paragraphs.size());
+    const auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), y,
+                                     [](CGFloat at, const Paragraph& p) { return at < p.top; });
+    return it == m_paragraphs.begin() ? 0 : static_cast<std::size_t>(it - m_paragraphs.begin()) - 1;
 }
 
 std::size_t UITextView::offsetIn(const Paragraph& p, std::size_t byte) const {
@@ -791,12 +823,9 @@ CGRect UITextView::caretRect() {
 }
 
 std::size_t UITextView::positionAt(CGPoint point) {
-    const CGFloat y = point.y;
-    std::size_t index = 0;
-    CGFloat top = kTextViewInsetY;
-    for (; index + 1 < m_paragraphs.size() && y >= top + m_paragraphs[index].height; ++index) top += m_paragraphs[index].height;
+    const std::size_t index = paragraphAtY(point.y);
     const Paragraph& p = laidOut(index);
-    return byteIn(p, p.layout->positionAt({point.x - kTextViewInsetX, y - top}));
+    return byteIn(p, p.layout->positionAt({point.x - kTextViewInsetX, point.y - paragraphTop(index)}));
 }
 
 std::pair<std::size_t, std::size_t> UITextView::lineAround(std::size_t at) {
@@ -846,8 +875,9 @@ void UITextView::drawContent(CGContext& ctx) {
     const bool editing = isFirstResponder();
     const UIColorPtr selection = UIColor::colorWithRGBA(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.3);
     // Only the paragraphs in sight are laid out and drawn, in content coordinates.
-    CGFloat top = kTextViewInsetY;
-    for (std::size_t i = 0; i < m_paragraphs.size() && top < b.maxY(); ++i) {
+    const std::size_t firstInSight = paragraphAtY(b.y());
+    CGFloat top = paragraphTop(firstInSight);
+    for (std::size_t i = firstInSight; i < m_paragraphs.size() && top < b.maxY(); ++i) {
         if (top + m_paragraphs[i].height <= b.y()) {
             top += m_paragraphs[i].height;
             continue;

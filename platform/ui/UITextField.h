@@ -119,8 +119,8 @@ public:
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     void drawContent(CGContext& context) override;
     void layoutSubviews() override;
-    // The text as drawn (bullets for secure entry).
-    std::string displayText() const;
+    // The text as drawn (for secure entry a bullet for each character, as the caret steps).
+    std::string displayText();
     CGRect caretRect() override;
 
 protected:
@@ -143,6 +143,10 @@ private:
     std::size_t shownOffset(std::size_t byte);
     std::size_t textOffset(std::size_t shown);
     void editingChanged();
+    // Where the text's characters start and end (0 and its end included), while it stays.
+    const std::vector<std::size_t>& characterBoundaries();
+    std::vector<std::size_t> m_characterBoundaries;
+    bool m_bulletsKnown = false;
     std::string m_placeholder;
     UIFontPtr m_font;
     UIColorPtr m_textColor;
@@ -230,18 +234,23 @@ private:
         TextLayoutPtr layout;
         CGFloat height = 0;
         bool holdsMarkedText = false;
+        CGFloat top = 0;  // in the content, while it is among the tops known
     };
     void rebuildParagraphs();
     void paragraphsChanged(std::size_t from, std::size_t removed, std::size_t inserted);
     std::size_t paragraphAt(std::size_t byte) const;
     Paragraph& laidOut(std::size_t index);
-    CGFloat paragraphTop(std::size_t index) const;
+    // The top of a paragraph in the content (of none: the last one's bottom), and the paragraph
+    // at a height (the last below the text).
+    CGFloat paragraphTop(std::size_t index);
+    std::size_t paragraphAtY(CGFloat y);
     CGFloat textWidth() const;
     // UTF-16 offset in a paragraph's layout of a byte offset of the text, and back.
     std::size_t offsetIn(const Paragraph& p, std::size_t byte) const;
     std::size_t byteIn(const Paragraph& p, std::size_t offset) const;
     void updateContentSize();
     std::vector<Paragraph> m_paragraphs;
+    std::size_t m_topsKnown = 0;  // how many paragraphs from the first have their top right
     std::string m_laidMarked;
     CGFloat m_laidWidth = -1;
     UIFontPtr m_font;
@@ -254,7 +263,7 @@ private:
 // its allowed characters for the number, phone and decimal pads.
 std::string keyboardAcceptedText(UIKeyboardType type, std::string_view text);
 // `text` cut so that a text of `currentLength` characters grows to at most `maxLength`
-// (0: no limit); never splits a character.
+// (0: no limit); never splits a user-perceived character (a grapheme cluster).
 std::string clipToLength(std::string_view text, std::size_t currentLength, std::size_t maxLength);
 
 // Tab and Shift-Tab: moves editing to the next (or previous) text field or text view of the

@@ -98,20 +98,26 @@ private:
 
 UIWindow::DoubleClick UIWindow::desktopDoubleClick() { return {qt::doubleClickInterval(), qt::doubleClickDistance()}; }
 
-bool UIWindow::nearLastPress(CGPoint location, const DoubleClick& hints) const {
+bool UIWindow::near(const std::optional<Press>& press, CGPoint location, const DoubleClick& hints) const {
     const double reach = hints.distance / m_pixelsPerPoint;
-    return m_lastPress && std::abs(location.x - m_lastPress->location.x) <= reach &&
-           std::abs(location.y - m_lastPress->location.y) <= reach;
+    return press && std::abs(location.x - press->location.x) <= reach && std::abs(location.y - press->location.y) <= reach;
 }
 
-bool UIWindow::countPress(CGPoint location, double time, bool desktopClock) {
+bool UIWindow::follows(const std::optional<Press>& press, CGPoint location, double time, bool desktopClock) const {
     const DoubleClick hints = desktopDoubleClick();
-    const bool second = nearLastPress(location, hints) && m_lastPress->desktopClock == desktopClock &&
-                        time >= m_lastPress->time && time - m_lastPress->time < hints.interval;
+    return near(press, location, hints) && press->desktopClock == desktopClock && time >= press->time &&
+           time - press->time < hints.interval;
+}
+
+std::pair<int, bool> UIWindow::countPress(CGPoint location, double time, bool desktopClock) {
+    const bool second = follows(m_lastPress, location, time, desktopClock);
+    const bool third = !second && follows(m_lastDoubleClick, location, time, desktopClock);
     const bool afterPause = second && m_lastPress->startedPause;
+    const Press press{time, desktopClock, location, false};
     if (second) m_lastPress.reset();
-    else m_lastPress = Press{time, desktopClock, location, false};
-    return afterPause;
+    else m_lastPress = press;
+    m_lastDoubleClick = second ? std::optional<Press>(press) : std::nullopt;
+    return {second ? 2 : third ? 3 : 1, afterPause};
 }
 
 void UIWindow::animateIgnoringTouches(UIView* inWindow, double duration, double delay, UIViewAnimationOptions options,
@@ -235,7 +241,8 @@ void UIWindow::cancelAllTouches() {
     sendTouches(UITouchPhase::Cancelled, points);
 }
 
-void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points, std::optional<double> desktopTime) {
+void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points, std::optional<double> desktopTime,
+                           UIKeyModifierFlags modifiers) {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
     const double now = RunLoop::main().now();
     // A pause that starts while this event is handled was started by the last press (touches
@@ -248,13 +255,14 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
     } restore{m_handlingTouches, wasHandling};
     auto event = std::make_shared<UIEvent>();
     event->m_timestamp = now;
+    event->m_modifierFlags = modifiers;
 
     std::vector<std::shared_ptr<UITouch>> touches;
     if (phase == UITouchPhase::Began) {
         for (const auto& p : points) {
             if (std::any_of(m_touches.begin(), m_touches.end(), [&](auto& t) { return t->m_id == p.id; })) continue;
             // Counted even when dropped, as the desktop counts every press.
-            const bool secondAfterPause = countPress(p.location, desktopTime.value_or(now), desktopTime.has_value());
+            const auto [clicks, secondAfterPause] = countPress(p.location, desktopTime.value_or(now), desktopTime.has_value());
             if (isIgnoringTouches() || secondAfterPause) continue;
             auto t = std::make_shared<UITouch>();
             t->m_id = p.id;
@@ -265,6 +273,7 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
             const bool repeat = m_lastTapTime >= 0 && now - m_lastTapTime <= 0.35 &&
                                 std::hypot(p.location.x - m_lastTapLocation.x, p.location.y - m_lastTapLocation.y) <= 30;
             t->m_tapCount = repeat ? m_lastTapCount + 1 : 1;
+            t->m_clickCount = clicks;
             UIView* hit = hitTest(p.location, event.get());
             if (hit) {
                 t->m_view = std::static_pointer_cast<UIView>(hit->shared_from_this());
@@ -278,10 +287,12 @@ void UIWindow::sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& po
     } else {
         // A finger that strays from its press farther than the double click's distance ends the
         // double click, as the pointer does on the desktop.
-        if (phase == UITouchPhase::Moved && m_lastPress) {
+        if (phase == UITouchPhase::Moved && (m_lastPress || m_lastDoubleClick)) {
             const DoubleClick hints = desktopDoubleClick();
-            for (const auto& p : points)
-                if (!nearLastPress(p.location, hints)) m_lastPress.reset();
+            for (const auto& p : points) {
+                if (!near(m_lastPress, p.location, hints)) m_lastPress.reset();
+                if (!near(m_lastDoubleClick, p.location, hints)) m_lastDoubleClick.reset();
+            }
         }
         for (const auto& p : points)
             for (auto& t : m_touches)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/UIEvent.h"
@@ -42,11 +43,13 @@ public:
     // Cancelled lift them. Recognisers see each phase before the views. `desktopTime`: when the
     // desktop says the event happened (seconds on its own clock, as its mouse events carry it),
     // which times a press for double clicks however late it is handled; without it, a press is
-    // timed by the main run loop's clock when it is handled.
+    // timed by the main run loop's clock when it is handled. `modifiers`: the keys the desktop
+    // says were held (the event's modifierFlags).
     void sendTouches(UITouchPhase phase, const std::vector<TouchPoint>& points,
-                     std::optional<double> desktopTime = std::nullopt);
-    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1, std::optional<double> desktopTime = std::nullopt) {
-        sendTouches(phase, {{id, location}}, desktopTime);
+                     std::optional<double> desktopTime = std::nullopt, UIKeyModifierFlags modifiers = 0);
+    void sendTouch(UITouchPhase phase, CGPoint location, int id = 1, std::optional<double> desktopTime = std::nullopt,
+                   UIKeyModifierFlags modifiers = 0) {
+        sendTouches(phase, {{id, location}}, desktopTime, modifiers);
     }
     std::size_t activeTouchCount() const { return m_touches.size(); }
     // Forgets fingers that are down (tests).
@@ -59,12 +62,14 @@ public:
     // second press of a double click (see desktopDoubleClick) is dropped too when its first
     // press started such a slide (while the window handled that press, its moves or its
     // release), even once the slide is over; a slide something else started meanwhile (a reply
-    // popping a screen) drops nothing. The press after it, or one farther away or later, is a
-    // new tap.
+    // popping a screen) drops nothing. The press after it (a triple click's third), or one
+    // farther away or later, is taken.
     bool isIgnoringTouches() const { return m_ignoringTouches > 0; }
     // The desktop's double click, from its settings: a second press less than `interval`
     // seconds after the first, by the presses' own times, and at most `distance` desktop pixels
-    // from it along either axis.
+    // from it along either axis. The press after a double click starts afresh, and is the
+    // third of a triple click when it follows the second as closely. Each touch tells what its
+    // press made (UITouch::clickCount).
     struct DoubleClick {
         double interval = 0;
         double distance = 0;
@@ -121,7 +126,8 @@ private:
     // The last press as the desktop counts them for double clicks (none after a double click's
     // second press: the next one starts afresh): when it happened, on the desktop's clock or
     // else the run loop's (presses timed by different clocks make no double click), and whether
-    // handling it (the press, its moves, its release) started a touch pause.
+    // handling it (the press, its moves, its release) started a touch pause. And the second
+    // press of the last double click, which the next press may follow as a triple click's third.
     struct Press {
         double time = 0;
         bool desktopClock = false;
@@ -129,13 +135,17 @@ private:
         bool startedPause = false;
     };
     std::optional<Press> m_lastPress;
+    std::optional<Press> m_lastDoubleClick;
     // While touches are being handled: a touch pause starting now was started by the last press.
     bool m_handlingTouches = false;
     double m_pixelsPerPoint = 1;
-    // Counts a press; answers whether it is the second of a double click whose first started a pause.
-    bool countPress(CGPoint location, double time, bool desktopClock);
-    // Whether `location` lies within the double click's distance of the last press.
-    bool nearLastPress(CGPoint location, const DoubleClick& hints) const;
+    // Counts a press; answers what it made (see UITouch::clickCount) and whether it is the second
+    // of a double click whose first started a pause.
+    std::pair<int, bool> countPress(CGPoint location, double time, bool desktopClock);
+    // Whether `location` lies within the double click's distance of `press`, and whether a
+    // press there then follows it closely enough to count with it.
+    bool near(const std::optional<Press>& press, CGPoint location, const DoubleClick& hints) const;
+    bool follows(const std::optional<Press>& press, CGPoint location, double time, bool desktopClock) const;
 };
 
 using UIWindowPtr = std::shared_ptr<UIWindow>;

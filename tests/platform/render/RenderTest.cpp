@@ -21,6 +21,10 @@ namespace {
 
 class RenderTest : public test::UITest {
 protected:
+    void TearDown() override {
+        TextInput::setWindowFocused(false);
+        UITest::TearDown();
+    }
     // The colour at a point (in points) of a picture rendered at scale 1.
     static unsigned at(const UIImage& img, int x, int y) { return img.pixel(x, y); }
     static int red(unsigned argb) { return (argb >> 16) & 0xFF; }
@@ -660,6 +664,7 @@ TEST_F(RenderTest, EditingFieldShowsAFocusBorderAndACaretAfterItsText) {
         return n;
     };
     const int caretX = 10 + static_cast<int>(measureText("1380", *field->font(), 0).width);
+    TextInput::setWindowFocused(true);  // the caret shows only in a window with the focus
     auto idle = render::renderView(*root, 1);
     ASSERT_TRUE(field->becomeFirstResponder());
     auto editing = render::renderView(*root, 1);
@@ -752,6 +757,7 @@ TEST_F(RenderTest, EditingFieldShowsTheEndOfATextLongerThanItself) {
         return kCaretRight - 2 - static_cast<int>(measureText(ending, *field->font(), 0).width) + 1;
     };
     const std::string ending = "甲乙丙";
+    TextInput::setWindowFocused(true);  // the caret shows only in a window with the focus
 
     const Shown idle = draw(false, ending);
     EXPECT_TRUE(differ(*idle.picture[0], *idle.picture[1], kLeft, kLeft + kWidth / 2)) << "at rest the starts show";

@@ -86,6 +86,7 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
         const char* text;
         std::vector<Key> keys;
         const char* result;
+        bool secure = false;
     };
     const Case cases[] = {
         {"a mistyped digit put right", "",
@@ -104,9 +105,12 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
         {"Ctrl+C copies, Shift+Insert pastes", "ab", {{"Ctrl+A"}, {"Ctrl+C"}, {"End"}, {"Shift+Ins"}}, "abab|"},
         {"Ctrl+Backspace removes the word", "hello world", {{"Ctrl+Backspace"}}, "hello |"},
         {"Backspace over an emoji family", "a👨‍👩‍👧", {{"Backspace"}}, "a|"},
+        {"a secure field: Ctrl+Z empties it", "", {{nullptr, "pw"}, {"Ctrl+A"}, {"Delete"}, {"Ctrl+Z"}}, "|", true},
+        {"a secure field: no redo", "", {{nullptr, "pw"}, {"Ctrl+Z"}, {"Ctrl+Shift+Z"}, {"Ctrl+Y"}}, "|", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        field->setSecureTextEntry(c.secure);
         field->setText(c.text);
         ASSERT_TRUE(field->becomeFirstResponder());
         for (const Key& k : c.keys) {
@@ -119,6 +123,7 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
         EXPECT_EQ(c.result, marked(field->editing()));
     }
 
+    field->setSecureTextEntry(false);
     // Composing: the text shows at the caret, not yet in the field's text; the input method is
     // told where the caret is, in the window's pixels; the commit replaces the selection.
     field->setText("你好");
@@ -137,6 +142,55 @@ TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) 
     host.processEventsFor(0.05);
     EXPECT_EQ("", field->markedText());
     EXPECT_EQ("你是|", marked(field->editing()));
+    setClipboardInProcessOnly(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks through the desktop window's own mouse path: a double click counts by the presses' own
+// times as the desktop stamped them, however late they are handled, a third close to it selects
+// the whole field, and Shift+click extends the selection to the click.
+TEST(WindowHostTypingTest, ClicksCountByTheDesktopsTimesAndShiftExtendsTheSelection) {
+    test::UIHarness ui;
+    auto root = make<UIViewController>();
+    ui.setRoot(root);
+    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
+    root->view()->addSubview(field);
+    render::WindowHost host(ui.windowPtr());
+    setClipboardInProcessOnly(true);
+    // The window pixel a point past the place before character `index`.
+    const auto at = [&](std::size_t index) {
+        field->setSelectedRange({index, 0});
+        const CGRect caret = field->convertRectToView(field->caretRect(), nullptr);
+        return host.letterbox().toWindow({caret.x() + 1, caret.midY()});
+    };
+    struct Click {
+        std::size_t index;
+        double stamp;  // the desktop's time of the press
+        bool shift = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Click> clicks;  // handled together, after the last is sent
+        const char* result;
+    };
+    const Case cases[] = {
+        {"two clicks the desktop timed 2 s apart", {{8, 100}, {8, 102}}, "hello wo|rld"},
+        {"two clicks 0.1 s apart", {{8, 200}, {8, 200.1}}, "hello ^world|"},
+        {"three clicks 0.1 s apart", {{8, 300}, {8, 300.1}, {8, 300.2}}, "^hello world|"},
+        {"a click, then Shift+click", {{3, 400}, {8, 410, true}}, "hel^lo wo|rld"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setText("hello world");
+        ASSERT_TRUE(field->becomeFirstResponder());
+        for (const Click& k : c.clicks) host.postMouseClick(at(k.index), k.shift, k.stamp);
+        field->setSelectedRange({0, 0});
+        host.processEventsFor(0.05);
+        EXPECT_EQ(c.result, marked(field->editing()));
+    }
     setClipboardInProcessOnly(false);
 }
 

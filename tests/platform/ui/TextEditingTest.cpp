@@ -6,6 +6,7 @@
 // obeys the screen's rules as typed text does; the mouse places the caret and selects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ protected:
         window().addSubview(field);
         EXPECT_TRUE(field->becomeFirstResponder());
         return field;
+    }
+    // A desktop click at `p` (window points): the desktop timed its press `stamp` seconds on its
+    // own clock; the run loop handles press and release at once, as after a stall.
+    void click(CGPoint p, double stamp, bool shift = false) {
+        const UIKeyModifierFlags keys = shift ? UIKeyModifierShift : 0;
+        window().sendTouch(UITouchPhase::Began, p, 1, stamp, keys);
+        window().sendTouch(UITouchPhase::Ended, p, 1, stamp + 0.05, keys);
+    }
+    // The window point `fraction` of the way along a field's shown text, from its caret's
+    // place at the start to the one at the end.
+    CGPoint alongText(UITextField& field, double fraction) {
+        const NSRange kept = field.selectedRange();
+        field.perform(C::MoveLineStart);
+        const CGRect start = field.convertRectToView(field.caretRect(), nullptr);
+        field.perform(C::MoveLineEnd);
+        const CGRect end = field.convertRectToView(field.caretRect(), nullptr);
+        field.setSelectedRange(kept);
+        return {start.x() + (end.x() - start.x()) * fraction, start.midY()};
     }
     std::shared_ptr<UITextView> editingView(const std::string& text) {
         auto view = std::make_shared<UITextView>(CGRect{10, 200, 300, 200});
@@ -337,6 +356,270 @@ TEST_F(TextEditingTest, PastedTextObeysTheFieldsRules) {
     EXPECT_EQ("|pa55 word", marked(password->editing()));
 }
 
+// A secure field keeps nothing and tells nothing: it keeps no history of its text (undo only
+// empties it, redo does nothing, and making a field secure forgets what it kept), a double
+// click (and the drag after it) or a triple click selects all of it, so no highlight shows
+// where a word ends, and it shows a bullet for each character the caret steps over, to which
+// clicks map back.
+TEST_F(TextEditingTest, ASecureFieldKeepsNoHistoryAndTellsNoWordsNorCodePoints) {
+    // A step: a key, typed or pasted text, secure entry turned on, or `clicks` presses at
+    // `along` of the shown text (the desktop's time moving on 0.1 s a press), the last one
+    // dragged to `dragAlong` (when not negative) before it lifts.
+    struct Step {
+        enum { Key, Type, Paste, MakeSecure, Click } kind = Key;
+        C command = C::MoveLeft;
+        const char* text = nullptr;
+        int clicks = 1;
+        double along = 0, dragAlong = -1;
+    };
+    const auto key = [](C c) { return Step{Step::Key, c}; };
+    const auto typed = [](const char* t) { return Step{Step::Type, C::MoveLeft, t}; };
+    const auto pasted = [](const char* t) { return Step{Step::Paste, C::MoveLeft, t}; };
+    const auto clicks = [](int n, double along, double dragAlong = -1) {
+        return Step{Step::Click, C::MoveLeft, nullptr, n, along, dragAlong};
+    };
+    struct Row {
+        const char* what;
+        std::vector<Step> steps;
+        // The text with "|" at the caret and "^" at the selection's other end, the bullets
+        // shown, and whether anything is kept to be undone or redone.
+        const char* result;
+        bool secureAtStart = true;
+    };
+    const Row rows[] = {
+        {"typed, all selected, Delete, undone", {typed("secret1"), key(C::SelectAll), key(C::DeleteForward), key(C::Undo)},
+         "|, 0 bullets"},
+        {"typed, all selected, Backspace, undone", {typed("secret1"), key(C::SelectAll), key(C::DeleteBackward), key(C::Undo)},
+         "|, 0 bullets"},
+        {"typed, all selected, Ctrl+Backspace, undone",
+         {typed("secret1"), key(C::SelectAll), key(C::DeleteWordBackward), key(C::Undo)}, "|, 0 bullets"},
+        {"typed, Ctrl+Backspace, undone", {typed("secret1"), key(C::DeleteWordBackward), key(C::Undo)}, "|, 0 bullets"},
+        {"undo empties what is there", {typed("abc"), key(C::MoveLeft), typed("d"), key(C::Undo)}, "|, 0 bullets"},
+        {"no redo after undo", {typed("abc"), key(C::Undo), key(C::Redo)}, "|, 0 bullets"},
+        {"typed and emptied: nothing kept", {typed("pw"), key(C::DeleteBackward), key(C::DeleteBackward)}, "|, 0 bullets"},
+        {"pasted over a selection: nothing kept", {typed("old"), key(C::SelectAll), pasted("new")}, "new|, 3 bullets"},
+        {"made secure, what was kept goes", {typed("abc"), typed("d"), {Step::MakeSecure}, key(C::Redo)},
+         "abcd|, 4 bullets", false},
+        {"a double click selects all", {typed("correct horse"), clicks(2, 0.2)}, "^correct horse|, 13 bullets"},
+        {"and the drag after it keeps all", {typed("correct horse"), clicks(2, 0.2, 0.3)}, "^correct horse|, 13 bullets"},
+        {"a triple click selects all", {typed("correct horse"), clicks(3, 0.2)}, "^correct horse|, 13 bullets"},
+        {"a bullet a character", {pasted("a👍🏽🇨🇳")}, "a👍🏽🇨🇳|, 3 bullets"},
+        {"a click after the first bullet goes after the first character", {pasted("a👍🏽🇨🇳"), clicks(1, 1 / 3.0)},
+         "a|👍🏽🇨🇳, 3 bullets"},
+    };
+    double stamp = 1000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto field = editingField("");
+        field->setSecureTextEntry(row.secureAtStart);
+        stamp += 10;  // no double click with the last row's clicks
+        for (const Step& step : row.steps) {
+            switch (step.kind) {
+                case Step::Key: field->perform(step.command); break;
+                case Step::Type: field->insertText(step.text); break;
+                case Step::Paste: field->pasteText(step.text); break;
+                case Step::MakeSecure: field->setSecureTextEntry(true); break;
+                case Step::Click: {
+                    const CGPoint at = alongText(*field, step.along);
+                    for (int i = 1; i < step.clicks; ++i) click(at, stamp += 0.1);
+                    window().sendTouch(UITouchPhase::Began, at, 1, stamp += 0.1);
+                    const CGPoint end = step.dragAlong < 0 ? at : alongText(*field, step.dragAlong);
+                    if (step.dragAlong >= 0) window().sendTouch(UITouchPhase::Moved, end);
+                    window().sendTouch(UITouchPhase::Ended, end);
+                    break;
+                }
+            }
+        }
+        const std::string shown = field->displayText();
+        std::string result = marked(field->editing()) + ", " + std::to_string(utf16Length(shown)) + " bullets";
+        if (field->editing().canUndo() || field->editing().canRedo()) result += ", history kept";
+        EXPECT_EQ(row.result, result);
+        EXPECT_EQ(std::string::npos, shown.find_first_not_of("\xE2\x80\xA2")) << shown;
+        field->removeFromSuperview();
+    }
+
+    // The caret stands where the bullets say: Left from the end, one bullet back.
+    auto field = editingField("");
+    field->setSecureTextEntry(true);
+    field->pasteText("a👍🏽🇨🇳");
+    field->perform(C::MoveLeft);
+    EXPECT_NEAR(alongText(*field, 2 / 3.0).x, field->convertRectToView(field->caretRect(), nullptr).x(), 0.5);
+}
+
+// The last edges: a length limit (a screen's or the one of a paste) leaves out a character it
+// would split; one double-click rule for the window and its editors, by the presses' own
+// desktop times and the distance in window pixels; Shift+click extends the selection; a triple
+// click selects the line (a field's whole text, a text view's paragraph); the caret of a window
+// that lost the focus is hidden.
+TEST_F(TextEditingTest, LimitsClicksAndTheCaretAsOnTheDesktop) {
+    // A field showing `text` with the font the places below are measured in.
+    const auto fieldWith = [&](const std::string& text) {
+        auto field = editingField(text);
+        field->setFont(UIFont::systemFontOfSize(17));
+        return field;
+    };
+    // The window point a point past the place before character `index` of a field's text.
+    const auto atCharacter = [&](UITextField& field, std::size_t index) {
+        const NSRange kept = field.selectedRange();
+        field.setSelectedRange({index, 0});
+        const CGRect caret = field.convertRectToView(field.caretRect(), nullptr);
+        field.setSelectedRange(kept);
+        return CGPoint{caret.x() + 1, caret.midY()};
+    };
+    double stamp = 2000;
+    struct Row {
+        const char* what;
+        std::function<std::string()> run;  // what it leaves, as `marked` shows it
+        const char* result;
+    };
+    const Row rows[] = {
+        {"a flag at the cap of one paste",
+         [&] {
+             auto field = fieldWith("");
+             field->pasteText(std::string(32765, 'a') + "🇨🇳");
+             return std::to_string(utf16Length(field->text())) + " units, ends " + field->text().substr(32760);
+         },
+         "32765 units, ends aaaaa"},
+        {"an emoji and its tone at a limit of 4",
+         [&] {
+             auto field = fieldWith("");
+             field->maxLength = 4;
+             field->pasteText("ab👍🏽");
+             return marked(field->editing());
+         },
+         "ab|"},
+        {"a letter and its combining accent typed at a limit of 3",
+         [&] {
+             auto field = fieldWith("ab");
+             field->maxLength = 3;
+             field->insertText("e\u0301");
+             return marked(field->editing());
+         },
+         "ab|"},
+        {"a text view's limit",
+         [&] {
+             auto view = editingView("");
+             view->maxLength = 3;
+             view->insertText("x🇨🇳");
+             return marked(view->editing());
+         },
+         "x|"},
+        {"two presses the desktop timed 2 s apart, handled together",
+         [&] {
+             auto field = fieldWith("hello world");
+             const CGPoint at = atCharacter(*field, 8);
+             click(at, stamp += 10);
+             click(at, stamp += 2);
+             return marked(field->editing());
+         },
+         "hello wo|rld"},
+        {"two presses within the interval by the desktop's times, handled 2 s apart",
+         [&] {
+             auto field = fieldWith("hello world");
+             const CGPoint at = atCharacter(*field, 8);
+             click(at, stamp += 10);
+             advance(2);
+             click(at, stamp += 0.1);
+             return marked(field->editing());
+         },
+         "hello ^world|"},
+        {"presses farther apart than the distance in pixels of a window scaled twice",
+         [&] {
+             auto field = fieldWith("hello world");
+             window().setDesktopScale(2);
+             const CGPoint at = atCharacter(*field, 8);
+             const double apart = UIWindow::desktopDoubleClick().distance / 2 + 1;
+             click(at, stamp += 10);
+             click({at.x + apart, at.y}, stamp += 0.1);
+             window().setDesktopScale(1);
+             return std::string(field->editing().hasSelection() ? "a word selected" : "a caret");
+         },
+         "a caret"},
+        {"Shift+click extends the selection to the click",
+         [&] {
+             auto field = fieldWith("hello world");
+             click(atCharacter(*field, 3), stamp += 10);
+             click(atCharacter(*field, 8), stamp += 10, true);
+             return marked(field->editing());
+         },
+         "hel^lo wo|rld"},
+        {"Shift+click back past the anchor",
+         [&] {
+             auto field = fieldWith("hello world");
+             click(atCharacter(*field, 8), stamp += 10);
+             click(atCharacter(*field, 3), stamp += 10, true);
+             return marked(field->editing());
+         },
+         "hel|lo wo^rld"},
+        {"a triple click selects a field's whole text",
+         [&] {
+             auto field = fieldWith("hello world");
+             const CGPoint at = atCharacter(*field, 8);
+             for (int i = 0; i < 3; ++i) click(at, stamp += 0.1);
+             return marked(field->editing());
+         },
+         "^hello world|"},
+        {"a triple click selects a text view's paragraph",
+         [&] {
+             auto view = editingView("line one\nline two\nline three");
+             view->perform(C::MoveDocumentStart);
+             view->perform(C::MoveDown);
+             view->perform(C::MoveRight);
+             const CGRect caret = view->convertRectToView(view->caretRect(), nullptr);
+             for (int i = 0; i < 3; ++i) click({caret.x() + 1, caret.midY()}, stamp += 0.1);
+             return marked(view->editing());
+         },
+         "line one\n^line two|\nline three"},
+        {"the caret of a window that lost the focus",
+         [&] {
+             auto field = fieldWith("abc");
+             TextInput::setWindowFocused(true);
+             TextInput::setWindowFocused(false);
+             return std::string(field->caretShown() ? "shown" : "hidden");
+         },
+         "hidden"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.result, row.run());
+        for (const auto& sub : window().subviews()) sub->removeFromSuperview();
+    }
+}
+
+// A text view keeps its paragraphs' places between edits, so a key costs the same at the end of
+// a long text as in a short one: edited at its start, in its middle or at its end (a paragraph
+// added and a character taken back), it draws what a text view given the same text afresh and
+// scrolled alike draws.
+TEST_F(TextEditingTest, ALongTextViewEditedAnywhereDrawsAsOneGivenItsTextAfresh) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " 今天的任务完成了吗？我刚提交了截图，等审核。\n";
+    for (const double at : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(at);
+        auto edited = editingView(text);
+        edited->setSelectedRange({static_cast<std::size_t>(static_cast<double>(utf16Length(text)) * at), 0});
+        edited->insertText("字\n字字");
+        edited->perform(C::DeleteBackward);
+        ASSERT_TRUE(edited->resignFirstResponder());
+        auto fresh = std::make_shared<UITextView>(edited->frame());
+        fresh->setFont(edited->font());
+        fresh->setText(edited->text());
+        window().addSubview(fresh);
+        window().layoutIfNeeded();
+        fresh->setContentOffset(edited->contentOffset());
+        if (at > 0) {
+            ASSERT_GT(edited->contentOffset().y, 0) << "scrolled to the edit";
+        }
+        const auto a = driver().render(edited.get(), 1), b = driver().render(fresh.get(), 1);
+        ASSERT_TRUE(a && b);
+        int differing = 0;
+        for (int y = 0; y < a->pixelHeight(); ++y)
+            for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
+        EXPECT_EQ(0, differing);
+        edited->removeFromSuperview();
+        fresh->removeFromSuperview();
+    }
+}
+
 // The mouse: a click places the caret at the nearest boundary between characters, a drag
 // selects, a double click selects a word; selecting fills the primary selection, which the
 // middle button pastes.
@@ -406,13 +689,15 @@ TEST_F(TextEditingTest, ALongTextScrollsToKeepTheCaretInSight) {
 }
 
 // The caret blinks only while the window has the keyboard's focus: a timer turns it off and on
-// every half second and marks the editor for drawing, nothing more; a key shows it at once; out
-// of focus, or once editing ends, it stands still and nothing is drawn again for it.
+// every half second and marks the editor for drawing, nothing more; a key shows it at once. Out
+// of focus it is hidden, a key shows it no more, and nothing is drawn again for it until the
+// window has the focus again, which shows it at once; once editing ends, nothing blinks.
 TEST_F(TextEditingTest, TheCaretBlinksOnlyWhileTheWindowHasFocus) {
     auto field = editingField("abc");
     advance(2);
-    EXPECT_TRUE(field->caretShown()) << "a window without focus: a steady caret";
+    EXPECT_FALSE(field->caretShown()) << "a window without focus: no caret";
     TextInput::setWindowFocused(true);
+    EXPECT_TRUE(field->caretShown()) << "shown as the focus comes";
     auto drawn = UIView::displayGeneration();
     advance(0.5);
     EXPECT_FALSE(field->caretShown());
@@ -424,11 +709,15 @@ TEST_F(TextEditingTest, TheCaretBlinksOnlyWhileTheWindowHasFocus) {
     EXPECT_TRUE(field->caretShown()) << "a key shows the caret";
     advance(0.4);
     EXPECT_TRUE(field->caretShown()) << "for a whole half second";
+    drawn = UIView::displayGeneration();
     TextInput::setWindowFocused(false);
-    EXPECT_TRUE(field->caretShown());
+    EXPECT_FALSE(field->caretShown());
+    EXPECT_GT(UIView::displayGeneration(), drawn) << "drawn once without it";
     drawn = UIView::displayGeneration();
     advance(3);
     EXPECT_EQ(drawn, UIView::displayGeneration()) << "nothing blinks out of focus";
+    field->perform(C::MoveLeft);
+    EXPECT_FALSE(field->caretShown()) << "a key out of focus shows no caret";
     TextInput::setWindowFocused(true);
     field->resignFirstResponder();
     drawn = UIView::displayGeneration();

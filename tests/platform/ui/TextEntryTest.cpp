@@ -1,6 +1,7 @@
 // What a keyboard can type into a field: the pads' characters only, nothing past a length
-// limit (counted in UTF-16 units, never splitting a character), for fields and text views; what
-// Backspace takes from them; and where an allowed change goes when the delegate changed the text.
+// limit (counted in UTF-16 units, never splitting a user-perceived character), for fields and
+// text views; what Backspace takes from them; and where an allowed change goes when the
+// delegate changed the text.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -29,7 +30,10 @@ TEST(TextEntryRules, PadsTypeTheirCharactersOnlyAndLimitsNeverSplitACharacter) {
         const char* kept;
     };
     for (const Limit& l : {Limit{"abcdef", 0, 0, "abcdef"}, Limit{"abcdef", 2, 4, "ab"}, Limit{"abc", 4, 4, ""},
-                           Limit{"中文字", 1, 3, "中文"}, Limit{"a😀", 1, 4, "a😀"}, Limit{"a😀", 2, 4, "a"}}) {
+                           Limit{"中文字", 1, 3, "中文"}, Limit{"a😀", 1, 4, "a😀"}, Limit{"a😀", 2, 4, "a"},
+                           // A grapheme cluster the limit would split is left out whole.
+                           Limit{"🇨🇳", 0, 3, ""}, Limit{"ab👍🏽", 0, 4, "ab"}, Limit{"abe\u0301", 0, 3, "ab"},
+                           Limit{"x👨‍👩‍👧y", 1, 6, "x"}}) {
         SCOPED_TRACE(l.typed);
         EXPECT_EQ(l.kept, clipToLength(l.typed, l.current, l.max));
     }
