@@ -25,22 +25,12 @@ void UICollectionViewCell::setHighlighted(bool highlighted) {
     setNeedsLayout();
 }
 
-namespace {
-// A view a container puts in at its next layout: the one it replaces leaves at once.
-void replaceLaidOutView(UIView& container, std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view) {
-    if (view == slot) return;
-    if (slot && slot->superview() == &container) slot->removeFromSuperview();
-    slot = std::move(view);
-    container.setNeedsLayout();
-}
-}  // namespace
-
 void UICollectionViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
-    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+    replaceLaidOutView(m_backgroundView, std::move(view));
 }
 
 void UICollectionViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
-    replaceLaidOutView(*this, m_selectedBackgroundView, std::move(view));
+    replaceLaidOutView(m_selectedBackgroundView, std::move(view));
 }
 
 void UICollectionViewCell::layoutSubviews() {
@@ -177,7 +167,7 @@ UICollectionView::~UICollectionView() {
 }
 
 void UICollectionView::setBackgroundView(std::shared_ptr<UIView> view) {
-    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+    replaceLaidOutView(m_backgroundView, std::move(view));
 }
 
 void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout) {

@@ -13,16 +13,6 @@ void UITableView::declareClass(ClassBuilder<UITableView>& c) {
                [](UITableView& t, const Value& v) { t.rowHeight = v.doubleValue(); });
 }
 
-namespace {
-// A view a container puts in at its next layout: the one it replaces leaves at once.
-void replaceLaidOutView(UIView& container, std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view) {
-    if (view == slot) return;
-    if (slot && slot->superview() == &container) slot->removeFromSuperview();
-    slot = std::move(view);
-    container.setNeedsLayout();
-}
-}  // namespace
-
 // ----- cell -----
 
 UITableViewCell::UITableViewCell() : UITableViewCell(UITableViewCellStyle::Default, "") {}
@@ -92,7 +82,7 @@ void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {
 }
 
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
-    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+    replaceLaidOutView(m_backgroundView, std::move(view));
 }
 
 void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
@@ -211,7 +201,7 @@ void UITableView::setSeparatorColor(UIColorPtr color) {
 }
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
-    replaceLaidOutView(*this, m_backgroundView, std::move(view));
+    replaceLaidOutView(m_backgroundView, std::move(view));
 }
 
 UITableView::~UITableView() {

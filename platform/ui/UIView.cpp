@@ -508,6 +508,13 @@ void UIView::setNeedsLayout() {
     markDirty(false);
 }
 
+void UIView::replaceLaidOutView(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view) {
+    if (view == slot) return;
+    if (slot && slot->superview() == this) slot->removeFromSuperview();
+    slot = std::move(view);
+    setNeedsLayout();
+}
+
 void UIView::layoutPass() {
     if (!m_subtreeNeedsLayout) return;
     m_subtreeNeedsLayout = false;

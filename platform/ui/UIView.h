@@ -313,6 +313,9 @@ private:
     CGRect m_markedOverhang;  // drawingOverhang when the view was last marked (bounds coordinates)
 
 protected:
+    // A view this one puts in at its next layout (a background view) takes `slot`'s place: the
+    // one it replaces leaves at once.
+    void replaceLaidOutView(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view);
     // Subclasses that are windows set themselves as the window of their tree.
     void becomeRootWindow(UIWindow* window);
     // A window going away: views that outlive it must not keep pointing at it.
