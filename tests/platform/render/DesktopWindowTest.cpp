@@ -32,6 +32,7 @@
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/UITextField.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/CardList.h"
 #include "tests/support/HarnessApp.h"
 #include "tests/support/KeptEnvironment.h"
 #include "tests/support/TestSandbox.h"
@@ -605,23 +606,7 @@ TEST(DesktopWindowTest, AtAFractionalScaleTheUpdatedWindowEqualsAWholePaintOfIts
     auto root = make<UIViewController>();
     ui.setRoot(root);
     root->view()->setBackgroundColor(UIColor::colorWithRGBA(0.95, 0.95, 0.97, 1));
-    auto list = std::make_shared<UIScrollView>(CGRect{0, 214, 375, 453});
-    list->setContentSize({375, 40 * 90.0});
-    for (int i = 0; i < 40; ++i) {
-        auto card = std::make_shared<UIView>(CGRect{12, 8 + 90.0 * i, 351, 80});
-        card->setBackgroundColor(UIColor::whiteColor());
-        card->layer()->setCornerRadius(8);
-        auto reward = std::make_shared<UILabel>(CGRect{12, 10, 200, 24});
-        reward->setText("奖励" + std::to_string(100 + 10 * i) + "金币");
-        card->addSubview(reward);
-        auto button = UIButton::buttonWithType(UIButtonType::Custom);
-        button->setFrame({251, 40, 88, 30});
-        button->setTitle("做任务");
-        button->setBackgroundColor(UIColor::colorWithRGBA(1, 0.5, 0.1, 1));
-        button->layer()->setCornerRadius(15);
-        card->addSubview(button);
-        list->addSubview(card);
-    }
+    auto list = test::makeCardList({0, 214, 375, 453}).list;
     root->view()->addSubview(list);
     render::WindowHost host(ui.windowPtr());
     host.resize(514, 1100);

@@ -19,6 +19,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
+#include "tests/support/CardList.h"
 #include "tests/support/HarnessApp.h"
 #include "tests/support/KeptPicture.h"
 
@@ -264,26 +265,10 @@ protected:
             carousel->addSubview(page);
         }
         screen->view()->addSubview(carousel);
-        list = std::make_shared<UIScrollView>(CGRect{0, 214, 375, 453});
-        list->setContentSize({375, 40 * 90.0});
-        for (int i = 0; i < 40; ++i) {
-            auto card = std::make_shared<UIView>(CGRect{12, 8 + 90.0 * i, 351, 80});
-            card->setBackgroundColor(UIColor::whiteColor());
-            card->layer()->setCornerRadius(8);
-            auto reward = std::make_shared<UILabel>(CGRect{12, 10, 200, 24});
-            reward->setText("奖励" + std::to_string(100 + 10 * i) + "金币");
-            reward->setFont(UIFont::systemFontOfSize(15));
-            card->addSubview(reward);
-            rewards.push_back(reward);
-            auto button = UIButton::buttonWithType(UIButtonType::Custom);
-            button->setFrame({251, 40, 88, 30});
-            button->setTitle("做任务");
-            button->setBackgroundColor(UIColor::colorWithRGBA(1, 0.5, 0.1, 1));
-            button->layer()->setCornerRadius(15);
-            card->addSubview(button);
-            buttons.push_back(button);
-            list->addSubview(card);
-        }
+        auto cards = test::makeCardList({0, 214, 375, 453});
+        list = cards.list;
+        rewards = cards.rewards;
+        buttons = cards.buttons;
         screen->view()->addSubview(list);
         nav = make<UINavigationController>(screen);
         ui().setRoot(nav);
