@@ -146,7 +146,15 @@ TEST_F(RepaintIntegrityTest, MainFlowsLeaveNoStalePixels) {
 // app's scrolling, a fling, the banner turning and a push, in desktop windows where the screen
 // is scaled by a fraction, between margins above and below or at the sides, at a device scale
 // of one and of 1.25.
-TEST_F(RepaintIntegrityTest, TheWindowEqualsAWholePaintOfItsPictureAtAnySize) {
+// A window of another shape than the phone's, and its device scale.
+struct WindowShape {
+    pf::CGSize size;
+    double ratio;
+};
+
+class WindowAtAnySizeTest : public RepaintIntegrityTest, public ::testing::WithParamInterface<WindowShape> {};
+
+TEST_P(WindowAtAnySizeTest, TheWindowEqualsAWholePaintOfItsPicture) {
     auto tab = [this](int i) { return [this, i] { tapTab(i); settle(); }; };
     const std::vector<Step> steps = {
         {"the home tab's banner turns", [&] { advance(4); settle(); }},
@@ -162,20 +170,24 @@ TEST_F(RepaintIntegrityTest, TheWindowEqualsAWholePaintOfItsPictureAtAnySize) {
         {"back home", tab(0)},
     };
     settle(7);  // the launch advertisement counts down and goes
-    const struct Window {
-        pf::CGSize size;
-        double ratio;
-    } windows[] = {{{514, 1100}, 1}, {{600, 1200}, 1}, {{600, 1200}, 1.25}, {{800, 700}, 1}, {{700, 500}, 1.25}};
-    for (const Window& w : windows) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(w.size.width)) + " x " + std::to_string(static_cast<int>(w.size.height)) +
-                     " at a device scale of " + std::to_string(w.ratio));
-        kept = std::make_unique<pf::test::KeptPicture>(window(), w.size, w.ratio);
-        for (const Step& s : steps) {
-            s.act();
-            check(s.what);
-        }
+    kept = std::make_unique<pf::test::KeptPicture>(window(), GetParam().size, GetParam().ratio);
+    for (const Step& s : steps) {
+        s.act();
+        check(s.what);
     }
 }
+
+// Margins above and below at fractional scales (one at a device scale of 1.25), and at the sides.
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowAtAnySizeTest,
+                         ::testing::Values(WindowShape{{514, 1100}, 1}, WindowShape{{600, 1200}, 1},
+                                           WindowShape{{600, 1200}, 1.25}, WindowShape{{800, 700}, 1},
+                                           WindowShape{{700, 500}, 1.25}),
+                         [](const ::testing::TestParamInfo<WindowShape>& info) {
+                             const WindowShape& w = info.param;
+                             return std::to_string(static_cast<int>(w.size.width)) + "x" +
+                                    std::to_string(static_cast<int>(w.size.height)) + "at" +
+                                    std::to_string(static_cast<int>(w.ratio * 100));
+                         });
 
 }  // namespace
 }  // namespace apptest

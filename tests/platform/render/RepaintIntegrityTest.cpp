@@ -240,12 +240,19 @@ TEST_F(RepaintIntegrityTest, ContentPastItsBoundsLeavesNoStalePixels) {
     }
 }
 
+// A window of some shape, and its device scale.
+struct WindowShape {
+    const char* what;
+    CGSize size;
+    double ratio;
+};
+
 // The window shows exactly what a whole paint of its picture shows after every frame, whatever
 // its size and device scale: where the screen is scaled by a fraction, with margins above and
 // below or at the sides, the parts of the window a frame updates meet the parts of the picture
 // it painted again, pixel for pixel, through scrolling, a fling, a list's texts and buttons
 // changing, a carousel turning and a push.
-class WindowRepaintTest : public test::UITest {
+class WindowRepaintTest : public test::UITest, public ::testing::WithParamInterface<WindowShape> {
 protected:
     // A list of cards under a carousel of coloured pages, in a navigation controller.
     void SetUp() override {
@@ -286,7 +293,7 @@ protected:
     std::unique_ptr<test::KeptPicture> kept;
 };
 
-TEST_F(WindowRepaintTest, TheWindowEqualsAWholePaintOfItsPictureAfterEveryFrameAtAnySize) {
+TEST_P(WindowRepaintTest, TheWindowEqualsAWholePaintOfItsPictureAfterEveryFrame) {
     const Step steps[] = {
         {"the list dragged up", [&] { driver().drag({187, 600}, {187, 300}, 0.4); advance(0.5); }},
         {"the wheel turned", [&] { driver().wheel({187, 500}, {0, 130}); advance(0.2); }},
@@ -306,33 +313,30 @@ TEST_F(WindowRepaintTest, TheWindowEqualsAWholePaintOfItsPictureAfterEveryFrameA
          }},
         {"and popped", [&] { nav->popViewControllerAnimated(true); advance(0.6); }},
     };
-    const struct Window {
-        const char* what;
-        CGSize size;
-        double ratio;
-    } windows[] = {
-        {"the phone's size", {375, 667}, 1},
-        {"margins above and below, scaled by a fraction", {514, 1100}, 1},
-        {"margins above and below, another fraction", {600, 1200}, 1},
-        {"margins above and below at a device scale of 1.25", {600, 1200}, 1.25},
-        {"margins at the sides, scaled by a fraction", {800, 700}, 1},
-        {"margins at the sides, the picture's last column mostly margin", {800, 701}, 1},
-        {"margins at the sides at a device scale of 1.5", {700, 500}, 1.5},
-        {"the phone's size at a device scale of 1.25", {375, 667}, 1.25},
-    };
-    for (const Window& w : windows) {
-        SCOPED_TRACE(std::string(w.what) + ": " + std::to_string(static_cast<int>(w.size.width)) + " x " +
-                     std::to_string(static_cast<int>(w.size.height)) + " at " + std::to_string(w.ratio));
-        kept = std::make_unique<test::KeptPicture>(window(), w.size, w.ratio);
-        for (const Step& s : steps) {
-            s.act();
-            kept->expectNoStalePixels(s.what);
-        }
-        list->setContentOffset({0, 0});
-        carousel->setContentOffset({0, 0});
-        for (std::size_t i = 0; i < rewards.size(); ++i) rewards[i]->setText("奖励" + std::to_string(100 + 10 * i) + "金币");
-        advance(0.1);
+    const WindowShape& w = GetParam();
+    SCOPED_TRACE(std::string(w.what) + ": " + std::to_string(static_cast<int>(w.size.width)) + " x " +
+                 std::to_string(static_cast<int>(w.size.height)) + " at " + std::to_string(w.ratio));
+    kept = std::make_unique<test::KeptPicture>(window(), w.size, w.ratio);
+    for (const Step& s : steps) {
+        s.act();
+        kept->expectNoStalePixels(s.what);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, WindowRepaintTest,
+    ::testing::Values(WindowShape{"the phone's size", {375, 667}, 1},
+                      WindowShape{"margins above and below, scaled by a fraction", {514, 1100}, 1},
+                      WindowShape{"margins above and below, another fraction", {600, 1200}, 1},
+                      WindowShape{"margins above and below at a device scale of 1.25", {600, 1200}, 1.25},
+                      WindowShape{"margins at the sides, scaled by a fraction", {800, 700}, 1},
+                      WindowShape{"margins at the sides, the picture's last column mostly margin", {800, 701}, 1},
+                      WindowShape{"margins at the sides at a device scale of 1.5", {700, 500}, 1.5},
+                      WindowShape{"the phone's size at a device scale of 1.25", {375, 667}, 1.25}),
+    [](const ::testing::TestParamInfo<WindowShape>& info) {
+        const WindowShape& w = info.param;
+        return std::to_string(static_cast<int>(w.size.width)) + "x" + std::to_string(static_cast<int>(w.size.height)) +
+               "at" + std::to_string(static_cast<int>(w.ratio * 100));
+    });
 
 }  // namespace
