@@ -15,12 +15,18 @@ using namespace pf;
 
 namespace {
 
-TEST(WindowHostTypingTest, KeysTypeTheirTextAsTypedAndControlCharactersNothing) {
-    test::UIHarness ui;
+// A field on the screen of the harness's window, for the window host made after it.
+std::shared_ptr<UITextField> fieldOnScreen(test::UIHarness& ui) {
     auto root = make<UIViewController>();
     ui.setRoot(root);
     auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
     root->view()->addSubview(field);
+    return field;
+}
+
+TEST(WindowHostTypingTest, KeysTypeTheirTextAsTypedAndControlCharactersNothing) {
+    test::UIHarness ui;
+    auto field = fieldOnScreen(ui);
     render::WindowHost host(ui.windowPtr());
 
     struct Case {
@@ -70,10 +76,7 @@ std::string marked(const TextEditing& e) {
 // tells the input method the caret is.
 TEST(WindowHostTypingTest, TheDesktopsEditingKeysAndTheInputMethodEditTheField) {
     test::UIHarness ui;
-    auto root = make<UIViewController>();
-    ui.setRoot(root);
-    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
-    root->view()->addSubview(field);
+    auto field = fieldOnScreen(ui);
     render::WindowHost host(ui.windowPtr());
     setClipboardInProcessOnly(true);
 
@@ -154,10 +157,7 @@ namespace {
 // the whole field, and Shift+click extends the selection to the click.
 TEST(WindowHostTypingTest, ClicksCountByTheDesktopsTimesAndShiftExtendsTheSelection) {
     test::UIHarness ui;
-    auto root = make<UIViewController>();
-    ui.setRoot(root);
-    auto field = std::make_shared<UITextField>(CGRect{20, 100, 300, 40});
-    root->view()->addSubview(field);
+    auto field = fieldOnScreen(ui);
     render::WindowHost host(ui.windowPtr());
     setClipboardInProcessOnly(true);
     // The window pixel a point past the place before character `index`.
