@@ -23,6 +23,21 @@ void ScreenPicture::setWindow(CGSize window, double devicePixelRatio, CGSize scr
                       static_cast<int>(std::lround(m_placement.origin.y * m_ratio)));
 }
 
+CGPoint ScreenPicture::screenPointAt(CGPoint windowPoint) const {
+    const double scale = pictureScale();
+    if (!(scale > 0)) return m_placement.toScreen(windowPoint);
+    // The picture's pixel under the point (the desktop's window pixels are device pixels
+    // divided by the ratio, a hair off once multiplied back).
+    const auto pixel = [&](double window, int origin) { return std::floor(window * m_ratio + 1e-6) - origin; };
+    // The painter fills a pixel whose centre lies exactly on a shape's left or top edge outside
+    // it and one on its right or bottom edge inside (it rounds an edge half up); a view holds
+    // its left and top edges and not the others. A centre taken a hair up and to the left of
+    // the true one lands on the same side as the paint.
+    constexpr double kBeforeTheCentre = 0.5 - 1e-6;
+    return {(pixel(windowPoint.x, m_origin.x()) + kBeforeTheCentre) / scale,
+            (pixel(windowPoint.y, m_origin.y()) + kBeforeTheCentre) / scale};
+}
+
 QRect ScreenPicture::mark(const CGRect& dirty) {
     const QRect pixels = dirtyPixels(dirty, pictureScale()) & QRect(QPoint(), pictureSize());
     m_stale += pixels;

@@ -24,6 +24,10 @@ public:
     const Letterbox& placement() const { return m_placement; }
     // The picture's pixels per point: one of its pixels to one device pixel of the window.
     double pictureScale() const { return m_placement.scale * m_ratio; }
+    // The screen point a press at `windowPoint` (window pixels, as the desktop reports it: the
+    // corner of the device pixel pressed) touches: the centre of that device pixel, where the
+    // picture samples what it shows there. Outside the screen in a margin.
+    CGPoint screenPointAt(CGPoint windowPoint) const;
 
     // Everything changed: the whole picture is painted again before it is shown next.
     void markWhole() { m_pictureStale = true; }

@@ -204,7 +204,18 @@ public:
         return letterboxFor({static_cast<CGFloat>(width()), static_cast<CGFloat>(height())}, w->bounds().size,
                             devicePixelRatio());
     }
-    CGPoint toScreen(const QPointF& p) const { return placement().toScreen({p.x(), p.y()}); }
+    // The screen point a press at `p` touches: the centre of the device pixel it falls in, which
+    // is what the picture shows there (a corner would lie a fraction of a point off at a
+    // fractional scale, across a button's edge).
+    CGPoint toScreen(const QPointF& p) {
+        fitPicture();
+        return kept.screenPointAt({p.x(), p.y()});
+    }
+    // Whether a press at `p` lands on the screen rather than in a margin.
+    bool onScreen(const QPointF& p) {
+        auto w = window.lock();
+        return w && CGRect{{}, w->bounds().size}.contains(toScreen(p));
+    }
 
 protected:
     // The picture follows the window's size and resolution as they are now.
@@ -224,15 +235,14 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         auto w = window.lock();
-        if (w && e->button() == Qt::MiddleButton &&
-            placement().containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) {
+        if (w && e->button() == Qt::MiddleButton && onScreen(e->position())) {
             // Linux pastes the primary selection where the middle button is pressed.
             TextInput::pasteSelectionAt(*w, toScreen(e->position()));
             return;
         }
         if (!w || e->button() != Qt::LeftButton) return;
         // A press in a margin touches nothing.
-        if (!placement().containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
+        if (!onScreen(e->position())) return;
         pressed = true;
         // The desktop measures a double click's distance in its own pixels.
         w->setDesktopScale(placement().scale);
@@ -255,7 +265,7 @@ protected:
         auto w = window.lock();
         if (!w) return;
         const Letterbox lb = placement();
-        if (!lb.containsWindowPoint({e->position().x(), e->position().y()}, w->bounds().size)) return;
+        if (!onScreen(e->position())) return;
         // Touchpads report pixels (the content follows the fingers); wheels report notches.
         const bool pixels = !e->pixelDelta().isNull();
         const double dx = pixels ? e->pixelDelta().x() / lb.scale : e->angleDelta().x() / 120.0 * kPointsPerWheelNotch;
