@@ -24,11 +24,11 @@ std::size_t characterCount(std::string_view text) { return pf::utf16Length(text)
 void styleField(pf::UITextField& field) {
     field.layer()->setBorderWidth(1);
     field.layer()->setBorderColor(vk::colorFromHex(0xDEDCDF));
-    if (!field.leftView) {
+    if (!field.leftView()) {
         // Inner padding so the text does not touch the border.
         auto pad = pf::make<pf::UIView>(pf::CGRect{0, 0, 12, field.bounds().height()});
         pad->setUserInteractionEnabled(false);
-        field.leftView = pad;
+        field.setLeftView(pad);
     }
     if (!field.backgroundColor()) field.setBackgroundColor(pf::UIColor::whiteColor());
 }

@@ -67,7 +67,7 @@ void SendMessageVC::viewDidLoad() {
                                                         });
     if (auto field = sendConent.lock()) {
         field->setDelegate(me);
-        field->leftView = pf::make<pf::UIView>(pf::CGRect{0, 0, kTextInset, 0});
+        field->setLeftView(pf::make<pf::UIView>(pf::CGRect{0, 0, kTextInset, 0}));
     }
     requestList();
 }

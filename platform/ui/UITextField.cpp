@@ -340,6 +340,16 @@ void UITextField::setBorderStyle(UITextBorderStyle style) {
     m_borderStyle = style;
     setNeedsDisplay();
 }
+void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    if (view == m_leftView) return;
+    replaceLaidOutView(m_leftView, std::move(view));
+    setNeedsDisplay();  // the text moves to make room
+}
+void UITextField::setRightView(std::shared_ptr<UIView> view) {
+    if (view == m_rightView) return;
+    replaceLaidOutView(m_rightView, std::move(view));
+    setNeedsDisplay();
+}
 void UITextField::setInputAccessoryView(std::shared_ptr<UIView> view) {
     if (isFirstResponder()) hideAccessory(m_accessory);
     m_accessory = std::move(view);
@@ -451,22 +461,22 @@ std::string UITextField::displayText() {
 
 void UITextField::layoutSubviews() {
     const CGRect b = bounds();
-    if (leftView) {
-        if (leftView->superview() != this) addSubview(leftView);
-        const CGSize s = leftView->bounds().size;
-        leftView->setFrame({0, (b.height() - s.height) / 2, s.width, s.height});
+    if (m_leftView) {
+        if (m_leftView->superview() != this) addSubview(m_leftView);
+        const CGSize s = m_leftView->bounds().size;
+        m_leftView->setFrame({0, (b.height() - s.height) / 2, s.width, s.height});
     }
-    if (rightView) {
-        if (rightView->superview() != this) addSubview(rightView);
-        const CGSize s = rightView->bounds().size;
-        rightView->setFrame({b.width() - s.width, (b.height() - s.height) / 2, s.width, s.height});
+    if (m_rightView) {
+        if (m_rightView->superview() != this) addSubview(m_rightView);
+        const CGSize s = m_rightView->bounds().size;
+        m_rightView->setFrame({b.width() - s.width, (b.height() - s.height) / 2, s.width, s.height});
     }
 }
 
 CGRect UITextField::textRect() const {
     const CGRect b = bounds();
-    const CGFloat left = (leftView ? leftView->bounds().width() : 0) + (m_borderStyle == UITextBorderStyle::None ? 0 : 7);
-    const CGFloat right = (rightView ? rightView->bounds().width() : 0) + (m_borderStyle == UITextBorderStyle::None ? 0 : 7);
+    const CGFloat left = (m_leftView ? m_leftView->bounds().width() : 0) + (m_borderStyle == UITextBorderStyle::None ? 0 : 7);
+    const CGFloat right = (m_rightView ? m_rightView->bounds().width() : 0) + (m_borderStyle == UITextBorderStyle::None ? 0 : 7);
     const CGFloat h = m_font->lineHeight();
     return {b.x() + left, b.y() + (b.height() - h) / 2, std::max<CGFloat>(0, b.width() - left - right), h};
 }

@@ -98,8 +98,12 @@ public:
     void setBorderStyle(UITextBorderStyle style);
     // At most this many characters (UTF-16 units, as the platform counts); 0: no limit.
     std::size_t maxLength = 0;
-    std::shared_ptr<UIView> leftView;
-    std::shared_ptr<UIView> rightView;
+    // Views at the field's left and right ends (the text stands between them), put in and
+    // placed at its next layout; one replaced leaves the field at once.
+    const std::shared_ptr<UIView>& leftView() const { return m_leftView; }
+    void setLeftView(std::shared_ptr<UIView> view);
+    const std::shared_ptr<UIView>& rightView() const { return m_rightView; }
+    void setRightView(std::shared_ptr<UIView> view);
     std::weak_ptr<UITextFieldDelegate> delegate;
     // Shown above the keyboard while this field edits (a toolbar, say).
     const std::shared_ptr<UIView>& inputAccessoryView() const { return m_accessory; }
@@ -152,6 +156,7 @@ private:
     UIColorPtr m_textColor;
     bool m_secure = false;
     std::shared_ptr<UIView> m_accessory;
+    std::shared_ptr<UIView> m_leftView, m_rightView;
     TextLayoutPtr m_layout;
     std::string m_laidOut;
     CGFloat m_scrollX = 0;  // how far the edited text is moved left to keep the caret in sight

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
+#include "platform/render/ViewRenderer.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/RadioButton.h"
 #include "platform/ui/UIButton.h"
@@ -118,6 +121,9 @@ TEST_F(DrawingPropertiesTest, EachPropertyThatChangesDrawingMarksItsView) {
     const auto clear = std::make_shared<UIView>(), yellow = filled(UIColor::yellowColor()),
                green = filled(UIColor::greenColor()), blue = filled(UIColor::blueColor()),
                redView = filled(UIColor::redColor()), orange = filled(UIColor::orangeColor());
+    const auto leftEnd = std::make_shared<UIView>(CGRect{0, 0, 40, 20}), rightEnd = std::make_shared<UIView>(CGRect{0, 0, 30, 20});
+    leftEnd->setBackgroundColor(UIColor::blueColor());
+    rightEnd->setBackgroundColor(UIColor::greenColor());
     struct Row {
         const char* what;
         std::function<void()> change;  // one property to another value
@@ -129,6 +135,8 @@ TEST_F(DrawingPropertiesTest, EachPropertyThatChangesDrawingMarksItsView) {
         {"a highlighted label's highlighted colour", [&] { lit->setHighlightedTextColor(UIColor::redColor()); }},
         {"a text field's border", [&] { field->setBorderStyle(UITextBorderStyle::RoundedRect); }},
         {"a text field's alignment", [&] { field->setTextAlignment(NSTextAlignment::Right); }},
+        {"a text field's left view", [&] { field->setLeftView(leftEnd); }},
+        {"a text field's right view", [&] { field->setRightView(rightEnd); }},
         {"a text view's alignment", [&] { textView->setTextAlignment(NSTextAlignment::Center); }},
         {"a switch's tint", [&] { toggle->setOnTintColor(UIColor::blueColor()); }},
         {"the current dot's colour", [&] { dots->setCurrentPageIndicatorTintColor(UIColor::redColor()); }},
@@ -186,6 +194,54 @@ TEST_F(DrawingPropertiesTest, EachPropertyThatChangesDrawingMarksItsView) {
     fresh->setTextAlignment(NSTextAlignment::Center);
     for (UITextView* v : {textView.get(), fresh.get()}) v->setSelectedRange({3, 0});
     EXPECT_EQ(fresh->caretRect(), textView->caretRect());
+}
+
+// A field's end view replaced while it is shown leaves the field, and the new one shows in its
+// place, with the text moved to make room, through the host's partial repaint.
+TEST_F(DrawingPropertiesTest, ATextFieldsEndViewReplacedLeavesAndTheNewOneShows) {
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const struct Case {
+        const char* what;
+        std::function<void(UITextField&, std::shared_ptr<UIView>)> set;
+        std::function<std::shared_ptr<UIView>(const UITextField&)> get;
+        CGPoint oldOnly, newOnly;  // in the field, where only the old view, only the new one lies
+        CGFloat caretMoves;        // the text at the caret makes room for the new view
+    } cases[] = {
+        {"the left view", [](UITextField& f, std::shared_ptr<UIView> v) { f.setLeftView(std::move(v)); },
+         [](const UITextField& f) { return f.leftView(); }, {30, 15}, {8, 15}, -24},
+        {"the right view", [](UITextField& f, std::shared_ptr<UIView> v) { f.setRightView(std::move(v)); },
+         [](const UITextField& f) { return f.rightView(); }, {170, 15}, {192, 15}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto field = shown(std::make_shared<UITextField>(CGRect{10, 44, 200, 30}));
+        field->setText("文本框");
+        auto old = std::make_shared<UIView>(CGRect{0, 0, 40, 20}), fresh = std::make_shared<UIView>(CGRect{0, 0, 16, 20});
+        old->setBackgroundColor(UIColor::redColor());
+        fresh->setBackgroundColor(UIColor::blueColor());
+        c.set(*field, old);
+        ui().runUntilIdle();
+        advance(0.1);
+        ASSERT_EQ(field.get(), old->superview());
+        field->becomeFirstResponder();
+        const CGFloat caretBefore = field->caretRect().x();
+        test::KeptPicture kept(window());
+        const auto before = UIView::displayGeneration();
+        c.set(*field, fresh);
+        advance(RunLoop::kFrameInterval);
+        EXPECT_NE(before, UIView::displayGeneration()) << "nothing was marked";
+        EXPECT_EQ(fresh, c.get(*field));
+        EXPECT_EQ(nullptr, old->superview()) << "the old view stayed in the field";
+        EXPECT_EQ(field.get(), fresh->superview());
+        kept.expectNoStalePixels("replaced");
+        const QImage picture = render::renderBitmap(window(), 1);
+        const CGPoint oldOnly = field->convertPointToView(c.oldOnly, nullptr), newOnly = field->convertPointToView(c.newOnly, nullptr);
+        EXPECT_NE(red, picture.pixel(static_cast<int>(oldOnly.x), static_cast<int>(oldOnly.y)) | 0xff000000u);
+        EXPECT_EQ(blue, picture.pixel(static_cast<int>(newOnly.x), static_cast<int>(newOnly.y)) | 0xff000000u);
+        EXPECT_EQ(caretBefore + c.caretMoves, field->caretRect().x());
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
 }
 
 }  // namespace
