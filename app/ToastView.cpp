@@ -55,10 +55,10 @@ std::shared_ptr<pf::UIView> ToastView::viewForMessage(const pf::Value& message, 
     auto box = pf::make<pf::UIView>(pf::CGRect{});
     box->setBackgroundColor(pf::UIColor::colorWithRGBA(0, 0, 0, 0.8));
     box->layer()->setCornerRadius(4);
-    box->layer()->shadowColor = pf::UIColor::blackColor();
-    box->layer()->shadowOpacity = 0.8;
-    box->layer()->shadowRadius = 6;
-    box->layer()->shadowOffset = {4, 4};
+    box->layer()->setShadowColor(pf::UIColor::blackColor());
+    box->layer()->setShadowOpacity(0.8);
+    box->layer()->setShadowRadius(6);
+    box->layer()->setShadowOffset({4, 4});
     box->setAutoresizingMask(pf::UIViewAutoresizingFlexibleLeftMargin | pf::UIViewAutoresizingFlexibleRightMargin |
                              pf::UIViewAutoresizingFlexibleTopMargin | pf::UIViewAutoresizingFlexibleBottomMargin);
 

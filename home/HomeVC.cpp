@@ -299,8 +299,8 @@ void HomeVC::makeMenuButtons() {
             bar->addSubview(separator);
         }
     }
-    bar->layer()->shadowColor = pf::UIColor::lightGrayColor();
-    bar->layer()->shadowPath = bar->bounds();
+    bar->layer()->setShadowColor(pf::UIColor::lightGrayColor());
+    bar->layer()->setShadowPath(bar->bounds());
 }
 
 void HomeVC::placeMenuBar() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -133,11 +134,154 @@ void paintBorder(UIView& v, QPainter& p, const QPainterPath& shape, const QRectF
     }
 }
 
+// ----- shadows -----
+
+// A shadow's picture: its outline (pixels; the corners' radius in sixteenths of one) filled,
+// blurred by `blur` pixels, in `colour` (premultiplied, the opacity in it).
+struct ShadowKey {
+    int width = 0, height = 0;
+    int corner = 0;
+    unsigned corners = 15;
+    int blur = 0;
+    QRgb colour = 0;
+    friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
+};
+
+// Larger shadows than this many pixels are not drawn (a shadow under a whole scrolled content).
+constexpr long long kMostShadowPixels = 4096LL * 4096;
+constexpr int kMostShadowBlur = 256;
+
+// One box blur of radius `r` along a line of `n` values `stride` apart, nothing beyond its ends.
+void boxBlurLine(std::uint8_t* line, int n, std::ptrdiff_t stride, int r, std::vector<std::uint8_t>& scratch) {
+    scratch.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) scratch[static_cast<std::size_t>(i)] = line[i * stride];
+    const int width = 2 * r + 1;
+    int sum = 0;
+    for (int i = 0; i < std::min(r, n); ++i) sum += scratch[static_cast<std::size_t>(i)];
+    for (int i = 0; i < n; ++i) {
+        if (i + r < n) sum += scratch[static_cast<std::size_t>(i + r)];
+        if (i - r - 1 >= 0) sum -= scratch[static_cast<std::size_t>(i - r - 1)];
+        line[i * stride] = static_cast<std::uint8_t>((sum + width / 2) / width);
+    }
+}
+
+// Three box blurs one after another, of radii adding up to `blur`: close to a Gaussian, and
+// reaching no further than `blur` past the outline. Over `w` x `h` alpha values, rows then
+// columns.
+void blurAlpha(std::vector<std::uint8_t>& alpha, int w, int h, int blur) {
+    std::vector<std::uint8_t> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int r = blur / 3 + (pass < blur % 3 ? 1 : 0);
+        if (r <= 0) continue;
+        for (int y = 0; y < h; ++y) boxBlurLine(alpha.data() + static_cast<std::ptrdiff_t>(y) * w, w, 1, r, scratch);
+        for (int x = 0; x < w; ++x) boxBlurLine(alpha.data() + x, h, w, r, scratch);
+    }
+}
+
+QImage makeShadowPicture(const ShadowKey& k) {
+    const int w = k.width + 2 * k.blur, h = k.height + 2 * k.blur;
+    QImage shape(w, h, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(roundedPath(QRectF(k.blur, k.blur, k.width, k.height), k.corner / 16.0, k.corners), Qt::black);
+    }
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < w; ++x) alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+            static_cast<std::uint8_t>(qAlpha(row[x]));
+    }
+    blurAlpha(alpha, w, h, k.blur);
+    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+    const auto part = [](int channel, unsigned a) { return static_cast<int>((static_cast<unsigned>(channel) * a + 127) / 255); };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const unsigned a = alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            row[x] = qRgba(part(qRed(k.colour), a), part(qGreen(k.colour), a), part(qBlue(k.colour), a), part(qAlpha(k.colour), a));
+        }
+    }
+    return picture;
+}
+
+// Blurring costs far more than drawing the result: the last few shadows are kept, so a shadowed
+// view painted again (a toast fading, a list scrolled beside it) blurs its outline once. Main
+// thread only, as painting is.
+const QImage* shadowPicture(const ShadowKey& key) {
+    constexpr std::size_t kKept = 8;
+    static auto* kept = new std::vector<std::pair<ShadowKey, QImage>>;
+    for (std::size_t i = 0; i < kept->size(); ++i)
+        if ((*kept)[i].first == key) {
+            std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i), kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return &kept->front().second;
+        }
+    if (kept->size() == kKept) kept->pop_back();
+    kept->insert(kept->begin(), {key, makeShadowPicture(key)});
+    return &kept->front().second;
+}
+
+// The layer's shadow under the view (whose box is `b`, drawn at the painter's origin): its
+// outline is the shadow path, else the view's rounded box as dark as its background. At rest on
+// the device's pixels it is drawn pixel for pixel, on whole pixels, so any part painted again
+// matches a whole paint; turned or stretched, it follows the view, resampled.
+void paintShadow(UIView& v, QPainter& p, const CGRect& b, double cornerRadius, unsigned corners) {
+    const CALayer& layer = *v.layer();
+    if (!layer.castsShadow()) return;
+    double darkness = 1;
+    QRectF outline(0, 0, b.width(), b.height());
+    if (const std::optional<CGRect>& path = layer.shadowPath()) {
+        outline = QRectF(path->x() - b.x(), path->y() - b.y(), path->width(), path->height());
+        cornerRadius = 0;
+    } else {
+        const UIColorPtr bg = v.presentationBackgroundColor();
+        darkness = !bg ? 0 : bg->patternImage() ? 1 : bg->alpha();
+    }
+    if (darkness <= 0 || outline.isEmpty()) return;
+    outline.translate(layer.shadowOffset().width, layer.shadowOffset().height);
+    const QTransform t = p.worldTransform();
+    const double k = std::sqrt(std::abs(t.determinant()));  // pixels per point
+    if (!(k > 0) || !std::isfinite(k)) return;
+    const UIColorPtr& set = layer.shadowColor();
+    QColor colour = set ? qt::toQColor(set.get()) : QColor(Qt::black);
+    colour.setAlphaF(std::clamp(colour.alphaF() * layer.shadowOpacity() * darkness, 0.0, 1.0));
+    ShadowKey key;
+    key.width = static_cast<int>(std::lround(outline.width() * k));
+    key.height = static_cast<int>(std::lround(outline.height() * k));
+    key.blur = static_cast<int>(std::lround(std::min<double>(layer.shadowRadius() * k, kMostShadowBlur)));
+    const double radius = std::min({cornerRadius, outline.width() / 2, outline.height() / 2});
+    if (radius > 0) {
+        key.corner = static_cast<int>(std::lround(radius * k * 16));
+        key.corners = corners;
+    }
+    key.colour = qPremultiply(colour.rgba());
+    if (key.width <= 0 || key.height <= 0 || qAlpha(key.colour) == 0 ||
+        static_cast<long long>(key.width + 2 * key.blur) * (key.height + 2 * key.blur) > kMostShadowPixels)
+        return;
+    const QImage* picture = shadowPicture(key);
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22()) {
+        const QPointF at = t.map(outline.topLeft());
+        p.setWorldTransform(QTransform());
+        p.drawImage(QPoint(static_cast<int>(std::lround(at.x())) - key.blur, static_cast<int>(std::lround(at.y())) - key.blur),
+                    *picture);
+        p.setWorldTransform(t);
+    } else {
+        const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * QTransform::fromTranslate(outline.x(), outline.y()) * t);
+        p.drawImage(QPointF(-key.blur, -key.blur), *picture);
+        p.setWorldTransform(t);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    }
+}
+
 // Whether painting the view (and everything in it) may put anything on screen.
 bool paintsAnything(const UIView& v) {
     if (v.isHidden() || v.presentationAlpha() <= 0) return false;
     const UIColorPtr bg = v.presentationBackgroundColor();
-    if ((bg && bg->alpha() > 0) || v.layer()->contents() || v.layer()->borderWidth() > 0 || v.drawsOwnContent())
+    if ((bg && bg->alpha() > 0) || v.layer()->contents() || v.layer()->borderWidth() > 0 || v.layer()->castsShadow() ||
+        v.drawsOwnContent())
         return true;
     return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return paintsAnything(*sub); });
 }
@@ -155,7 +299,11 @@ bool cornersNeedClipping(const UIView& v, const CGRect& b, double radius) {
     for (const auto& sub : v.subviews()) {
         if (!paintsAnything(*sub)) continue;
         if (!sub->presentationTransform().isIdentity()) return true;
-        const CGRect f = sub->presentationFrame();
+        CGRect f = sub->presentationFrame();
+        if (const CGRect shadow = sub->layer()->shadowExtent(); !shadow.isEmpty()) {
+            const CGRect sb = sub->presentationBounds();
+            f = f.unionWith(shadow.offsetBy(f.x() - sb.x(), f.y() - sb.y()));
+        }
         for (const auto& corner : corners)
             if (f.intersects(corner)) return true;
     }
@@ -217,6 +365,8 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
     if (!tree.clip.isEmpty() && !v.clipsToBounds()) {
         if (const CGRect o = v.drawingOverhang(); !o.isEmpty())
             reach |= QRectF(o.x() - b.x(), o.y() - b.y(), o.width(), o.height());
+        if (const CGRect s = v.layer()->shadowExtent(); !s.isEmpty())
+            reach |= QRectF(s.x() - b.x(), s.y() - b.y(), s.width(), s.height());
     }
     const bool ownPainted =
         tree.clip.isEmpty() ||
@@ -229,6 +379,7 @@ void paintView(UIView& v, TreePainter& tree, bool root) {
         return;
     }
     p.setOpacity(outerOpacity * alpha);
+    if (ownPainted && !v.clipsToBounds()) paintShadow(v, p, b, radius, corners);
     const std::optional<RoundedPicture> roundedPicture = roundedPictureOf(v, p, b, local);
     // The painter's whole state is saved only around a clip; otherwise what a view changes (its
     // place, its alpha, the antialiasing) is put back by hand, which costs far less.

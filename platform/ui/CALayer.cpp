@@ -1,5 +1,6 @@
 #include "platform/ui/CALayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,53 @@ void CALayer::setMasksToBounds(bool clip) {
 void CALayer::setContents(UIImagePtr image) {
     m_contents = std::move(image);
     if (m_view) m_view->setNeedsDisplay();
+}
+
+template <class Change>
+void CALayer::changeShadow(Change&& change) {
+    if (!m_view) {
+        change();
+        return;
+    }
+    // Where the shadow was goes as the view's own drawing does; where it is now, after.
+    m_view->markDirty(false);
+    change();
+    m_view->markDirty(false);
+}
+void CALayer::setShadowColor(UIColorPtr color) {
+    if (sameColor(color, m_shadowColor)) return;
+    changeShadow([&] { m_shadowColor = std::move(color); });
+}
+void CALayer::setShadowOpacity(double opacity) {
+    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
+    if (opacity == m_shadowOpacity) return;
+    changeShadow([&] { m_shadowOpacity = opacity; });
+}
+void CALayer::setShadowRadius(CGFloat radius) {
+    radius = std::isfinite(radius) ? std::max<CGFloat>(0, radius) : 0;
+    if (radius == m_shadowRadius) return;
+    changeShadow([&] { m_shadowRadius = radius; });
+}
+void CALayer::setShadowOffset(CGSize offset) {
+    if (!std::isfinite(offset.width) || !std::isfinite(offset.height)) offset = {};
+    if (offset == m_shadowOffset) return;
+    changeShadow([&] { m_shadowOffset = offset; });
+}
+void CALayer::setShadowPath(std::optional<CGRect> path) {
+    if (path == m_shadowPath) return;
+    changeShadow([&] { m_shadowPath = path; });
+}
+bool CALayer::castsShadow() const {
+    return m_view && !m_view->clipsToBounds() && m_shadowOpacity > 0 && (!m_shadowColor || m_shadowColor->alpha() > 0);
+}
+CGRect CALayer::shadowExtent() const {
+    if (!castsShadow()) return {};
+    const CGRect shape = m_shadowPath.value_or(m_view->presentationBounds());
+    if (shape.isEmpty()) return {};
+    // The blur reaches the radius past the outline; a point more for the shadow's placement on
+    // whole pixels.
+    const CGFloat reach = std::ceil(m_shadowRadius) + 1;
+    return shape.offsetBy(m_shadowOffset.width, m_shadowOffset.height).insetBy(-reach, -reach);
 }
 
 void CALayer::addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key) {

@@ -90,11 +90,25 @@ public:
     // A picture drawn to fill the bounds, under the view's own content.
     const UIImagePtr& contents() const { return m_contents; }
     void setContents(UIImagePtr image);
-    UIColorPtr shadowColor;
-    std::optional<CGRect> shadowPath;  // the outline the shadow follows; none: the layer's bounds
-    double shadowOpacity = 0;
-    CGSize shadowOffset{0, -3};
-    CGFloat shadowRadius = 3;
+    // The shadow cast under the layer: its colour (none: black), opacity (0, the default,
+    // casts none), blur radius (points: how far the shadow's edge fades out), offset, and the
+    // outline it follows (bounds coordinates; none: the view's rounded bounds, as dark as its
+    // background). A layer that masks to its bounds cuts its shadow away. Each setter marks the
+    // view where the shadow was and where it is.
+    const UIColorPtr& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(UIColorPtr color);
+    double shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(double opacity);
+    CGFloat shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(CGFloat radius);
+    CGSize shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(CGSize offset);
+    const std::optional<CGRect>& shadowPath() const { return m_shadowPath; }
+    void setShadowPath(std::optional<CGRect> path);
+    // Whether a shadow shows (some opacity, a colour not wholly clear, a layer that does not mask).
+    bool castsShadow() const;
+    // Where the shadow may paint (bounds coordinates, as shown now); empty when none shows.
+    CGRect shadowExtent() const;
 
     // ----- animations -----
     void addAnimation(std::shared_ptr<CAAnimation> animation, const std::string& key = {});
@@ -132,6 +146,14 @@ private:
     CGFloat m_borderWidth = 0;
     UIColorPtr m_borderColor;
     UIImagePtr m_contents;
+    // Marks the view's shadow, before and after `change`, when it changed anything.
+    template <class Change>
+    void changeShadow(Change&& change);
+    UIColorPtr m_shadowColor;
+    double m_shadowOpacity = 0;
+    CGFloat m_shadowRadius = 3;
+    CGSize m_shadowOffset{0, -3};
+    std::optional<CGRect> m_shadowPath;
     std::vector<Running> m_animations;
     int m_anonymous = 0;
 };

@@ -54,7 +54,7 @@ CGAffineTransform UIView::presentationToWindow() const {
 
 CGRect UIView::extentThrough(const CGAffineTransform& toWindow, bool subtree) const {
     CGRect own = presentationBounds();
-    if (!m_clips) own = own.unionWith(drawingOverhang());
+    if (!m_clips) own = own.unionWith(drawingOverhang()).unionWith(m_layer->shadowExtent());
     CGRect r = toWindow.apply(own);
     if (!subtree || m_clips) return r;
     for (const auto& sub : m_subviews)

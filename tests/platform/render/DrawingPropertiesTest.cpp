@@ -100,6 +100,10 @@ TEST_F(DrawingPropertiesTest, EachPropertyThatChangesDrawingMarksItsView) {
     auto grid = shown(std::make_shared<UICollectionView>(CGRect{120, 310, 100, 60},
                                                          std::make_shared<UICollectionViewFlowLayout>()));
     auto covered = shown(std::make_shared<UIView>(CGRect{230, 310, 140, 90}));
+    auto shadowed = shown(std::make_shared<UIView>(CGRect{60, 420, 120, 40}));
+    shadowed->setBackgroundColor(UIColor::darkGrayColor());
+    shadowed->layer()->setShadowOpacity(0.8);
+    shadowed->layer()->setShadowOffset({4, 4});
     ui().runUntilIdle();
     advance(0.1);
     table->selectRowAtIndexPath({0, 0}, false, UITableViewScrollPosition::None);
@@ -173,6 +177,11 @@ TEST_F(DrawingPropertiesTest, EachPropertyThatChangesDrawingMarksItsView) {
          }},
         {"a collection view's background", [&] { grid->setBackgroundView(orange); }},
         {"a progress overlay's box colour", [&] { overlay->setColor(UIColor::blueColor()); }},
+        {"a layer's shadow colour", [&] { shadowed->layer()->setShadowColor(UIColor::redColor()); }},
+        {"a layer's shadow opacity", [&] { shadowed->layer()->setShadowOpacity(0.3); }},
+        {"a layer's shadow radius", [&] { shadowed->layer()->setShadowRadius(9); }},
+        {"a layer's shadow offset", [&] { shadowed->layer()->setShadowOffset({-6, 10}); }},
+        {"a layer's shadow path", [&] { shadowed->layer()->setShadowPath(CGRect{-20, -10, 30, 20}); }},
     };
     for (const Row& row : rows_) {
         SCOPED_TRACE(row.what);

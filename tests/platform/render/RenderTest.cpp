@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/UIButton.h"
@@ -181,6 +184,60 @@ TEST_F(RenderTest, ProbesShapesClipsAlphaAndTransforms) {
         EXPECT_NEAR(red(px), (c.expected >> 16) & 0xFF, c.tolerance);
         EXPECT_NEAR(green(px), (c.expected >> 8) & 0xFF, c.tolerance);
         EXPECT_NEAR(blue(px), c.expected & 0xFF, c.tolerance);
+    }
+}
+
+// A toast's shadow: black, opacity 0.8, radius 6, offset (4, 4), under a rounded red box at
+// (20, 20, 40, 40). It darkens what lies beside the box on the offset side, fades out within the
+// radius, and is drawn by nothing else: no opacity, a clear colour or a masking layer cast none,
+// and a path puts it where the path lies.
+TEST_F(RenderTest, ALayersShadowFallsAtItsOffsetFadesWithinItsRadiusAndFollowsItsPath) {
+    struct Case {
+        const char* what;
+        std::function<void(CALayer&)> change;
+        std::vector<CGPoint> dark;   // points darkened by the shadow
+        std::vector<CGPoint> clear;  // points it leaves white
+    };
+    const std::vector<CGPoint> offsetSide{{62, 44}, {40, 62}, {62, 62}, {65, 50}};
+    const std::vector<CGPoint> beyond{{72, 44}, {44, 72}, {15, 40}, {40, 15}, {90, 90}};
+    std::vector<CGPoint> all = offsetSide;
+    all.insert(all.end(), beyond.begin(), beyond.end());
+    const Case cases[] = {
+        {"as the toast asks", [](CALayer&) {}, offsetSide, beyond},
+        {"no opacity", [](CALayer& l) { l.setShadowOpacity(0); }, {}, all},
+        {"a clear colour", [](CALayer& l) { l.setShadowColor(UIColor::clearColor()); }, {}, all},
+        {"a layer that masks to its bounds", [](CALayer& l) { l.setMasksToBounds(true); }, {}, all},
+        {"a path left of the box", [](CALayer& l) { l.setShadowPath(CGRect{-15, 0, 10, 10}); }, {{10, 26}, {13, 30}},
+         offsetSide},
+    };
+    for (const double scale : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(scale));
+            auto root = canvas();
+            auto box = std::make_shared<UIView>(CGRect{20, 20, 40, 40});
+            box->setBackgroundColor(UIColor::redColor());
+            box->layer()->setCornerRadius(4);
+            box->layer()->setShadowColor(UIColor::blackColor());
+            box->layer()->setShadowOpacity(0.8);
+            box->layer()->setShadowRadius(6);
+            box->layer()->setShadowOffset({4, 4});
+            c.change(*box->layer());
+            root->addSubview(box);
+            auto img = render::renderView(*root, scale);
+            ASSERT_TRUE(img);
+            const auto pixel = [&](CGPoint p) {
+                return at(*img, static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+            };
+            for (const CGPoint& p : c.dark) {
+                SCOPED_TRACE(testing::PrintToString(p));
+                EXPECT_LT(red(pixel(p)), 200) << "not darkened";
+                EXPECT_EQ(red(pixel(p)), blue(pixel(p))) << "not grey";
+            }
+            for (const CGPoint& p : c.clear) {
+                SCOPED_TRACE(testing::PrintToString(p));
+                EXPECT_EQ(0xFFFFFFu, pixel(p) & 0xFFFFFFu);
+            }
+        }
     }
 }
 

@@ -240,6 +240,57 @@ TEST_F(RepaintIntegrityTest, ContentPastItsBoundsLeavesNoStalePixels) {
     }
 }
 
+// A shadow reaches past its view by its offset and radius: moving, hiding, fading or changing
+// the shadowed view repaints all the shadow covered and covers, at whole and fractional scales.
+TEST_F(RepaintIntegrityTest, AShadowLeavesNoStalePixels) {
+    auto box = std::make_shared<UIView>(CGRect{60, 330, 120, 40});
+    box->setBackgroundColor(UIColor::colorWithRGBA(0, 0, 0, 0.8));
+    box->layer()->setCornerRadius(4);
+    const Step steps[] = {
+        {"a box with a toast's shadow shows", [&] {
+             box->layer()->setShadowColor(UIColor::blackColor());
+             box->layer()->setShadowOpacity(0.8);
+             box->layer()->setShadowRadius(6);
+             box->layer()->setShadowOffset({4, 4});
+             backdrop->addSubview(box);
+         }},
+        {"moved a little", [&] { box->setCenter({125, 352}); }},
+        {"moved away", [&] { box->setCenter({200, 450}); }},
+        {"a longer offset", [&] { box->layer()->setShadowOffset({12, 16}); }},
+        {"a wider radius", [&] { box->layer()->setShadowRadius(14); }},
+        {"a narrower one", [&] { box->layer()->setShadowRadius(2); }},
+        {"another colour", [&] { box->layer()->setShadowColor(UIColor::redColor()); }},
+        {"a path to the left", [&] { box->layer()->setShadowPath(CGRect{-50, 0, 30, 30}); }},
+        {"no path", [&] { box->layer()->setShadowPath(std::nullopt); }},
+        {"masked to its bounds", [&] { box->setClipsToBounds(true); }},
+        {"not masked", [&] { box->setClipsToBounds(false); }},
+        {"no opacity", [&] { box->layer()->setShadowOpacity(0); }},
+        {"some again", [&] { box->layer()->setShadowOpacity(0.5); }},
+        {"hidden", [&] { box->setHidden(true); }},
+        {"shown", [&] { box->setHidden(false); }},
+        {"faded out", [&] {
+             UIView::animateWithDuration(0.3, [&] { box->setAlpha(0); });
+             advance(0.5);
+         }},
+        {"faded in", [&] {
+             UIView::animateWithDuration(0.3, [&] { box->setAlpha(1); });
+             advance(0.5);
+         }},
+        {"removed", [&] { box->removeFromSuperview(); }},
+    };
+    for (const double scale : {1.0, 2.0, 1.25}) {
+        SCOPED_TRACE(std::to_string(scale) + " pixels a point");
+        kept = std::make_unique<test::KeptPicture>(window(), scale);
+        for (const Step& s : steps) {
+            s.act();
+            check(s.what);
+        }
+        box->setCenter({120, 350});
+        box->layer()->setShadowOffset({4, 4});
+        box->layer()->setShadowRadius(6);
+    }
+}
+
 // A window of some shape, and its device scale.
 struct WindowShape {
     const char* what;
