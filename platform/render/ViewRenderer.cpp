@@ -148,8 +148,8 @@ struct ShadowKey {
 };
 
 // Larger shadows than this many pixels are not drawn (a shadow under a whole scrolled content).
-constexpr long long kMostShadowPixels = 4096LL * 4096;
-constexpr int kMostShadowBlur = 256;
+constexpr double kMostShadowPixels = 4096.0 * 4096;
+constexpr double kMostShadowBlur = 256;
 
 // One box blur of radius `r` along a line of `n` values `stride` apart, nothing beyond its ends.
 void boxBlurLine(std::uint8_t* line, int n, std::ptrdiff_t stride, int r, std::vector<std::uint8_t>& scratch) {
@@ -246,19 +246,20 @@ void paintShadow(UIView& v, QPainter& p, const CGRect& b, double cornerRadius, u
     const UIColorPtr& set = layer.shadowColor();
     QColor colour = set ? qt::toQColor(set.get()) : QColor(Qt::black);
     colour.setAlphaF(std::clamp(colour.alphaF() * layer.shadowOpacity() * darkness, 0.0, 1.0));
+    const double width = std::round(outline.width() * k), height = std::round(outline.height() * k);
+    const double blur = std::round(std::min<double>(layer.shadowRadius() * k, kMostShadowBlur));
+    if (!(width >= 1 && height >= 1) || (width + 2 * blur) * (height + 2 * blur) > kMostShadowPixels) return;
     ShadowKey key;
-    key.width = static_cast<int>(std::lround(outline.width() * k));
-    key.height = static_cast<int>(std::lround(outline.height() * k));
-    key.blur = static_cast<int>(std::lround(std::min<double>(layer.shadowRadius() * k, kMostShadowBlur)));
+    key.width = static_cast<int>(width);
+    key.height = static_cast<int>(height);
+    key.blur = static_cast<int>(blur);
     const double radius = std::min({cornerRadius, outline.width() / 2, outline.height() / 2});
     if (radius > 0) {
         key.corner = static_cast<int>(std::lround(radius * k * 16));
         key.corners = corners;
     }
     key.colour = qPremultiply(colour.rgba());
-    if (key.width <= 0 || key.height <= 0 || qAlpha(key.colour) == 0 ||
-        static_cast<long long>(key.width + 2 * key.blur) * (key.height + 2 * key.blur) > kMostShadowPixels)
-        return;
+    if (qAlpha(key.colour) == 0) return;
     const QImage* picture = shadowPicture(key);
     if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22()) {
         const QPointF at = t.map(outline.topLeft());
