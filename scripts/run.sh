@@ -20,7 +20,7 @@ server's sample data on a loopback port, in a desktop window of a phone's screen
 Without a display the application runs headless and writes its pictures to build/snapshots/.
 APP_BUILD_DIR picks another build folder than build/. Ending the script (Ctrl+C, SIGTERM, SIGHUP)
 ends the application as closing its window does, stops the fake server and exits with the
-signal's status.
+signal's status; a second signal, or ten seconds without the application ending, kills it.
 TEXT
 }
 
