@@ -50,7 +50,8 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 scripts/setup.sh
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # test.sh's settings: whichever of the two comes first, the other reuses what it built.
+  scripts/configure.sh plain "$build_dir" >/dev/null
 fi
 cmake --build "$build_dir" --target reward-app fakeserver
 
