@@ -60,6 +60,8 @@ TEST(QuitSignalsTest, ASecondSignalWhileTheQuitPathRunsEndsTheProgramAtOnceByTha
         SCOPED_TRACE(std::string(strsignal(c.first)) + ", then " + strsignal(c.second));
         EXPECT_EXIT(
             {
+                // As a terminal starts a program, whatever the test runner was started with.
+                for (const int number : {c.first, c.second}) ::signal(number, SIG_DFL);
                 pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
                 const pf::DiskWrites::Ticket unlanded = pf::DiskWrites::begin();
                 // Sent to the process as the quit path starts waiting for the writes.
