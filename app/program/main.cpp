@@ -527,7 +527,7 @@ int main(int argc, char** argv) {
             host.show();
             status = host.exec();
         }
-        signals.setQuit(nullptr);  // the host goes
+        signals.setQuit(nullptr);  // the host goes: a signal now only says how the program ends
         program::terminateApplication(delegate);
     }
     if (const int endedBy = signals.received()) program::endBySignal(endedBy);
