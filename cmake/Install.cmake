@@ -1,4 +1,4 @@
-# `cmake --install BUILD [--prefix DIR]` puts the program, the fake API server and their data in
+# `cmake --install BUILD [--prefix DIR] [--strip]` puts the program, the fake API server and their data in
 # the usual places under the prefix:
 #   bin/reward-app                       the application
 #   bin/reward-app-fakeserver            the fake API server with its sample data

@@ -3,7 +3,9 @@
 # process manager does (SIGTERM or SIGHUP to the script), a terminal that closes (SIGHUP to the
 # script's whole process group) and Ctrl+C (SIGINT to the group): the application, which handles
 # those signals with its quit path, and the fake server end with the script, nothing is left in
-# the temporary folder, and the script exits with the signal's status (128 + its number).
+# the temporary folder, and the script exits with the signal's status (128 + its number). With
+# the application stopped (SIGSTOP), so that it cannot end by itself, a second signal ends it at
+# once, and a single one ends it after the script's ten seconds of grace.
 #   scripts/check-run-signals.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,9 +17,11 @@ fi
 
 work=$(mktemp -d)
 xvfb_pid=""
-script=""  # the run under way: its process group holds the script, the application and the server
+script=""  # the run under way: its process group holds the script and the server
+app=""     # its application, in a process group of its own
 cleanup() {
   if [ -n "$script" ]; then kill -KILL -- "-$script" 2>/dev/null || true; fi
+  if [ -n "$app" ] && ! ended "$app"; then kill -KILL "$app" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -50,12 +54,15 @@ child_of() {
   done
   return 1
 }
-# Whether process $1 catches SIGTERM (its handler is installed).
-catches_term() {
+# Whether SIGTERM is set in the signal mask named $2 (SigCgt: caught, ShdPnd: pending) of process $1.
+term_in() {
   local mask
-  mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null || true)
+  mask=$(sed -n "s/^$2:[[:space:]]*//p" "/proc/$1/status" 2>/dev/null || true)
   [ -n "$mask" ] && (( (16#${mask: -4} >> 14) & 1 ))
 }
+catches_term() { term_in "$1" SigCgt; }
+term_pending() { term_in "$1" ShdPnd; }
+stopped() { [ "$(state_of "$1")" = T ]; }
 
 display_written() { [ "$(wc -l <"$work/display")" -ge 1 ]; }
 Xvfb -displayfd 3 -screen 0 640x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -73,11 +80,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Runs scripts/run.sh, waits for the application's window to stand, then sends signal $1 (its
-# number $2) to the script alone ("script") or to its process group ("group", as a terminal does).
+# Runs scripts/run.sh, waits for the application to take the quit signals (it does from the start
+# of its main, so the signal may come while it still starts up, which it handles alike), then sends
+# signal $1 (its number $2) to the script alone ("script") or to its process group ("group", as a
+# terminal does).
+# With $4 "stopped" the application is stopped first; with "stopped-twice" as well, and the
+# signal is sent again once the script has told the application to end.
 check() {
-  local name=$1 number=$2 whom=$3
-  local run="$work/$name-$whom"
+  local name=$1 number=$2 whom=$3 stop=${4:-}
+  local run="$work/$name-$whom${stop:+-$stop}" case="SIG$name to the $whom${stop:+ (application $stop)}"
   mkdir -p "$run/sandbox" "$run/tmp" && mkdir -m 700 "$run/runtime"
   # A job of its own process group, which does not ignore SIGINT as a script's background job does.
   set -m
@@ -86,10 +97,11 @@ check() {
     scripts/run.sh >"$run/log" 2>&1 &
   script=$!
   set +m
-  local app="" server="" status=0
+  local server="" status=0
+  app=""
   find_app() { ended "$script" || { app=$(child_of "$script" reward-app) && catches_term "$app"; }; }
   if ! within 180 find_app || ended "$script"; then
-    fail "SIG$name to the $whom: the application never came to handle SIGTERM"
+    fail "$case: the application never came to handle SIGTERM"
     cat "$run/log" >&2
     kill -KILL -- "-$script" 2>/dev/null || true
     wait "$script" || true
@@ -98,28 +110,51 @@ check() {
   fi
   server=$(child_of "$script" fakeserver || true)
 
-  if [ "$whom" = group ]; then kill -s "$name" -- "-$script"; else kill -s "$name" "$script"; fi
+  send() { if [ "$whom" = group ]; then kill -s "$name" -- "-$script"; else kill -s "$name" "$script"; fi; }
+  # How long the script may take to end, and at least takes, once signalled (the last time).
+  local most=60 least=0
+  if [ -n "$stop" ]; then
+    kill -STOP "$app"
+    within 10 stopped "$app" || fail "$case: the application did not stop"
+  fi
+  send
+  local sent=$SECONDS
+  if [ "$stop" = stopped-twice ]; then
+    within 10 term_pending "$app" || fail "$case: the script did not tell the application to end"
+    send
+    sent=$SECONDS
+    most=5
+  elif [ "$stop" = stopped ]; then
+    most=30 least=9
+  fi
   local script_ended=true
-  within 60 ended "$script" || script_ended=false
-  ended "$app" || fail "SIG$name to the $whom: the application is still running"
-  if [ -n "$server" ]; then ended "$server" || fail "SIG$name to the $whom: the fake server is still running"; fi
+  within "$most" ended "$script" || script_ended=false
+  local took=$((SECONDS - sent))
+  ended "$app" || fail "$case: the application is still running"
+  if [ -n "$server" ]; then ended "$server" || fail "$case: the fake server is still running"; fi
   # Whatever of the run is left goes now, while the script, not waited for yet, holds its group.
   kill -KILL -- "-$script" 2>/dev/null || true
+  ended "$app" || kill -KILL "$app" 2>/dev/null || true
   wait "$script" || status=$?
-  script=""
+  script="" app=""
   if ! $script_ended; then
-    fail "SIG$name to the $whom: the script did not end"
+    fail "$case: the script did not end within $most s"
+  elif [ "$took" -lt "$least" ]; then
+    fail "$case: the script ended after $took s, before the application's grace was over"
   elif [ "$status" != $((128 + number)) ]; then
-    fail "SIG$name to the $whom: the script exited with $status, not $((128 + number))"
+    fail "$case: the script exited with $status, not $((128 + number))"
   fi
   local left
   left=$(ls -A "$run/tmp")
-  [ -z "$left" ] || fail "SIG$name to the $whom: left in the temporary folder: $left"
+  [ -z "$left" ] || fail "$case: left in the temporary folder: $left"
 }
 
 check TERM 15 script
 check HUP 1 script
 check HUP 1 group
 check INT 2 group
+check INT 2 group stopped-twice
+check TERM 15 script stopped-twice
+check HUP 1 script stopped
 if [ "$failures" -gt 0 ]; then exit 1; fi
-echo "check-run-signals: the application and the fake server end with run.sh, which exits with the signal's status"
+echo "check-run-signals: the application and the fake server end with run.sh, at once on a second signal, and it exits with the first signal's status"

@@ -20,7 +20,7 @@ server's sample data on a loopback port, in a desktop window of a phone's screen
 Without a display the application runs headless and writes its pictures to build/snapshots/.
 APP_BUILD_DIR picks another build folder than build/. Ending the script (Ctrl+C, SIGTERM, SIGHUP)
 ends the application as closing its window does, stops the fake server and exits with the
-signal's status.
+signal's status; a second signal, or ten seconds without the application ending, kills it.
 TEXT
 }
 
@@ -50,7 +50,8 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 scripts/setup.sh
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # test.sh's settings: whichever of the two comes first, the other reuses what it built.
+  scripts/configure.sh plain "$build_dir" >/dev/null
 fi
 cmake --build "$build_dir" --target reward-app fakeserver
 
@@ -63,12 +64,35 @@ cleanup() {
 }
 trap cleanup EXIT
 # Ended by a process manager (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT), the script
-# first ends the application through its quit path (the application's own SIGTERM: a job of a
-# script is started with SIGINT ignored) and waits for it, then stops the fake server, and exits
-# with the signal's status.
+# first ends the application through its quit path (SIGTERM) and waits for it, then stops the fake
+# server, and exits with the signal's status. A further signal, or an application not ended
+# within kQuitGraceSeconds (stopped, or stuck in its quit path), has it killed (SIGKILL) at once.
+# The application runs in a process group of its own, so the script is the one that tells it to
+# end: a signal to the whole group (a terminal's) would reach it twice, and the second time
+# would end it at once.
+kQuitGraceSeconds=10
+app_reaped=false
+kill_application() {
+  if [ -n "$app_pid" ] && ! $app_reaped; then kill -KILL "$app_pid" 2>/dev/null || true; fi
+}
 end_on_signal() {
-  trap '' TERM HUP INT
-  if [ -n "$app_pid" ]; then kill -TERM "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  trap kill_application TERM HUP INT
+  if [ -n "$app_pid" ] && ! $app_reaped; then
+    kill -TERM "$app_pid" 2>/dev/null || true
+    sleep "$kQuitGraceSeconds" &
+    local timer=$! ended=""
+    # Until the application ends; a further signal's trap, or the timer, kills it meanwhile. (A
+    # wait that a signal cuts short leaves `ended` unset.)
+    until [ "${ended:-}" = "$app_pid" ]; do
+      wait -n -p ended "$app_pid" ${timer:+"$timer"} || true
+      if [ -n "$timer" ] && [ "${ended:-}" = "$timer" ]; then
+        timer=""
+        kill_application
+      fi
+    done
+    app_reaped=true
+    if [ -n "$timer" ]; then kill "$timer" 2>/dev/null || true; wait "$timer" 2>/dev/null || true; fi
+  fi
   exit $((128 + $1))
 }
 trap 'end_on_signal 15' TERM
@@ -81,13 +105,15 @@ if [ -z "$api" ]; then
   # The sample data of the source tree, named in full: the server program may not find it from here.
   "$build_dir/tests/support/fakeserver/fakeserver" --port 0 --fixtures "$PWD/tests/support/fixtures" >"$server_log" &
   server_pid=$!
-  for _ in $(seq 1 200); do
+  # Ten seconds, counted in time: on a busy machine each look may take long.
+  deadline=$((SECONDS + 10))
+  while :; do
     api=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$server_log" | head -n 1 || true)
     if [ -n "$api" ]; then break; fi
     if ! kill -0 "$server_pid" 2>/dev/null; then echo "run.sh: the fake API server did not start" >&2; exit 1; fi
+    if [ "$SECONDS" -gt "$deadline" ]; then echo "run.sh: the fake API server did not answer" >&2; exit 1; fi
     sleep 0.05
   done
-  if [ -z "$api" ]; then echo "run.sh: the fake API server did not answer" >&2; exit 1; fi
   echo "Fake API server: $api"
 fi
 
@@ -99,8 +125,11 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${QT_QPA_PLATFORM:-}" = offsc
     *) args+=(--snapshot "$build_dir/snapshots") ;;
   esac
 fi
+set -m  # a process group of its own
 "$build_dir/app/program/reward-app" ${args[@]+"${args[@]}"} &
 app_pid=$!
+set +m
 status=0
 wait "$app_pid" || status=$?
+app_reaped=true
 exit "$status"

@@ -18,16 +18,31 @@ namespace {
 constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr std::size_t kCount = std::size(kQuitSignals);
 
-// A handler may do almost nothing: it hands the signal's number to the watching thread through a
-// pipe that never blocks it.
+// A handler may do almost nothing: it notes the first signal and hands it to the watching thread
+// through a pipe that never blocks it; a later one ends the process.
 std::atomic<int> g_writeEnd{-1};
+std::atomic<int> g_first{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read and written by signal handlers");
 struct sigaction g_before[kCount];
 bool g_taken[kCount] = {};
 
-void handOn(int signal) {
+void restoreDefault(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+}
+
+void onSignal(int signal) {
     const int savedErrno = errno;
-    const auto number = static_cast<unsigned char>(signal);
-    if (const int fd = g_writeEnd.load(); fd >= 0) {
+    int none = 0;
+    if (!g_first.compare_exchange_strong(none, signal)) {
+        // The quit path is under way and the user asks again: end now. The signal raised here is
+        // blocked while its handler runs and lands, uncaught, as the handler returns.
+        restoreDefault(signal);
+        ::raise(signal);
+    } else if (const int fd = g_writeEnd.load(); fd >= 0) {
+        const auto number = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
     }
     errno = savedErrno;
@@ -39,20 +54,22 @@ bool ignored(const struct sigaction& action) {
 
 }  // namespace
 
-QuitSignals::QuitSignals(std::function<void()> quit) {
+QuitSignals::QuitSignals(std::function<void()> quit) : m_quit(std::move(quit)) {
+    if (m_quit) pf::RunLoop::main();  // the main loop is this thread's before the watcher posts to it
     if (::pipe2(m_wake, O_CLOEXEC) != 0) {
         m_wake[0] = m_wake[1] = -1;
         return;  // then the signals keep their default: they end the program at once
     }
     ::fcntl(m_wake[1], F_SETFL, O_NONBLOCK);
-    m_watcher = std::thread([this, quit = std::move(quit)] {
+    g_first = 0;
+    m_watcher = std::thread([this] {
         unsigned char number = 0;
         for (;;) {
             const ssize_t got = ::read(m_wake[0], &number, 1);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return;  // the write end closed: this is going
-            int none = 0;
-            if (m_received.compare_exchange_strong(none, number)) pf::MainQueue::async(quit);
+            std::lock_guard lock(m_mutex);
+            passOn();
         }
     });
     g_writeEnd = m_wake[1];
@@ -62,7 +79,7 @@ QuitSignals::QuitSignals(std::function<void()> quit) {
         g_taken[i] = !ignored(now);
         if (!g_taken[i]) continue;
         struct sigaction handing {};
-        handing.sa_handler = handOn;
+        handing.sa_handler = onSignal;
         sigemptyset(&handing.sa_mask);
         handing.sa_flags = SA_RESTART;
         ::sigaction(kQuitSignals[i], &handing, &g_before[i]);
@@ -81,14 +98,25 @@ QuitSignals::~QuitSignals() {
     ::close(m_wake[0]);
 }
 
-int QuitSignals::received() const { return m_received.load(); }
+void QuitSignals::setQuit(std::function<void()> quit) {
+    pf::RunLoop::main();  // the main loop is this thread's before the watcher posts to it
+    std::lock_guard lock(m_mutex);
+    m_quit = std::move(quit);
+    // A signal during start-up: passed on here or by the watcher, whichever comes first.
+    if (received()) passOn();
+}
+
+void QuitSignals::passOn() {
+    if (m_passedOn || !m_quit) return;
+    m_passedOn = true;
+    pf::MainQueue::async(m_quit);
+}
+
+int QuitSignals::received() const { return g_first.load(); }
 
 void endBySignal(int signal) {
     std::fflush(nullptr);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, nullptr);
+    restoreDefault(signal);
     sigset_t just;
     sigemptyset(&just);
     sigaddset(&just, signal);

@@ -9,7 +9,8 @@
 // and account screens, a web page and the game, each step once the last screen's picture is
 // written. --first-frame stops after the first picture (cold-start measurements). --api sets
 // the API server's address (the same as APP_API_BASE_URL). SIGTERM, SIGHUP and SIGINT end it
-// as closing its window does, through the quit path, and then by the same signal.
+// as closing its window does, through the quit path, and then by the same signal; a second one
+// ends it at once.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -495,6 +496,9 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Taken before anything else: a signal during start-up is not lost, nor does it end a
+    // half-launched program; the program then skips its run and goes down its quit path.
+    program::QuitSignals signals;
     Options options;
     if (!parse(argc, argv, options)) return usage();
     if (!options.api.empty()) setenv(vk::VkPerformance::kApiBaseVariable, options.api.c_str(), 1);
@@ -506,13 +510,11 @@ int main(int argc, char** argv) {
     if (!delegate) return 1;
 
     int status = 0;
-    int endedBy = 0;
     if (headless) {
         // A run asked to end by a signal stops where it is and lands what it was writing.
-        program::QuitSignals signals([] { pf::RunLoop::main().stop(); });
-        status = runHeadless(delegate, options);
-        endedBy = signals.received();
-        if (endedBy) program::terminateApplication(delegate);
+        signals.setQuit([] { pf::RunLoop::main().stop(); });
+        if (!signals.received()) status = runHeadless(delegate, options);
+        if (signals.received()) program::terminateApplication(delegate);
     } else {
         pf::render::WindowHost host(delegate->window);
         host.setTitle(kApplicationName);
@@ -520,12 +522,14 @@ int main(int argc, char** argv) {
         // The loop ends however the window goes, or when a signal asks the program to end; a
         // lost display ends the process from within it, so the quit path runs there.
         host.onDisplayLost([delegate] { program::terminateApplication(delegate); });
-        program::QuitSignals signals([&host] { host.quit(); });
-        host.show();
-        status = host.exec();
+        signals.setQuit([&host] { host.quit(); });
+        if (!signals.received()) {
+            host.show();
+            status = host.exec();
+        }
+        signals.setQuit(nullptr);  // the host goes: a signal now only says how the program ends
         program::terminateApplication(delegate);
-        endedBy = signals.received();
     }
-    if (endedBy) program::endBySignal(endedBy);
+    if (const int endedBy = signals.received()) program::endBySignal(endedBy);
     return status;
 }

@@ -1,14 +1,17 @@
 // A signal asking the program to end (a process manager's SIGTERM, a closed terminal's SIGHUP,
 // Ctrl+C's SIGINT) reaches the main run loop as one call to quit, and the program then ends by
-// that signal.
+// that signal; a second one ends it at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/program/QuitSignals.h"
+#include "app/program/Termination.h"
+#include "platform/foundation/DiskWrites.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TestSandbox.h"
@@ -21,23 +24,60 @@ struct sigaction handlingOf(int signal) {
     return now;
 }
 
+// Also when the signal comes during start-up, before there is anything to quit: it is kept, and
+// the quit follows as soon as the program says how to quit.
 TEST(QuitSignalsTest, EachSignalAsksTheMainLoopToQuitOnceAndIsHandledAsBeforeAfterwards) {
     pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal));
-        const struct sigaction before = handlingOf(signal);
-        int quits = 0;
-        {
-            program::QuitSignals signals([&quits] { ++quits; });
-            ASSERT_EQ(0, ::raise(signal));
-            EXPECT_TRUE(testsupport::runLoopUntil([&] { return quits > 0; }));
-            ASSERT_EQ(0, ::raise(signal));
-            EXPECT_EQ(signal, signals.received());
+    for (const bool duringStartUp : {false, true}) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (duringStartUp ? ", during start-up" : ""));
+            const struct sigaction before = handlingOf(signal);
+            int quits = 0;
+            {
+                program::QuitSignals signals(duringStartUp ? nullptr : std::function<void()>([&quits] { ++quits; }));
+                ASSERT_EQ(0, ::raise(signal));
+                EXPECT_EQ(signal, signals.received());
+                if (duringStartUp) signals.setQuit([&quits] { ++quits; });
+                EXPECT_TRUE(testsupport::runLoopUntil([&] { return quits > 0; }));
+            }
+            pf::RunLoop::main().runUntilIdle();
+            EXPECT_EQ(1, quits);
+            EXPECT_EQ(before.sa_handler, handlingOf(signal).sa_handler);
         }
-        pf::RunLoop::main().runUntilIdle();
-        EXPECT_EQ(1, quits) << "a second signal while the program quits asks nothing more";
-        EXPECT_EQ(before.sa_handler, handlingOf(signal).sa_handler);
     }
+}
+
+// The quit path held up (a write that does not land keeps it waiting for its whole grace), the
+// user asks again, from anywhere: the program ends at once, by the second signal.
+TEST(QuitSignalsTest, ASecondSignalWhileTheQuitPathRunsEndsTheProgramAtOnceByThatSignal) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int first;
+        int second;
+    };
+    for (const Case& c : {Case{SIGINT, SIGINT}, Case{SIGTERM, SIGINT}, Case{SIGHUP, SIGTERM}}) {
+        SCOPED_TRACE(std::string(strsignal(c.first)) + ", then " + strsignal(c.second));
+        EXPECT_EXIT(
+            {
+                // As a terminal starts a program, whatever the test runner was started with.
+                for (const int number : {c.first, c.second}) ::signal(number, SIG_DFL);
+                pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
+                const pf::DiskWrites::Ticket unlanded = pf::DiskWrites::begin();
+                // Sent to the process as the quit path starts waiting for the writes.
+                const pf::DiskWrites::Listener again = pf::DiskWrites::onWait([&c] { ::kill(::getpid(), c.second); });
+                bool quitPathRan = false;
+                program::QuitSignals signals([&quitPathRan] {
+                    program::terminateApplication(nullptr);
+                    quitPathRan = true;
+                });
+                ::kill(::getpid(), c.first);
+                testsupport::runLoopUntil([&] { return quitPathRan; });
+                std::_Exit(quitPathRan ? 0 : 1);
+            },
+            ::testing::KilledBySignal(c.second), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Started with a signal ignored (nohup, a shell's background job), the program leaves it so.
