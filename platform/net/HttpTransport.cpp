@@ -626,10 +626,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // One exchange with `at`: false when it did not end with a whole reply (cancelled, out of
     // time, no address, or what curl says in `outcome`).
     auto exchange = [&]() -> bool {
-        CurlHandles fresh;
+        std::optional<CurlHandles> fresh;
         Connection* kept = reusable ? &pool.slot(at.origin()) : nullptr;
         if (kept && !kept->handles) kept->handles = std::make_unique<CurlHandles>();
-        CurlHandles& handles = kept ? *kept->handles : fresh;
+        CurlHandles& handles = kept ? *kept->handles : fresh.emplace();
         if (kept) kept->lastUsed = SteadyClock::now();
         auto fail = [&] {
             if (kept) pool.drop(at.origin());
