@@ -7,8 +7,9 @@
 // The ratios (bench/BenchRatio.h) compare 1,000 sequential reads through the centre, as a screen
 // sends them (option 5, stored), with one bare easy handle reused for all of them (its connection
 // kept alive), in process CPU time (the work crosses threads; goal 1.3) and in wall time (goal
-// 1.2), on a quiet machine and under a busy process on every core. The BM_ cases give the times
-// themselves and the sleeps per request.
+// 1.2), on a quiet machine and under a busy process on every core; and, as a comparison, the
+// transport alone on one thread against the same handle. The BM_ cases give the times themselves
+// and the sleeps per request.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
+#include "platform/net/HttpTransport.h"
 #include "bench/BenchRatio.h"
 #include "bench/LoopbackApi.h"
 #include "tests/support/FakeApiServer.h"
@@ -187,7 +189,28 @@ benchratio::Side bareKeepAliveSide() {
             .units = kRequests};
 }
 
+// The transport alone, called on this thread as a worker of the centre calls it: what the centre
+// costs beyond it is its hand-offs between threads and its store.
+benchratio::Side transportSide() {
+    pf::HttpRequest request;
+    request.url = bareUrl();
+    return {.run =
+                [request] {
+                    for (int i = 0; i < kRequests; ++i) {
+                        const pf::HttpResult result = pf::detail::performHttp(request, {}, nullptr);
+                        if (!result.ok() || result.response.statusCode != 200) std::abort();
+                        benchmark::DoNotOptimize(result.body.data());
+                    }
+                },
+            .units = kRequests};
+}
+
 void addRatios() {
+    benchratio::add({.name = "Ratio_TransportReads_Quiet",
+                     .title = "the transport alone, 1,000 sequential reads, against a bare kept-alive libcurl handle",
+                     .measured = transportSide(),
+                     .baseline = bareKeepAliveSide(),
+                     .clock = benchratio::Clock::Process});
     for (const auto load : {benchratio::Load::Quiet, benchratio::Load::Busy}) {
         const bool busy = load == benchratio::Load::Busy;
         benchratio::add({.name = busy ? "Ratio_CentreReads_Busy" : "Ratio_CentreReads_Quiet",

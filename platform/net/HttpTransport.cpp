@@ -111,11 +111,28 @@ const CurlDefaults& curlDefaults() {
     return defaults;
 }
 
+// What curl calls as it reads a reply (see Exchange), and as it sets a TLS connection up.
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* exchange);
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* exchange);
+int onProgress(void* exchange, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent);
+CURLcode checkServerInHandshake(CURL*, void* sslContext, void* hostAsked);
+
 // One easy handle in a multi handle of its own: the connection it keeps is its alone, and is
-// closed with it.
+// closed with it. What every request of the transport asks of curl is set once here.
 class CurlHandles {
 public:
-    CurlHandles() : m_multi(curl_multi_init()), m_easy(curl_easy_init()) {}
+    CurlHandles() : m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
+        if (!m_easy) return;
+        curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);  // escaped once, dot segments resolved: as it stands
+        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");  // never a proxy named in the environment
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &checkServerInHandshake);
+    }
     ~CurlHandles() {
         if (m_easy) curl_easy_cleanup(m_easy);
         if (m_multi) curl_multi_cleanup(m_multi);
@@ -448,7 +465,7 @@ struct Exchange {
     // When bytes last came or went (a wait for data is counted from here).
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t reported = 0;
-    curl_off_t sent = 0;
+    curl_off_t sentSoFar = 0;
 
     bool cancelled() const { return control && control->isCancelled(); }
 
@@ -483,58 +500,67 @@ struct Exchange {
         sinkWants = sink->begin(response);
     }
 
-    static std::size_t onHeader(char* data, std::size_t, std::size_t size, void* self) {
-        auto& x = *static_cast<Exchange*>(self);
-        x.lastActivity = SteadyClock::now();
-        if (x.finalHead) return size;  // a chunked body's trailer
-        const std::string_view line(data, size);
-        if (!x.inHead) {
+    // A line of a head, as curl read it (its line end included).
+    std::size_t header(std::string_view line) {
+        lastActivity = SteadyClock::now();
+        if (finalHead) return line.size();  // a chunked body's trailer
+        if (!inHead) {
             // A status line: a head begins, in place of an interim reply's.
-            x.head.clear();
-            x.inHead = true;
-            return size;
+            head.clear();
+            inHead = true;
+            return line.size();
         }
         // curl ends a head at a line that begins with a CR or an LF, whatever follows.
         if (line.empty() || (line.front() != '\r' && line.front() != '\n')) {
-            x.head.emplace_back(withoutLineEnd(line));
-            return size;
+            head.emplace_back(withoutLineEnd(line));
+            return line.size();
         }
-        x.inHead = false;
+        inHead = false;
         long status = 0;
-        curl_easy_getinfo(x.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200 || status < 100) x.headDone();
-        return size;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 || status < 100) headDone();
+        return line.size();
     }
-    static std::size_t onBody(char* data, std::size_t, std::size_t size, void* self) {
-        auto& x = *static_cast<Exchange*>(self);
-        x.lastActivity = SteadyClock::now();
+    // The next bytes of a body.
+    std::size_t take(const char* data, std::size_t size) {
+        lastActivity = SteadyClock::now();
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
-        if (x.cancelled()) return CURL_WRITEFUNC_ERROR;
-        if (!x.finalHead) x.headDone();  // a head curl ended without a line of its own
+        if (cancelled()) return CURL_WRITEFUNC_ERROR;
+        if (!finalHead) headDone();  // a head curl ended without a line of its own
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-        if (!x.bodyIsAnswer) {
+        if (!bodyIsAnswer) {
             // a redirect's body says nothing the request needs
-        } else if (!x.sink) {
-            x.body->insert(x.body->end(), bytes, bytes + size);
-        } else if (x.sinkWants && !x.sink->write(bytes, size)) {
-            x.sinkFailed = true;
+        } else if (!sink) {
+            body->insert(body->end(), bytes, bytes + size);
+        } else if (sinkWants && !sink->write(bytes, size)) {
+            sinkFailed = true;
             return CURL_WRITEFUNC_ERROR;
         }
         return size;
     }
-    static int onProgress(void* self, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
-        auto& x = *static_cast<Exchange*>(self);
-        if (sent != x.sent) {
-            x.sent = sent;
-            x.lastActivity = SteadyClock::now();
+    // Bytes of the body received and of the request sent so far; non-zero breaks the transfer off.
+    int counted(curl_off_t total, curl_off_t received, curl_off_t sent) {
+        if (sent != sentSoFar) {
+            sentSoFar = sent;
+            lastActivity = SteadyClock::now();
         }
-        if (received != x.reported) {
-            x.reported = received;
-            if (*x.progress) (*x.progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total));
+        if (received != reported) {
+            reported = received;
+            if (*progress) (*progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total));
         }
-        return x.cancelled() ? 1 : 0;
+        return cancelled() ? 1 : 0;
     }
 };
+
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* exchange) {
+    return static_cast<Exchange*>(exchange)->header(std::string_view(data, size));
+}
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* exchange) {
+    return static_cast<Exchange*>(exchange)->take(data, size);
+}
+int onProgress(void* exchange, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
+    return static_cast<Exchange*>(exchange)->counted(total, received, sent);
+}
 
 // A list of strings for curl, freed with it.
 struct CurlList {
@@ -701,22 +727,16 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         const bool withBody = outgoing.body && !request.body.empty();
 
         curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);  // escaped once, dot segments resolved: as it stands
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never a proxy named in the environment
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, kept ? 0L : 1L);
         curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.list);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlSays);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::onProgress);
+        // Told of bytes as they come and go only where someone counts them: the caller, or a
+        // wait for data that bytes sent end too.
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &x);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, progress || request.timeoutWithoutData ? 0L : 1L);
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
         curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
         if (outgoing.method == "GET" && !withBody) {
@@ -737,7 +757,6 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
             curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &checkServerInHandshake);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &at.host);
             // Authorities of one's own stand in place of the system's, not beside them.
             curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.empty() ? defaults.caInfo.c_str() : authorities.c_str());
@@ -781,7 +800,6 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         for (CURLoption pointer : {CURLOPT_RESOLVE, CURLOPT_HTTPHEADER, CURLOPT_ERRORBUFFER, CURLOPT_HEADERDATA,
                                    CURLOPT_WRITEDATA, CURLOPT_XFERINFODATA, CURLOPT_POSTFIELDS, CURLOPT_SSL_CTX_DATA})
             curl_easy_setopt(easy, pointer, nullptr);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
 
         sinkFailed = x.sinkFailed;
         if (!done || outcome != CURLE_OK || x.cancelled()) return fail();
