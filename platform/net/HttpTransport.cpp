@@ -444,6 +444,7 @@ std::string fieldValue(std::string_view afterColon) {
 // One exchange with one address: what curl hands over as it reads the reply, and what is done
 // with it.
 struct Exchange {
+    const std::string* asked = nullptr;  // the escaped address the request was made for
     const HttpUrl* at = nullptr;
     TransportControl* control = nullptr;
     HttpBodySink* sink = nullptr;
@@ -495,6 +496,7 @@ struct Exchange {
         bodyIsAnswer = redirectStep(*at, status, location()).kind == RedirectStep::Kind::Answer;
         if (!bodyIsAnswer || !sink || cancelled()) return;
         HttpResponse response;
+        response.url = *asked;
         response.statusCode = static_cast<int>(status);
         response.headers = headers();
         sinkWants = sink->begin(response);
@@ -688,11 +690,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
                 if (!addresses.empty()) addresses += ",";
                 addresses += address.find(':') != std::string::npos ? "[" + address + "]" : address;
             }
-            const std::string port = ":" + std::to_string(at.port) + ":";
-            resolve.add(at.host + port + addresses);
-            // A name written with a final dot is the same host; curl may look either up.
-            if (const std::string_view bare = withoutFinalDot(at.host); bare.size() != at.host.size())
-                resolve.add(std::string(bare) + port + addresses);
+            // curl looks the name up as the address writes it (a final dot included).
+            resolve.add(at.host + ":" + std::to_string(at.port) + ":" + addresses);
             if (kept) kept->resolved = true;
         }
 
@@ -703,8 +702,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             // "Name;" is curl's way of sending a field with an empty value ("Name:" would drop it).
             headers.add(value.empty() ? name + ";" : name + ": " + value);
         }
-        // Named here rather than by curl, which would name a scheme's own port and the IPv6
-        // address as it rewrites it.
+        // Named here rather than by curl, which would write an IPv6 address in a form of its own.
         headers.add("Host: " + at.hostHeader());
         // A body goes out at once, never after a wait for a "100 Continue" that few servers send.
         headers.add("Expect:");
@@ -712,6 +710,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         if (!typed) headers.add("Content-Type:");
 
         Exchange x;
+        x.asked = &escaped;
         x.at = &at;
         x.control = control;
         x.sink = request.bodySink.get();
@@ -722,7 +721,6 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         curlSays[0] = '\0';
         t_certificateError = X509_V_OK;
         const std::string address = curlAddress(at);
-        const std::string authorities = certificateAuthorities();
         static const char kNoBody[] = "";
         const bool withBody = outgoing.body && !request.body.empty();
 
@@ -759,6 +757,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &at.host);
             // Authorities of one's own stand in place of the system's, not beside them.
+            const std::string authorities = certificateAuthorities();
             curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.empty() ? defaults.caInfo.c_str() : authorities.c_str());
             curl_easy_setopt(easy, CURLOPT_CAPATH,
                              authorities.empty() && !defaults.caPath.empty() ? defaults.caPath.c_str() : nullptr);
