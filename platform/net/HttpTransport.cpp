@@ -463,6 +463,7 @@ struct Exchange {
     bool bodyIsAnswer = true;
     bool sinkWants = false;
     bool sinkFailed = false;
+    bool received = false;  // anything of a reply arrived
     // When bytes last came or went (a wait for data is counted from here).
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t reported = 0;
@@ -504,6 +505,7 @@ struct Exchange {
 
     // A line of a head, as curl read it (its line end included).
     std::size_t header(std::string_view line) {
+        received = true;
         lastActivity = SteadyClock::now();
         if (finalHead) return line.size();  // a chunked body's trailer
         if (!inHead) {
@@ -525,6 +527,7 @@ struct Exchange {
     }
     // The next bytes of a body.
     std::size_t take(const char* data, std::size_t size) {
+        received = true;
         lastActivity = SteadyClock::now();
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (cancelled()) return CURL_WRITEFUNC_ERROR;
@@ -644,6 +647,9 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
     bool pastDeadline = false;
     bool hostUnknown = false;
+    // The last exchange went over a kept connection that the server had closed: nothing of a
+    // reply came before it broke.
+    bool stale = false;
     bool sinkFailed = false;
     CURLcode outcome = CURLE_OK;
     char curlSays[CURL_ERROR_SIZE] = "";
@@ -801,6 +807,10 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             curl_easy_setopt(easy, pointer, nullptr);
 
         sinkFailed = x.sinkFailed;
+        long connected = 0;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connected);
+        stale = done && kept && connected == 0 && !x.received &&
+                (outcome == CURLE_SEND_ERROR || outcome == CURLE_RECV_ERROR || outcome == CURLE_GOT_NOTHING);
         if (!done || outcome != CURLE_OK || x.cancelled()) return fail();
         if (!x.finalHead) x.headDone();  // a reply without a body, whose head curl ended itself
         replyStatus = x.status;
@@ -815,6 +825,12 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     bool redirectRefused = false;
     for (int hops = 0;; ++hops) {
         answered = exchange();
+        // A server may close a kept connection as the request goes out on it. curl sends it once
+        // more itself where it sees that before sending; where the server's reset comes after,
+        // a read is sent once more here, on a fresh connection, decided against a cancel as the
+        // first send was.
+        if (!answered && stale && SteadyClock::now() < deadline && (!control || control->resend()))
+            answered = exchange();
         if (!answered) break;
         // Decided from the reply itself, whatever the method (a HEAD's, a 204's, bodies or not).
         const RedirectStep step = redirectStep(at, replyStatus, replyLocation);

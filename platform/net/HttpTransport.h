@@ -36,8 +36,9 @@ public:
     // is then not sent); otherwise it counts as sent from now on, and `stop` breaks it off.
     // `stop` must not block: a cancel runs it on the main thread.
     bool attach(std::function<void()> stop);
-    // Asked before the request is sent on to a redirect's address: false when it was cancelled,
-    // decided under the same lock as `attach`.
+    // Asked before the request is sent once more after it was attached (on a fresh connection in
+    // place of a kept one the server had closed, or to a redirect's address): false when it was
+    // cancelled, decided under the same lock as `attach`.
     bool resend();
     void detach();
 
@@ -52,8 +53,8 @@ private:
 // Runs the request on libcurl (address escaped once, host names resolved by HostLookup and handed
 // to curl, redirects followed here, the time-out covering the whole exchange, or each wait for
 // data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Idempotent
-// GETs go over a connection kept per thread and origin; curl sends a read once more on a fresh
-// connection when the server closed a kept one meanwhile.
+// GETs go over a connection kept per thread and origin; one the server closed meanwhile is
+// retried once on a fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
 
