@@ -1,15 +1,17 @@
 // Sequential GETs to the fake API server on loopback: through the request centre (worker
-// thread, escaping, reply store, completion through the main queue) and through a bare
-// cpp-httplib client, in the same run. Each benchmark iteration is 1,000 requests. The
-// "Changing" cases change the reply before every request on both sides, so the stored case
-// replaces its file every time instead of finding the same reply on the disk.
+// thread, escaping, reply store, completion through the main queue) and through a bare libcurl
+// easy handle, in the same run. Each benchmark iteration is 1,000 requests. The "Changing" cases
+// change the reply before every request on both sides, so the stored case replaces its file every
+// time instead of finding the same reply on the disk.
 //
 // The ratios (bench/BenchRatio.h) compare 1,000 sequential reads through the centre, as a screen
-// sends them (option 5, stored), with the bare kept-alive client, in process CPU time (the work
-// crosses threads; goal 1.3) and in wall time (goal 1.2), on a quiet machine and under a busy
-// process on every core. The BM_ cases give the times themselves and the sleeps per request.
+// sends them (option 5, stored), with one bare easy handle reused for all of them (its connection
+// kept alive), in process CPU time (the work crosses threads; goal 1.3) and in wall time (goal
+// 1.2), on a quiet machine and under a busy process on every core; and, as a comparison, the
+// transport alone on one thread against the same handle. The BM_ cases give the times themselves
+// and the sleeps per request.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequestCentre.h"
+#include "platform/net/HttpTransport.h"
 #include "bench/BenchRatio.h"
 #include "bench/LoopbackApi.h"
 #include "tests/support/FakeApiServer.h"
@@ -99,35 +102,65 @@ void BM_CentreGetStored(benchmark::State& state) { runCentre(state, 5, true); }
 void BM_CentreGetNotStored(benchmark::State& state) { runCentre(state, 0, false); }
 void BM_CentreGetStoredChanging(benchmark::State& state) { runCentre(state, 5, true, true); }
 
-void BM_BareHttplibGet(benchmark::State& state) {
-    auto& e = env();
+// A bare libcurl easy handle, as plain as curl's own users write it: the body gathered into a
+// string, the status asked once the read is done.
+class BareCurl {
+public:
+    explicit BareCurl(const std::string& url) : m_easy(curl_easy_init()) {
+        if (!m_easy) std::abort();
+        curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &BareCurl::take);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_body);
+    }
+    ~BareCurl() { curl_easy_cleanup(m_easy); }
+    BareCurl(const BareCurl&) = delete;
+    BareCurl& operator=(const BareCurl&) = delete;
+
+    void get() {
+        m_body.clear();
+        long status = 0;
+        if (curl_easy_perform(m_easy) != CURLE_OK || curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+            status != 200)
+            std::abort();
+        benchmark::DoNotOptimize(m_body.data());
+    }
+
+private:
+    static std::size_t take(char* data, std::size_t, std::size_t size, void* body) {
+        static_cast<std::string*>(body)->append(data, size);
+        return size;
+    }
+    CURL* const m_easy;
+    std::string m_body;
+};
+
+std::string bareUrl() { return env().server.url("/user.php?action=getself&token=abc"); }
+
+// A new handle, and so a new connection, for every request.
+void BM_BareCurlGet(benchmark::State& state) {
+    const std::string url = bareUrl();
     SleepCounter sleeps;
     for (auto _ : state) {
-        for (int i = 0; i < kRequests; ++i) {
-            httplib::Client client("127.0.0.1", e.server.port());
-            auto res = client.Get("/user.php?action=getself&token=abc");
-            if (!res || res->status != 200) std::abort();
-            benchmark::DoNotOptimize(res->body.data());
-        }
+        for (int i = 0; i < kRequests; ++i) BareCurl(url).get();
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
     sleeps.report(state);
 }
 
-// The same with one kept-alive connection, for comparison with the centre's connection reuse.
+// One handle reused for every request, its connection kept alive, for comparison with the
+// centre's connection reuse.
 void runBareKeepAlive(benchmark::State& state, bool changing) {
     auto& e = env();
-    httplib::Client client("127.0.0.1", e.server.port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
+    BareCurl client(bareUrl());
     int n = 0;
     SleepCounter sleeps;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             if (changing) setChangingReply(e.server, n++);
-            auto res = client.Get("/user.php?action=getself&token=abc");
-            if (!res || res->status != 200) std::abort();
-            benchmark::DoNotOptimize(res->body.data());
+            client.get();
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);
@@ -135,8 +168,8 @@ void runBareKeepAlive(benchmark::State& state, bool changing) {
     e.server.setReply("/user.php", "getself", kReply);
 }
 
-void BM_BareHttplibGetKeepAlive(benchmark::State& state) { runBareKeepAlive(state, false); }
-void BM_BareHttplibGetKeepAliveChanging(benchmark::State& state) { runBareKeepAlive(state, true); }
+void BM_BareCurlGetKeepAlive(benchmark::State& state) { runBareKeepAlive(state, false); }
+void BM_BareCurlGetKeepAliveChanging(benchmark::State& state) { runBareKeepAlive(state, true); }
 
 benchratio::Side centreSide() {
     const std::string url = env().server.url("/user.php?action=getself&token=abc");
@@ -148,25 +181,40 @@ benchratio::Side centreSide() {
 }
 
 benchratio::Side bareKeepAliveSide() {
-    auto client = std::make_shared<httplib::Client>("127.0.0.1", env().server.port());
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
+    auto client = std::make_shared<BareCurl>(bareUrl());
     return {.run =
                 [client] {
+                    for (int i = 0; i < kRequests; ++i) client->get();
+                },
+            .units = kRequests};
+}
+
+// The transport alone, called on this thread as a worker of the centre calls it: what the centre
+// costs beyond it is its hand-offs between threads and its store.
+benchratio::Side transportSide() {
+    pf::HttpRequest request;
+    request.url = bareUrl();
+    return {.run =
+                [request] {
                     for (int i = 0; i < kRequests; ++i) {
-                        auto res = client->Get("/user.php?action=getself&token=abc");
-                        if (!res || res->status != 200) std::abort();
-                        benchmark::DoNotOptimize(res->body.data());
+                        const pf::HttpResult result = pf::detail::performHttp(request, {}, nullptr);
+                        if (!result.ok() || result.response.statusCode != 200) std::abort();
+                        benchmark::DoNotOptimize(result.body.data());
                     }
                 },
             .units = kRequests};
 }
 
 void addRatios() {
+    benchratio::add({.name = "Ratio_TransportReads_Quiet",
+                     .title = "the transport alone, 1,000 sequential reads, against a bare kept-alive libcurl handle",
+                     .measured = transportSide(),
+                     .baseline = bareKeepAliveSide(),
+                     .clock = benchratio::Clock::Process});
     for (const auto load : {benchratio::Load::Quiet, benchratio::Load::Busy}) {
         const bool busy = load == benchratio::Load::Busy;
         benchratio::add({.name = busy ? "Ratio_CentreReads_Busy" : "Ratio_CentreReads_Quiet",
-                         .title = "request centre, 1,000 sequential reads, against a bare kept-alive client",
+                         .title = "request centre, 1,000 sequential reads, against a bare kept-alive libcurl handle",
                          .measured = centreSide(),
                          .baseline = bareKeepAliveSide(),
                          .goal = 1.3,
@@ -178,11 +226,11 @@ void addRatios() {
 
 }  // namespace
 
-BENCHMARK(BM_BareHttplibGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BareHttplibGet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareCurlGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareCurlGet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetNotStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BareHttplibGetKeepAliveChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareCurlGetKeepAliveChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetStoredChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@ packages=(
   build-essential clang libclang-rt-14-dev cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6svg6
   libsimdjson-dev libicu-dev libsqlite3-dev libzbar-dev libsecret-1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcurl4-openssl-dev rapidjson-dev
   fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth libxcb1-dev
 )
 

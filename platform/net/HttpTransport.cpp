@@ -1,26 +1,25 @@
-// cpp-httplib does the wire work: it is a small blocking client, which suits worker threads that
-// hand their results to our own run loop, where Qt's network stack would want an event loop of
-// its own on every thread.
+// libcurl does the wire work: connecting, TLS, writing the request, reading the reply's head and
+// body (Content-Length, chunked, to the close, interim replies) and keeping connections. Nothing
+// here reads or writes HTTP itself; the reply's head is taken as curl hands it over, line by line,
+// so what a reply says (its status, its Location, where its body begins and ends) is what curl
+// read. Around it, this file keeps what the request road decides itself: host names resolved by
+// HostLookup (which a cancel can walk away from), redirects followed by the road's own rules,
+// certificates matched against names as browsers match them, time-outs and cancels.
+//
+// Each request runs in a multi handle of its own thread, so the worker waits in curl_multi_poll,
+// which a cancel on another thread wakes (curl_multi_wakeup) without ever blocking.
 #include "platform/net/HttpTransport.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <httplib.h>
-#include <netdb.h>
-#include <openssl/err.h>
+#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <map>
 #include <memory>
-#include <type_traits>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Url.h"
@@ -32,7 +31,7 @@ namespace pf::detail {
 void TransportControl::cancel() {
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
-    // Never blocks (see SocketWatch), so holding the lock here costs the caller nothing.
+    // Never blocks (see ExchangeWatch), so holding the lock here costs the caller nothing.
     if (m_stop) m_stop();
 }
 
@@ -87,201 +86,74 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The head of the reply being read (its status line and header lines, through the blank line
-// that ends them) as it came. The library decodes every header value it reads as if it were an
-// escaped address, so a Location's "%26" would reach us as "&" and the next server would read
-// another query; the Location is read from here instead. An interim reply's head (1xx) gives way
-// to the one that follows.
-//
-// The head ends where the library ends it: at a line of CR LF alone. The library reads a line up
-// to each LF; within the head, a line ends at an LF, a CR before it aside, so a Location on a line
-// ending in an LF alone is neither lost nor run into the next line (whose bytes would otherwise be
-// sent on, escaped, as part of the address). A CR alone ends the value it stands in, and what
-// follows it on its line is no field: a server that echoes the client's text into a header must
-// not be able to slip a Location in behind a CR.
-class ReplyHead {
-public:
-    void clear() {
-        m_bytes.clear();
-        m_complete = false;
-    }
-    // The next bytes read from the connection.
-    void take(std::string_view data) {
-        static constexpr std::string_view kEnd = "\n\r\n";  // a line's end, then the blank line
-        while (!m_complete && !data.empty()) {
-            const std::size_t from = m_bytes.size() < kEnd.size() - 1 ? 0 : m_bytes.size() - (kEnd.size() - 1);
-            m_bytes.append(data);
-            const std::size_t blank = m_bytes.find(kEnd, from);
-            if (blank == std::string::npos) {
-                // No server writes a head this long: it is dropped, and with it the Location.
-                if (m_bytes.size() > kLongestHead) {
-                    m_bytes.clear();
-                    m_complete = true;
-                }
-                return;
-            }
-            const std::size_t end = blank + kEnd.size();
-            data = data.substr(data.size() - (m_bytes.size() - end));
-            m_bytes.resize(end);
-            const std::size_t space = m_bytes.find(' ');
-            const bool interim = space != std::string::npos && space + 1 < m_bytes.size() && m_bytes[space + 1] == '1';
-            if (interim) m_bytes.clear();
-            else m_complete = true;
-        }
-    }
-    // The first Location's value as the server wrote it (blanks around it aside); empty without one.
-    std::string location() const {
-        std::string_view rest(m_bytes);
-        nextLine(rest);  // the status line
-        while (!rest.empty()) {
-            const std::string_view line = nextLine(rest);
-            const std::size_t colon = line.find(':');
-            if (colon == std::string_view::npos || !equalsIgnoreCase(line.substr(0, colon), "Location")) continue;
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-            return std::string(value);
-        }
-        return {};
-    }
-
-private:
-    // The line `rest` starts with, up to its first CR, or its LF; the whole line goes off `rest`.
-    static std::string_view nextLine(std::string_view& rest) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        return line.substr(0, line.find('\r'));
-    }
-
-    static constexpr std::size_t kLongestHead = 256 * 1024;
-    std::string m_bytes;
-    bool m_complete = false;
+// What curl finds when nothing is said: its own certificate authorities, read once from a handle
+// before any request sets its own.
+struct CurlDefaults {
+    std::string caInfo;
+    std::string caPath;
 };
 
-// The stream of one exchange, passing on everything and keeping a copy of the reply's head.
-class HeadKeepingStream final : public httplib::Stream {
+// libcurl is set up once for the process, before its first handle, and never torn down: the
+// threads that keep handles may outlive any moment a cleanup could pick.
+const CurlDefaults& curlDefaults() {
+    static const CurlDefaults defaults = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        CurlDefaults found;
+        if (CURL* probe = curl_easy_init()) {
+            char* text = nullptr;
+            if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &text) == CURLE_OK && text) found.caInfo = text;
+            text = nullptr;
+            if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &text) == CURLE_OK && text) found.caPath = text;
+            curl_easy_cleanup(probe);
+        }
+        return found;
+    }();
+    return defaults;
+}
+
+// What curl calls as it reads a reply (see Exchange), and as it sets a TLS connection up.
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* exchange);
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* exchange);
+int onProgress(void* exchange, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent);
+CURLcode checkServerInHandshake(CURL*, void* sslContext, void* hostAsked);
+
+// One easy handle in a multi handle of its own: the connection it keeps is its alone, and is
+// closed with it. What every request of the transport asks of curl is set once here.
+class CurlHandles {
 public:
-    HeadKeepingStream(httplib::Stream& stream, ReplyHead& head) : m_stream(stream), m_head(head) {}
-    bool is_readable() const override { return m_stream.is_readable(); }
-    bool is_writable() const override { return m_stream.is_writable(); }
-    ssize_t read(char* data, std::size_t size) override {
-        const ssize_t got = m_stream.read(data, size);
-        if (got > 0) m_head.take(std::string_view(data, static_cast<std::size_t>(got)));
-        return got;
+    CurlHandles() : m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
+        if (!m_easy) return;
+        curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);  // escaped once, dot segments resolved: as it stands
+        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");  // never a proxy named in the environment
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &checkServerInHandshake);
     }
-    ssize_t write(const char* data, std::size_t size) override { return m_stream.write(data, size); }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { m_stream.get_remote_ip_and_port(ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { m_stream.get_local_ip_and_port(ip, port); }
-    socket_t socket() const override { return m_stream.socket(); }
+    ~CurlHandles() {
+        if (m_easy) curl_easy_cleanup(m_easy);
+        if (m_multi) curl_multi_cleanup(m_multi);
+    }
+    CurlHandles(const CurlHandles&) = delete;
+    CurlHandles& operator=(const CurlHandles&) = delete;
+
+    bool made() const { return m_multi && m_easy; }
+    CURLM* multi() const { return m_multi; }
+    CURL* easy() const { return m_easy; }
 
 private:
-    httplib::Stream& m_stream;
-    ReplyHead& m_head;
+    CURLM* const m_multi;
+    CURL* const m_easy;
 };
 
-// A stream over a TLS connection the client has set up. The library's own is not in its
-// interface, so HeadKeepingClient reads secure connections through this one, which waits for the
-// socket as the client's time-outs allow, as the library's does.
-class TlsStream final : public httplib::Stream {
-public:
-    TlsStream(int fd, SSL* ssl, std::chrono::microseconds readWait, std::chrono::microseconds writeWait)
-        : m_fd(fd), m_ssl(ssl), m_readWait(readWait), m_writeWait(writeWait) {
-        // A record that carries no data (a session ticket) then ends a read instead of blocking it.
-        SSL_clear_mode(ssl, SSL_MODE_AUTO_RETRY);
-    }
-    bool is_readable() const override { return SSL_pending(m_ssl) > 0 || ready(POLLIN, m_readWait); }
-    bool is_writable() const override { return ready(POLLOUT, m_writeWait); }
-    ssize_t read(char* data, std::size_t size) override {
-        while (is_readable()) {
-            const int got = SSL_read(m_ssl, data, clamped(size));
-            if (got > 0) return got;
-            // The server closed the connection, with a closing alert or without one (as many do
-            // after a reply read to the close): the end of what it sent, as the library reads it.
-            if (got == 0) return 0;
-            if (SSL_get_error(m_ssl, got) != SSL_ERROR_WANT_READ) return -1;
-        }
-        return -1;
-    }
-    ssize_t write(const char* data, std::size_t size) override {
-        while (is_writable()) {
-            const int put = SSL_write(m_ssl, data, clamped(size));
-            if (put > 0) return put;
-            if (SSL_get_error(m_ssl, put) != SSL_ERROR_WANT_WRITE) return -1;
-        }
-        return -1;
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
-    socket_t socket() const override { return m_fd; }
-
-private:
-    static int clamped(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
-    bool ready(short events, std::chrono::microseconds wait) const {
-        pollfd watched{m_fd, events, 0};
-        const auto milliseconds = static_cast<int>(std::min<long long>((wait.count() + 999) / 1000, INT_MAX));
-        int answer = 0;
-        do {
-            answer = ::poll(&watched, 1, milliseconds);
-        } while (answer < 0 && errno == EINTR);
-        return answer > 0;
-    }
-    template <class Name>
-    void address(Name name, std::string& ip, int& port) const {
-        sockaddr_storage storage{};
-        socklen_t length = sizeof(storage);
-        auto* where = reinterpret_cast<sockaddr*>(&storage);
-        char host[NI_MAXHOST];
-        char service[NI_MAXSERV];
-        if (name(m_fd, where, &length) == 0 &&
-            ::getnameinfo(where, length, host, sizeof(host), service, sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-            ip = host;
-            port = std::atoi(service);
-        }
-    }
-
-    const int m_fd;
-    SSL* const m_ssl;
-    const std::chrono::microseconds m_readWait;
-    const std::chrono::microseconds m_writeWait;
-};
-
-// A client that keeps the head of each reply it reads in `head`. The library makes the stream of
-// each exchange in a step of its own that a subclass may replace but not call: for plain
-// connections the library's stream is made as the library does it, for TLS our own.
-template <class Base>
-class HeadKeepingClient final : public Base {
-public:
-    HeadKeepingClient(const std::string& host, int port, ReplyHead& head) : Base(host, port), m_head(head) {}
-
-private:
-    bool process_socket(const typename Base::Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
-        m_head.clear();
-        auto keepingHead = [&](httplib::Stream& stream) {
-            HeadKeepingStream keeping(stream, m_head);
-            return callback(keeping);
-        };
-        if constexpr (std::is_same_v<Base, httplib::SSLClient>) {
-            TlsStream stream(socket.sock, socket.ssl, wait(this->read_timeout_sec_, this->read_timeout_usec_),
-                             wait(this->write_timeout_sec_, this->write_timeout_usec_));
-            return keepingHead(stream);
-        } else {
-            return httplib::detail::process_client_socket(socket.sock, this->read_timeout_sec_, this->read_timeout_usec_,
-                                                          this->write_timeout_sec_, this->write_timeout_usec_,
-                                                          keepingHead);
-        }
-    }
-    static std::chrono::microseconds wait(time_t seconds, time_t micros) {
-        return std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
-    }
-
-    ReplyHead& m_head;
-};
-
-// A client and the head of the last reply it read. Each thread keeps one open per origin.
+// A thread's handles for one origin, and whether curl was given the addresses of its host: a
+// kept connection the server closed meanwhile is made again to the addresses given last.
 struct Connection {
-    ReplyHead head;  // outlives the client, which writes to it
-    std::unique_ptr<httplib::ClientImpl> client;
+    std::unique_ptr<CurlHandles> handles;
+    bool resolved = false;
     SteadyClock::time_point lastUsed;
 };
 std::atomic<std::size_t> g_keptCount{0};
@@ -310,28 +182,19 @@ private:
     std::map<std::string, Connection> m_kept;
 };
 
-// What a cancel on another thread breaks off: the socket a request is using, or the host-name
-// lookup it waits for. Shutting a socket down breaks off a connect in progress and a blocked read
-// or write at once and never waits; the client's own stop() would wait for a connect to end, up
-// to the whole time-out, and a cancel comes from the main thread. The socket is watched through
-// a copy of its descriptor, which keeps the number from going to another socket while a cancel
-// may still use it.
+// What a cancel on another thread breaks off: the transfer a request runs, by waking the wait in
+// curl_multi_poll (which never blocks the caller), or the host-name lookup it waits for.
 class ExchangeWatch {
 public:
     ExchangeWatch() = default;
-    ~ExchangeWatch() { release(); }
     ExchangeWatch(const ExchangeWatch&) = delete;
     ExchangeWatch& operator=(const ExchangeWatch&) = delete;
 
-    // The request now uses this socket (a kept one, or one the client just made, before it
-    // connects). After a cancel, a new socket is shut down before it connects: it carries
-    // nothing to the server.
-    void adopt(int fd) {
-        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    // The request now runs in `multi` (null: none). A cancel that came first has it woken at once.
+    void watch(CURLM* multi) {
         std::lock_guard lock(m_mutex);
-        closeCopy();
-        m_fd = copy;
-        if (m_shut && m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+        m_multi = multi;
+        if (m_shut && m_multi) curl_multi_wakeup(m_multi);
     }
     // Resolves `host`, waiting until the answer, a cancel or the deadline, whichever comes
     // first: nothing for the last two.
@@ -352,21 +215,13 @@ public:
     void shutDown() {
         std::lock_guard lock(m_mutex);
         m_shut = true;
-        if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+        if (m_multi) curl_multi_wakeup(m_multi);
         if (m_lookup) m_lookup->abandon();
-    }
-    void release() {
-        std::lock_guard lock(m_mutex);
-        closeCopy();
     }
 
 private:
-    void closeCopy() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
     std::mutex m_mutex;
-    int m_fd = -1;
+    CURLM* m_multi = nullptr;
     std::shared_ptr<HostLookup> m_lookup;
     bool m_shut = false;
 };
@@ -382,11 +237,11 @@ struct RedirectStep {
     HttpUrl to;
 };
 
-RedirectStep redirectStep(const HttpUrl& from, int status, const std::string& location) {
+RedirectStep redirectStep(const HttpUrl& from, long status, const std::optional<std::string>& location) {
     if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
     // A Location that leads nowhere over http or https (a script, a mail address, none at all)
     // leaves the redirect itself as the answer.
-    auto to = resolveHttpUrl(from, location);
+    auto to = location ? resolveHttpUrl(from, *location) : std::nullopt;
     if (!to) return {};
     // What was asked over TLS never goes on in clear text, where anyone on the way could read
     // the request and change the answer.
@@ -394,21 +249,33 @@ RedirectStep redirectStep(const HttpUrl& from, int status, const std::string& lo
     return {RedirectStep::Kind::Follow, std::move(*to)};
 }
 
+// The request as it goes to the address being asked: a redirect may change its method, drop its
+// body and some of its headers.
+struct Outgoing {
+    std::string method;
+    HttpHeaders headers;
+    bool body = true;  // the request's body goes with it
+};
+
+void eraseHeader(HttpHeaders& headers, std::string_view name) {
+    std::erase_if(headers, [&](const auto& header) { return equalsIgnoreCase(header.first, name); });
+}
+
 // Makes `request`, just answered with a redirect `status` from `from`, the request for `to`.
-void redirectRequest(httplib::Request& request, int status, const HttpUrl& from, const HttpUrl& to) {
+void redirectRequest(Outgoing& request, long status, const HttpUrl& from, const HttpUrl& to) {
     // A "see other" is fetched with GET, as the answer to what was sent; so is a POST moved with
     // 301 or 302, as browsers have always done. 307 and 308 keep the method and the body.
     const bool read = request.method == "GET" || request.method == "HEAD";
     if ((status == 303 && !read) || ((status == 301 || status == 302) && request.method == "POST")) {
         request.method = "GET";
-        request.body.clear();
+        request.body = false;
         for (const char* name : {"Content-Length", "Content-Type", "Content-Encoding", "Content-Language"})
-            request.headers.erase(name);
+            eraseHeader(request.headers, name);
     }
     // Credentials are meant for the origin they were given for, and an open redirect on it must
-    // not hand them to another. (The headers' map compares names without case.)
+    // not hand them to another.
     if (!from.sameOrigin(to)) {
-        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"}) request.headers.erase(name);
+        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"}) eraseHeader(request.headers, name);
     }
 }
 
@@ -420,29 +287,15 @@ std::string certificateAuthorities() {
     return g_authorities;
 }
 
-// The name a certificate is checked against and the handshake carries: a host name written with
-// a final dot (an absolute name) is the same host without it.
+// The name a certificate is checked against: a host name written with a final dot (an absolute
+// name) is the same host without it.
 std::string_view withoutFinalDot(std::string_view host) {
     if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
     return host;
 }
 
-// The library names the host in the handshake as the address writes it, but the handshake may
-// carry only a host name, and that without a final dot: an address is taken back, and a final
-// dot left off, as the handshake starts, before its first message is written.
-void nameServerInHandshake(const SSL* ssl, int where, int) {
-    if (!(where & SSL_CB_HANDSHAKE_START)) return;
-    const char* given = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-    if (!given) return;
-    const std::string written(given);
-    const std::string name(withoutFinalDot(written));
-    auto* named = const_cast<SSL*>(ssl);
-    if (isNumericHost(written)) SSL_set_tlsext_host_name(named, nullptr);
-    else if (name != written) SSL_set_tlsext_host_name(named, name.c_str());
-}
-
 // The first error the certificate check met in the last handshake on this thread (X509_V_OK:
-// none). A handshake runs on the thread that sends, within the library's send, which says only
+// none). A handshake runs on the thread that runs the transfer, within curl's, which says only
 // that it failed; the error says why.
 thread_local int t_certificateError = X509_V_OK;
 
@@ -500,29 +353,16 @@ int checkCertificate(int passed, X509_STORE_CTX* store) {
     return 0;
 }
 
-// Sends `request` with `client`, keeping why a handshake is refused from here on.
-httplib::Result sendRecordingHandshake(httplib::ClientImpl& client, const httplib::Request& request) {
-    t_certificateError = X509_V_OK;
-    ERR_clear_error();
-    return client.send(request);
-}
-
-// Why the handshake of the last send on this thread was refused, for the error's message (and so
-// for logs; what the user sees is the app's own message): the certificate names another host or
-// address, comes from no authority trusted, is out of its dates, or else what OpenSSL found wrong
-// in the handshake, its first error (the library's shutting down of the handshake it left adds
-// one of its own, which says nothing). OpenSSL's queue of errors is left empty.
-std::string handshakeRefusal() {
-    unsigned long first = 0;
-    while (const unsigned long queued = ERR_get_error()) {
-        const bool shutDown = ERR_GET_LIB(queued) == ERR_LIB_SSL && ERR_GET_REASON(queued) == SSL_R_SHUTDOWN_WHILE_IN_INIT;
-        if (!first && !shutDown) first = queued;
-    }
+// Why the handshake of the last transfer on this thread was refused, for the error's message (and
+// so for logs; what the user sees is the app's own message): the certificate names another host
+// or address, comes from no authority trusted, is out of its dates, or else curl's words for what
+// went wrong in the handshake.
+std::string handshakeRefusal(const char* curlSays) {
     std::string why;
     switch (t_certificateError) {
         case X509_V_OK:
             why = "the handshake failed";
-            if (const char* reason = first ? ERR_reason_error_string(first) : nullptr) why += std::string(" (") + reason + ")";
+            if (curlSays && *curlSays) why += std::string(" (") + curlSays + ")";
             return why;
         case X509_V_ERR_HOSTNAME_MISMATCH:
             why = "the certificate does not name the host asked";
@@ -551,15 +391,16 @@ std::string handshakeRefusal() {
     return why + " (" + X509_verify_cert_error_string(t_certificateError) + ")";
 }
 
-// Has OpenSSL check in the handshake that the server's certificate comes from an authority
-// trusted and names `host`: the name among its DNS names (each of them, and the name, written with
-// a final dot or without), or for an address written out, that address among its addresses. The
-// common name is never read, as browsers do: a certificate that names other hosts, or none, is
-// not one for this host whatever its common name says. The library's own check of the name is
-// left off: it compares an IPv6 address with each address of the certificate as 16 bytes, reading
-// past an IPv4 one, and falls back on the common name. A handshake that fails the check ends with
-// an error before anything is sent.
-void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
+// Has OpenSSL check in the handshake that the server's certificate names `host`: the name among
+// its DNS names (each of them, and the name, written with a final dot or without), or for an
+// address written out, that address among its addresses. The common name is never read, as
+// browsers do: a certificate that names other hosts, or none, is not one for this host whatever
+// its common name says. curl's own check of the name is left off, as it falls back on the common
+// name; curl has OpenSSL check the chain and the dates against the authorities trusted. A
+// handshake that fails the check ends with an error before anything is sent.
+CURLcode checkServerInHandshake(CURL*, void* sslContext, void* hostAsked) {
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    const std::string& host = *static_cast<const std::string*>(hostAsked);
     X509_VERIFY_PARAM* expected = SSL_CTX_get0_param(context);
     in_addr v4{};
     in6_addr v6{};
@@ -576,25 +417,170 @@ void checkServerInHandshake(SSL_CTX* context, const std::string& host) {
         const std::string_view name = withoutFinalDot(host);
         named = X509_VERIFY_PARAM_set1_host(expected, name.data(), name.size()) == 1;
     }
-    SSL_CTX_set_info_callback(context, nameServerInHandshake);
+    if (!named) return CURLE_SSL_CERTPROBLEM;  // nothing to check the certificate against: no handshake
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, checkCertificate);
-    if (!named) return;  // then no authority is trusted, and no handshake passes
-    if (const std::string authorities = certificateAuthorities(); !authorities.empty())
-        SSL_CTX_load_verify_locations(context, authorities.c_str(), nullptr);
-    else
-        SSL_CTX_set_default_verify_paths(context);
+    return CURLE_OK;
 }
 
-// The host and the port go to the client apart: its reading of "scheme://host:port" takes only
-// digits and colons between brackets, so an IPv6 address with letters, as every global one has,
-// would not be reached.
-std::unique_ptr<httplib::ClientImpl> makeClient(const HttpUrl& at, ReplyHead& head) {
-    if (at.scheme != "https") return std::make_unique<HeadKeepingClient<httplib::ClientImpl>>(at.host, at.port, head);
-    auto client = std::make_unique<HeadKeepingClient<httplib::SSLClient>>(at.host, at.port, head);
-    // Off, the library neither loads authorities nor turns the handshake's own check off.
-    client->enable_server_certificate_verification(false);
-    checkServerInHandshake(client->ssl_context(), at.host);
-    return client;
+// A header line as curl hands it over, the line's end left off.
+std::string_view withoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    return line;
+}
+
+// A field's value as curl reads it where it acts on one (the Location it would follow): the
+// blanks after the colon left off, the value ending at its first CR, or its LF, and the blanks
+// before that left off too. Whatever a CR inside a line hides behind it is no field.
+std::string fieldValue(std::string_view afterColon) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!afterColon.empty() && blank(afterColon.front())) afterColon.remove_prefix(1);
+    std::size_t end = afterColon.find('\r');
+    if (end == std::string_view::npos) end = afterColon.find('\n');
+    afterColon = afterColon.substr(0, end);
+    while (!afterColon.empty() && blank(afterColon.back())) afterColon.remove_suffix(1);
+    return std::string(afterColon);
+}
+
+// One exchange with one address: what curl hands over as it reads the reply, and what is done
+// with it.
+struct Exchange {
+    const std::string* asked = nullptr;  // the escaped address the request was made for
+    const HttpUrl* at = nullptr;
+    TransportControl* control = nullptr;
+    HttpBodySink* sink = nullptr;
+    const std::function<void(std::uint64_t, std::uint64_t)>* progress = nullptr;
+    CURL* easy = nullptr;
+    Bytes* body = nullptr;
+
+    // The field lines of the reply's head being read, as curl read them; an interim reply's (1xx)
+    // give way to the next reply's.
+    std::vector<std::string> head;
+    bool inHead = false;  // the next line curl hands over belongs to a head begun (not a status line)
+    bool finalHead = false;  // the head of the reply that is not interim has ended
+    long status = 0;
+    // Whether the body being read is the answer (a redirect's is dropped), decided as its head
+    // ends.
+    bool bodyIsAnswer = true;
+    bool sinkWants = false;
+    bool sinkFailed = false;
+    bool received = false;  // anything of a reply arrived
+    // When bytes last came or went (a wait for data is counted from here).
+    SteadyClock::time_point lastActivity = SteadyClock::now();
+    curl_off_t reported = 0;
+    curl_off_t sentSoFar = 0;
+
+    bool cancelled() const { return control && control->isCancelled(); }
+
+    HttpHeaders headers() const {
+        HttpHeaders fields;
+        for (const std::string& line : head) {
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos || colon == 0) continue;
+            fields.emplace_back(line.substr(0, colon), fieldValue(std::string_view(line).substr(colon + 1)));
+        }
+        return fields;
+    }
+    // The first Location's value, as curl takes the one it would follow.
+    std::optional<std::string> location() const {
+        for (const std::string& line : head) {
+            static constexpr std::string_view kName = "Location:";
+            if (line.size() >= kName.size() && equalsIgnoreCase(std::string_view(line).substr(0, kName.size()), kName))
+                return fieldValue(std::string_view(line).substr(kName.size()));
+        }
+        return std::nullopt;
+    }
+    // The head of a reply that is not interim has ended: its body is the answer, or a
+    // redirect's.
+    void headDone() {
+        finalHead = true;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        bodyIsAnswer = redirectStep(*at, status, location()).kind == RedirectStep::Kind::Answer;
+        if (!bodyIsAnswer || !sink || cancelled()) return;
+        HttpResponse response;
+        response.url = *asked;
+        response.statusCode = static_cast<int>(status);
+        response.headers = headers();
+        sinkWants = sink->begin(response);
+    }
+
+    // A line of a head, as curl read it (its line end included).
+    std::size_t header(std::string_view line) {
+        received = true;
+        lastActivity = SteadyClock::now();
+        if (finalHead) return line.size();  // a chunked body's trailer
+        if (!inHead) {
+            // A status line: a head begins, in place of an interim reply's.
+            head.clear();
+            inHead = true;
+            return line.size();
+        }
+        // curl ends a head at a line that begins with a CR or an LF, whatever follows.
+        if (line.empty() || (line.front() != '\r' && line.front() != '\n')) {
+            head.emplace_back(withoutLineEnd(line));
+            return line.size();
+        }
+        inHead = false;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 || status < 100) headDone();
+        return line.size();
+    }
+    // The next bytes of a body.
+    std::size_t take(const char* data, std::size_t size) {
+        received = true;
+        lastActivity = SteadyClock::now();
+        // Bytes read after a cancel go nowhere: a download's file may already belong to another.
+        if (cancelled()) return CURL_WRITEFUNC_ERROR;
+        if (!finalHead) headDone();  // a head curl ended without a line of its own
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        if (!bodyIsAnswer) {
+            // a redirect's body says nothing the request needs
+        } else if (!sink) {
+            body->insert(body->end(), bytes, bytes + size);
+        } else if (sinkWants && !sink->write(bytes, size)) {
+            sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        return size;
+    }
+    // Bytes of the body received and of the request sent so far; non-zero breaks the transfer off.
+    int counted(curl_off_t total, curl_off_t received, curl_off_t sent) {
+        if (sent != sentSoFar) {
+            sentSoFar = sent;
+            lastActivity = SteadyClock::now();
+        }
+        if (received != reported) {
+            reported = received;
+            if (*progress) (*progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total));
+        }
+        return cancelled() ? 1 : 0;
+    }
+};
+
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* exchange) {
+    return static_cast<Exchange*>(exchange)->header(std::string_view(data, size));
+}
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* exchange) {
+    return static_cast<Exchange*>(exchange)->take(data, size);
+}
+int onProgress(void* exchange, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
+    return static_cast<Exchange*>(exchange)->counted(total, received, sent);
+}
+
+// A list of strings for curl, freed with it.
+struct CurlList {
+    curl_slist* list = nullptr;
+    ~CurlList() { curl_slist_free_all(list); }
+    void add(const std::string& line) {
+        if (curl_slist* longer = curl_slist_append(list, line.c_str())) list = longer;
+    }
+};
+
+// The address as curl is given it: the host as written (an IPv6 address in brackets), the port
+// always, the target as escaped.
+std::string curlAddress(const HttpUrl& at) {
+    const bool v6 = at.host.find(':') != std::string::npos;
+    return at.scheme + "://" + (v6 ? "[" + at.host + "]" : at.host) + ":" + std::to_string(at.port) + at.target;
 }
 
 ConnectionPool& threadPool() {
@@ -627,16 +613,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
         return result;
     }
+    const CurlDefaults& defaults = curlDefaults();
 
     const auto start = SteadyClock::now();
     const auto limit = toMicros(request.timeout);
-    // With `timeoutWithoutData` the deadline moves on with every arrival of bytes (keepGoing).
-    auto deadline = start + limit;
-    auto remaining = [&] {
-        if (request.timeoutWithoutData) return limit;
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-        return left.count() > 1000 ? left : std::chrono::microseconds(1000);
-    };
+    const auto deadline = start + limit;
 
     // Each worker thread keeps one open connection per origin for reads, so a run of requests to
     // the API server does not pay a new connection each time. Uploads and requests that change
@@ -644,84 +625,17 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     const bool reusable = (request.method == "GET" || request.method == "HEAD") && request.idempotent;
     ConnectionPool& pool = threadPool();
 
-    httplib::Request req;
-    req.method = request.method;
+    Outgoing outgoing{request.method, {}, true};
     for (const auto& [name, value] : request.headers) {
         // The length is always the body's own, and the host the address's (each redirect's
         // included); a caller's figure could only disagree with them.
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
-        req.headers.emplace(name, value);
-    }
-    // The library names a body's length, and an empty one's for POST, PUT and PATCH; another
-    // method that may carry a body (DELETE...) is given it here. Named twice, even alike, it
-    // makes servers refuse the request.
-    if (!request.body.empty()) {
-        req.body.assign(request.body.begin(), request.body.end());
-    } else if (request.method != "GET" && request.method != "HEAD" && request.method != "POST" &&
-               request.method != "PUT" && request.method != "PATCH") {
-        req.headers.emplace("Content-Length", "0");
+        outgoing.headers.emplace_back(name, value);
     }
 
     // The address being asked: the request's own, then each redirect's.
     HttpUrl at = *url;
-    // Whether the body of the reply being read is the answer (a redirect's is dropped), decided
-    // as its head arrives.
-    bool bodyIsAnswer = true;
     Bytes body;
-    std::uint64_t received = 0;
-    HttpBodySink* sink = request.bodySink.get();
-    bool sinkWants = false;
-    bool sinkFailed = false;
-    bool pastDeadline = false;
-    // Called as bytes arrive.
-    auto keepGoing = [&] {
-        if (control && control->isCancelled()) return false;
-        if (request.timeoutWithoutData) {
-            deadline = SteadyClock::now() + limit;
-            return true;
-        }
-        if (SteadyClock::now() >= deadline) {
-            pastDeadline = true;
-            return false;
-        }
-        return true;
-    };
-    // The head of the reply being read as it came, for its Location (see ReplyHead), and the
-    // Location of the last reply.
-    const ReplyHead* replyHead = nullptr;
-    std::string replyLocation;
-    // Called for the head of each reply that has a body; only the final reply reaches the sink
-    // (never a redirect being followed).
-    req.response_handler = [&](const httplib::Response& head) {
-        if (control && control->isCancelled()) return false;
-        bodyIsAnswer = redirectStep(at, head.status, replyHead->location()).kind == RedirectStep::Kind::Answer;
-        if (!bodyIsAnswer || !sink) return true;
-        HttpResponse response;
-        response.url = escaped;
-        response.statusCode = head.status;
-        for (const auto& [name, value] : head.headers) response.headers.emplace_back(name, value);
-        sinkWants = sink->begin(response);
-        return true;
-    };
-    req.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-        received += size;
-        // Bytes read after a cancel go nowhere: a download's file may already belong to another.
-        if (control && control->isCancelled()) return false;
-        if (!bodyIsAnswer) {
-            // a redirect's body says nothing the request needs
-        } else if (!sink) {
-            body.insert(body.end(), bytes, bytes + size);
-        } else if (sinkWants && !sink->write(bytes, size)) {
-            sinkFailed = true;
-            return false;
-        }
-        return keepGoing();
-    };
-    req.progress = [&](std::uint64_t current, std::uint64_t total) {
-        if (progress) progress(current, total);
-        return keepGoing();
-    };
 
     // The last moment a cancel keeps the request from the server; from here it breaks it off,
     // the host-name lookups included.
@@ -731,110 +645,195 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         return result;
     }
 
-    // One exchange with `at`: nothing when it ended before the request could go out (the lookup
-    // was cancelled, ran out of time or found no address).
+    bool pastDeadline = false;
     bool hostUnknown = false;
-    // Why the last handshake was refused.
-    std::string refusal;
-    auto exchange = [&]() -> std::optional<httplib::Result> {
-        Connection fresh;
-        Connection& connection = reusable ? pool.slot(at.origin()) : fresh;
-        const bool reused = reusable && connection.client && connection.client->is_socket_open();
-        if (!connection.client) {
-            connection.client = makeClient(at, connection.head);
-            connection.client->set_keep_alive(reusable);
+    // The last exchange went over a kept connection that the server had closed: nothing of a
+    // reply came before it broke.
+    bool stale = false;
+    bool sinkFailed = false;
+    CURLcode outcome = CURLE_OK;
+    char curlSays[CURL_ERROR_SIZE] = "";
+    HttpHeaders replyHeaders;
+    long replyStatus = 0;
+    std::optional<std::string> replyLocation;
+
+    // One exchange with `at`: false when it did not end with a whole reply (cancelled, out of
+    // time, no address, or what curl says in `outcome`).
+    auto exchange = [&]() -> bool {
+        std::optional<CurlHandles> fresh;
+        Connection* kept = reusable ? &pool.slot(at.origin()) : nullptr;
+        if (kept && !kept->handles) kept->handles = std::make_unique<CurlHandles>();
+        CurlHandles& handles = kept ? *kept->handles : fresh.emplace();
+        if (kept) kept->lastUsed = SteadyClock::now();
+        auto fail = [&] {
+            if (kept) pool.drop(at.origin());
+            return false;
+        };
+        if (!handles.made()) {
+            outcome = CURLE_OUT_OF_MEMORY;
+            return fail();
         }
-        connection.lastUsed = SteadyClock::now();
-        httplib::ClientImpl& client = *connection.client;
-        replyHead = &connection.head;
-        // The client would resolve the host's name itself, in a lookup nothing can break off;
-        // it connects to the addresses resolved here instead, and still names the host to the
-        // server. A kept connection that is open needs none; if the server closed it meanwhile,
-        // the client connects again to the address it was given last.
-        std::vector<std::string> addresses;
-        if (!reused && !isNumericHost(at.host)) {
-            auto found = watch.lookUp(at.host, at.port, request.timeoutWithoutData ? SteadyClock::now() + limit : deadline);
+        CURL* easy = handles.easy();
+
+        // curl would resolve the host's name itself, in a lookup nothing can break off; it is
+        // handed the addresses resolved here instead, and still names the host to the server. A
+        // kept connection's handles already know them.
+        CurlList resolve;
+        if (!isNumericHost(at.host) && !(kept && kept->resolved)) {
+            auto found = watch.lookUp(at.host, at.port,
+                                      request.timeoutWithoutData ? SteadyClock::now() + limit : deadline);
             if (!found) {
                 // cancelled (which the outcome tells first) or out of time
-                if (reusable) pool.drop(at.origin());
                 pastDeadline = true;
-                return std::nullopt;
+                return fail();
             }
             if (found->empty()) {
-                if (reusable) pool.drop(at.origin());
                 hostUnknown = true;
-                return std::nullopt;
+                return fail();
             }
-            addresses = std::move(*found);
+            std::string addresses;
+            for (const std::string& address : *found) {
+                if (!addresses.empty()) addresses += ",";
+                addresses += address.find(':') != std::string::npos ? "[" + address + "]" : address;
+            }
+            // curl looks the name up as the address writes it (a final dot included).
+            resolve.add(at.host + ":" + std::to_string(at.port) + ":" + addresses);
+            if (kept) kept->resolved = true;
         }
-        std::size_t nextAddress = 0;
-        auto connectToNext = [&] {
-            if (nextAddress < addresses.size()) client.set_hostname_addr_map({{at.host, addresses[nextAddress++]}});
-        };
-        auto setTimeouts = [&] {
-            // The socket time-outs end a little after the deadline, so a silent server is
-            // reported as a time-out and not as a broken connection. They count the wait for
-            // each read or write, so with `timeoutWithoutData` each is the whole limit.
-            const auto slack = std::chrono::milliseconds(20);
-            client.set_connection_timeout(remaining() + slack);
-            client.set_read_timeout(remaining() + slack);
-            client.set_write_timeout(remaining() + slack);
-        };
-        client.set_url_encode(false);  // escaped once above
-        client.set_tcp_nodelay(true);  // small requests on a kept connection must not wait for acks
-        client.set_follow_location(false);  // followed here, each new host resolved as above
-        setTimeouts();
-        connectToNext();
-        req.path = at.target;
-        // Named here rather than by the client, which would leave an IPv6 address on the
-        // scheme's own port without its brackets.
-        req.headers.erase("Host");
-        req.headers.emplace("Host", at.hostHeader());
-        if (control) {
-            if (reused) watch.adopt(client.socket());
-            // Every socket the client makes for this request (the first, one in place of a kept
-            // connection the server closed, one for another address) is watched before it
-            // connects.
-            client.set_socket_options([&watch](socket_t sock) { watch.adopt(sock); });
+
+        CurlList headers;
+        bool typed = false;
+        for (const auto& [name, value] : outgoing.headers) {
+            typed = typed || equalsIgnoreCase(name, "Content-Type");
+            // "Name;" is curl's way of sending a field with an empty value ("Name:" would drop it).
+            headers.add(value.empty() ? name + ";" : name + ": " + value);
         }
-        received = 0;
-        bodyIsAnswer = true;
-        httplib::Result res = sendRecordingHandshake(client, req);
-        // A host with several addresses: the next is tried while none could be connected to
-        // (nothing was sent), as the client itself does with the addresses it resolves.
-        while (!res && res.error() == httplib::Error::Connection && nextAddress < addresses.size() &&
-               SteadyClock::now() < deadline && (!control || control->resend())) {
-            connectToNext();
-            setTimeouts();
-            res = sendRecordingHandshake(client, req);
+        // Named here rather than by curl, which would write an IPv6 address in a form of its own.
+        headers.add("Host: " + at.hostHeader());
+        // A body goes out at once, never after a wait for a "100 Continue" that few servers send.
+        headers.add("Expect:");
+        // A body's type is the caller's to say; curl would call any body a form.
+        if (!typed) headers.add("Content-Type:");
+
+        Exchange x;
+        x.asked = &escaped;
+        x.at = &at;
+        x.control = control;
+        x.sink = request.bodySink.get();
+        x.progress = &progress;
+        x.easy = easy;
+        x.body = &body;
+        body.clear();
+        curlSays[0] = '\0';
+        t_certificateError = X509_V_OK;
+        const std::string address = curlAddress(at);
+        static const char kNoBody[] = "";
+        const bool withBody = outgoing.body && !request.body.empty();
+
+        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, kept ? 0L : 1L);
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.list);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlSays);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+        // Told of bytes as they come and go only where someone counts them: the caller, or a
+        // wait for data that bytes sent end too.
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &x);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, progress || request.timeoutWithoutData ? 0L : 1L);
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+        if (outgoing.method == "GET" && !withBody) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (outgoing.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            // A body's length is always named, an empty one's too (a method that may carry one
+            // without it makes some servers wait for it).
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(withBody ? request.body.size() : 0));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, withBody ? static_cast<const void*>(request.body.data()) : kNoBody);
+            if (outgoing.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, outgoing.method.c_str());
         }
-        // A kept connection the server closed meanwhile fails before any reply; a read is then
-        // sent once more on a new connection (only reads ever use kept connections), decided
-        // against a cancel as the first send was.
-        if (reused && !res && received == 0 && SteadyClock::now() < deadline &&
-            (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write) &&
-            (!control || control->resend())) {
-            res = sendRecordingHandshake(client, req);
+        if (at.scheme == "https") {
+            // curl has OpenSSL check the chain and the dates; the name is checked as the handshake
+            // starts (checkServerInHandshake), never by curl, which would fall back on the common
+            // name. Each handshake checks the certificate afresh: no session is resumed.
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &at.host);
+            // Authorities of one's own stand in place of the system's, not beside them.
+            const std::string authorities = certificateAuthorities();
+            curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.empty() ? defaults.caInfo.c_str() : authorities.c_str());
+            curl_easy_setopt(easy, CURLOPT_CAPATH,
+                             authorities.empty() && !defaults.caPath.empty() ? defaults.caPath.c_str() : nullptr);
         }
-        replyLocation = connection.head.location();
-        if (!res && res.error() == httplib::Error::SSLConnection) refusal = handshakeRefusal();
-        // The client keeps its socket; the copy goes with the exchange.
-        watch.release();
-        if (control) client.set_socket_options(nullptr);
-        if (reusable && (!res || res.error() != httplib::Error::Success)) pool.drop(at.origin());
-        else if (reusable) pool.slot(at.origin()).lastUsed = SteadyClock::now();
-        return res;
+
+        // The transfer, woken by curl's sockets, its own timers, the deadline or a cancel.
+        bool done = false;
+        if (curl_multi_add_handle(handles.multi(), easy) != CURLM_OK) {
+            outcome = CURLE_FAILED_INIT;
+        } else {
+            watch.watch(handles.multi());
+            for (;;) {
+                int running = 0;
+                if (curl_multi_perform(handles.multi(), &running) != CURLM_OK) {
+                    outcome = CURLE_FAILED_INIT;
+                    break;
+                }
+                int left = 0;
+                while (CURLMsg* message = curl_multi_info_read(handles.multi(), &left)) {
+                    if (message->msg != CURLMSG_DONE) continue;
+                    outcome = message->data.result;
+                    done = true;
+                }
+                if (done || x.cancelled()) break;
+                // With `timeoutWithoutData` the deadline moves on with every arrival of bytes.
+                const auto now = SteadyClock::now();
+                const auto until = request.timeoutWithoutData ? x.lastActivity + limit : deadline;
+                if (now >= until) {
+                    pastDeadline = true;
+                    break;
+                }
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+                curl_multi_poll(handles.multi(), nullptr, 0, static_cast<int>(std::min<long long>(wait, 1000)), nullptr);
+            }
+            watch.watch(nullptr);
+            curl_multi_remove_handle(handles.multi(), easy);
+        }
+        // Nothing of this exchange stays with handles that may be kept.
+        for (CURLoption pointer : {CURLOPT_RESOLVE, CURLOPT_HTTPHEADER, CURLOPT_ERRORBUFFER, CURLOPT_HEADERDATA,
+                                   CURLOPT_WRITEDATA, CURLOPT_XFERINFODATA, CURLOPT_POSTFIELDS, CURLOPT_SSL_CTX_DATA})
+            curl_easy_setopt(easy, pointer, nullptr);
+
+        sinkFailed = x.sinkFailed;
+        long connected = 0;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connected);
+        stale = done && kept && connected == 0 && !x.received &&
+                (outcome == CURLE_SEND_ERROR || outcome == CURLE_RECV_ERROR || outcome == CURLE_GOT_NOTHING);
+        if (!done || outcome != CURLE_OK || x.cancelled()) return fail();
+        if (!x.finalHead) x.headDone();  // a reply without a body, whose head curl ended itself
+        replyStatus = x.status;
+        replyHeaders = x.headers();
+        replyLocation = x.location();
+        if (kept) kept->lastUsed = SteadyClock::now();
+        return true;
     };
 
-    std::optional<httplib::Result> res;
+    bool answered = false;
     bool tooManyRedirects = false;
     bool redirectRefused = false;
     for (int hops = 0;; ++hops) {
-        res = exchange();
-        if (!res || !*res || res->error() != httplib::Error::Success) break;
-        // Decided from the reply itself, whatever the method: the library shows no head to
-        // `response_handler` for a reply without a body (a HEAD's, a 204).
-        const RedirectStep step = redirectStep(at, (*res)->status, replyLocation);
+        answered = exchange();
+        // A server may close a kept connection as the request goes out on it. curl sends it once
+        // more itself where it sees that before sending; where the server's reset comes after,
+        // a read is sent once more here, on a fresh connection, decided against a cancel as the
+        // first send was.
+        if (!answered && stale && SteadyClock::now() < deadline && (!control || control->resend()))
+            answered = exchange();
+        if (!answered) break;
+        // Decided from the reply itself, whatever the method (a HEAD's, a 204's, bodies or not).
+        const RedirectStep step = redirectStep(at, replyStatus, replyLocation);
         if (step.kind == RedirectStep::Kind::Answer) break;
         if (step.kind == RedirectStep::Kind::Refuse) {
             redirectRefused = true;
@@ -844,27 +843,26 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             tooManyRedirects = hops == kMaxRedirects;
             break;
         }
-        redirectRequest(req, (*res)->status, at, step.to);
+        redirectRequest(outgoing, replyStatus, at, step.to);
         at = step.to;
     }
     if (control) control->detach();
 
     const bool cancelled = control && control->isCancelled();
-    if (SteadyClock::now() >= deadline) pastDeadline = true;
-    if (res && *res && res->error() == httplib::Error::Success && !cancelled && !tooManyRedirects &&
-        !redirectRefused) {
-        result.response.statusCode = (*res)->status;
-        for (const auto& [name, value] : (*res)->headers) result.response.headers.emplace_back(name, value);
+    if (answered && !cancelled && !tooManyRedirects && !redirectRefused) {
+        result.response.statusCode = static_cast<int>(replyStatus);
+        result.response.headers = std::move(replyHeaders);
         result.body = std::move(body);
         return result;
     }
-    if (res && *res) result.response.statusCode = (*res)->status;
+    if (answered) result.response.statusCode = static_cast<int>(replyStatus);
 
+    const std::string said = curlSays[0] ? curlSays : curl_easy_strerror(outcome);
     if (cancelled) {
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
     } else if (sinkFailed) {
         result.error = makeError(HttpError::Code::ConnectionLost, "the body could not be kept");
-    } else if (pastDeadline) {
+    } else if (pastDeadline || outcome == CURLE_OPERATION_TIMEDOUT) {
         result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
     } else if (hostUnknown) {
         result.error = makeError(HttpError::Code::CannotConnect, "the host name was not found");
@@ -872,29 +870,32 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         result.error = makeError(HttpError::Code::Unknown, "too many redirects");
     } else if (redirectRefused) {
         result.error = makeError(HttpError::Code::Unknown, "a redirect from https to http is not followed");
-    } else if (!res) {
-        result.error = makeError(HttpError::Code::Unknown, "no exchange");
     } else {
-        switch (res->error()) {
-            case httplib::Error::SSLConnection:
-                result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res->error()) + ": " + refusal);
+        switch (outcome) {
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CERTPROBLEM:
+            case CURLE_SSL_CIPHER:
+            case CURLE_SSL_CACERT_BADFILE:
+            case CURLE_SSL_ISSUER_ERROR:
+                result.error = makeError(HttpError::Code::CannotConnect, "TLS refused: " + handshakeRefusal(curlSays));
                 break;
-            case httplib::Error::Connection:
-            case httplib::Error::BindIPAddress:
-            case httplib::Error::SSLLoadingCerts:
-            case httplib::Error::SSLServerVerification:
-                result.error = makeError(HttpError::Code::CannotConnect, httplib::to_string(res->error()));
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_COULDNT_RESOLVE_HOST:
+                result.error = makeError(HttpError::Code::CannotConnect, said);
                 break;
-            case httplib::Error::ConnectionTimeout:
-                result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
-                break;
-            case httplib::Error::Read:
-            case httplib::Error::Write:
-            case httplib::Error::Canceled:
-                result.error = makeError(HttpError::Code::ConnectionLost, httplib::to_string(res->error()));
+            // A reply broken off, or one that is no HTTP reply curl can read.
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+            case CURLE_WEIRD_SERVER_REPLY:
+            case CURLE_UNSUPPORTED_PROTOCOL:
+            case CURLE_WRITE_ERROR:
+                result.error = makeError(HttpError::Code::ConnectionLost, said);
                 break;
             default:
-                result.error = makeError(HttpError::Code::Unknown, httplib::to_string(res->error()));
+                result.error = makeError(HttpError::Code::Unknown, said);
                 break;
         }
     }

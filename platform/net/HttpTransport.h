@@ -36,8 +36,9 @@ public:
     // is then not sent); otherwise it counts as sent from now on, and `stop` breaks it off.
     // `stop` must not block: a cancel runs it on the main thread.
     bool attach(std::function<void()> stop);
-    // Asked before the request is sent once more after it was attached (a kept connection the
-    // server had closed): false when it was cancelled, decided under the same lock as `attach`.
+    // Asked before the request is sent once more after it was attached (on a fresh connection in
+    // place of a kept one the server had closed, or to a redirect's address): false when it was
+    // cancelled, decided under the same lock as `attach`.
     bool resend();
     void detach();
 
@@ -49,10 +50,11 @@ private:
     std::function<void()> m_stop;
 };
 
-// Runs the request (address escaped once, host names resolved by HostLookup, redirects followed,
-// the time-out covering the whole exchange, or each wait for data with `timeoutWithoutData`). `progress` is called on this
-// thread as bytes arrive. Idempotent GETs go over a connection kept per thread and origin; one
-// the server closed meanwhile is retried once on a fresh connection.
+// Runs the request on libcurl (address escaped once, host names resolved by HostLookup and handed
+// to curl, redirects followed here, the time-out covering the whole exchange, or each wait for
+// data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Idempotent
+// GETs go over a connection kept per thread and origin; one the server closed meanwhile is
+// retried once on a fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
 
@@ -63,7 +65,8 @@ void setCertificateAuthorities(std::string pemFile);
 
 // Closes this thread's kept connections that have been idle for `seconds` or more.
 void closeIdleConnections(double seconds);
-// Kept connections open now, over all threads (diagnostics, tests).
+// Kept connections, over all threads (diagnostics, tests): the origins each thread keeps curl's
+// handles and connection for.
 std::size_t keptConnectionCount();
 
 }  // namespace pf::detail

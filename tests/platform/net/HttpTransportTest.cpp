@@ -194,13 +194,15 @@ private:
 
 // A loopback server that answers every request with the same bytes, written as they stand (a
 // head no HTTP library would write), then closes the connection; it keeps each request's line.
-// One that does not wait for a request's head answers the first bytes that arrive (a TLS
-// handshake's first message), then reads until the client closes, so nothing it was sent is left
-// unread and the client reads its answer whole.
+// A target listed in `byTarget` is answered with its own bytes instead. One that does not wait
+// for a request's head answers the first bytes that arrive (a TLS handshake's first message),
+// then reads until the client closes, so nothing it was sent is left unread and the client reads
+// its answer whole.
 class RawReplyServer {
 public:
-    explicit RawReplyServer(std::string reply, bool waitsForHead = true)
-        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead) {
+    explicit RawReplyServer(std::string reply, bool waitsForHead = true,
+                            std::map<std::string, std::string> byTarget = {})
+        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead), m_byTarget(std::move(byTarget)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -241,12 +243,16 @@ private:
                 request.append(buffer, static_cast<std::size_t>(got));
                 if (!m_waitsForHead) break;
             }
+            const std::string line = request.substr(0, request.find("\r\n"));
             {
                 std::lock_guard lock(m_mutex);
-                m_requestLines.push_back(request.substr(0, request.find("\r\n")));
+                m_requestLines.push_back(line);
             }
-            for (std::size_t sent = 0; sent < m_reply.size();) {
-                const ssize_t put = ::write(client, m_reply.data() + sent, m_reply.size() - sent);
+            const std::size_t from = line.find(' ') + 1;
+            const auto listed = m_byTarget.find(line.substr(from, line.find(' ', from) - from));
+            const std::string& reply = listed != m_byTarget.end() ? listed->second : m_reply;
+            for (std::size_t sent = 0; sent < reply.size();) {
+                const ssize_t put = ::write(client, reply.data() + sent, reply.size() - sent);
                 if (put <= 0) break;
                 sent += static_cast<std::size_t>(put);
             }
@@ -264,6 +270,7 @@ private:
 
     const std::string m_reply;
     const bool m_waitsForHead;
+    const std::map<std::string, std::string> m_byTarget;
     int m_listener = -1;
     int m_port = 0;
     std::thread m_thread;
@@ -459,6 +466,100 @@ TEST_F(HttpTransportTest, RedirectsLeadWhereTheLocationSaysAndCarryOnlyWhatMayGo
         EXPECT_EQ(last.header("X-Client"), "app");
         EXPECT_EQ(first.seen().size() + other.seen().size() + secure.seen().size() + (raw ? raw->requestLines().size() : 0),
                   2u);
+    }
+}
+
+// Replies with odd line ends in every place (the status line, field lines, the end of the head, a
+// field's value), interim replies, a body framed twice, NULs and bodies read to the close, each
+// read as curl 7.88 reads it (`curl -L` against the same bytes): the status and body of the reply
+// it ends with, or its refusal. A Location is taken only from a head as curl ends it, and a
+// redirect leads to "/good" or "/evil" on the same server, which answer with their names.
+TEST_F(HttpTransportTest, OddRepliesAreReadAsCurlReadsThem) {
+    using namespace std::string_literals;
+    const std::map<std::string, std::string> hops = {
+        {"/good", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngood"},
+        {"/evil", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nevil"},
+    };
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* outcome;  // "<status> <body>", or "error <code>"
+    };
+    const std::vector<Case> cases = {
+        {"a LF before the blank line ending the head", "HTTP/1.1 200 OK\r\nContent-Length: 5\n\r\nhelloWORLD"s, "200 hello"},
+        {"a head ended by a bare LF line", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\nhelloWORLD"s, "200 hello"},
+        {"a 302 whose head a bare LF line ends, a Location after it", "HTTP/1.1 302 Found\r\nConnection: close\r\n\nLocation: /evil\r\n\r\n"s, "302 Location: /evil\\r\\n\\r\\n"},
+        {"a head in bare LF throughout", "HTTP/1.1 302 Found\nLocation: /good\nContent-Length: 0\n\n"s, "200 good"},
+        {"Transfer-Encoding: chunked ending in CR CR LF", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\r\n\r\n5\r\nhello\r\n0\r\n\r\n"s, "200 hello"},
+        {"a 100 carrying a Location, then a 302", "HTTP/1.1 100 Continue\r\nLocation: /evil\r\n\r\nHTTP/1.1 302 Found\r\nLocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a 103, then a 302", "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\nHTTP/1.1 302 Found\r\nLocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a head line that is a lone CR, then two Locations", "HTTP/1.1 302 Found\r\nConnection: close\r\n\rLocation: /evil\r\nLocation: /good\r\n\r\n"s, "302 Location: /good\\r\\n\\r\\n"},
+        {"a NUL in the Location", "HTTP/1.1 302 Found\r\nLocation: /good\0/evil\r\nContent-Length: 0\r\n\r\n"s, "error ConnectionLost"},
+        {"a status line ending in a bare LF", "HTTP/1.1 200 OK\nContent-Length: 5\r\n\r\nhelloWORLD"s, "200 hello"},
+        {"a status line ending in CR CR LF", "HTTP/1.1 200 OK\r\r\nContent-Length: 5\r\n\r\nhelloWORLD"s, "200 hello"},
+        {"a CR inside the status line", "HTTP/1.1 302 Fo\rund\r\nLocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a bare LF ending the line before the Location", "HTTP/1.1 302 Found\r\nServer: x\nLocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a bare LF ending the Location's line", "HTTP/1.1 302 Found\r\nLocation: /good\nX-Other: 1\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a CR inside another field, a Location behind it", "HTTP/1.1 302 Found\r\nX-Echo: a\rLocation: /evil\r\nLocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a CR ending the Location's value", "HTTP/1.1 302 Found\r\nLocation: /good\rX-Other: 1\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"the Location's line ending in CR CR LF", "HTTP/1.1 302 Found\r\nLocation: /good\r\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a CR CR LF line, then a Location behind a CR", "HTTP/1.1 302 Found\r\nX-Other: 1\r\r\nX-More: 2\rLocation: /evil\r\nContent-Length: 0\r\n\r\n"s, "302 "},
+        {"Content-Length ending in CR CR LF", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\r\n\r\nhelloWORLD"s, "200 hello"},
+        {"a blank line of a lone CR, then the body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\rhello"s, "200 "},
+        {"a space before a Location's colon", "HTTP/1.1 302 Found\r\nLocation : /evil\r\nContent-Length: 0\r\n\r\n"s, "302 "},
+        {"a Location in lower case", "HTTP/1.1 302 Found\r\nlocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"two Locations", "HTTP/1.1 302 Found\r\nLocation: /good\r\nLocation: /evil\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+        {"a Location folded onto a second line", "HTTP/1.1 302 Found\r\nLocation: /go\r\n od\r\nContent-Length: 0\r\n\r\n"s, "error Unknown"},
+        {"Content-Length, then chunked", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"s, "200 hello"},
+        {"chunked, then Content-Length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n5\r\nhello\r\n0\r\n\r\n"s, "200 hello"},
+        {"two Content-Lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 3\r\n\r\nhelloWORLD"s, "200 hel"},
+        {"two Content-Lengths alike", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhelloWORLD"s, "200 hello"},
+        {"a Content-Length listing two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nhelloWORLD"s, "200 hello"},
+        {"chunked twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"s, "200 hello"},
+        {"chunks with an extension and a trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n"s, "200 hello"},
+        {"chunk lines ending in bare LF", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\nhello\n0\n\n"s, "200 hello"},
+        {"a chunk cut short by the close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nhello"s, "error ConnectionLost"},
+        {"a body read to the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhello world"s, "200 hello world"},
+        {"an HTTP/1.0 body read to the close", "HTTP/1.0 200 OK\r\n\r\nhello world"s, "200 hello world"},
+        {"a body shorter than its Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello"s, "error ConnectionLost"},
+        {"a head cut short by the close", "HTTP/1.1 200 OK\r\nContent-Le"s, "200 "},
+        {"no reply at all", ""s, "error ConnectionLost"},
+        {"a reply without a status line", "hello world"s, "error ConnectionLost"},
+        {"a NUL in another field", "HTTP/1.1 200 OK\r\nX-Other: a\0b\r\nContent-Length: 5\r\n\r\nhello"s, "error ConnectionLost"},
+        {"a 302 with a body of its own", "HTTP/1.1 302 Found\r\nLocation: /good\r\nContent-Length: 5\r\n\r\nmoved"s, "200 good"},
+        {"a 302 with a chunked body", "HTTP/1.1 302 Found\r\nLocation: /good\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nmoved\r\n0\r\n\r\n"s, "200 good"},
+        {"a 302 with a body read to the close", "HTTP/1.1 302 Found\r\nLocation: /good\r\nConnection: close\r\n\r\nmoved"s, "200 good"},
+        {"a 100, then the answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"s, "200 hello"},
+        {"a 100 whose head ends in a bare LF line, then a 302", "HTTP/1.1 100 Continue\r\n\nHTTP/1.1 302 Found\r\nLocation: /good\r\nContent-Length: 0\r\n\r\n"s, "200 good"},
+    };
+    auto codeName = [](pf::HttpError::Code code) {
+        switch (code) {
+            case pf::HttpError::Code::BadAddress: return "BadAddress";
+            case pf::HttpError::Code::CannotConnect: return "CannotConnect";
+            case pf::HttpError::Code::TimedOut: return "TimedOut";
+            case pf::HttpError::Code::ConnectionLost: return "ConnectionLost";
+            case pf::HttpError::Code::Cancelled: return "Cancelled";
+            case pf::HttpError::Code::Unknown: return "Unknown";
+        }
+        return "?";
+    };
+    // Line ends written out, so a row's outcome reads as the table does.
+    auto visible = [](const std::string& bytes) {
+        std::string shown;
+        for (const char c : bytes) shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+        return shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReplyServer raw(c.reply, true, hops);
+        ASSERT_TRUE(raw.listening());
+        pf::HttpRequest request;
+        request.url = raw.base() + "/";
+        request.timeout = 5;
+        const Outcome out = send(request);
+        const std::string outcome = out.error ? std::string("error ") + codeName(out.error->code)
+                                              : std::to_string(out.response->statusCode) + " " + visible(out.body);
+        EXPECT_EQ(outcome, c.outcome);
     }
 }
 
