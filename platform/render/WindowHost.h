@@ -124,8 +124,9 @@ public:
     // Puts `inputMethod` in place of the desktop's own (null: the desktop's own again).
     void setInputMethod(std::shared_ptr<InputMethod> inputMethod);
     // The input method composing `preedit` and committing `commit`, delivered at once (as an
-    // input method does from inside a call such as InputMethod::commit).
-    void sendInputMethodEvent(const std::string& preedit, const std::string& commit);
+    // input method does from inside a call such as InputMethod::commit); `caret`: where it puts
+    // the caret in `preedit` (UTF-16 units), when it says.
+    void sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret = std::nullopt);
     // The desktop giving the window the keyboard's focus, or taking it away.
     void postWindowFocus(bool focused);
     // How many times the window has painted (tests check that idle frames paint nothing).

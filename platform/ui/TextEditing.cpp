@@ -407,8 +407,10 @@ bool TextInput::pasteText(const std::string& pasted) {
     return changed;
 }
 
-void TextInput::setMarkedText(std::string text) {
+void TextInput::setMarkedText(std::string text, std::optional<std::size_t> caret) {
     m_marked = TextEditing::cleaned(text, false);
+    const std::size_t units = utf16Length(m_marked);
+    m_markedCaret = std::min(caret.value_or(units), units);
     showCaretNow();
     selectionChanged();
 }

@@ -155,9 +155,15 @@ public:
     // Puts `text` from the clipboard (or the primary selection) in place of the selection, by
     // the editor's rules, as typed text.
     bool pasteText(const std::string& text);
-    // Text being composed by the input method, shown underlined at the caret ("" when none).
-    void setMarkedText(std::string text);
+    // Text being composed by the input method, shown underlined at the caret ("" when none),
+    // and the caret inside it where the input method puts it (UTF-16 units into the text; its
+    // end when it says nothing).
+    void setMarkedText(std::string text, std::optional<std::size_t> caret = std::nullopt);
     const std::string& markedText() const { return m_marked; }
+    std::size_t markedCaret() const { return m_markedCaret; }
+    // Where the text being composed is drawn (the view's coordinates; none while nothing is):
+    // a press there is the input method's.
+    virtual std::vector<CGRect> markedTextRects() { return {}; }
     // The caret's rectangle in the view's coordinates (the candidate window goes there).
     virtual CGRect caretRect() = 0;
     // A press and a drag of the mouse at `point` (the view's coordinates), as the window sends
@@ -210,6 +216,7 @@ protected:
 
     TextEditing m_editing;
     std::string m_marked;
+    std::size_t m_markedCaret = 0;  // UTF-16 units into m_marked
 
 private:
     void fillPrimarySelection();
