@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QThread>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QWheelEvent>
 #include <fcntl.h>
@@ -430,10 +431,18 @@ public:
         tellInputMethod();
         const QString preeditString = e.preeditString();
         const std::string preedit = typedText(preeditString);
+        // Places in the input method's text are places in the text shown, less what it leaves out.
+        const auto shownAt = [&](int at) {
+            return static_cast<std::size_t>(QString::fromStdString(typedText(preeditString.left(std::max(at, 0)))).size());
+        };
         std::optional<std::size_t> caret;
-        for (const QInputMethodEvent::Attribute& a : e.attributes())
-            if (a.type == QInputMethodEvent::Cursor)
-                caret = static_cast<std::size_t>(QString::fromStdString(typedText(preeditString.left(std::max(a.start, 0)))).size());
+        std::pair<std::size_t, std::size_t> highlighted;
+        for (const QInputMethodEvent::Attribute& a : e.attributes()) {
+            if (a.type == QInputMethodEvent::Cursor) caret = shownAt(a.start);
+            if (a.type == QInputMethodEvent::TextFormat && a.length > 0 &&
+                qvariant_cast<QTextFormat>(a.value).background().style() != Qt::NoBrush)
+                highlighted = {shownAt(a.start), shownAt(a.start + a.length)};
+        }
         auto owner = composingIn.lock();
         composingIn.reset();
         composing = false;
@@ -443,7 +452,7 @@ public:
         if (!preedit.empty()) {
             auto editor = typingTarget();
             if (auto* input = dynamic_cast<TextInput*>(editor.get())) {
-                input->setMarkedText(preedit, caret);
+                input->setMarkedText(preedit, caret, highlighted);
                 composingIn = editor;
                 composing = true;
             }
@@ -851,9 +860,15 @@ void WindowHost::setInputMethod(std::shared_ptr<InputMethod> inputMethod) {
     host.tellInputMethod();
 }
 
-void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret) {
+void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret,
+                                      std::pair<int, int> highlighted) {
     QList<QInputMethodEvent::Attribute> attributes;
     if (caret) attributes.append({QInputMethodEvent::Cursor, *caret, 1});
+    if (highlighted.first < highlighted.second) {
+        QTextCharFormat format;
+        format.setBackground(Qt::blue);
+        attributes.append({QInputMethodEvent::TextFormat, highlighted.first, highlighted.second - highlighted.first, format});
+    }
     QInputMethodEvent e(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), attributes);
     e.setCommitString(QString::fromUtf8(commit.data(), static_cast<qsizetype>(commit.size())));
     QCoreApplication::sendEvent(m_impl->host.get(), &e);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/UIWindow.h"
 
@@ -130,8 +131,10 @@ public:
     void setInputMethod(std::shared_ptr<InputMethod> inputMethod);
     // The input method composing `preedit` and committing `commit`, delivered at once (as an
     // input method does from inside a call such as InputMethod::commit); `caret`: where it puts
-    // the caret in `preedit` (UTF-16 units), when it says.
-    void sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret = std::nullopt);
+    // the caret in `preedit` (UTF-16 units), when it says; `highlighted`: the part of `preedit` it
+    // highlights (UTF-16 units from and to).
+    void sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret = std::nullopt,
+                              std::pair<int, int> highlighted = {});
     // The desktop giving the window the keyboard's focus, or taking it away.
     void postWindowFocus(bool focused);
     // How many times the window has painted (tests check that idle frames paint nothing).

@@ -588,6 +588,8 @@ void UITextField::drawContent(CGContext& ctx) {
     if (m_editing.hasSelection())
         drawSelection(ctx, layout.selectionRects(shownOffset(m_editing.selectionStart()), shownOffset(m_editing.selectionEnd())),
                       origin);
+    if (const auto [from, to] = m_markedHighlight; !m_secure && from < to)
+        drawSelection(ctx, layout.selectionRects(caretAt + from, caretAt + to), origin);
     if (!showPlaceholder) ctx.drawTextLayout(layout, {origin.x, origin.y, layout.size().width, r.height()}, m_textColor.get());
     drawMarkedUnderline(ctx, layout, caretAt, markedEnd, origin, m_textColor.get());
     ctx.restoreGState();
@@ -922,6 +924,10 @@ void UITextView::drawContent(CGContext& ctx) {
             m_editing.selectionStart() <= p.start + p.length)
             drawSelection(ctx, p.layout->selectionRects(offsetIn(p, m_editing.selectionStart()), offsetIn(p, m_editing.selectionEnd())),
                           origin);
+        if (const auto [from, to] = m_markedHighlight; p.holdsMarkedText && from < to) {
+            const std::size_t at = offsetIn(p, m_editing.caret());
+            drawSelection(ctx, p.layout->selectionRects(at + from, at + to), origin);
+        }
         ctx.drawTextLayout(*p.layout, {origin.x, origin.y, textWidth(), p.height}, m_textColor.get());
         if (p.holdsMarkedText) {
             const std::size_t at = offsetIn(p, m_editing.caret());

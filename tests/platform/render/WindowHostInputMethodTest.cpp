@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/UIAlertView.h"
@@ -72,8 +73,11 @@ public:
         if (m_preedit.empty()) m_host.postText(" ");
         else m_host.sendInputMethodEvent("", std::exchange(m_preedit, {}));
     }
-    // The caret moved inside the composition, `units` UTF-16 units into it.
-    void moveCaretInComposition(int units) { m_host.sendInputMethodEvent(m_preedit, "", units); }
+    // The caret moved inside the composition, `units` UTF-16 units into it, with the part it
+    // converts highlighted (UTF-16 units from and to), if any.
+    void moveCaretInComposition(int units, std::pair<int, int> highlighted = {}) {
+        m_host.sendInputMethodEvent(m_preedit, "", units, highlighted);
+    }
     const std::string& preedit() const { return m_preedit; }
 
     render::InputMethodAnswer told;  // what the window said last
@@ -417,6 +421,36 @@ TEST_P(InputMethodTest, TheCaretStandsInTheCompositionWhereTheInputMethodPutsIt)
         advance(0.1);
         EXPECT_EQ(caretInWindow(*nickname), ime->told.caret);
     }
+}
+
+TEST_P(InputMethodTest, TheInputMethodsHighlightedPartIsDrawnLikeASelection) {
+    nickname->setBackgroundColor(UIColor::whiteColor());
+    click(*nickname);
+    refocusWindow();
+    ime->type("nihaozhongguo", "你好中国");
+    settle();
+    // Converting 你好中, its caret at the composition's start.
+    ime->moveCaretInComposition(0, {0, 3});
+    settle();
+    const auto picture = render::renderView(*nickname, 1);
+    // The columns of a character of the composition, from where a field holding what stands
+    // before it has its caret to where one holding it too has.
+    const auto bluePixelsOf = [&](const char* before, const char* through) {
+        age->setText(before);
+        const CGFloat from = age->caretRect().x();
+        age->setText(through);
+        const CGRect to = age->caretRect();
+        int blue = 0;
+        for (int x = static_cast<int>(from) + 3; x < static_cast<int>(to.x()) - 1; ++x)
+            for (int y = static_cast<int>(to.y()); y < static_cast<int>(to.maxY()); ++y) {
+                const unsigned argb = picture->pixel(x, y);
+                if (static_cast<int>(argb & 0xFF) - static_cast<int>((argb >> 16) & 0xFF) > 30) ++blue;
+            }
+        return blue;
+    };
+    EXPECT_GT(bluePixelsOf("", "你"), 100);
+    EXPECT_GT(bluePixelsOf("你好", "你好中"), 100);
+    EXPECT_EQ(0, bluePixelsOf("你好中", "你好中国"));
 }
 
 TEST_P(InputMethodTest, NothingTypedUnderAnAlertReachesTheFieldBehindIt) {
