@@ -386,6 +386,7 @@ bool UITextField::resignFirstResponder() {
     UIControl::resignFirstResponder();
     m_marked.clear();
     m_markedCaret = 0;
+    m_markedHighlight = {};
     m_scrollX = 0;
     editingStateChanged(false);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -677,6 +678,7 @@ bool UITextView::resignFirstResponder() {
     UIScrollView::resignFirstResponder();
     m_marked.clear();
     m_markedCaret = 0;
+    m_markedHighlight = {};
     selectionChanged();
     editingStateChanged(false);
     if (d) d->textViewDidEndEditing(*this);
