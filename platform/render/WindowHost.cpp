@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QThread>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QWheelEvent>
 #include <fcntl.h>
@@ -175,9 +176,15 @@ public:
     std::weak_ptr<UIResponder> toldEditor;
     bool toldEditing = false;
     InputMethodAnswer told;
-    // The editor that stopped being edited took the composition: nothing of it is left to drop.
-    bool committedOnLeaving = false;
+    // The editor the input method's composition is shown in, while it composes: what it
+    // commits goes there, wherever editing has gone meanwhile.
+    std::weak_ptr<UIResponder> composingIn;
+    bool composing = false;
     bool committing = false;
+    // While the input method drops its composition, and once the window has lost the
+    // keyboard's focus, what it still sends of it goes nowhere.
+    bool dropping = false;
+    bool focusLost = false;
     int paints = 0;
     QRect lastPaint;
     bool pressed = false;
@@ -274,7 +281,11 @@ protected:
         w->scrollWheel(toScreen(e->position()), {-dx, -dy});
     }
     void keyPressEvent(QKeyEvent* e) override {
+        // Told first of what changed since (an alert that came in front of the field).
+        tellInputMethod();
+        const auto r = typingTarget();
         if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+            if (!r && UIResponder::firstResponder()) return;  // a field behind an alert stays where it is
             const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
             if (auto w = window.lock()) moveEditingToNextField(*w, back);
             return;
@@ -283,7 +294,6 @@ protected:
             if (auto w = window.lock()) e->key() == Qt::Key_Escape ? w->pressEscapeKey() : w->pressReturnKey();
             return;
         }
-        auto r = UIResponder::firstResponder();
         if (!r) return;
         if (TextInput* input = editingInput()) {
             if (const auto command = editingCommand(e)) {
@@ -309,7 +319,7 @@ public:
         const EditorKeys keys = keysOf(view);
         a.hiddenText = keys.secret;
         a.digitsOnly = keys.digitPad();
-        a.enabled = !a.hiddenText && !a.digitsOnly;
+        a.enabled = !a.hiddenText && !a.digitsOnly && keysReach(*view);
         const CGRect caret = view->convertRectToView(input->caretRect(), nullptr);
         const Letterbox lb = placement();
         const CGPoint origin = lb.toWindow(caret.origin);
@@ -343,6 +353,7 @@ public:
     // a click, Tab, code, a screen coming or going, a view scrolling): the editor (editing
     // began, ended or moved, or how it takes text), or only the caret and the text around it.
     void tellInputMethod() {
+        if (committing) return;  // told once the composition is in
         auto editor = UIResponder::firstResponder();
         if (!editingInput()) editor.reset();
         const InputMethodAnswer now = answerNow();
@@ -352,25 +363,111 @@ public:
         const bool caretMoved = now.caret != told.caret || now.cursorPosition != told.cursorPosition ||
                                 now.anchorPosition != told.anchorPosition || now.surroundingText != told.surroundingText;
         if (!editorChanged && !caretMoved) return;
-        // A composition left by an editor that went without ending its editing (destroyed while
-        // edited) has nowhere to go.
-        const bool drop = editorChanged && toldEditing && !committedOnLeaving;
-        if (editorChanged) committedOnLeaving = false;
+        // What was being composed goes into its field before the input method hears of the
+        // change (an alert came in front of the field, the field went without ending its
+        // editing); nowhere when the field has gone.
+        if (editorChanged && composing) {
+            if (composingIn.expired()) dropComposition();
+            else commitComposition();
+            tellInputMethod();
+            return;
+        }
         toldEditor = editor;
         toldEditing = editor != nullptr;
         told = now;
-        if (drop) inputMethod->reset();
         if (editorChanged) inputMethod->editorChanged();
         else inputMethod->caretMoved();
     }
     // Editing leaves `responder`: what is being composed goes into it while it still edits,
     // as the desktop's fields commit it when they lose the focus.
     void editingLeaving(UIResponder& responder) {
-        if (committing || !dynamic_cast<TextInput*>(&responder)) return;
+        if (dynamic_cast<TextInput*>(&responder)) commitComposition();
+    }
+    // What is being composed goes into the field it is shown in, now. Input methods that commit
+    // on request (ibus) do so at once; those that commit only as the focus object changes
+    // (fcitx5) do as they hear the editor changed, which they may as often as they like. What
+    // one that does neither composed is dropped.
+    void commitComposition() {
+        if (!composing || committing) return;
         committing = true;
-        committedOnLeaving = true;
         inputMethod->commit();
+        if (composing) inputMethod->editorChanged();
         committing = false;
+        if (composing) dropComposition();
+    }
+    void dropComposition() {
+        dropping = true;
+        inputMethod->reset();
+        dropping = false;
+        composing = false;
+        auto owner = composingIn.lock();
+        composingIn.reset();
+        if (auto* input = dynamic_cast<TextInput*>(owner.get()); input && !input->markedText().empty()) input->setMarkedText("");
+    }
+    // Whether the desktop's typing reaches `view`: nothing behind an alert, a sheet or a list
+    // that takes the keys in front.
+    static bool keysReach(UIView& view) {
+        UIWindow* w = view.window();
+        return !w || w->keysReach(view);
+    }
+    // The responder typed text goes to now, if any.
+    static std::shared_ptr<UIResponder> typingTarget() {
+        auto r = UIResponder::firstResponder();
+        auto* view = dynamic_cast<UIView*>(r.get());
+        return view && !keysReach(*view) ? nullptr : r;
+    }
+    // A press anywhere but on the text being composed commits it into its field first, so what
+    // the press sets off (a button reading the field, another field, the end of editing) finds
+    // the text as shown. A press on it is the input method's.
+    void commitBeforePress(const QMouseEvent& e) {
+        if (!composing) return;
+        auto owner = composingIn.lock();
+        auto* input = dynamic_cast<TextInput*>(owner.get());
+        auto* view = dynamic_cast<UIView*>(owner.get());
+        if (input && view && view->window()) {
+            const CGPoint at = toScreen(e.position());
+            for (const CGRect& r : input->markedTextRects())
+                if (view->convertRectToView(r, nullptr).contains(at)) return;
+        }
+        commitComposition();
+        tellInputMethod();
+    }
+    // The input method composes (the text shown at the caret until it is committed or dropped,
+    // with its own caret) and commits. Committed text goes into the field its composition was
+    // shown in, else to the editor typed into; nothing reaches a field behind an alert.
+    void receive(const QInputMethodEvent& e) {
+        if (dropping || focusLost) return;
+        // Told first of what changed since (editing moved by code, an alert came in front).
+        tellInputMethod();
+        const QString preeditString = e.preeditString();
+        const std::string preedit = typedText(preeditString);
+        // Places in the input method's text are places in the text shown, less what it leaves out.
+        const auto shownAt = [&](int at) {
+            return static_cast<std::size_t>(QString::fromStdString(typedText(preeditString.left(std::max(at, 0)))).size());
+        };
+        std::optional<std::size_t> caret;
+        std::pair<std::size_t, std::size_t> highlighted;
+        for (const QInputMethodEvent::Attribute& a : e.attributes()) {
+            if (a.type == QInputMethodEvent::Cursor) caret = shownAt(a.start);
+            if (a.type == QInputMethodEvent::TextFormat && a.length > 0 &&
+                qvariant_cast<QTextFormat>(a.value).background().style() != Qt::NoBrush)
+                highlighted = {shownAt(a.start), shownAt(a.start + a.length)};
+        }
+        auto owner = composingIn.lock();
+        composingIn.reset();
+        composing = false;
+        if (auto* shown = dynamic_cast<TextInput*>(owner.get()); shown && !shown->markedText().empty()) shown->setMarkedText("");
+        if (const std::string text = typedText(e.commitString()); !text.empty())
+            if (auto into = owner ? owner : typingTarget()) into->insertText(text);
+        if (!preedit.empty()) {
+            auto editor = typingTarget();
+            if (auto* input = dynamic_cast<TextInput*>(editor.get())) {
+                input->setMarkedText(preedit, caret, highlighted);
+                composingIn = editor;
+                composing = true;
+            }
+        }
+        tellInputMethod();
     }
 
 protected:
@@ -381,23 +478,17 @@ protected:
             return true;
         }
         if (e->type() == QEvent::InputMethod) {
-            auto* im = static_cast<QInputMethodEvent*>(e);
-            auto r = UIResponder::firstResponder();
-            TextInput* input = editingInput();
-            // The text being composed shows at the caret until it is committed or dropped.
-            if (input) input->setMarkedText(typedText(im->preeditString()));
-            if (r)
-                if (const std::string text = typedText(im->commitString()); !text.empty()) r->insertText(text);
-            tellInputMethod();
+            receive(*static_cast<QInputMethodEvent*>(e));
             return true;
         }
-        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) TextInput::setWindowFocused(e->type() == QEvent::FocusIn);
+        if (e->type() == QEvent::MouseButtonPress) commitBeforePress(*static_cast<QMouseEvent*>(e));
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+            TextInput::setWindowFocused(e->type() == QEvent::FocusIn);
+            focusLost = e->type() == QEvent::FocusOut;
+        }
         // The window losing the keyboard's focus drops what was being composed, as the
         // desktop's fields do.
-        if (TextInput* input = editingInput(); input && e->type() == QEvent::FocusOut) {
-            inputMethod->reset();
-            if (!input->markedText().empty()) input->setMarkedText("");
-        }
+        if (e->type() == QEvent::FocusOut && (composing || editingInput())) dropComposition();
         const bool handled = QRasterWindow::event(e);
         // The desktop closed the window (its close button, Alt+F4, WM_DELETE_WINDOW).
         if (e->type() == QEvent::Close && e->isAccepted() && gone) gone();
@@ -779,8 +870,16 @@ void WindowHost::setInputMethod(std::shared_ptr<InputMethod> inputMethod) {
     host.tellInputMethod();
 }
 
-void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit) {
-    QInputMethodEvent e(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), {});
+void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret,
+                                      std::pair<int, int> highlighted) {
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (caret) attributes.append({QInputMethodEvent::Cursor, *caret, 1});
+    if (highlighted.first < highlighted.second) {
+        QTextCharFormat format;
+        format.setBackground(Qt::blue);
+        attributes.append({QInputMethodEvent::TextFormat, highlighted.first, highlighted.second - highlighted.first, format});
+    }
+    QInputMethodEvent e(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), attributes);
     e.setCommitString(QString::fromUtf8(commit.data(), static_cast<qsizetype>(commit.size())));
     QCoreApplication::sendEvent(m_impl->host.get(), &e);
 }

@@ -2,8 +2,9 @@
 // The desktop window: shows a UIWindow's tree at the phone's aspect ratio, as large as the
 // window allows and centred (letterboxed), painted at the window's own resolution so it stays
 // sharp; the mouse becomes touches, the wheel scrolls the scroll view under the pointer and the
-// keyboard (input-method text included) goes to the first responder, all through the same
-// mapping as the picture. Tab and Shift-Tab move between the text fields of the screen; Return
+// keyboard (input-method text included) goes to the first responder, none of it to a field behind
+// an alert, all through the same mapping as the picture; what the input method composes goes into
+// the field it was typed in, before any press acts. Tab and Shift-Tab move between the text fields of the screen; Return
 // and Escape answer an alert and Escape closes what can be closed (UIWindow's keys). It
 // repaints only what changed (the rectangles the views mark, painted again into a picture of the
 // screen it keeps) and drives the main run loop from the desktop loop: it sleeps until the run
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/UIWindow.h"
 
@@ -49,17 +51,21 @@ struct InputMethodAnswer {
 
 // The desktop's input method as the window tells it what it needs to know. The window's own
 // speaks to Qt's input method; tests put a stand-in in its place (WindowHost::setInputMethod).
+// Input methods commit what they compose, without a key that picks it, in one of two ways: on
+// request (ibus), or only as the focus object changes (fcitx5), which `editorChanged` is to
+// them; either sends the text through the window, before the call returns.
 class InputMethod {
 public:
     virtual ~InputMethod() = default;
-    // Editing began, ended or moved to another editor: whether and how to compose, and where.
+    // Editing began, ended or moved to another editor, or the window asks for a commit: whether
+    // and how to compose, and where. Qt's input methods hear it as the focus object changing.
     virtual void editorChanged() = 0;
     // The caret moved or the text around it changed.
     virtual void caretMoved() = 0;
-    // What is being composed goes into the editor being typed into as committed text, through
-    // the window, before this returns.
+    // Asks for what is being composed as committed text.
     virtual void commit() = 0;
-    // What is being composed is dropped.
+    // What is being composed is dropped (some input methods send it as they drop it; the window
+    // puts that nowhere).
     virtual void reset() = 0;
 };
 
@@ -124,8 +130,11 @@ public:
     // Puts `inputMethod` in place of the desktop's own (null: the desktop's own again).
     void setInputMethod(std::shared_ptr<InputMethod> inputMethod);
     // The input method composing `preedit` and committing `commit`, delivered at once (as an
-    // input method does from inside a call such as InputMethod::commit).
-    void sendInputMethodEvent(const std::string& preedit, const std::string& commit);
+    // input method does from inside a call such as InputMethod::commit); `caret`: where it puts
+    // the caret in `preedit` (UTF-16 units), when it says; `highlighted`: the part of `preedit` it
+    // highlights (UTF-16 units from and to).
+    void sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret = std::nullopt,
+                              std::pair<int, int> highlighted = {});
     // The desktop giving the window the keyboard's focus, or taking it away.
     void postWindowFocus(bool focused);
     // How many times the window has painted (tests check that idle frames paint nothing).

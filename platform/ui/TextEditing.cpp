@@ -407,8 +407,12 @@ bool TextInput::pasteText(const std::string& pasted) {
     return changed;
 }
 
-void TextInput::setMarkedText(std::string text) {
+void TextInput::setMarkedText(std::string text, std::optional<std::size_t> caret,
+                              std::pair<std::size_t, std::size_t> highlighted) {
     m_marked = TextEditing::cleaned(text, false);
+    const std::size_t units = utf16Length(m_marked);
+    m_markedCaret = std::min(caret.value_or(units), units);
+    m_markedHighlight = {std::min(highlighted.first, units), std::min(highlighted.second, units)};
     showCaretNow();
     selectionChanged();
 }

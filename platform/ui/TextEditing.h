@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,9 +156,18 @@ public:
     // Puts `text` from the clipboard (or the primary selection) in place of the selection, by
     // the editor's rules, as typed text.
     bool pasteText(const std::string& text);
-    // Text being composed by the input method, shown underlined at the caret ("" when none).
-    void setMarkedText(std::string text);
+    // Text being composed by the input method, shown underlined at the caret ("" when none),
+    // the caret inside it where the input method puts it (UTF-16 units into the text; its end
+    // when it says nothing) and the part it highlights (the one it is converting, say; UTF-16
+    // units from and to), drawn as a selection is.
+    void setMarkedText(std::string text, std::optional<std::size_t> caret = std::nullopt,
+                       std::pair<std::size_t, std::size_t> highlighted = {});
     const std::string& markedText() const { return m_marked; }
+    std::size_t markedCaret() const { return m_markedCaret; }
+    std::pair<std::size_t, std::size_t> markedHighlight() const { return m_markedHighlight; }
+    // Where the text being composed is drawn (the view's coordinates; none while nothing is):
+    // a press there is the input method's.
+    virtual std::vector<CGRect> markedTextRects() { return {}; }
     // The caret's rectangle in the view's coordinates (the candidate window goes there).
     virtual CGRect caretRect() = 0;
     // A press and a drag of the mouse at `point` (the view's coordinates), as the window sends
@@ -210,6 +220,8 @@ protected:
 
     TextEditing m_editing;
     std::string m_marked;
+    std::size_t m_markedCaret = 0;  // UTF-16 units into m_marked
+    std::pair<std::size_t, std::size_t> m_markedHighlight;  // likewise
 
 private:
     void fillPrimarySelection();

@@ -53,6 +53,11 @@ bool UIResponder::resignFirstResponder() {
     return true;
 }
 
+void UIResponder::finishComposing() {
+    if (firstSlot().lock().get() != this) return;
+    if (auto leaving = watchSlot().leaving) leaving(*this);
+}
+
 bool UIResponder::isFirstResponder() const { return firstSlot().lock().get() == this; }
 
 std::shared_ptr<UIResponder> UIResponder::firstResponder() { return firstSlot().lock(); }

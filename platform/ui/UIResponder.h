@@ -54,6 +54,13 @@ public:
         std::function<void()> changed;
     };
     static void watchFirstResponder(FirstResponderWatch watch);
+
+protected:
+    // While this is the first responder: the watch's `leaving` step runs now (what the input
+    // method composes goes in). Editors run it before they ask whether editing may end, so the
+    // question sees the text as shown, and so that a change it sets off which ends editing
+    // ends it once; resigning runs it again, with nothing left to do.
+    void finishComposing();
 };
 
 }  // namespace pf

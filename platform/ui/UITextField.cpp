@@ -386,11 +386,17 @@ bool UITextField::becomeFirstResponder() {
 
 bool UITextField::resignFirstResponder() {
     if (!isFirstResponder()) return true;
+    auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
+    // What is being composed goes in first: the delegate judges the text as shown, and a change
+    // action that ends editing has ended it, once.
+    finishComposing();
+    if (!isFirstResponder()) return true;
     auto d = delegate.lock();
     if (d && !d->textFieldShouldEndEditing(*this)) return false;
     UIControl::resignFirstResponder();
-    auto keep = std::static_pointer_cast<UITextField>(shared_from_this());
     m_marked.clear();
+    m_markedCaret = 0;
+    m_markedHighlight = {};
     m_scrollX = 0;
     editingStateChanged(false);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -516,7 +522,7 @@ CGRect UITextField::caretRect() {
     const CGRect b = bounds(), r = textRect();
     const TextLayout& layout = editingLayout();
     const CGFloat w = layout.size().width;
-    CGFloat x = layout.caretRect(shownOffset(m_editing.caret()) + (m_secure ? 0 : utf16Length(m_marked))).x();
+    CGFloat x = layout.caretRect(shownCaret()).x();
     // A text that fits is placed as aligned; a longer one moves sideways just enough to keep
     // the caret in sight inside the focus border.
     const CGFloat left = std::max(r.x(), b.x() + kInsideFocusBorder);
@@ -536,8 +542,22 @@ CGRect UITextField::caretRect() {
 std::size_t UITextField::positionAt(CGPoint point) {
     const CGRect caret = caretRect();  // places the text as drawn
     const TextLayout& layout = editingLayout();
-    const CGFloat origin = caret.x() - layout.caretRect(shownOffset(m_editing.caret()) + (m_secure ? 0 : utf16Length(m_marked))).x();
+    const CGFloat origin = caret.x() - layout.caretRect(shownCaret()).x();
     return textOffset(layout.positionAt({point.x - origin, 0}));
+}
+
+std::size_t UITextField::shownCaret() { return shownOffset(m_editing.caret()) + (m_secure ? 0 : m_markedCaret); }
+
+std::vector<CGRect> UITextField::markedTextRects() {
+    if (m_marked.empty() || m_secure || !isFirstResponder()) return {};
+    const CGRect caret = caretRect();  // places the text as drawn
+    const TextLayout& layout = editingLayout();
+    const std::size_t at = shownOffset(m_editing.caret());
+    const CGPoint origin{caret.x() - layout.caretRect(shownCaret()).x(), textRect().y()};
+    std::vector<CGRect> rects;
+    for (const CGRect& r : layout.selectionRects(at, at + utf16Length(m_marked)))
+        rects.push_back({origin.x + r.x(), origin.y + r.y(), r.width(), r.height()});
+    return rects;
 }
 
 std::size_t UITextField::positionOnAdjacentLine(std::size_t at, bool, CGFloat&) { return at; }
@@ -571,7 +591,7 @@ void UITextField::drawContent(CGContext& ctx) {
     const CGRect caret = caretRect();
     const std::size_t caretAt = shownOffset(m_editing.caret());
     const std::size_t markedEnd = caretAt + (m_secure ? 0 : utf16Length(m_marked));
-    const CGPoint origin{caret.x() - layout.caretRect(markedEnd).x(), r.y()};
+    const CGPoint origin{caret.x() - layout.caretRect(shownCaret()).x(), r.y()};
     const CGFloat left = std::max(r.x(), b.x() + kInsideFocusBorder);
     const CGFloat right = std::min(r.maxX(), b.maxX() - kInsideFocusBorder);
     ctx.saveGState();
@@ -579,6 +599,8 @@ void UITextField::drawContent(CGContext& ctx) {
     if (m_editing.hasSelection())
         drawSelection(ctx, layout.selectionRects(shownOffset(m_editing.selectionStart()), shownOffset(m_editing.selectionEnd())),
                       origin);
+    if (const auto [from, to] = m_markedHighlight; !m_secure && from < to)
+        drawSelection(ctx, layout.selectionRects(caretAt + from, caretAt + to), origin);
     if (!showPlaceholder) ctx.drawTextLayout(layout, {origin.x, origin.y, layout.size().width, r.height()}, m_textColor.get());
     drawMarkedUnderline(ctx, layout, caretAt, markedEnd, origin, m_textColor.get());
     ctx.restoreGState();
@@ -658,11 +680,15 @@ bool UITextView::becomeFirstResponder() {
 
 bool UITextView::resignFirstResponder() {
     if (!isFirstResponder()) return true;
+    auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
+    finishComposing();  // as a field's (see UITextField::resignFirstResponder)
+    if (!isFirstResponder()) return true;
     auto d = textDelegate.lock();
     if (d && !d->textViewShouldEndEditing(*this)) return false;
     UIScrollView::resignFirstResponder();
-    auto keep = std::static_pointer_cast<UITextView>(shared_from_this());
     m_marked.clear();
+    m_markedCaret = 0;
+    m_markedHighlight = {};
     selectionChanged();
     editingStateChanged(false);
     if (d) d->textViewDidEndEditing(*this);
@@ -828,8 +854,20 @@ CGRect UITextView::caretRect() {
     const std::size_t caret = m_editing.caret();
     const std::size_t index = paragraphAt(caret);
     const Paragraph& p = laidOut(index);
-    const CGRect r = p.layout->caretRect(offsetIn(p, caret) + (p.holdsMarkedText ? utf16Length(m_marked) : 0));
+    const CGRect r = p.layout->caretRect(offsetIn(p, caret) + (p.holdsMarkedText ? m_markedCaret : 0));
     return {kTextViewInsetX + r.x(), paragraphTop(index) + r.y(), kCaretWidth, std::max(r.height(), m_font->lineHeight())};
+}
+
+std::vector<CGRect> UITextView::markedTextRects() {
+    if (m_marked.empty() || !isFirstResponder()) return {};
+    const std::size_t index = paragraphAt(m_editing.caret());
+    const Paragraph& p = laidOut(index);
+    const std::size_t at = offsetIn(p, m_editing.caret());
+    const CGFloat top = paragraphTop(index);
+    std::vector<CGRect> rects;
+    for (const CGRect& r : p.layout->selectionRects(at, at + utf16Length(m_marked)))
+        rects.push_back({kTextViewInsetX + r.x(), top + r.y(), r.width(), r.height()});
+    return rects;
 }
 
 std::size_t UITextView::positionAt(CGPoint point) {
@@ -898,6 +936,10 @@ void UITextView::drawContent(CGContext& ctx) {
             m_editing.selectionStart() <= p.start + p.length)
             drawSelection(ctx, p.layout->selectionRects(offsetIn(p, m_editing.selectionStart()), offsetIn(p, m_editing.selectionEnd())),
                           origin);
+        if (const auto [from, to] = m_markedHighlight; p.holdsMarkedText && from < to) {
+            const std::size_t at = offsetIn(p, m_editing.caret());
+            drawSelection(ctx, p.layout->selectionRects(at + from, at + to), origin);
+        }
         ctx.drawTextLayout(*p.layout, {origin.x, origin.y, textWidth(), p.height}, m_textColor.get());
         if (p.holdsMarkedText) {
             const std::size_t at = offsetIn(p, m_editing.caret());

@@ -126,6 +126,7 @@ public:
     // The text as drawn (for secure entry a bullet for each character, as the caret steps).
     std::string displayText();
     CGRect caretRect() override;
+    std::vector<CGRect> markedTextRects() override;
 
 protected:
     UIView& editorView() override { return *this; }
@@ -146,6 +147,9 @@ private:
     // UTF-16 offset in the drawn line of a byte offset of the text, and back.
     std::size_t shownOffset(std::size_t byte);
     std::size_t textOffset(std::size_t shown);
+    // Where the caret is in the drawn line: inside the text being composed where the input
+    // method puts it.
+    std::size_t shownCaret();
     void editingChanged();
     // Where the text's characters start and end (0 and its end included), while it stays.
     const std::vector<std::size_t>& characterBoundaries();
@@ -218,6 +222,7 @@ public:
     void touchesEnded(const UITouchList& touches, UIEvent* event) override;
     void drawContent(CGContext& context) override;
     CGRect caretRect() override;
+    std::vector<CGRect> markedTextRects() override;
 
 protected:
     UIView& editorView() override { return *this; }

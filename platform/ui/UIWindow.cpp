@@ -219,6 +219,11 @@ bool UIWindow::pressReturnKey() {
     return false;
 }
 
+bool UIWindow::keysReach(const UIView& editor) {
+    const UIView* taker = keyTaker(*this, &editor, {});
+    return !taker || editor.isDescendantOfView(taker);
+}
+
 bool UIWindow::pressEscapeKey() {
     auto keep = std::static_pointer_cast<UIWindow>(shared_from_this());
     // A screen's root view answers for its controller after itself.

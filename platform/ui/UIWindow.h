@@ -103,6 +103,10 @@ public:
     // the key.
     bool pressReturnKey();
     bool pressEscapeKey();
+    // Whether the desktop's typing reaches `editor`: not while a view that takes the keys in
+    // front (an alert, a sheet, a list) lies in front of it, shown or on its way out; an
+    // alert's own field is the alert's and takes them.
+    bool keysReach(const UIView& editor);
 
     // The controller on top: the last presented one, else the root.
     UIViewController* topmostViewController() const;

@@ -1,15 +1,22 @@
 // The desktop's input method follows editing through the window (no display needed): it is on
-// exactly while a field that takes any text is edited, off for a secret and the digit pads, told
-// as editing starts, moves and ends; what it composes goes into the field that had it when
-// editing leaves that field, and is dropped when the window loses the keyboard's focus.
+// exactly while a field that takes any text is edited, off for a secret, the digit pads and a
+// field behind an alert, told as editing starts, moves and ends; what it composes goes into the
+// field it was typed in before any press acts and on every road editing takes away from it, and
+// is dropped when the window loses the keyboard's focus. Each case runs with an input method
+// that commits on request (as ibus does) and with one that commits only as the focus object
+// changes (as fcitx5 does).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/ui/TextEditing.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITextField.h"
@@ -19,22 +26,39 @@ using namespace pf;
 
 namespace {
 
+// When an input method commits what it composes without a key that picks it.
+enum class Commits {
+    OnRequest,      // when asked (ibus)
+    AsFocusMoves,   // only as the focus object changes, and as it resets (fcitx5's frontend)
+};
+
 // An input method with a pinyin engine, as the window meets it: it composes only while the
 // window last said it may (when told of an editor, or when the window gains the keyboard's
 // focus, as the desktop asks then), shows its candidates where it was last told the caret is,
-// commits into whatever the window routes its text to, and passes keys on while off.
+// commits into whatever the window routes its next text to, and passes keys on while off.
 class PinyinStandIn : public render::InputMethod {
 public:
-    explicit PinyinStandIn(render::WindowHost& host) : m_host(host) {}
+    PinyinStandIn(render::WindowHost& host, Commits commits) : m_host(host), m_commits(commits) {}
 
-    void editorChanged() override { told = m_host.inputMethodAnswer(); }
+    // The window tells of another editor as the focus object changing.
+    void editorChanged() override {
+        if (m_commits == Commits::AsFocusMoves) commitPreedit();
+        told = m_host.inputMethodAnswer();
+    }
     void caretMoved() override { told.caret = m_host.inputMethodAnswer().caret; }
     void commit() override {
-        if (!m_preedit.empty()) m_host.sendInputMethodEvent("", std::exchange(m_preedit, {}));
+        if (m_commits == Commits::OnRequest) commitPreedit();
     }
-    void reset() override { m_preedit.clear(); }
+    void reset() override {
+        if (m_commits == Commits::AsFocusMoves) commitPreedit();
+        m_preedit.clear();
+    }
 
-    void windowGainedFocus() { told = m_host.inputMethodAnswer(); }
+    // The window gained or lost the keyboard's focus: the focus object changed too.
+    void windowFocusChanged(bool focused) {
+        if (m_commits == Commits::AsFocusMoves) commitPreedit();
+        if (focused) told = m_host.inputMethodAnswer();
+    }
     // `pinyin` typed: while on, its `characters` are composed; while off, its keys go on as typed.
     void type(const std::string& pinyin, const std::string& characters) {
         if (!told.enabled) {
@@ -49,17 +73,26 @@ public:
         if (m_preedit.empty()) m_host.postText(" ");
         else m_host.sendInputMethodEvent("", std::exchange(m_preedit, {}));
     }
+    // The caret moved inside the composition, `units` UTF-16 units into it, with the part it
+    // converts highlighted (UTF-16 units from and to), if any.
+    void moveCaretInComposition(int units, std::pair<int, int> highlighted = {}) {
+        m_host.sendInputMethodEvent(m_preedit, "", units, highlighted);
+    }
     const std::string& preedit() const { return m_preedit; }
 
     render::InputMethodAnswer told;  // what the window said last
 
 private:
+    void commitPreedit() {
+        if (!m_preedit.empty()) m_host.sendInputMethodEvent("", std::exchange(m_preedit, {}));
+    }
     render::WindowHost& m_host;
+    Commits m_commits;
     std::string m_preedit;
 };
 
 // A form as the app's profile screens have it: a click on empty space ends editing.
-class InputMethodTest : public test::UITest {
+class InputMethodTest : public test::UITest, public ::testing::WithParamInterface<Commits> {
 public:
     void SetUp() override {
         test::UITest::SetUp();
@@ -67,7 +100,7 @@ public:
         nav = make<UINavigationController>(form);
         ui().setRoot(nav);
         UIView& view = *form->view();
-        auto tap = make<UITapGestureRecognizer>();
+        tap = make<UITapGestureRecognizer>();
         tap->cancelsTouchesInView = false;
         std::weak_ptr<UIView> weak = form->view();
         tap->addAction([weak](UIGestureRecognizer&) {
@@ -84,7 +117,7 @@ public:
         phone->keyboardType = UIKeyboardType::PhonePad;
         number->keyboardType = UIKeyboardType::NumberPad;
         host = std::make_unique<render::WindowHost>(ui().windowPtr());
-        ime = std::make_shared<PinyinStandIn>(*host);
+        ime = std::make_shared<PinyinStandIn>(*host, GetParam());
         host->setInputMethod(ime);
         advance(1);
     }
@@ -105,11 +138,16 @@ public:
     void settle() { host->processEventsFor(0.05); }
     // The window loses the keyboard's focus and gets it back.
     void refocusWindow() {
-        host->postWindowFocus(false);
-        settle();
+        loseWindowFocus();
         host->postWindowFocus(true);
         settle();
-        ime->windowGainedFocus();
+        ime->windowFocusChanged(true);
+    }
+    void loseWindowFocus() {
+        host->postWindowFocus(false);
+        settle();
+        ime->windowFocusChanged(false);
+        settle();
     }
     // Composing 你好 in `field`, however the input method came to be on there.
     void startComposing(UITextField& field) {
@@ -128,13 +166,14 @@ public:
 
     std::shared_ptr<UIViewController> form = make<UIViewController>();
     std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<UITapGestureRecognizer> tap;  // ends editing
     std::shared_ptr<UITextField> nickname, age, password, phone, number;
     std::unique_ptr<render::WindowHost> host;
     std::shared_ptr<PinyinStandIn> ime;
     bool windowWasFocused = false;
 };
 
-TEST_F(InputMethodTest, EditingAFieldThatTakesTextTurnsItOnAtOnceWithTheCaret) {
+TEST_P(InputMethodTest, EditingAFieldThatTakesTextTurnsItOnAtOnceWithTheCaret) {
     struct Case {
         const char* how;
         void (*enter)(InputMethodTest&);
@@ -178,7 +217,7 @@ TEST_F(InputMethodTest, EditingAFieldThatTakesTextTurnsItOnAtOnceWithTheCaret) {
     EXPECT_EQ(caretInWindow(*nickname), ime->told.caret);
 }
 
-TEST_F(InputMethodTest, EditingThatEndsOrMovesCommitsTheCompositionIntoItsField) {
+TEST_P(InputMethodTest, EditingThatEndsOrMovesCommitsTheCompositionIntoItsField) {
     struct Case {
         const char* what;
         void (*then)(InputMethodTest&);
@@ -212,7 +251,7 @@ TEST_F(InputMethodTest, EditingThatEndsOrMovesCommitsTheCompositionIntoItsField)
     }
 }
 
-TEST_F(InputMethodTest, AScreenPushedOrPoppedTakesTheCompositionWithItsFieldBeforeItGoes) {
+TEST_P(InputMethodTest, AScreenPushedOrPoppedTakesTheCompositionWithItsFieldBeforeItGoes) {
     // The screen below has a field of its own, where nothing of the screen above may land.
     auto upper = make<UIViewController>();
     auto upperField = std::make_shared<UITextField>(CGRect{20, 120, 300, 40});
@@ -252,7 +291,7 @@ TEST_F(InputMethodTest, AScreenPushedOrPoppedTakesTheCompositionWithItsFieldBefo
     }
 }
 
-TEST_F(InputMethodTest, ASecretTheDigitPadsAndNoFieldTurnItOff) {
+TEST_P(InputMethodTest, ASecretTheDigitPadsAndNoFieldTurnItOff) {
     struct Case {
         const char* what;
         UITextField* field;  // null: no field is edited
@@ -290,15 +329,15 @@ TEST_F(InputMethodTest, ASecretTheDigitPadsAndNoFieldTurnItOff) {
     }
 }
 
-TEST_F(InputMethodTest, TheWindowLosingFocusDropsTheComposition) {
+TEST_P(InputMethodTest, TheWindowLosingFocusDropsTheComposition) {
     startComposing(*nickname);
-    host->postWindowFocus(false);
-    settle();
+    loseWindowFocus();
     EXPECT_EQ("", nickname->markedText());
+    EXPECT_EQ("", nickname->text());
     EXPECT_EQ("", ime->preedit());
     host->postWindowFocus(true);
     settle();
-    ime->windowGainedFocus();
+    ime->windowFocusChanged(true);
     // Nothing of it comes back when editing ends, and the next keys compose afresh.
     EXPECT_TRUE(nickname->isFirstResponder());
     ime->type("a", "啊");
@@ -307,5 +346,218 @@ TEST_F(InputMethodTest, TheWindowLosingFocusDropsTheComposition) {
     clickEmptySpace();
     EXPECT_EQ("啊", nickname->text());
 }
+
+TEST_P(InputMethodTest, APressAnywhereButOnTheCompositionCommitsItBeforeItActs) {
+    // What a press sets off reads the nickname as it acts; a click ends no editing by itself.
+    tap->setEnabled(false);
+    std::string seen;
+    auto button = UIButton::buttonWithType(UIButtonType::System);
+    button->setFrame({20, 400, 100, 40});
+    button->setTitle("确认");
+    button->addHandler([&](UIControl&) { seen = nickname->text(); }, UIControlEventTouchDown);
+    form->view()->addSubview(button);
+    auto barButton = UIButton::buttonWithType(UIButtonType::System);
+    barButton->setFrame({0, 0, 60, 30});
+    barButton->setTitle("提交");
+    barButton->addHandler([&](UIControl&) { seen = nickname->text(); }, UIControlEventTouchUpInside);
+    form->navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(barButton));
+    advance(1);
+    struct Case {
+        const char* what;
+        void (*press)(InputMethodTest&, UIView& button, UIView& barButton);
+        const char* seen;    // by the press's action
+        const char* text;    // the nickname's, afterwards
+        const char* marked;  // still composing
+        bool editing;        // the nickname still
+    };
+    const Case cases[] = {
+        {"a button, as it goes down", [](InputMethodTest& t, UIView& b, UIView&) { t.click(b); }, "你好王", "你好王", "", true},
+        {"a bar button", [](InputMethodTest& t, UIView&, UIView& b) { t.click(b); }, "你好王", "你好王", "", true},
+        {"the bar's empty middle, which does nothing", [](InputMethodTest& t, UIView&, UIView&) { t.click(CGPoint{187, 40}); },
+         "", "你好王", "", true},
+        {"another field", [](InputMethodTest& t, UIView&, UIView&) { t.click(*t.age); }, "", "你好王", "", false},
+        {"the field past the composition", [](InputMethodTest& t, UIView&, UIView&) { t.click(t.nickname->convertPointToView({290, 20}, nullptr)); },
+         "", "你好王", "", true},
+        // Its last character, before the caret at its end.
+        {"the composition itself",
+         [](InputMethodTest& t, UIView&, UIView&) {
+             const CGRect caret = t.nickname->caretRect();
+             t.click(t.nickname->convertPointToView({caret.x() - 6, caret.midY()}, nullptr));
+         },
+         "", "王", "你好", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nickname->resignFirstResponder();
+        nickname->setText("王");
+        startComposing(*nickname);  // clicked at its start
+        seen.clear();
+        c.press(*this, *button, *barButton);
+        EXPECT_EQ(c.seen, seen);
+        EXPECT_EQ(c.text, nickname->text());
+        EXPECT_EQ(c.marked, nickname->markedText());
+        EXPECT_EQ(c.editing, nickname->isFirstResponder());
+    }
+}
+
+TEST_P(InputMethodTest, TheCaretStandsInTheCompositionWhereTheInputMethodPutsIt) {
+    click(*nickname);
+    refocusWindow();
+    ime->type("nihaozhongguo", "你好中国");
+    settle();
+    struct Case {
+        int caret;           // UTF-16 units into the composition, as the input method says
+        const char* before;  // what stands before it
+    };
+    for (const Case c : {Case{3, "你好中"}, Case{0, ""}, Case{1, "你"}, Case{4, "你好中国"}}) {
+        SCOPED_TRACE(c.before);
+        ime->moveCaretInComposition(c.caret);
+        settle();
+        ASSERT_EQ("你好中国", nickname->markedText());
+        // Where the caret of a field holding only what stands before it is.
+        age->setText(c.before);
+        EXPECT_EQ(age->caretRect().x(), nickname->caretRect().x());
+        // The candidates show under it.
+        advance(0.1);
+        EXPECT_EQ(caretInWindow(*nickname), ime->told.caret);
+    }
+}
+
+TEST_P(InputMethodTest, TheInputMethodsHighlightedPartIsDrawnLikeASelection) {
+    nickname->setBackgroundColor(UIColor::whiteColor());
+    click(*nickname);
+    refocusWindow();
+    ime->type("nihaozhongguo", "你好中国");
+    settle();
+    // Converting 你好中, its caret at the composition's start.
+    ime->moveCaretInComposition(0, {0, 3});
+    settle();
+    const auto picture = render::renderView(*nickname, 1);
+    // The columns of a character of the composition, from where a field holding what stands
+    // before it has its caret to where one holding it too has.
+    const auto bluePixelsOf = [&](const char* before, const char* through) {
+        age->setText(before);
+        const CGFloat from = age->caretRect().x();
+        age->setText(through);
+        const CGRect to = age->caretRect();
+        int blue = 0;
+        for (int x = static_cast<int>(from) + 3; x < static_cast<int>(to.x()) - 1; ++x)
+            for (int y = static_cast<int>(to.y()); y < static_cast<int>(to.maxY()); ++y) {
+                const unsigned argb = picture->pixel(x, y);
+                if (static_cast<int>(argb & 0xFF) - static_cast<int>((argb >> 16) & 0xFF) > 30) ++blue;
+            }
+        return blue;
+    };
+    EXPECT_GT(bluePixelsOf("", "你"), 100);
+    EXPECT_GT(bluePixelsOf("你好", "你好中"), 100);
+    EXPECT_EQ(0, bluePixelsOf("你好中", "你好中国"));
+}
+
+TEST_P(InputMethodTest, NothingTypedUnderAnAlertReachesTheFieldBehindIt) {
+    startComposing(*nickname);
+    // An alert comes up as a reply arrives, while the nickname is edited.
+    auto alert = std::make_shared<UIAlertView>("温馨提示", "", std::weak_ptr<UIAlertViewDelegate>(), "取消",
+                                               std::vector<std::string>{"确定"});
+    alert->show();
+    advance(0.1);
+    // What was being composed went into the field as the alert showed; the input method is off.
+    EXPECT_EQ("你好", nickname->text());
+    EXPECT_EQ("", nickname->markedText());
+    EXPECT_FALSE(ime->told.enabled);
+    ime->space();
+    ime->type("x", "兮");
+    for (const char* key : {"Backspace", "Left", "Ctrl+A", "Tab"}) host->postKey(key);
+    settle();
+    EXPECT_EQ("你好", nickname->text());
+    EXPECT_EQ(2u, nickname->selectedRange().location);
+    EXPECT_EQ(0u, nickname->selectedRange().length);
+    EXPECT_TRUE(nickname->isFirstResponder());
+    // Return answers the alert; then the field takes the keys again.
+    host->postReturnKey();
+    settle();
+    advance(1);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(ime->told.enabled);
+    ime->type("a", "啊");
+    ime->space();
+    settle();
+    EXPECT_EQ("你好啊", nickname->text());
+}
+
+TEST_P(InputMethodTest, ADelegateAskedWhetherEditingMayEndSeesTheComposedText) {
+    // A required nickname: editing may leave it only with something in it.
+    struct Required : UITextFieldDelegate {
+        std::vector<std::string> asked;
+        bool textFieldShouldEndEditing(UITextField& f) override {
+            asked.push_back(f.text());
+            return !f.text().empty();
+        }
+    };
+    auto required = std::make_shared<Required>();
+    nickname->setDelegate(required);
+    struct Case {
+        const char* how;
+        void (*leave)(InputMethodTest&);
+    };
+    const Case cases[] = {
+        {"Tab", [](InputMethodTest& t) { t.host->postTabKey(); }},
+        {"a click on another field", [](InputMethodTest& t) { t.click(*t.age); }},
+        {"code", [](InputMethodTest& t) { t.age->becomeFirstResponder(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        clickEmptySpace();
+        nickname->setText("");
+        startComposing(*nickname);
+        required->asked.clear();
+        c.leave(*this);
+        settle();
+        EXPECT_EQ(std::vector<std::string>{"你好"}, required->asked);
+        EXPECT_TRUE(age->isFirstResponder());
+        EXPECT_EQ("你好", nickname->text());
+    }
+}
+
+TEST_P(InputMethodTest, AChangeThatEndsEditingEndsItOnce) {
+    // The nickname's change action ends editing as soon as it holds something.
+    struct Counting : UITextFieldDelegate {
+        int ended = 0;
+        void textFieldDidEndEditing(UITextField&) override { ++ended; }
+    };
+    auto counting = std::make_shared<Counting>();
+    nickname->setDelegate(counting);
+    UITextField* field = nickname.get();
+    int endActions = 0;
+    nickname->addHandler([field](UIControl&) {
+        if (!field->text().empty()) field->resignFirstResponder();
+    }, UIControlEventEditingChanged);
+    nickname->addHandler([&endActions](UIControl&) { ++endActions; }, UIControlEventEditingDidEnd);
+    struct Case {
+        const char* how;
+        void (*leave)(InputMethodTest&);
+    };
+    const Case cases[] = {
+        {"Tab", [](InputMethodTest& t) { t.host->postTabKey(); }},
+        {"code", [](InputMethodTest& t) { t.nickname->resignFirstResponder(); }},
+        {"a click on empty space", [](InputMethodTest& t) { t.clickEmptySpace(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        nickname->setText("");
+        startComposing(*nickname);
+        counting->ended = endActions = 0;
+        c.leave(*this);
+        settle();
+        EXPECT_EQ("你好", nickname->text());
+        EXPECT_FALSE(nickname->isFirstResponder());
+        EXPECT_EQ(1, counting->ended);
+        EXPECT_EQ(1, endActions);
+    }
+}
+
+std::string commitsName(const ::testing::TestParamInfo<Commits>& info) {
+    return info.param == Commits::OnRequest ? "CommittingOnRequest" : "CommittingAsFocusMoves";
+}
+INSTANTIATE_TEST_SUITE_P(InputMethods, InputMethodTest, ::testing::Values(Commits::OnRequest, Commits::AsFocusMoves), commitsName);
 
 }  // namespace
