@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/ChangePassWordVC.h"
 #include "app/MoxTabBarController.h"
+#include "app/ToastView.h"
 #include "app/UIViewController+Vk.h"
 #include "app/Utility.h"
 #include "app/program/Launch.h"
@@ -387,8 +389,10 @@ void addAccountSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delega
     });
 }
 
-// The account screens, the web page and the game, each opened the way the application opens it.
-void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate) {
+// The account screens, the web page and the game, each opened the way the application opens it;
+// over the password form, the toast a guest who confirms it is shown (its box and its shadow).
+void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegate,
+                            const std::shared_ptr<ScreenRecorder>& recorder) {
     auto pushOnVisible = [delegate](const char* name, pf::Value parameter) {
         return [delegate, name, parameter] {
             if (auto* screen = visibleScreen(*delegate->window)) vk::pushVC(*screen, name, parameter);
@@ -399,6 +403,11 @@ void addAccountAndGameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>&
     tour.add(pushOnVisible("RegisteredVC", pf::Value("0")));
     tour.add(pushOnVisible("RegisteredVC", pf::Value("1")));
     tour.add(pushOnVisible("ChangePassWordVC", pf::Value()));
+    tour.add([recorder] {
+        constexpr double kShown = app::ToastView::kFadeDuration + 0.1;  // the box wholly faded in
+        app::ToastView::showMessage(pf::Value(app::ChangePassWordVC::kGuestText));
+        pf::RunLoop::main().performAfter(kShown, [recorder] { recorder->write("ChangePassWordVC-toast"); });
+    });
     tour.add(pushOnVisible("WebVC", pf::Value(page)));
     // The game, presented over the tabs as the home tab presents it.
     tour.add([delegate] {
@@ -482,7 +491,7 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
         addLotterySteps(*tour, delegate);
         addAccountSteps(*tour, delegate);
         // The game stays presented over the tabs; the screens opened by name close it again.
-        addAccountAndGameSteps(*tour, delegate);
+        addAccountAndGameSteps(*tour, delegate, recorder);
         addGameResultStep(*tour, delegate, recorder);
         addByNameSteps(*tour, delegate, recorder);
     }
