@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -94,9 +95,13 @@ struct CurlDefaults {
 };
 
 // libcurl is set up once for the process, before its first handle, and never torn down: the
-// threads that keep handles may outlive any moment a cleanup could pick.
+// threads that keep handles may outlive any moment a cleanup could pick. OpenSSL, under it, is
+// kept from tearing itself down as the process exits for the same reason: its exit handler runs
+// before the statics whose workers use it have ended, which would pull its state from under a
+// request still running and leave those threads' own state unfreed when they end.
 const CurlDefaults& curlDefaults() {
     static const CurlDefaults defaults = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         CurlDefaults found;
         if (CURL* probe = curl_easy_init()) {
