@@ -254,7 +254,8 @@ void HttpRequestCentre::workerLoop(Worker& self) {
 
 HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
     const HttpRequest& request = job.request;
-    const std::string key = job.task->url();
+    // The escaped address, made once as the request was sent: the store's key and what goes out.
+    const std::string& key = job.task->url();
     const bool mayUseStore = request.cacheOption == CacheOption::StoredWhenUnreachable && request.method == "GET" &&
                              !request.bodySink;
     // A reply fetched before the store was emptied (logout) must not be stored after it.
@@ -287,7 +288,7 @@ HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
             });
         };
     }
-    HttpResult result = detail::performHttp(request, progress, job.task->m_control.get());
+    HttpResult result = detail::performHttp(request, key, progress, job.task->m_control.get());
 
     if (result.error && mayUseStore &&
         (result.error->code == HttpError::Code::CannotConnect || result.error->code == HttpError::Code::TimedOut)) {
