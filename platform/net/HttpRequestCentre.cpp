@@ -33,7 +33,7 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 // ----- HttpTask -----
 
-HttpTask::HttpTask(std::string url)
+HttpTask::HttpTask(Key, std::string url)
     : m_url(std::move(url)), m_control(std::make_shared<detail::TransportControl>(RunLoop::main().sharedClock())) {}
 
 void HttpTask::cancel() {
@@ -119,7 +119,7 @@ std::shared_ptr<HttpTask> HttpRequestCentre::upload(const std::string& url, Byte
 std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinished finished, HttpFailed failed,
                                                   HttpProgress progress) {
     auto job = std::make_shared<Job>();
-    job->task = std::shared_ptr<HttpTask>(new HttpTask(storeKey(request.url)));
+    job->task = std::make_shared<HttpTask>(HttpTask::Key(), storeKey(request.url));
     job->request = std::move(request);
     job->finished = std::move(finished);
     job->failed = std::move(failed);
