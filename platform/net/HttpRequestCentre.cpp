@@ -33,7 +33,7 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 // ----- HttpTask -----
 
-HttpTask::HttpTask(std::string url)
+HttpTask::HttpTask(Key, std::string url)
     : m_url(std::move(url)), m_control(std::make_shared<detail::TransportControl>(RunLoop::main().sharedClock())) {}
 
 void HttpTask::cancel() {
@@ -119,7 +119,7 @@ std::shared_ptr<HttpTask> HttpRequestCentre::upload(const std::string& url, Byte
 std::shared_ptr<HttpTask> HttpRequestCentre::send(HttpRequest request, HttpFinished finished, HttpFailed failed,
                                                   HttpProgress progress) {
     auto job = std::make_shared<Job>();
-    job->task = std::shared_ptr<HttpTask>(new HttpTask(storeKey(request.url)));
+    job->task = std::make_shared<HttpTask>(HttpTask::Key(), storeKey(request.url));
     job->request = std::move(request);
     job->finished = std::move(finished);
     job->failed = std::move(failed);
@@ -254,7 +254,8 @@ void HttpRequestCentre::workerLoop(Worker& self) {
 
 HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
     const HttpRequest& request = job.request;
-    const std::string key = job.task->url();
+    // The escaped address, made once as the request was sent: the store's key and what goes out.
+    const std::string& key = job.task->url();
     const bool mayUseStore = request.cacheOption == CacheOption::StoredWhenUnreachable && request.method == "GET" &&
                              !request.bodySink;
     // A reply fetched before the store was emptied (logout) must not be stored after it.
@@ -287,7 +288,7 @@ HttpRequestCentre::Outcome HttpRequestCentre::run(Job& job) {
             });
         };
     }
-    HttpResult result = detail::performHttp(request, progress, job.task->m_control.get());
+    HttpResult result = detail::performHttp(request, key, progress, job.task->m_control.get());
 
     if (result.error && mayUseStore &&
         (result.error->code == HttpError::Code::CannotConnect || result.error->code == HttpError::Code::TimedOut)) {

@@ -32,7 +32,13 @@ class Reachability;
 // cancelled while it waits for a worker is never sent; one a worker sent first is broken off
 // (the two are decided under one lock, so exactly one of them wins).
 class HttpTask {
+    // Only the centre makes tasks (one allocation with their count of references).
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
+    HttpTask(Key, std::string url);
     void cancel();
     bool isCancelled() const;
     // When a worker sent the request, on the main run loop's clock; none while it waits for one.
@@ -43,7 +49,6 @@ public:
 
 private:
     friend class HttpRequestCentre;
-    explicit HttpTask(std::string url);
     std::string m_url;
     std::shared_ptr<detail::TransportControl> m_control;
     // Stops what the worker does for the request besides the exchange (the reachability check

@@ -117,25 +117,37 @@ const CurlDefaults& curlDefaults() {
 }
 
 // What curl calls as it reads a reply (see Exchange), and as it sets a TLS connection up.
-std::size_t onHeader(char* data, std::size_t, std::size_t size, void* exchange);
-std::size_t onBody(char* data, std::size_t, std::size_t size, void* exchange);
-int onProgress(void* exchange, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent);
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* handles);
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* handles);
+int onProgress(void* handles, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent);
 CURLcode checkServerInHandshake(CURL*, void* sslContext, void* hostAsked);
 
+struct Exchange;
+
 // One easy handle in a multi handle of its own: the connection it keeps is its alone, and is
-// closed with it. What every request of the transport asks of curl is set once here.
+// closed with it. What every request of the transport asks of curl is set once here, so a kept
+// handle is given only what differs from one request to the next. curl's callbacks reach the
+// exchange running through `current`, which holds one only while a transfer runs.
 class CurlHandles {
 public:
-    CurlHandles() : m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
+    explicit CurlHandles(bool kept) : m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
         if (!m_easy) return;
         curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);  // escaped once, dot segments resolved: as it stands
         curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");  // never a proxy named in the environment
+        // Never a proxy named in the environment; nor is the environment read for one on every
+        // request.
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, kept ? 0L : 1L);
+        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &onHeader);
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &checkServerInHandshake);
     }
     ~CurlHandles() {
@@ -149,14 +161,40 @@ public:
     CURLM* multi() const { return m_multi; }
     CURL* easy() const { return m_easy; }
 
+    Exchange* current = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+
 private:
     CURLM* const m_multi;
     CURL* const m_easy;
 };
 
+// A list of strings for curl, freed with it.
+struct CurlList {
+    curl_slist* list = nullptr;
+    CurlList() = default;
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    ~CurlList() { curl_slist_free_all(list); }
+    void add(const std::string& line) {
+        if (curl_slist* longer = curl_slist_append(list, line.c_str())) list = longer;
+    }
+    void clear() {
+        curl_slist_free_all(list);
+        list = nullptr;
+    }
+};
+
 // A thread's handles for one origin, and whether curl was given the addresses of its host: a
 // kept connection the server closed meanwhile is made again to the addresses given last.
+// The request's fields curl was last given go with the handles too (the Host is the origin's), so
+// a run of requests that send the same ones, and the same address, hands curl nothing new.
 struct Connection {
+    // Before the handles, so the handles go first.
+    CurlList headerList;
+    HttpHeaders headersSent;
+    bool headerListMade = false;
+    std::string targetSent;  // the address's path and query curl was given last
     std::unique_ptr<CurlHandles> handles;
     bool resolved = false;
     SteadyClock::time_point lastUsed;
@@ -242,8 +280,10 @@ struct RedirectStep {
     HttpUrl to;
 };
 
+bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
 RedirectStep redirectStep(const HttpUrl& from, long status, const std::optional<std::string>& location) {
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    if (!isRedirect(status)) return {};
     // A Location that leads nowhere over http or https (a script, a mail address, none at all)
     // leaves the redirect itself as the answer.
     auto to = location ? resolveHttpUrl(from, *location) : std::nullopt;
@@ -456,10 +496,12 @@ struct Exchange {
     const std::function<void(std::uint64_t, std::uint64_t)>* progress = nullptr;
     CURL* easy = nullptr;
     Bytes* body = nullptr;
+    // Whether the moment bytes last came or went is kept (a wait for data is counted).
+    bool watchesActivity = false;
 
-    // The field lines of the reply's head being read, as curl read them; an interim reply's (1xx)
-    // give way to the next reply's.
-    std::vector<std::string> head;
+    // The fields of the reply's head being read, split as each line comes (lines without a
+    // name left out); an interim reply's (1xx) give way to the next reply's.
+    HttpHeaders fields;
     bool inHead = false;  // the next line curl hands over belongs to a head begun (not a status line)
     bool finalHead = false;  // the head of the reply that is not interim has ended
     long status = 0;
@@ -476,21 +518,11 @@ struct Exchange {
 
     bool cancelled() const { return control && control->isCancelled(); }
 
-    HttpHeaders headers() const {
-        HttpHeaders fields;
-        for (const std::string& line : head) {
-            const std::size_t colon = line.find(':');
-            if (colon == std::string::npos || colon == 0) continue;
-            fields.emplace_back(line.substr(0, colon), fieldValue(std::string_view(line).substr(colon + 1)));
-        }
-        return fields;
-    }
-    // The first Location's value, as curl takes the one it would follow.
+    // The first Location's value, as curl takes the one it would follow: that of the first line
+    // that begins with "Location:".
     std::optional<std::string> location() const {
-        for (const std::string& line : head) {
-            static constexpr std::string_view kName = "Location:";
-            if (line.size() >= kName.size() && equalsIgnoreCase(std::string_view(line).substr(0, kName.size()), kName))
-                return fieldValue(std::string_view(line).substr(kName.size()));
+        for (const auto& [name, value] : fields) {
+            if (equalsIgnoreCase(name, "Location")) return value;
         }
         return std::nullopt;
     }
@@ -499,29 +531,35 @@ struct Exchange {
     void headDone() {
         finalHead = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        bodyIsAnswer = redirectStep(*at, status, location()).kind == RedirectStep::Kind::Answer;
+        bodyIsAnswer = !isRedirect(status) || redirectStep(*at, status, location()).kind == RedirectStep::Kind::Answer;
         if (!bodyIsAnswer || !sink || cancelled()) return;
         HttpResponse response;
         response.url = *asked;
         response.statusCode = static_cast<int>(status);
-        response.headers = headers();
+        response.headers = fields;
         sinkWants = sink->begin(response);
+    }
+    void touched() {
+        if (watchesActivity) lastActivity = SteadyClock::now();
     }
 
     // A line of a head, as curl read it (its line end included).
     std::size_t header(std::string_view line) {
         received = true;
-        lastActivity = SteadyClock::now();
+        touched();
         if (finalHead) return line.size();  // a chunked body's trailer
         if (!inHead) {
             // A status line: a head begins, in place of an interim reply's.
-            head.clear();
+            fields.clear();
             inHead = true;
             return line.size();
         }
         // curl ends a head at a line that begins with a CR or an LF, whatever follows.
         if (line.empty() || (line.front() != '\r' && line.front() != '\n')) {
-            head.emplace_back(withoutLineEnd(line));
+            const std::string_view field = withoutLineEnd(line);
+            const std::size_t colon = field.find(':');
+            if (colon != std::string_view::npos && colon > 0)
+                fields.emplace_back(std::string(field.substr(0, colon)), fieldValue(field.substr(colon + 1)));
             return line.size();
         }
         inHead = false;
@@ -533,7 +571,7 @@ struct Exchange {
     // The next bytes of a body.
     std::size_t take(const char* data, std::size_t size) {
         received = true;
-        lastActivity = SteadyClock::now();
+        touched();
         // Bytes read after a cancel go nowhere: a download's file may already belong to another.
         if (cancelled()) return CURL_WRITEFUNC_ERROR;
         if (!finalHead) headDone();  // a head curl ended without a line of its own
@@ -552,7 +590,7 @@ struct Exchange {
     int counted(curl_off_t total, curl_off_t received, curl_off_t sent) {
         if (sent != sentSoFar) {
             sentSoFar = sent;
-            lastActivity = SteadyClock::now();
+            touched();
         }
         if (received != reported) {
             reported = received;
@@ -562,24 +600,19 @@ struct Exchange {
     }
 };
 
-std::size_t onHeader(char* data, std::size_t, std::size_t size, void* exchange) {
-    return static_cast<Exchange*>(exchange)->header(std::string_view(data, size));
+// Outside a transfer of ours (there is none) each of them ends what curl does.
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* handles) {
+    Exchange* x = static_cast<CurlHandles*>(handles)->current;
+    return x ? x->header(std::string_view(data, size)) : 0;
 }
-std::size_t onBody(char* data, std::size_t, std::size_t size, void* exchange) {
-    return static_cast<Exchange*>(exchange)->take(data, size);
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* handles) {
+    Exchange* x = static_cast<CurlHandles*>(handles)->current;
+    return x ? x->take(data, size) : CURL_WRITEFUNC_ERROR;
 }
-int onProgress(void* exchange, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
-    return static_cast<Exchange*>(exchange)->counted(total, received, sent);
+int onProgress(void* handles, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
+    Exchange* x = static_cast<CurlHandles*>(handles)->current;
+    return x ? x->counted(total, received, sent) : 1;
 }
-
-// A list of strings for curl, freed with it.
-struct CurlList {
-    curl_slist* list = nullptr;
-    ~CurlList() { curl_slist_free_all(list); }
-    void add(const std::string& line) {
-        if (curl_slist* longer = curl_slist_append(list, line.c_str())) list = longer;
-    }
-};
 
 // The address as curl is given it: the host as written (an IPv6 address in brackets), the port
 // always, the target as escaped.
@@ -606,8 +639,12 @@ std::size_t keptConnectionCount() { return g_keptCount.load(); }
 
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control) {
+    return performHttp(request, Url::escapeAddress(request.url), progress, control);
+}
+
+HttpResult performHttp(const HttpRequest& request, const std::string& escaped,
+                       const std::function<void(std::uint64_t, std::uint64_t)>& progress, TransportControl* control) {
     HttpResult result;
-    const std::string escaped = Url::escapeAddress(request.url);
     result.response.url = escaped;
     auto url = parseHttpUrl(escaped);
     if (!url) {
@@ -639,7 +676,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     }
 
     // The address being asked: the request's own, then each redirect's.
-    HttpUrl at = *url;
+    HttpUrl at = std::move(*url);
+    std::string origin = at.origin();
     Bytes body;
 
     // The last moment a cancel keeps the request from the server; from here it breaks it off,
@@ -657,7 +695,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     bool stale = false;
     bool sinkFailed = false;
     CURLcode outcome = CURLE_OK;
-    char curlSays[CURL_ERROR_SIZE] = "";
+    std::string curlSays;
     HttpHeaders replyHeaders;
     long replyStatus = 0;
     std::optional<std::string> replyLocation;
@@ -666,12 +704,11 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     // time, no address, or what curl says in `outcome`).
     auto exchange = [&]() -> bool {
         std::optional<CurlHandles> fresh;
-        Connection* kept = reusable ? &pool.slot(at.origin()) : nullptr;
-        if (kept && !kept->handles) kept->handles = std::make_unique<CurlHandles>();
-        CurlHandles& handles = kept ? *kept->handles : fresh.emplace();
-        if (kept) kept->lastUsed = SteadyClock::now();
+        Connection* kept = reusable ? &pool.slot(origin) : nullptr;
+        if (kept && !kept->handles) kept->handles = std::make_unique<CurlHandles>(true);
+        CurlHandles& handles = kept ? *kept->handles : fresh.emplace(false);
         auto fail = [&] {
-            if (kept) pool.drop(at.origin());
+            if (kept) pool.drop(origin);
             return false;
         };
         if (!handles.made()) {
@@ -706,19 +743,34 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             if (kept) kept->resolved = true;
         }
 
-        CurlList headers;
-        bool typed = false;
-        for (const auto& [name, value] : outgoing.headers) {
-            typed = typed || equalsIgnoreCase(name, "Content-Type");
-            // "Name;" is curl's way of sending a field with an empty value ("Name:" would drop it).
-            headers.add(value.empty() ? name + ";" : name + ": " + value);
+        // The request's fields; a kept connection's handles keep the list they were given last,
+        // and get it again only when the fields differ (the Host is the origin's own).
+        CurlList freshHeaders;
+        CurlList* headers = &freshHeaders;
+        if (kept) {
+            headers = &kept->headerList;
+            if (kept->headerListMade && kept->headersSent == outgoing.headers) headers = nullptr;
+            else kept->headerList.clear();
         }
-        // Named here rather than by curl, which would write an IPv6 address in a form of its own.
-        headers.add("Host: " + at.hostHeader());
-        // A body goes out at once, never after a wait for a "100 Continue" that few servers send.
-        headers.add("Expect:");
-        // A body's type is the caller's to say; curl would call any body a form.
-        if (!typed) headers.add("Content-Type:");
+        if (headers) {
+            bool typed = false;
+            for (const auto& [name, value] : outgoing.headers) {
+                typed = typed || equalsIgnoreCase(name, "Content-Type");
+                // "Name;" is curl's way of sending a field with an empty value ("Name:" would drop it).
+                headers->add(value.empty() ? name + ";" : name + ": " + value);
+            }
+            // Named here rather than by curl, which would write an IPv6 address in a form of its own.
+            headers->add("Host: " + at.hostHeader());
+            // A body goes out at once, never after a wait for a "100 Continue" that few servers send.
+            headers->add("Expect:");
+            // A body's type is the caller's to say; curl would call any body a form.
+            if (!typed) headers->add("Content-Type:");
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->list);
+            if (kept) {
+                kept->headersSent = outgoing.headers;
+                kept->headerListMade = true;
+            }
+        }
 
         Exchange x;
         x.asked = &escaped;
@@ -728,23 +780,21 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         x.progress = &progress;
         x.easy = easy;
         x.body = &body;
+        x.watchesActivity = request.timeoutWithoutData;
         body.clear();
-        curlSays[0] = '\0';
+        handles.errorBuffer[0] = '\0';
         t_certificateError = X509_V_OK;
-        const std::string address = curlAddress(at);
         static const char kNoBody[] = "";
         const bool withBody = outgoing.body && !request.body.empty();
 
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, kept ? 0L : 1L);
-        curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.list);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlSays);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &x);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &x);
+        if (!kept || kept->targetSent != at.target) {
+            const std::string address = curlAddress(at);
+            curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+            if (kept) kept->targetSent = at.target;
+        }
+        if (resolve.list) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.list);
         // Told of bytes as they come and go only where someone counts them: the caller, or a
         // wait for data that bytes sent end too.
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &x);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, progress || request.timeoutWithoutData ? 0L : 1L);
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
         curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
@@ -776,6 +826,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
         // The transfer, woken by curl's sockets, its own timers, the deadline or a cancel.
         bool done = false;
+        handles.current = &x;
         if (curl_multi_add_handle(handles.multi(), easy) != CURLM_OK) {
             outcome = CURLE_FAILED_INIT;
         } else {
@@ -806,10 +857,15 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             watch.watch(nullptr);
             curl_multi_remove_handle(handles.multi(), easy);
         }
-        // Nothing of this exchange stays with handles that may be kept.
-        for (CURLoption pointer : {CURLOPT_RESOLVE, CURLOPT_HTTPHEADER, CURLOPT_ERRORBUFFER, CURLOPT_HEADERDATA,
-                                   CURLOPT_WRITEDATA, CURLOPT_XFERINFODATA, CURLOPT_POSTFIELDS, CURLOPT_SSL_CTX_DATA})
-            curl_easy_setopt(easy, pointer, nullptr);
+        // Nothing of this exchange stays with handles that may be kept: what the handles point
+        // at from here on is theirs or their connection's.
+        handles.current = nullptr;
+        curlSays = handles.errorBuffer;
+        if (resolve.list) curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
+        if (!kept) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+        if (!(outgoing.method == "GET" && !withBody) && outgoing.method != "HEAD")
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+        if (at.scheme == "https") curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, nullptr);
 
         sinkFailed = x.sinkFailed;
         long connected = 0;
@@ -819,8 +875,8 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         if (!done || outcome != CURLE_OK || x.cancelled()) return fail();
         if (!x.finalHead) x.headDone();  // a reply without a body, whose head curl ended itself
         replyStatus = x.status;
-        replyHeaders = x.headers();
-        replyLocation = x.location();
+        replyLocation = isRedirect(replyStatus) ? x.location() : std::nullopt;
+        replyHeaders = std::move(x.fields);
         if (kept) kept->lastUsed = SteadyClock::now();
         return true;
     };
@@ -850,6 +906,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
         }
         redirectRequest(outgoing, replyStatus, at, step.to);
         at = step.to;
+        origin = at.origin();
     }
     if (control) control->detach();
 
@@ -862,7 +919,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
     }
     if (answered) result.response.statusCode = static_cast<int>(replyStatus);
 
-    const std::string said = curlSays[0] ? curlSays : curl_easy_strerror(outcome);
+    const std::string said = !curlSays.empty() ? curlSays : curl_easy_strerror(outcome);
     if (cancelled) {
         result.error = makeError(HttpError::Code::Cancelled, "cancelled");
     } else if (sinkFailed) {
@@ -883,7 +940,7 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
             case CURLE_SSL_CIPHER:
             case CURLE_SSL_CACERT_BADFILE:
             case CURLE_SSL_ISSUER_ERROR:
-                result.error = makeError(HttpError::Code::CannotConnect, "TLS refused: " + handshakeRefusal(curlSays));
+                result.error = makeError(HttpError::Code::CannotConnect, "TLS refused: " + handshakeRefusal(curlSays.c_str()));
                 break;
             case CURLE_COULDNT_CONNECT:
             case CURLE_COULDNT_RESOLVE_HOST:

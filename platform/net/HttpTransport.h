@@ -57,6 +57,10 @@ private:
 // retried once on a fresh connection.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
+// The same for a request whose address the caller has escaped already (`escaped`, as
+// Url::escapeAddress makes it of `request.url`), so it is not escaped twice.
+HttpResult performHttp(const HttpRequest& request, const std::string& escaped,
+                       const std::function<void(std::uint64_t, std::uint64_t)>& progress, TransportControl* control);
 
 // The certificate authorities (a PEM file) an https server's certificate must come from, in
 // place of the system's; empty puts the system's back. Connections made afterwards use it. For

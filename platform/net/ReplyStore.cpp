@@ -126,11 +126,16 @@ bool ReplyStore::save(const std::string& key, int statusCode, const Bytes& body)
     return true;
 }
 
-bool ReplyStore::stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch) {
+bool ReplyStore::stage(const std::string& key, int statusCode, const Bytes& body, std::uint64_t epoch) {
     if (body.size() > kMaxReplyBytes) return false;
     std::lock_guard lock(m_mutex);
     if (epoch != m_epoch) return false;
-    stageLocked(key, StoredReply{statusCode, std::move(body)});
+    // The same reply staged again before its write (a screen that refreshes): what is staged
+    // already is what would be, and it is written once.
+    if (auto it = m_pending.find(key); it != m_pending.end() && it->second->reply &&
+                                      it->second->reply->statusCode == statusCode && it->second->reply->body == body)
+        return true;
+    stageLocked(key, StoredReply{statusCode, body});
     return true;
 }
 

@@ -62,7 +62,8 @@ public:
     // and the file is written after the next `startWrites`, `save`, `remove` or `flush`, or
     // once somebody waits for the disk (DiskWrites). Lets a caller hand a reply on before waking
     // another thread.
-    bool stage(const std::string& key, int statusCode, Bytes body, std::uint64_t epoch);
+    // The same reply staged again before it is written changes nothing.
+    bool stage(const std::string& key, int statusCode, const Bytes& body, std::uint64_t epoch);
     void startWrites();
     std::optional<StoredReply> load(const std::string& key) const;
     void remove(const std::string& key);
