@@ -8,16 +8,22 @@
 // sends them (option 5, stored), with one bare easy handle reused for all of them (its connection
 // kept alive), in process CPU time (the work crosses threads; goal 1.3) and in wall time (goal
 // 1.2), on a quiet machine and under a busy process on every core; and, as a comparison, the
-// transport alone on one thread against the same handle. The BM_ cases give the times themselves
-// and the sleeps per request.
+// transport alone on one thread against the same handle. Two more comparisons split the centre's
+// cost: the bare handle moved onto a thread of its own, with the centre's two hand-offs between
+// threads and nothing else of it, against the bare handle (what the hand-offs cost on this
+// machine), and the centre against that (what the centre's own work costs). The BM_ cases give
+// the times themselves and the sleeps per request.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -171,6 +177,70 @@ void runBareKeepAlive(benchmark::State& state, bool changing) {
 void BM_BareCurlGetKeepAlive(benchmark::State& state) { runBareKeepAlive(state, false); }
 void BM_BareCurlGetKeepAliveChanging(benchmark::State& state) { runBareKeepAlive(state, true); }
 
+// The bare handle on a thread of its own: each read is handed to that thread and its end handed
+// back, each side asleep on a condition variable until the other wakes it. These are the two
+// hand-offs a read through the centre makes, with none of the centre's own work.
+class HandedOverCurl {
+public:
+    explicit HandedOverCurl(const std::string& url) : m_client(url), m_thread([this] { serve(); }) {}
+    ~HandedOverCurl() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_toWorker.notify_one();
+        m_thread.join();
+    }
+    HandedOverCurl(const HandedOverCurl&) = delete;
+    HandedOverCurl& operator=(const HandedOverCurl&) = delete;
+
+    void get() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_asked = true;
+        }
+        m_toWorker.notify_one();
+        std::unique_lock lock(m_mutex);
+        m_toCaller.wait(lock, [this] { return m_answered; });
+        m_answered = false;
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_toWorker.wait(lock, [this] { return m_asked || m_stopping; });
+            if (m_stopping) return;
+            m_asked = false;
+            lock.unlock();
+            m_client.get();
+            lock.lock();
+            m_answered = true;
+            lock.unlock();
+            m_toCaller.notify_one();
+            lock.lock();
+        }
+    }
+
+    BareCurl m_client;
+    std::mutex m_mutex;
+    std::condition_variable m_toWorker;
+    std::condition_variable m_toCaller;
+    bool m_asked = false;
+    bool m_answered = false;
+    bool m_stopping = false;
+    std::thread m_thread;  // last, so it starts once the rest is made
+};
+
+benchratio::Side handedOverSide() {
+    auto client = std::make_shared<HandedOverCurl>(bareUrl());
+    return {.run =
+                [client] {
+                    for (int i = 0; i < kRequests; ++i) client->get();
+                },
+            .units = kRequests};
+}
+
 benchratio::Side centreSide() {
     const std::string url = env().server.url("/user.php?action=getself&token=abc");
     return {.run =
@@ -221,6 +291,19 @@ void addRatios() {
                          .clock = benchratio::Clock::Process,
                          .load = load,
                          .wallGoal = 1.2});
+        benchratio::add({.name = busy ? "Ratio_HandOffs_Busy" : "Ratio_HandOffs_Quiet",
+                         .title = "the bare handle on a thread of its own, 1,000 reads each handed over and back, against "
+                                  "the bare handle",
+                         .measured = handedOverSide(),
+                         .baseline = bareKeepAliveSide(),
+                         .clock = benchratio::Clock::Process,
+                         .load = load});
+        benchratio::add({.name = busy ? "Ratio_CentreOverHandOffs_Busy" : "Ratio_CentreOverHandOffs_Quiet",
+                         .title = "request centre, 1,000 sequential reads, against the bare handle on a thread of its own",
+                         .measured = centreSide(),
+                         .baseline = handedOverSide(),
+                         .clock = benchratio::Clock::Process,
+                         .load = load});
     }
 }
 
