@@ -232,15 +232,6 @@ private:
     std::thread m_thread;  // last, so it starts once the rest is made
 };
 
-benchratio::Side handedOverSide() {
-    auto client = std::make_shared<HandedOverCurl>(bareUrl());
-    return {.run =
-                [client] {
-                    for (int i = 0; i < kRequests; ++i) client->get();
-                },
-            .units = kRequests};
-}
-
 benchratio::Side centreSide() {
     const std::string url = env().server.url("/user.php?action=getself&token=abc");
     return {.run =
@@ -250,8 +241,11 @@ benchratio::Side centreSide() {
             .units = kRequests};
 }
 
-benchratio::Side bareKeepAliveSide() {
-    auto client = std::make_shared<BareCurl>(bareUrl());
+// 1,000 reads through one client, made once and kept for every run, so its connection stays
+// alive: a `BareCurl`, or a `HandedOverCurl`.
+template <typename Client>
+benchratio::Side keptClientSide() {
+    auto client = std::make_shared<Client>(bareUrl());
     return {.run =
                 [client] {
                     for (int i = 0; i < kRequests; ++i) client->get();
@@ -279,14 +273,14 @@ void addRatios() {
     benchratio::add({.name = "Ratio_TransportReads_Quiet",
                      .title = "the transport alone, 1,000 sequential reads, against a bare kept-alive libcurl handle",
                      .measured = transportSide(),
-                     .baseline = bareKeepAliveSide(),
+                     .baseline = keptClientSide<BareCurl>(),
                      .clock = benchratio::Clock::Process});
     for (const auto load : {benchratio::Load::Quiet, benchratio::Load::Busy}) {
         const bool busy = load == benchratio::Load::Busy;
         benchratio::add({.name = busy ? "Ratio_CentreReads_Busy" : "Ratio_CentreReads_Quiet",
                          .title = "request centre, 1,000 sequential reads, against a bare kept-alive libcurl handle",
                          .measured = centreSide(),
-                         .baseline = bareKeepAliveSide(),
+                         .baseline = keptClientSide<BareCurl>(),
                          .goal = 1.3,
                          .clock = benchratio::Clock::Process,
                          .load = load,
@@ -294,14 +288,14 @@ void addRatios() {
         benchratio::add({.name = busy ? "Ratio_HandOffs_Busy" : "Ratio_HandOffs_Quiet",
                          .title = "the bare handle on a thread of its own, 1,000 reads each handed over and back, against "
                                   "the bare handle",
-                         .measured = handedOverSide(),
-                         .baseline = bareKeepAliveSide(),
+                         .measured = keptClientSide<HandedOverCurl>(),
+                         .baseline = keptClientSide<BareCurl>(),
                          .clock = benchratio::Clock::Process,
                          .load = load});
         benchratio::add({.name = busy ? "Ratio_CentreOverHandOffs_Busy" : "Ratio_CentreOverHandOffs_Quiet",
                          .title = "request centre, 1,000 sequential reads, against the bare handle on a thread of its own",
                          .measured = centreSide(),
-                         .baseline = handedOverSide(),
+                         .baseline = keptClientSide<HandedOverCurl>(),
                          .clock = benchratio::Clock::Process,
                          .load = load});
     }
