@@ -2,6 +2,7 @@
 // The one place that speaks HTTP on the wire (internal to platform/net). A request runs to the
 // end on the calling thread; another thread may cancel it through its control.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,11 +51,19 @@ private:
     std::function<void()> m_stop;
 };
 
+// The most bytes of a reply's body kept in memory (decoded): far above the largest reply the
+// application reads (a few megabytes at most; the server-fault tests send ten), and far below
+// what would strain the phone. A reply past it ends the request with an error that says it is too
+// large, and the memory it took is given back at once. A body handed to a sink is not kept, and
+// streams on without this bound.
+inline constexpr std::size_t kMaxReplyInMemory = std::size_t{64} << 20;
+
 // Runs the request on libcurl (address escaped once, host names resolved by HostLookup and handed
 // to curl, redirects followed here, the time-out covering the whole exchange, or each wait for
-// data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Idempotent
-// GETs go over a connection kept per thread and origin; one the server closed meanwhile is
-// retried once on a fresh connection.
+// data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Each
+// thread drives its requests with one curl multi handle of its own, which keeps the connections
+// of idempotent GETs and HEADs (a few, to the origins used last); one the server closed meanwhile
+// is retried once on a fresh connection. Other requests go on a connection of their own.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
 // The same for a request whose address the caller has escaped already (`escaped`, as
@@ -67,10 +76,14 @@ HttpResult performHttp(const HttpRequest& request, const std::string& escaped,
 // tests, which trust a throw-away certificate of their own this way.
 void setCertificateAuthorities(std::string pemFile);
 
-// Closes this thread's kept connections that have been idle for `seconds` or more.
+// Lets this thread's curl go, and its kept connections with it, when it has had no request for
+// `seconds` or more; its next request makes it again.
 void closeIdleConnections(double seconds);
-// Kept connections, over all threads (diagnostics, tests): the origins each thread keeps curl's
-// handles and connection for.
+// Sockets curl holds open, over all threads (diagnostics, tests): between requests, the kept
+// connections.
 std::size_t keptConnectionCount();
+
+// Tests only: the bound of a reply kept in memory in place of kMaxReplyInMemory; 0 puts it back.
+void setReplyLimitForTests(std::size_t bytes);
 
 }  // namespace pf::detail
