@@ -150,12 +150,6 @@ struct CurlList {
     }
 };
 
-// The most connections a worker keeps open for the requests to come, to the origins it used
-// last: a handful of servers is all the application talks to. A worker runs one request at a
-// time and curl closes the connection used longest ago as one past the bound comes back, so the
-// bound holds while the worker is busy too.
-constexpr long kKeptConnectionsPerWorker = 8;
-
 // Sockets curl holds open for the transport, over all threads (see openSocket).
 std::atomic<std::size_t> g_openSockets{0};
 
@@ -1016,6 +1010,12 @@ bool fullDescriptorTable(int error) { return error == EMFILE || error == ENFILE;
 
 const char* const kNoDescriptor = "too many open files: no descriptor is left for a connection";
 
+// "64 MB", or "100 bytes".
+std::string inUnits(std::size_t bytes) {
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    return bytes % kMegabyte == 0 ? std::to_string(bytes / kMegabyte) + " MB" : std::to_string(bytes) + " bytes";
+}
+
 // How curl's result reads to the caller, for a request that was not answered.
 HttpError curlError(const ExchangeEnd& end) {
     const std::string said = !end.curlSays.empty() ? end.curlSays : curl_easy_strerror(end.code);
@@ -1056,8 +1056,8 @@ HttpError errorFor(const ExchangeEnd& end, bool cancelled) {
     if (cancelled) return makeError(Code::Cancelled, "cancelled");
     switch (end.broken) {
         case Exchange::Broken::TooLarge:
-            return makeError(Code::Unknown, "the reply is too large: above the " +
-                                                std::to_string(kMaxReplyInMemory >> 20) + " MB kept in memory");
+            return makeError(Code::Unknown, "the reply is too large: above the " + inUnits(g_replyLimit.load()) +
+                                                " kept in memory");
         case Exchange::Broken::OutOfMemory:
             return makeError(Code::Unknown, "the reply is too large for the memory left");
         case Exchange::Broken::Receiver:

@@ -58,6 +58,12 @@ private:
 // streams on without this bound.
 inline constexpr std::size_t kMaxReplyInMemory = std::size_t{64} << 20;
 
+// The most connections a thread keeps open for the requests to come, to the origins it used last
+// (a handful of servers is all the application talks to). A thread runs one request at a time and
+// curl closes the connection used longest ago as one past the bound comes back, so the bound holds
+// while the thread is busy too.
+inline constexpr long kKeptConnectionsPerWorker = 8;
+
 // Runs the request on libcurl (address escaped once, host names resolved by HostLookup and handed
 // to curl, redirects followed here, the time-out covering the whole exchange, or each wait for
 // data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Each
