@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -198,6 +199,59 @@ private:
     std::map<std::string, std::pair<int, std::string>> m_redirects;
 };
 
+// A listening socket on a loopback port whose clients `answer` takes, one at a time, on a thread of
+// its own; each client is closed once answered.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(std::function<void(int client)> answer) : m_answer(std::move(answer)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        auto* where = reinterpret_cast<sockaddr*>(&address);
+        if (m_listener >= 0 && ::bind(m_listener, where, length) == 0 && ::listen(m_listener, 8) == 0 &&
+            ::getsockname(m_listener, where, &length) == 0) {
+            m_port = ntohs(address.sin_port);
+            m_thread = std::thread([this] {
+                for (int client; (client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                    m_answer(client);
+                    ::close(client);
+                }
+            });
+        }
+    }
+    ~LoopbackListener() {
+        ::shutdown(m_listener, SHUT_RDWR);  // ends the accept
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listener >= 0) ::close(m_listener);
+    }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    bool listening() const { return m_port > 0; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    const std::function<void(int)> m_answer;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// What a client sent up to the end of its request's head (`wholeHead`), or its first bytes.
+std::string readRequest(int client, bool wholeHead) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::read(client, buffer, sizeof(buffer));
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+        if (!wholeHead) break;
+    }
+    return request;
+}
+
 // A loopback server that answers every request with the same bytes, written as they stand (a
 // head no HTTP library would write), then closes the connection; it keeps each request's line.
 // A target listed in `byTarget` is answered with its own bytes instead. One that does not wait
@@ -208,134 +262,70 @@ class RawReplyServer {
 public:
     explicit RawReplyServer(std::string reply, bool waitsForHead = true,
                             std::map<std::string, std::string> byTarget = {})
-        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead), m_byTarget(std::move(byTarget)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        auto* where = reinterpret_cast<sockaddr*>(&address);
-        if (m_listener >= 0 && ::bind(m_listener, where, length) == 0 && ::listen(m_listener, 8) == 0 &&
-            ::getsockname(m_listener, where, &length) == 0) {
-            m_port = ntohs(address.sin_port);
-            m_thread = std::thread([this] { serve(); });
-        }
-    }
-    ~RawReplyServer() {
-        ::shutdown(m_listener, SHUT_RDWR);  // ends the accept
-        if (m_thread.joinable()) m_thread.join();
-        if (m_listener >= 0) ::close(m_listener);
-    }
-    RawReplyServer(const RawReplyServer&) = delete;
-    RawReplyServer& operator=(const RawReplyServer&) = delete;
+        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead), m_byTarget(std::move(byTarget)) {}
 
-    bool listening() const { return m_port > 0; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    bool listening() const { return m_listener.listening(); }
+    std::string base() const { return m_listener.base(); }
     std::vector<std::string> requestLines() const {
         std::lock_guard lock(m_mutex);
         return m_requestLines;
     }
 
 private:
-    void serve() {
-        for (;;) {
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            std::string request;
+    void answer(int client) {
+        const std::string request = readRequest(client, m_waitsForHead);
+        const std::string line = request.substr(0, request.find("\r\n"));
+        {
+            std::lock_guard lock(m_mutex);
+            m_requestLines.push_back(line);
+        }
+        const std::size_t from = line.find(' ') + 1;
+        const auto listed = m_byTarget.find(line.substr(from, line.find(' ', from) - from));
+        const std::string& reply = listed != m_byTarget.end() ? listed->second : m_reply;
+        for (std::size_t sent = 0; sent < reply.size();) {
+            const ssize_t put = ::write(client, reply.data() + sent, reply.size() - sent);
+            if (put <= 0) break;
+            sent += static_cast<std::size_t>(put);
+        }
+        if (!m_waitsForHead) {
+            ::shutdown(client, SHUT_WR);
+            // A client that never closes holds the server (and the test's end) 10 s at most.
+            const timeval bound{10, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
             char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = ::read(client, buffer, sizeof(buffer));
-                if (got <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(got));
-                if (!m_waitsForHead) break;
+            while (::read(client, buffer, sizeof(buffer)) > 0) {
             }
-            const std::string line = request.substr(0, request.find("\r\n"));
-            {
-                std::lock_guard lock(m_mutex);
-                m_requestLines.push_back(line);
-            }
-            const std::size_t from = line.find(' ') + 1;
-            const auto listed = m_byTarget.find(line.substr(from, line.find(' ', from) - from));
-            const std::string& reply = listed != m_byTarget.end() ? listed->second : m_reply;
-            for (std::size_t sent = 0; sent < reply.size();) {
-                const ssize_t put = ::write(client, reply.data() + sent, reply.size() - sent);
-                if (put <= 0) break;
-                sent += static_cast<std::size_t>(put);
-            }
-            if (!m_waitsForHead) {
-                ::shutdown(client, SHUT_WR);
-                // A client that never closes holds the server (and the test's end) 10 s at most.
-                const timeval bound{10, 0};
-                ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
-                while (::read(client, buffer, sizeof(buffer)) > 0) {
-                }
-            }
-            ::close(client);
         }
     }
 
     const std::string m_reply;
     const bool m_waitsForHead;
     const std::map<std::string, std::string> m_byTarget;
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requestLines;
+    LoopbackListener m_listener{[this](int client) { answer(client); }};  // last: first to go
 };
 
 // A loopback server that answers each request with `start`, then with bytes without end until the
 // client goes: an endless body, or an endless head.
 class EndlessReplyServer {
 public:
-    explicit EndlessReplyServer(std::string start) : m_start(std::move(start)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        auto* where = reinterpret_cast<sockaddr*>(&address);
-        if (m_listener >= 0 && ::bind(m_listener, where, length) == 0 && ::listen(m_listener, 8) == 0 &&
-            ::getsockname(m_listener, where, &length) == 0) {
-            m_port = ntohs(address.sin_port);
-            m_thread = std::thread([this] { serve(); });
-        }
-    }
-    ~EndlessReplyServer() {
-        ::shutdown(m_listener, SHUT_RDWR);  // ends the accept
-        if (m_thread.joinable()) m_thread.join();
-        if (m_listener >= 0) ::close(m_listener);
-    }
-    EndlessReplyServer(const EndlessReplyServer&) = delete;
-    EndlessReplyServer& operator=(const EndlessReplyServer&) = delete;
+    explicit EndlessReplyServer(std::string start) : m_start(std::move(start)) {}
 
-    bool listening() const { return m_port > 0; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    bool listening() const { return m_listener.listening(); }
+    std::string base() const { return m_listener.base(); }
 
 private:
-    void serve() {
-        const std::string filler(64 * 1024, 'x');
-        for (;;) {
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = ::read(client, buffer, sizeof(buffer));
-                if (got <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(got));
-            }
-            // Until the client has gone (no signal for writing to it then).
-            bool open = ::send(client, m_start.data(), m_start.size(), MSG_NOSIGNAL) >= 0;
-            while (open) open = ::send(client, filler.data(), filler.size(), MSG_NOSIGNAL) > 0;
-            ::close(client);
-        }
+    void answer(int client) {
+        readRequest(client, true);
+        // Until the client has gone (no signal for writing to it then).
+        bool open = ::send(client, m_start.data(), m_start.size(), MSG_NOSIGNAL) >= 0;
+        while (open) open = ::send(client, m_filler.data(), m_filler.size(), MSG_NOSIGNAL) > 0;
     }
 
     const std::string m_start;
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
+    const std::string m_filler = std::string(64 * 1024, 'x');
+    LoopbackListener m_listener{[this](int client) { answer(client); }};  // last: first to go
 };
 
 // Leaves no descriptor free while it lives: the process's limit lowered to just above the highest
@@ -938,25 +928,21 @@ TEST_F(HttpTransportTest, AFullTableOfDescriptorsIsReportedAsSuch) {
         EXPECT_TRUE(says(result.error, "too many open files")) << result.error->message;
     };
     // Each on a thread of its own, whose curl goes with it.
-    std::thread([&] {
-        EXPECT_TRUE(write().ok());
-        pf::HttpResult result;
-        {
-            FullDescriptorTable full;
-            result = write();
-        }
-        expectFull(result);
-        EXPECT_TRUE(write().ok());
-    }).join();
-    std::thread([&] {
-        pf::HttpResult result;
-        {
-            FullDescriptorTable full;
-            result = write();
-        }
-        expectFull(result);
-        EXPECT_TRUE(write().ok());
-    }).join();
+    for (const bool madeBefore : {true, false}) {
+        SCOPED_TRACE(madeBefore ? "curl made before" : "curl made with the table full");
+        std::thread([&] {
+            if (madeBefore) {
+                EXPECT_TRUE(write().ok());
+            }
+            pf::HttpResult result;
+            {
+                FullDescriptorTable full;
+                result = write();
+            }
+            expectFull(result);
+            EXPECT_TRUE(write().ok());
+        }).join();
+    }
 }
 
 // A body kept in memory ends at its bound, the request saying the reply was too large; one handed
