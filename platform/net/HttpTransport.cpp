@@ -232,8 +232,6 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
         curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-        // Every encoding curl can decode is asked for, and the body is handed over decoded.
-        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
         // curl has OpenSSL check the chain and the dates; the name is checked as the handshake
         // starts (checkServerInHandshake), never by curl, which would fall back on the common
         // name. Each handshake checks the certificate afresh: no session is resumed.
@@ -873,6 +871,11 @@ void setUpHandle(Road& road, const CurlList& addresses, bool fresh) {
     // for data that bytes sent end too.
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, road.progress || road.request.timeoutWithoutData ? 0L : 1L);
     handMethod(easy, road);
+    // Every encoding curl can decode is asked for, and the body is handed over decoded; but a
+    // range is of the bytes as the server keeps them, which a compressed reply's range would
+    // not decode to.
+    const bool ranged = findHeader(road.outgoing.headers, "Range").has_value();
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ranged ? nullptr : "");
     handFields(road.driver, road.outgoing, at);
     if (at.scheme == "https") {
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &at.host);

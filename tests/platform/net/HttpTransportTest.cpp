@@ -1012,14 +1012,20 @@ TEST_F(HttpTransportTest, AnEndlessHeadEndsAsALostConnectionThatSaysSo) {
     }
 }
 
-// Requests ask for compressed replies, and a compressed reply reaches the caller decoded; the
-// bound of a reply kept in memory counts the decoded bytes.
+// Requests ask for compressed replies, but for those that ask for a range of the bytes as the
+// server keeps them; a compressed reply reaches the caller decoded, and the bound of a reply kept
+// in memory counts the decoded bytes.
 TEST_F(HttpTransportTest, ACompressedReplyReachesTheCallerDecoded) {
     OriginServer& server = serve("127.0.0.1");
     pf::HttpRequest asking;
     asking.url = server.base() + "/";
     ASSERT_FALSE(send(asking).error);
-    EXPECT_NE(server.seen().at(0).header("Accept-Encoding").value_or("").find("gzip"), std::string::npos);
+    asking.headers = {{"Range", "bytes=0-1"}};
+    ASSERT_FALSE(send(asking).error);
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].header("Accept-Encoding").value_or("").find("gzip"), std::string::npos);
+    EXPECT_EQ(seen[1].header("Accept-Encoding"), std::nullopt);
 
     std::string decoded;
     for (int i = 0; i < 10; ++i) decoded += "a compressed reply, decoded for its reader. ";
