@@ -52,10 +52,10 @@ private:
 };
 
 // The most bytes of a reply's body kept in memory (decoded): far above the largest reply the
-// application reads (a few megabytes at most; the server-fault tests send ten), and far below
-// what would strain the phone. A reply past it ends the request with an error that says it is too
-// large, and the memory it took is given back at once. A body handed to a sink is not kept, and
-// streams on without this bound.
+// application reads (a list, well under 2 MB), six times the ten-megabyte replies the server-fault
+// tests send, and still a bound each worker can pay. A reply past it ends the request with an
+// error that says it is too large, and the memory it took is given back at once. A body handed to
+// a sink is not kept, and streams on without this bound.
 inline constexpr std::size_t kMaxReplyInMemory = std::size_t{64} << 20;
 
 // The most connections a thread keeps open for the requests to come, to the origins it used last
