@@ -7,7 +7,9 @@
 // writes a PNG of each screen it shows to DIR ("snapshots" by default): the first tab, then a
 // tour (unless --no-tour) through the home tab's data, the other tabs, the task, mall, lottery
 // and account screens, a web page and the game, each step once the last screen's picture is
-// written. --first-frame stops after the first picture (cold-start measurements). --api sets
+// written. A headless run keeps out of the user's data: it works in a data folder of its own in
+// the temporary folder, removed as it ends. --first-frame stops after the first picture
+// (cold-start measurements, from an empty data folder). --api sets
 // the API server's address (the same as APP_API_BASE_URL). SIGTERM, SIGHUP and SIGINT end it
 // as closing its window does, through the quit path, and then by the same signal; a second one
 // ends it at once.
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,8 +170,6 @@ public:
         if (pf::render::writePng(*m_window, path)) std::printf("%s\n", path.c_str());
         else std::fprintf(stderr, "reward-app: cannot write %s\n", path.c_str());
         std::fflush(stdout);
-        // The measure ends with the picture: the process leaves without tearing down what it built.
-        if (m_stopAfterFirst) std::_Exit(0);
         if (m_writtenHandler) m_writtenHandler();
     }
 
@@ -467,7 +468,7 @@ void addByNameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegat
     tour.add(tapMenu("homevc.menu.0", "HomeVC-pot"));
 }
 
-int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
+int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o, program::RunDataFolder& data) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -477,8 +478,15 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
     }
     auto& loop = pf::RunLoop::main();
     auto tour = std::make_shared<Tour>();
-    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame,
-                                                     [tour] { tour->pictureWritten(); });
+    // The measure ends with the picture: the process leaves without tearing down what it built,
+    // but not without its data folder.
+    auto leaveAfterFirst = [&data] {
+        data.remove();
+        std::_Exit(0);
+    };
+    auto recorder = std::make_shared<ScreenRecorder>(
+        delegate->window, folder, o.firstFrame,
+        o.firstFrame ? std::function<void()>(leaveAfterFirst) : [tour] { tour->pictureWritten(); });
     if (!o.firstFrame && o.tour) {
 #if REWARD_APP_WITH_HOME
         addHomeSteps(*tour, delegate, recorder);
@@ -514,6 +522,18 @@ int main(int argc, char** argv) {
     const bool headless = options.snapshot || options.firstFrame || !pf::render::WindowHost::displayAvailable();
     if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // The headless tour works in a data folder of its own, never in the user's.
+    std::optional<program::RunDataFolder> tourData;
+    if (headless) {
+        tourData.emplace();
+        if (tourData->path().empty()) {
+            std::fprintf(stderr, "reward-app: cannot make a data folder for the tour in the temporary folder\n");
+            return 1;
+        }
+        // Without one, Qt makes a runtime folder of its own in the temporary folder and leaves it there.
+        if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", tourData->path().c_str(), 1);
+    }
+
     pf::UIScreen::setMainProfile(options.profile);
     const auto delegate = program::launchApplication();
     if (!delegate) return 1;
@@ -522,8 +542,9 @@ int main(int argc, char** argv) {
     if (headless) {
         // A run asked to end by a signal stops where it is and lands what it was writing.
         signals.setQuit([] { pf::RunLoop::main().stop(); });
-        if (!signals.received()) status = runHeadless(delegate, options);
+        if (!signals.received()) status = runHeadless(delegate, options, *tourData);
         if (signals.received()) program::terminateApplication(delegate);
+        tourData.reset();
     } else {
         pf::render::WindowHost host(delegate->window);
         host.setTitle(kApplicationName);
