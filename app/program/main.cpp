@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ApiRequest.h"
 #include "app/AppDelegate.h"
 #include "app/ChangePassWordVC.h"
 #include "app/MoxTabBarController.h"
@@ -39,6 +40,8 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/UIControls.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
@@ -128,6 +131,27 @@ bool animating(const pf::UIView& view) {
     return false;
 }
 
+// Whether a spinner turns or a progress overlay shows on screen in the view's tree: what it
+// stands for (a request, a page loading) has not come yet. Hidden and transparent branches and
+// spinners outside the window (a list's footer below the fold) do not count.
+bool waitingShown(const pf::UIView& view, const pf::CGRect& windowBounds) {
+    if (view.isHidden() || view.alpha() <= 0) return false;
+    if (const auto* overlay = dynamic_cast<const pf::ProgressOverlay*>(&view); overlay && overlay->isShowing())
+        return true;
+    if (const auto* spinner = dynamic_cast<const pf::UIActivityIndicatorView*>(&view);
+        spinner && spinner->isAnimating() && view.convertRectToView(view.bounds(), nullptr).intersects(windowBounds))
+        return true;
+    for (const auto& sub : view.subviews())
+        if (waitingShown(*sub, windowBounds)) return true;
+    return false;
+}
+
+// Whether the toast of this step or of the one before is still on its window.
+bool toastUp() {
+    const std::shared_ptr<pf::UIView> toast = app::ToastView::lastBox();
+    return toast && toast->window();
+}
+
 // Whether the view and every view above it are shown in full (none hidden or faded).
 bool fullyShown(const pf::UIView* view) {
     for (; view; view = view->superview())
@@ -153,13 +177,25 @@ public:
             m_since = now;
             return;
         }
-        // Written once the screen has stayed a few frames, nothing moves any more, its pictures
-        // have come and the screen does not say it is still loading.
-        // A cold-start measure takes the first frame that shows the data, fades still running.
+        // Written once the screen has stayed a few frames, nothing moves any more, its requests
+        // and pictures have come, it shows no spinner and does not say it is still loading, and
+        // no toast (the last step's included) is left over it. A cold-start measure takes the
+        // first frame that shows the data, fades still running.
         if (!screen || isScreen(m_written, screen) || now - m_since < 0.05 || loading(*screen)) return;
-        if (!m_stopAfterFirst && animating(*m_window)) return;
+        if (!m_stopAfterFirst && !settled()) return;
         m_written = weakly(screen);
         write(screen->className());
+    }
+
+    // The step's time is up: the screen on show is written as it is, should it not have been
+    // (a spinner that never stops). Answers whether a picture was written.
+    bool writeUnsettled() {
+        pf::UIViewController* screen = visibleScreen(*m_window);
+        if (!screen || isScreen(m_written, screen)) return false;
+        std::fprintf(stderr, "reward-app: %s did not settle in time; written as it is\n", screen->className().c_str());
+        m_written = weakly(screen);
+        write(screen->className());
+        return true;
     }
 
     // Writes the window now under the name; the tour's next step follows.
@@ -187,6 +223,10 @@ private:
         if (pf::viewImageLoader().downloadCount() > 0) return true;
         return screen.respondsToSelector("isReadyForSnapshot") && !screen.send("isReadyForSnapshot").boolValue();
     }
+    bool settled() const {
+        return !animating(*m_window) && app::apiRequestCentre().pendingCount() == 0 &&
+               !waitingShown(*m_window, m_window->bounds()) && !toastUp();
+    }
     std::shared_ptr<pf::UIWindow> m_window;
     std::string m_folder;
     bool m_stopAfterFirst;
@@ -203,8 +243,10 @@ private:
 class Tour {
 public:
     using Step = std::function<void()>;
-    // `timeout`: how long the step may take to open its screen before the tour goes on.
+    // `timeout`: how long the step may take to open its screen and settle before the tour goes on.
     void add(Step step, double timeout = kStepTimeout) { m_steps.push_back({std::move(step), timeout}); }
+    // Asked when a step's time is up whether it wrote a picture then; the next step follows it.
+    std::function<bool()> pictureOnTimeOut;
     // A picture was written: the next step follows a moment later.
     void pictureWritten() {
         const std::uint64_t generation = m_generation;
@@ -225,7 +267,8 @@ private:
         const TimedStep& step = m_steps[m_index++];
         step.run();
         pf::RunLoop::main().performAfter(step.timeout, [this, generation] {
-            if (generation == m_generation) next();
+            if (generation != m_generation) return;
+            if (!pictureOnTimeOut || !pictureOnTimeOut()) next();
         });
     }
     struct TimedStep {
@@ -487,6 +530,10 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
     auto recorder = std::make_shared<ScreenRecorder>(
         delegate->window, folder, o.firstFrame,
         o.firstFrame ? std::function<void()>(leaveAfterFirst) : [tour] { tour->pictureWritten(); });
+    tour->pictureOnTimeOut = [weakRecorder = std::weak_ptr<ScreenRecorder>(recorder)] {
+        const auto recorder = weakRecorder.lock();
+        return recorder && recorder->writeUnsettled();
+    };
     if (!o.firstFrame && o.tour) {
 #if REWARD_APP_WITH_HOME
         addHomeSteps(*tour, delegate, recorder);
