@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ApiRequest.h"
 #include "app/AppDelegate.h"
 #include "app/ChangePassWordVC.h"
 #include "app/MoxTabBarController.h"
@@ -32,6 +31,7 @@
 #include "app/Utility.h"
 #include "app/program/Launch.h"
 #include "app/program/QuitSignals.h"
+#include "app/program/ScreenSettled.h"
 #include "app/program/Termination.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
@@ -40,8 +40,6 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/WindowHost.h"
 #include "platform/services/Services.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/UIControls.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
@@ -124,34 +122,6 @@ pf::UIView* findById(pf::UIView& view, std::string_view id) {
     return nullptr;
 }
 
-bool animating(const pf::UIView& view) {
-    if (view.hasRunningAnimations()) return true;
-    for (const auto& sub : view.subviews())
-        if (animating(*sub)) return true;
-    return false;
-}
-
-// Whether a spinner turns or a progress overlay shows on screen in the view's tree: what it
-// stands for (a request, a page loading) has not come yet. Hidden and transparent branches and
-// spinners outside the window (a list's footer below the fold) do not count.
-bool waitingShown(const pf::UIView& view, const pf::CGRect& windowBounds) {
-    if (view.isHidden() || view.alpha() <= 0) return false;
-    if (const auto* overlay = dynamic_cast<const pf::ProgressOverlay*>(&view); overlay && overlay->isShowing())
-        return true;
-    if (const auto* spinner = dynamic_cast<const pf::UIActivityIndicatorView*>(&view);
-        spinner && spinner->isAnimating() && view.convertRectToView(view.bounds(), nullptr).intersects(windowBounds))
-        return true;
-    for (const auto& sub : view.subviews())
-        if (waitingShown(*sub, windowBounds)) return true;
-    return false;
-}
-
-// Whether the toast of this step or of the one before is still on its window.
-bool toastUp() {
-    const std::shared_ptr<pf::UIView> toast = app::ToastView::lastBox();
-    return toast && toast->window();
-}
-
 // Whether the view and every view above it are shown in full (none hidden or faded).
 bool fullyShown(const pf::UIView* view) {
     for (; view; view = view->superview())
@@ -182,7 +152,7 @@ public:
         // no toast (the last step's included) is left over it. A cold-start measure takes the
         // first frame that shows the data, fades still running.
         if (!screen || isScreen(m_written, screen) || now - m_since < 0.05 || loading(*screen)) return;
-        if (!m_stopAfterFirst && !settled()) return;
+        if (!m_stopAfterFirst && !program::windowSettled(*m_window)) return;
         m_written = weakly(screen);
         write(screen->className());
     }
@@ -223,10 +193,7 @@ private:
         if (pf::viewImageLoader().downloadCount() > 0) return true;
         return screen.respondsToSelector("isReadyForSnapshot") && !screen.send("isReadyForSnapshot").boolValue();
     }
-    bool settled() const {
-        return !animating(*m_window) && app::apiRequestCentre().pendingCount() == 0 &&
-               !waitingShown(*m_window, m_window->bounds()) && !toastUp();
-    }
+
     std::shared_ptr<pf::UIWindow> m_window;
     std::string m_folder;
     bool m_stopAfterFirst;
@@ -470,7 +437,7 @@ void addGameResultStep(Tour& tour, const std::shared_ptr<app::AppDelegate>& dele
     std::weak_ptr<std::function<void(double)>> weakWait = wait;
     *wait = [delegate, recorder, weakWait](double left) {
         pf::UIView* leave = findById(*delegate->window, "game.leave");
-        const bool settled = leave && fullyShown(leave) && !animating(*delegate->window);
+        const bool settled = leave && fullyShown(leave) && !program::animating(*delegate->window);
         if (settled || left <= 0) {
             if (leave) recorder->write("PalyGameVC-result");
             return;
