@@ -193,7 +193,6 @@ private:
         if (pf::viewImageLoader().downloadCount() > 0) return true;
         return screen.respondsToSelector("isReadyForSnapshot") && !screen.send("isReadyForSnapshot").boolValue();
     }
-
     std::shared_ptr<pf::UIWindow> m_window;
     std::string m_folder;
     bool m_stopAfterFirst;
