@@ -59,7 +59,9 @@ struct Resolution {
 // The names being resolved, those waiting for a thread, and the threads that resolve them. Each
 // thread takes the waiting names one after the other and ends when none is left. A new thread
 // starts while fewer than kMaxLookupThreads resolve names that someone waits for, and fewer than
-// kMaxLookupThreadsInAll run in all.
+// kMaxLookupThreadsInAll run in all. A name waits for a thread only behind lookups that someone
+// waits for: one that could only have a thread once a name nobody waits for has answered is not
+// looked up.
 class Lookups {
 public:
     std::mutex mutex;
@@ -112,18 +114,26 @@ private:
     using Key = std::pair<std::uint64_t, std::string>;
 
     void startThreadLocked() {
-        // At a bound, a running thread takes the name once its own lookup has answered (or a new
-        // one starts once nobody waits for a running lookup).
-        if (m_threads - m_unwanted >= kMaxLookupThreads || m_threads >= kMaxLookupThreadsInAll) return;
-        try {
-            std::thread([this] { resolveWaitingNames(); }).detach();
-            ++m_threads;
-        } catch (const std::system_error&) {
-            if (m_threads > 0) return;  // a running thread takes the name later
-            // No thread to be had: the hosts cannot be reached now.
-            for (const auto& resolution : m_queue) answerLocked(*resolution, {});
-            m_queue.clear();
+        const int wanted = m_threads - m_unwanted;
+        // Lookups that someone waits for hold as many threads as they may: one of them takes the
+        // name once its own lookup has answered (or a new thread starts once nobody waits for
+        // one of them any more).
+        if (wanted >= kMaxLookupThreads) return;
+        if (m_threads < kMaxLookupThreadsInAll) {
+            try {
+                std::thread([this] { resolveWaitingNames(); }).detach();
+                ++m_threads;
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: as at the bound.
+            }
         }
+        // No new thread: the name waits for a lookup that someone waits for, as above. Threads
+        // held only by names nobody waits for may hang for the resolver's whole time-out, so with
+        // none of those the names waiting find nothing now rather than wait behind them.
+        if (wanted > 0) return;
+        for (const auto& resolution : m_queue) answerLocked(*resolution, {});
+        m_queue.clear();
     }
 
     void resolveWaitingNames() {

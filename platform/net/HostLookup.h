@@ -12,8 +12,10 @@
 //
 // A thread held by a name nobody waits for any more (its requests were cancelled or ran out of
 // time) does not count against the lookups that requests wait for: names that resolve are not
-// held back behind names that hang. Such threads have a bound of their own, so the whole number
-// of lookup threads stays bounded however many names hang.
+// held back behind names that hang. The whole number of lookup threads has a bound too, however
+// many names hang; a new name that finds every thread taken by names nobody waits for finds no
+// address at once rather than wait behind them, for they may hang for the resolver's whole
+// time-out.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@ void setHostResolver(HostResolver resolver);
 inline constexpr int kMaxLookupThreads = 8;
 // The most lookup threads in all, those held by names nobody waits for any more included: room
 // for a few dozen names that hang beside the lookups requests wait for, and still a hard bound.
+// Past it a new name is not looked up.
 inline constexpr int kMaxLookupThreadsInAll = 48;
 
 // True for an IPv4 or IPv6 address written out, which needs no lookup.

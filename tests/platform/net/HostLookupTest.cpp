@@ -90,9 +90,10 @@ TEST_F(HostLookupTest, LookupThreadsHaveABoundAndALookupNobodyWaitsForNeverStart
 }
 
 // Names that hang, once nobody waits for them (their requests were cancelled or ran out of time),
-// hold back no lookup of a name that resolves, up to a bound of their own on the threads they
-// hold; past it, a new name waits for one of them to answer.
-TEST_F(HostLookupTest, NamesThatHangHoldBackNoOtherNameUpToTheirOwnBound) {
+// hold back no lookup of a name that resolves: it answers while every one of them still hangs.
+// Their threads have a bound of their own; at it, a new name waits only for a lookup that someone
+// waits for, and finds nothing at once rather than wait behind names nobody waits for.
+TEST_F(HostLookupTest, NamesThatHangHoldBackNoOtherName) {
     using pf::detail::kMaxLookupThreadsInAll;
     const std::string resolving = "localhost";
     ScriptedResolver resolver(ScriptedResolver::Table{{resolving, {"127.0.0.1"}}});
@@ -100,22 +101,41 @@ TEST_F(HostLookupTest, NamesThatHangHoldBackNoOtherNameUpToTheirOwnBound) {
     ASSERT_TRUE(HostLookup(resolving, 80).wait(inSeconds(10)));  // see the test above
     const int threadsBefore = testsupport::threadCount();
 
+    // A lookup waiting behind names that hang would wait until they answer, which is past the
+    // end of the test: it would find nothing by its deadline.
     for (int hanging = 0; hanging < kMaxLookupThreadsInAll; ++hanging) {
         SCOPED_TRACE(std::to_string(hanging) + " names hanging");
-        EXPECT_EQ(HostLookup(resolving, 80).wait(inSeconds(0.5)), Addresses{"127.0.0.1"});
+        EXPECT_EQ(HostLookup(resolving, 80).wait(inSeconds(10)), Addresses{"127.0.0.1"});
         HostLookup givenUp(name(hanging), 80);
         ASSERT_TRUE(waitUntil([&] { return resolver.timesAsked(name(hanging)) == 1; }));
     }
     // (A thread that has just answered may take a moment to end.)
-    auto threadsWithinTheBound = [&] {
-        return waitUntil([&] { return testsupport::threadCount() - threadsBefore <= kMaxLookupThreadsInAll; });
+    auto threadsBelow = [&](int bound) {
+        return waitUntil([&] { return testsupport::threadCount() - threadsBefore < bound; });
     };
-    EXPECT_TRUE(threadsWithinTheBound());
+    EXPECT_TRUE(threadsBelow(kMaxLookupThreadsInAll + 1));
 
-    HostLookup late(resolving, 80);
-    EXPECT_FALSE(late.wait(inSeconds(0.05)));  // no thread left to resolve it
+    const std::size_t askedBefore = resolver.timesAsked(resolving);
+    EXPECT_EQ(HostLookup(resolving, 80).wait(inSeconds(10)), Addresses{});
+    EXPECT_EQ(resolver.timesAsked(resolving), askedBefore);
     EXPECT_EQ(resolver.unanswered(), kMaxLookupThreadsInAll);
-    resolver.answerWaiting(name(0), {});
-    EXPECT_EQ(late.wait(inSeconds(10)), Addresses{"127.0.0.1"});
-    EXPECT_TRUE(threadsWithinTheBound());
+
+    // With one of them wanted again, a new name waits for its thread; once nobody waits for it
+    // any more, the new name finds nothing at once. Once it answers, the new name is looked up.
+    {
+        auto wantedAgain = std::make_unique<HostLookup>(name(1), 80);
+        HostLookup waiting(resolving, 80);
+        EXPECT_FALSE(waiting.wait(inSeconds(0.05)));
+        wantedAgain.reset();
+        EXPECT_EQ(waiting.wait(inSeconds(10)), Addresses{});
+    }
+    {
+        HostLookup wantedAgain(name(1), 80);
+        HostLookup waiting(resolving, 80);
+        resolver.answerWaiting(name(1), {"192.0.2.1"});
+        EXPECT_EQ(wantedAgain.wait(inSeconds(10)), Addresses{"192.0.2.1"});
+        EXPECT_EQ(waiting.wait(inSeconds(10)), Addresses{"127.0.0.1"});
+    }
+    EXPECT_EQ(resolver.timesAsked(resolving), askedBefore + 1);
+    EXPECT_TRUE(threadsBelow(kMaxLookupThreadsInAll + 1));
 }
