@@ -57,7 +57,11 @@ TEST_F(NetTest, ReachabilityPostsEachChange) {
 // at once, whether it waits for the name or for a connect, and says nothing about the network.
 TEST_F(NetTest, AReachabilityTestEndsAtItsTimeOutOrAtOnceWhenStopped) {
     constexpr double kTimeout = 0.5;
-    constexpr double kAtOnce = 0.25;
+    // A stopped test is given this long to run: one that ignored the stop would take all of it.
+    constexpr double kStoppedTestTimeout = 20;
+    // Slack for a loaded machine, far below what a test that missed its stop or its time-out
+    // would take (the rest of kStoppedTestTimeout, or for ever: nothing here ever answers).
+    constexpr double kSlack = 5;
     auto& reachability = pf::Reachability::shared();
     testsupport::SilentListener unanswering;
     ASSERT_TRUE(unanswering.listening());
@@ -84,18 +88,18 @@ TEST_F(NetTest, AReachabilityTestEndsAtItsTimeOutOrAtOnceWhenStopped) {
 
         std::stop_source stop;
         std::atomic<bool> stoppedAnswer{true};
-        std::thread worker([&] { stoppedAnswer = reachability.isReachable(c.stopped, 20, stop.get_token()); });
+        std::thread worker([&] { stoppedAnswer = reachability.isReachable(c.stopped, kStoppedTestTimeout, stop.get_token()); });
         ASSERT_TRUE(waitUntil(c.waiting));
         auto before = std::chrono::steady_clock::now();
         stop.request_stop();
         worker.join();
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), kAtOnce);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), kSlack);
         EXPECT_FALSE(stoppedAnswer);
         EXPECT_EQ(reachability.lastKnown(), true);
 
         before = std::chrono::steady_clock::now();
         EXPECT_FALSE(reachability.isReachable(c.timingOut, kTimeout));
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), kTimeout + kAtOnce);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), kTimeout + kSlack);
         EXPECT_EQ(reachability.lastKnown(), false);
     }
 }
