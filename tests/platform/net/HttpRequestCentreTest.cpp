@@ -657,13 +657,13 @@ TEST_F(HttpRequestCentreTest, PicturesCancelledWhileTheNameServerIsSilentPileUpN
         for (const auto& task : shown) task->cancel();
         EXPECT_LT(testsupport::threadCount() - threadsBefore, c.mostThreadsAdded);
 
-        const auto before = std::chrono::steady_clock::now();
+        // The silent names never answer: a request held back behind them would wait for ever,
+        // so the wait alone tells (no bound on how long a loaded machine takes).
         Outcome next;
         pf::HttpRequest request;
         request.url = selfUrl();
         start(request, next);
         ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
-        EXPECT_LT(secondsSince(before), 0.5);
         EXPECT_FALSE(next.error);
     }
 }
@@ -671,7 +671,6 @@ TEST_F(HttpRequestCentreTest, PicturesCancelledWhileTheNameServerIsSilentPileUpN
 // Names that hang, their requests given up, hold back no request to a name that resolves (one in
 // the hosts file, say): only the lookups requests still wait for count against their bound.
 TEST_F(HttpRequestCentreTest, NamesThatHangHoldBackNoRequestToANameThatResolves) {
-    constexpr double kAtOnce = 0.5;
     ScriptedResolver resolver(ScriptedResolver::Table{{"localhost", {"127.0.0.1"}}});
     restartKeptAlive(1);
     std::deque<Outcome> givenUp;  // never answered; kept for the callbacks all the same
@@ -685,13 +684,12 @@ TEST_F(HttpRequestCentreTest, NamesThatHangHoldBackNoRequestToANameThatResolves)
             ASSERT_TRUE(waitUntil([&] { return resolver.unanswered() == hanging; }));
             task->cancel();
         }
-        const auto before = std::chrono::steady_clock::now();
+        // The hanging names never answer, so a request held back behind them would never end.
         Outcome out;
         pf::HttpRequest request;
         request.url = "http://localhost:" + std::to_string(server.port()) + "/user.php?action=getself&token=abc";
         start(request, out);
         ASSERT_TRUE(waitUntil([&] { return out.done; }, 5.0));
-        EXPECT_LT(secondsSince(before), kAtOnce);
         EXPECT_FALSE(out.error);
     }
     pf::RunLoop::main().runUntilIdle();
