@@ -11,6 +11,13 @@ if(TARGET reward-app)
 endif()
 if(TARGET fakeserver)
   install(PROGRAMS $<TARGET_FILE:fakeserver> DESTINATION bin RENAME reward-app-fakeserver)
+  # Installed under another name than its target's, as a program: --strip strips only targets, so
+  # it is stripped here as CMake strips them.
+  if(CMAKE_STRIP)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/reward-app-fakeserver\")
+    endif()")
+  endif()
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION share/reward-app/resources)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/support/fixtures/ DESTINATION share/reward-app/fixtures)

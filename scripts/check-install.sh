@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix as the README does (stripped: the application carries
-# no debug information) and runs the installed copy from another folder:
+# Installs a build into a temporary prefix as the README does (stripped: neither program carries
+# debug information) and runs the installed copy from another folder:
 # the installed fake API server with its sample data, and the application's headless snapshot
 # tour on the smallest (320 x 480) and the largest (414 x 736) screen profile. Checks that every
 # screen of the tour was written at the profile's size and shows its pictures.
@@ -22,10 +22,12 @@ for f in bin/reward-app bin/reward-app-fakeserver share/reward-app/resources/ui/
          share/reward-app/fixtures/api; do
   [ -e "$prefix/$f" ] || { echo "check-install: $f was not installed" >&2; exit 1; }
 done
-if readelf -S "$prefix/bin/reward-app" | grep -q '\.debug_'; then
-  echo "check-install: the installed application carries its debug information" >&2
-  exit 1
-fi
+for program in reward-app reward-app-fakeserver; do
+  if readelf -S "$prefix/bin/$program" | grep -q '\.debug_'; then
+    echo "check-install: the installed $program carries its debug information" >&2
+    exit 1
+  fi
+done
 
 # Nothing may point back at the source or build tree.
 unset APP_RESOURCES_DIR FAKE_API_FIXTURES APP_API_BASE_URL
