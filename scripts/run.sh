@@ -7,8 +7,9 @@ usage() {
   cat <<'TEXT'
 usage: scripts/run.sh [options]
 
-Builds the application (the first time takes a few minutes) and runs it against the fake API
-server's sample data on a loopback port, in a desktop window of a phone's screen.
+Builds the application (the first time some 7 minutes on two quiet cores, 2 to 3 on eight) and
+runs it against the fake API server's sample data on a loopback port, in a desktop window of a
+phone's screen.
 
   --api URL          use the API server at URL instead (also APP_API_BASE_URL)
   --snapshot DIR     run headless and write a PNG of each screen it shows to DIR
@@ -48,7 +49,8 @@ done
 
 build_dir="${APP_BUILD_DIR:-build}"
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  echo "run.sh: first run: setting up and building the application in $build_dir/; this takes a few minutes." >&2
+  echo "run.sh: first run: setting up and building the application in $build_dir/;" \
+    "this takes some 7 minutes on two quiet cores, 2 to 3 on eight." >&2
 fi
 scripts/setup.sh
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
