@@ -85,12 +85,14 @@ def descendants(root):
     return found
 
 
-def catches_term(pid):
+def catches_quit_signals(pid):
+    """Whether the process has its handlers for SIGTERM, SIGHUP and SIGINT, all of them."""
     try:
         with open(f"/proc/{pid}/status") as f:
             for line in f:
                 if line.startswith("SigCgt:"):
-                    return (int(line.split()[1], 16) >> (signal.SIGTERM - 1)) & 1 == 1
+                    caught = int(line.split()[1], 16)
+                    return all((caught >> (s - 1)) & 1 for s in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT))
     except OSError:
         pass
     return False
@@ -162,7 +164,7 @@ class Check:
     def start(self, name):
         """An interactive shell in a new terminal runs the script; returns once the application
         handles the quit signals (it does from the start of its main, so a signal may come while
-        it starts up, which it handles alike)."""
+        it starts up, which it handles alike) and the fake server runs."""
         self.runs += 1
         run = os.path.join(self.work, f"{self.runs}-{name}")
         self.tmp = os.path.join(run, "tmp")
@@ -181,7 +183,7 @@ class Check:
 
         def application_ready():
             self.started = descendants(self.terminal.pid)
-            return any(name == "reward-app" and catches_term(pid) for pid, name in self.started.items()) \
+            return any(name == "reward-app" and catches_quit_signals(pid) for pid, name in self.started.items()) \
                 and "fakeserver" in self.started.values()
         if not within(START_SECONDS, application_ready):
             raise Failure(f"{name}: the application did not start:\n{self.read_log()}")
