@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6svg6
   libsimdjson-dev libicu-dev libsqlite3-dev libzbar-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcurl4-openssl-dev rapidjson-dev
-  fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth libxcb1-dev
+  fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth libxcb1-dev python3
 )
 
 # One question to dpkg for all of them: each call takes a while on a busy machine. A package dpkg
