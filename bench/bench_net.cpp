@@ -1,18 +1,29 @@
 // Sequential GETs to the fake API server on loopback: through the request centre (worker
-// thread, escaping, reply store, completion through the main queue) and through a bare libcurl
-// easy handle, in the same run. Each benchmark iteration is 1,000 requests. The "Changing" cases
-// change the reply before every request on both sides, so the stored case replaces its file every
-// time instead of finding the same reply on the disk.
+// thread, escaping, reply store, completion through the main queue), through a bare libcurl
+// easy handle and through Qt's QNetworkAccessManager, in the same run. Each benchmark iteration
+// is 1,000 requests. The "Changing" cases change the reply before every request on both sides,
+// so the stored case replaces its file every time instead of finding the same reply on the disk.
 //
 // The ratios (bench/BenchRatio.h) compare 1,000 sequential reads through the centre, as a screen
-// sends them (option 5, stored), with one bare easy handle reused for all of them (its connection
-// kept alive), in process CPU time (the work crosses threads; goal 1.3) and in wall time (goal
-// 1.2), on a quiet machine and under a busy process on every core; and, as a comparison, the
-// transport alone on one thread against the same handle. Two more comparisons split the centre's
-// cost: the bare handle moved onto a thread of its own, with the centre's two hand-offs between
-// threads and nothing else of it, against the bare handle (what the hand-offs cost on this
-// machine), and the centre against that (what the centre's own work costs). The BM_ cases give
-// the times themselves and the sleeps per request.
+// sends them (option 5, stored), in process CPU time, on a quiet machine and under a busy process
+// on every core:
+//  - against what a Qt program would use: a QNetworkAccessManager reading over its kept
+//    connection, each read sent from the finished handler of the one before on this thread's Qt
+//    event loop (goal: at or below it, in CPU and in wall time);
+//  - against the bare handle moved onto a thread of its own, each read handed over and back on
+//    condition variables: the centre's two hand-offs between threads and nothing else of it, so
+//    the ratio is what the centre's own work costs (goal 1.15).
+// For comparison: the centre and the hand-offs each against the bare handle reused for every read
+// (its connection kept alive), what the hand-offs cost on this machine; and the transport alone
+// on one thread against the same handle. The BM_ cases give the times themselves and the sleeps
+// per request.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -109,7 +120,8 @@ void BM_CentreGetNotStored(benchmark::State& state) { runCentre(state, 0, false)
 void BM_CentreGetStoredChanging(benchmark::State& state) { runCentre(state, 5, true, true); }
 
 // A bare libcurl easy handle, as plain as curl's own users write it: the body gathered into a
-// string, the status asked once the read is done.
+// string, the status asked once the read is done. It asks for every encoding curl decodes, as the
+// transport's requests do, so both get the same reply from the server.
 class BareCurl {
 public:
     explicit BareCurl(const std::string& url) : m_easy(curl_easy_init()) {
@@ -118,6 +130,7 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
         curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &BareCurl::take);
         curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_body);
     }
@@ -232,6 +245,53 @@ private:
     std::thread m_thread;  // last, so it starts once the rest is made
 };
 
+// Qt's QNetworkAccessManager, as a Qt program reads with it: each read sent from the finished
+// handler of the one before, on this thread's Qt event loop, until the count is done. Kept for
+// every run, so its connection stays alive. Like the transport, it goes to the server directly
+// and asks for the encodings it decodes.
+class QtReads {
+public:
+    explicit QtReads(const std::string& url) : m_request(QUrl(QString::fromStdString(url))) {
+        m_manager.setProxy(QNetworkProxy::NoProxy);
+    }
+
+    void get(int reads) {
+        m_left = reads;
+        send();
+        m_loop.exec();
+    }
+
+private:
+    void send() {
+        QNetworkReply* reply = m_manager.get(m_request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { finished(reply); });
+    }
+
+    void finished(QNetworkReply* reply) {
+        const QByteArray body = reply->readAll();
+        if (reply->error() != QNetworkReply::NoError ||
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            std::abort();
+        benchmark::DoNotOptimize(body.data());
+        reply->deleteLater();
+        if (--m_left > 0) send();
+        else m_loop.quit();
+    }
+
+    QNetworkAccessManager m_manager;
+    QNetworkRequest m_request;
+    QEventLoop m_loop;
+    int m_left = 0;
+};
+
+void BM_QtGetKeepAlive(benchmark::State& state) {
+    QtReads client(bareUrl());
+    SleepCounter sleeps;
+    for (auto _ : state) client.get(kRequests);
+    state.SetItemsProcessed(state.iterations() * kRequests);
+    sleeps.report(state);
+}
+
 benchratio::Side centreSide() {
     const std::string url = env().server.url("/user.php?action=getself&token=abc");
     return {.run =
@@ -251,6 +311,11 @@ benchratio::Side keptClientSide() {
                     for (int i = 0; i < kRequests; ++i) client->get();
                 },
             .units = kRequests};
+}
+
+benchratio::Side qtSide() {
+    auto client = std::make_shared<QtReads>(bareUrl());
+    return {.run = [client] { client->get(kRequests); }, .units = kRequests};
 }
 
 // The transport alone, called on this thread as a worker of the centre calls it: what the centre
@@ -277,25 +342,33 @@ void addRatios() {
                      .clock = benchratio::Clock::Process});
     for (const auto load : {benchratio::Load::Quiet, benchratio::Load::Busy}) {
         const bool busy = load == benchratio::Load::Busy;
+        benchratio::add({.name = busy ? "Ratio_CentreOverQt_Busy" : "Ratio_CentreOverQt_Quiet",
+                         .title = "request centre, 1,000 sequential reads, against Qt's QNetworkAccessManager on its "
+                                  "Qt event loop",
+                         .measured = centreSide(),
+                         .baseline = qtSide(),
+                         .goal = 1.0,
+                         .clock = benchratio::Clock::Process,
+                         .load = load,
+                         .wallGoal = 1.0});
+        benchratio::add({.name = busy ? "Ratio_CentreOverHandOffs_Busy" : "Ratio_CentreOverHandOffs_Quiet",
+                         .title = "request centre, 1,000 sequential reads, against the bare handle on a thread of its own",
+                         .measured = centreSide(),
+                         .baseline = keptClientSide<HandedOverCurl>(),
+                         .goal = 1.15,
+                         .clock = benchratio::Clock::Process,
+                         .load = load});
         benchratio::add({.name = busy ? "Ratio_CentreReads_Busy" : "Ratio_CentreReads_Quiet",
                          .title = "request centre, 1,000 sequential reads, against a bare kept-alive libcurl handle",
                          .measured = centreSide(),
                          .baseline = keptClientSide<BareCurl>(),
-                         .goal = 1.3,
                          .clock = benchratio::Clock::Process,
-                         .load = load,
-                         .wallGoal = 1.2});
+                         .load = load});
         benchratio::add({.name = busy ? "Ratio_HandOffs_Busy" : "Ratio_HandOffs_Quiet",
                          .title = "the bare handle on a thread of its own, 1,000 reads each handed over and back, against "
                                   "the bare handle",
                          .measured = keptClientSide<HandedOverCurl>(),
                          .baseline = keptClientSide<BareCurl>(),
-                         .clock = benchratio::Clock::Process,
-                         .load = load});
-        benchratio::add({.name = busy ? "Ratio_CentreOverHandOffs_Busy" : "Ratio_CentreOverHandOffs_Quiet",
-                         .title = "request centre, 1,000 sequential reads, against the bare handle on a thread of its own",
-                         .measured = centreSide(),
-                         .baseline = keptClientSide<HandedOverCurl>(),
                          .clock = benchratio::Clock::Process,
                          .load = load});
     }
@@ -305,12 +378,17 @@ void addRatios() {
 
 BENCHMARK(BM_BareCurlGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BareCurlGet)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_QtGetKeepAlive)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetNotStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetStored)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BareCurlGetKeepAliveChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CentreGetStoredChanging)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
+    // Qt's side needs an application object on this thread. Made before the cases, it outlives
+    // the managers they keep (a static, destroyed after the cases' registry).
+    static int qtArgc = 1;
+    static QCoreApplication qt(qtArgc, argv);
     addRatios();
     return benchratio::runBenchmarks(argc, argv);
 }

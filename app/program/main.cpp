@@ -7,7 +7,9 @@
 // writes a PNG of each screen it shows to DIR ("snapshots" by default): the first tab, then a
 // tour (unless --no-tour) through the home tab's data, the other tabs, the task, mall, lottery
 // and account screens, a web page and the game, each step once the last screen's picture is
-// written. --first-frame stops after the first picture (cold-start measurements). --api sets
+// written. A headless run keeps out of the user's data: it works in a data folder of its own in
+// the temporary folder, removed as it ends. --first-frame stops after the first picture
+// (cold-start measurements, from an empty data folder). --api sets
 // the API server's address (the same as APP_API_BASE_URL). SIGTERM, SIGHUP and SIGINT end it
 // as closing its window does, through the quit path, and then by the same signal; a second one
 // ends it at once.
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "app/Utility.h"
 #include "app/program/Launch.h"
 #include "app/program/QuitSignals.h"
+#include "app/program/ScreenSettled.h"
 #include "app/program/Termination.h"
 #include "kit/core/VkPerformance.h"
 #include "platform/foundation/RunLoop.h"
@@ -118,13 +122,6 @@ pf::UIView* findById(pf::UIView& view, std::string_view id) {
     return nullptr;
 }
 
-bool animating(const pf::UIView& view) {
-    if (view.hasRunningAnimations()) return true;
-    for (const auto& sub : view.subviews())
-        if (animating(*sub)) return true;
-    return false;
-}
-
 // Whether the view and every view above it are shown in full (none hidden or faded).
 bool fullyShown(const pf::UIView* view) {
     for (; view; view = view->superview())
@@ -150,13 +147,25 @@ public:
             m_since = now;
             return;
         }
-        // Written once the screen has stayed a few frames, nothing moves any more, its pictures
-        // have come and the screen does not say it is still loading.
-        // A cold-start measure takes the first frame that shows the data, fades still running.
+        // Written once the screen has stayed a few frames, nothing moves any more, its requests
+        // and pictures have come, it shows no spinner and does not say it is still loading, and
+        // no toast (the last step's included) is left over it. A cold-start measure takes the
+        // first frame that shows the data, fades still running.
         if (!screen || isScreen(m_written, screen) || now - m_since < 0.05 || loading(*screen)) return;
-        if (!m_stopAfterFirst && animating(*m_window)) return;
+        if (!m_stopAfterFirst && !program::windowSettled(*m_window)) return;
         m_written = weakly(screen);
         write(screen->className());
+    }
+
+    // The step's time is up: the screen on show is written as it is, should it not have been
+    // (a spinner that never stops). Answers whether a picture was written.
+    bool writeUnsettled() {
+        pf::UIViewController* screen = visibleScreen(*m_window);
+        if (!screen || isScreen(m_written, screen)) return false;
+        std::fprintf(stderr, "reward-app: %s did not settle in time; written as it is\n", screen->className().c_str());
+        m_written = weakly(screen);
+        write(screen->className());
+        return true;
     }
 
     // Writes the window now under the name; the tour's next step follows.
@@ -167,8 +176,6 @@ public:
         if (pf::render::writePng(*m_window, path)) std::printf("%s\n", path.c_str());
         else std::fprintf(stderr, "reward-app: cannot write %s\n", path.c_str());
         std::fflush(stdout);
-        // The measure ends with the picture: the process leaves without tearing down what it built.
-        if (m_stopAfterFirst) std::_Exit(0);
         if (m_writtenHandler) m_writtenHandler();
     }
 
@@ -202,8 +209,10 @@ private:
 class Tour {
 public:
     using Step = std::function<void()>;
-    // `timeout`: how long the step may take to open its screen before the tour goes on.
+    // `timeout`: how long the step may take to open its screen and settle before the tour goes on.
     void add(Step step, double timeout = kStepTimeout) { m_steps.push_back({std::move(step), timeout}); }
+    // Asked when a step's time is up whether it wrote a picture then; the next step follows it.
+    std::function<bool()> pictureOnTimeOut;
     // A picture was written: the next step follows a moment later.
     void pictureWritten() {
         const std::uint64_t generation = m_generation;
@@ -224,7 +233,8 @@ private:
         const TimedStep& step = m_steps[m_index++];
         step.run();
         pf::RunLoop::main().performAfter(step.timeout, [this, generation] {
-            if (generation == m_generation) next();
+            if (generation != m_generation) return;
+            if (!pictureOnTimeOut || !pictureOnTimeOut()) next();
         });
     }
     struct TimedStep {
@@ -426,7 +436,7 @@ void addGameResultStep(Tour& tour, const std::shared_ptr<app::AppDelegate>& dele
     std::weak_ptr<std::function<void(double)>> weakWait = wait;
     *wait = [delegate, recorder, weakWait](double left) {
         pf::UIView* leave = findById(*delegate->window, "game.leave");
-        const bool settled = leave && fullyShown(leave) && !animating(*delegate->window);
+        const bool settled = leave && fullyShown(leave) && !program::animating(*delegate->window);
         if (settled || left <= 0) {
             if (leave) recorder->write("PalyGameVC-result");
             return;
@@ -467,7 +477,7 @@ void addByNameSteps(Tour& tour, const std::shared_ptr<app::AppDelegate>& delegat
     tour.add(tapMenu("homevc.menu.0", "HomeVC-pot"));
 }
 
-int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o) {
+int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options& o, program::RunDataFolder& data) {
     const std::string folder = o.snapshotDir.empty() ? "snapshots" : o.snapshotDir;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -477,8 +487,19 @@ int runHeadless(const std::shared_ptr<app::AppDelegate>& delegate, const Options
     }
     auto& loop = pf::RunLoop::main();
     auto tour = std::make_shared<Tour>();
-    auto recorder = std::make_shared<ScreenRecorder>(delegate->window, folder, o.firstFrame,
-                                                     [tour] { tour->pictureWritten(); });
+    // The measure ends with the picture: the process leaves without tearing down what it built,
+    // but not without its data folder.
+    auto leaveAfterFirst = [&data] {
+        data.remove();
+        std::_Exit(0);
+    };
+    auto recorder = std::make_shared<ScreenRecorder>(
+        delegate->window, folder, o.firstFrame,
+        o.firstFrame ? std::function<void()>(leaveAfterFirst) : [tour] { tour->pictureWritten(); });
+    tour->pictureOnTimeOut = [weakRecorder = std::weak_ptr<ScreenRecorder>(recorder)] {
+        const auto recorder = weakRecorder.lock();
+        return recorder && recorder->writeUnsettled();
+    };
     if (!o.firstFrame && o.tour) {
 #if REWARD_APP_WITH_HOME
         addHomeSteps(*tour, delegate, recorder);
@@ -514,6 +535,18 @@ int main(int argc, char** argv) {
     const bool headless = options.snapshot || options.firstFrame || !pf::render::WindowHost::displayAvailable();
     if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // The headless tour works in a data folder of its own, never in the user's.
+    std::optional<program::RunDataFolder> tourData;
+    if (headless) {
+        tourData.emplace();
+        if (tourData->path().empty()) {
+            std::fprintf(stderr, "reward-app: cannot make a data folder for the tour in the temporary folder\n");
+            return 1;
+        }
+        // Without one, Qt makes a runtime folder of its own in the temporary folder and leaves it there.
+        if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", tourData->path().c_str(), 1);
+    }
+
     pf::UIScreen::setMainProfile(options.profile);
     const auto delegate = program::launchApplication();
     if (!delegate) return 1;
@@ -522,8 +555,9 @@ int main(int argc, char** argv) {
     if (headless) {
         // A run asked to end by a signal stops where it is and lands what it was writing.
         signals.setQuit([] { pf::RunLoop::main().stop(); });
-        if (!signals.received()) status = runHeadless(delegate, options);
+        if (!signals.received()) status = runHeadless(delegate, options, *tourData);
         if (signals.received()) program::terminateApplication(delegate);
+        tourData.reset();
     } else {
         pf::render::WindowHost host(delegate->window);
         host.setTitle(kApplicationName);

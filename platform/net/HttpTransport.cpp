@@ -6,11 +6,16 @@
 // HostLookup (which a cancel can walk away from), redirects followed by the road's own rules,
 // certificates matched against names as browsers match them, time-outs and cancels.
 //
-// Each request runs in a multi handle of its own thread, so the worker waits in curl_multi_poll,
-// which a cancel on another thread wakes (curl_multi_wakeup) without ever blocking.
+// Each thread drives its requests with one multi handle of its own (CurlDriver), whose connection
+// cache keeps a few connections for reads. A request is a short road: its host's addresses handed
+// to curl, the handle set up, the transfer run, its outcome read, and on to the next address while
+// redirects lead on; the worker waits in curl_multi_poll, which a cancel on another thread wakes
+// (curl_multi_wakeup) without ever blocking.
 #include "platform/net/HttpTransport.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
@@ -18,9 +23,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <map>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Url.h"
@@ -116,58 +123,16 @@ const CurlDefaults& curlDefaults() {
     return defaults;
 }
 
-// What curl calls as it reads a reply (see Exchange), and as it sets a TLS connection up.
-std::size_t onHeader(char* data, std::size_t, std::size_t size, void* handles);
-std::size_t onBody(char* data, std::size_t, std::size_t size, void* handles);
-int onProgress(void* handles, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent);
+// What curl calls as it opens and closes a socket, reads a reply (see Exchange), and sets a TLS
+// connection up.
+curl_socket_t openSocket(void* driver, curlsocktype, curl_sockaddr* address);
+int closeSocket(void*, curl_socket_t socket);
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* driver);
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* driver);
+int onProgress(void* driver, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent);
 CURLcode checkServerInHandshake(CURL*, void* sslContext, void* hostAsked);
 
 struct Exchange;
-
-// One easy handle in a multi handle of its own: the connection it keeps is its alone, and is
-// closed with it. What every request of the transport asks of curl is set once here, so a kept
-// handle is given only what differs from one request to the next. curl's callbacks reach the
-// exchange running through `current`, which holds one only while a transfer runs.
-class CurlHandles {
-public:
-    explicit CurlHandles(bool kept) : m_multi(curl_multi_init()), m_easy(curl_easy_init()) {
-        if (!m_easy) return;
-        curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);  // escaped once, dot segments resolved: as it stands
-        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        // Never a proxy named in the environment; nor is the environment read for one on every
-        // request.
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, kept ? 0L : 1L);
-        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &checkServerInHandshake);
-    }
-    ~CurlHandles() {
-        if (m_easy) curl_easy_cleanup(m_easy);
-        if (m_multi) curl_multi_cleanup(m_multi);
-    }
-    CurlHandles(const CurlHandles&) = delete;
-    CurlHandles& operator=(const CurlHandles&) = delete;
-
-    bool made() const { return m_multi && m_easy; }
-    CURLM* multi() const { return m_multi; }
-    CURL* easy() const { return m_easy; }
-
-    Exchange* current = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE] = "";
-
-private:
-    CURLM* const m_multi;
-    CURL* const m_easy;
-};
 
 // A list of strings for curl, freed with it.
 struct CurlList {
@@ -185,45 +150,168 @@ struct CurlList {
     }
 };
 
-// A thread's handles for one origin, and whether curl was given the addresses of its host: a
-// kept connection the server closed meanwhile is made again to the addresses given last.
-// The request's fields curl was last given go with the handles too (the Host is the origin's), so
-// a run of requests that send the same ones, and the same address, hands curl nothing new.
-struct Connection {
-    // Before the handles, so the handles go first.
-    CurlList headerList;
-    HttpHeaders headersSent;
-    bool headerListMade = false;
-    std::string targetSent;  // the address's path and query curl was given last
-    std::unique_ptr<CurlHandles> handles;
-    bool resolved = false;
-    SteadyClock::time_point lastUsed;
-};
-std::atomic<std::size_t> g_keptCount{0};
+// Sockets curl holds open for the transport, over all threads (see openSocket).
+std::atomic<std::size_t> g_openSockets{0};
 
-class ConnectionPool {
+std::atomic<std::size_t> g_replyLimit{kMaxReplyInMemory};
+
+// The hosts whose addresses a worker's curl holds, handed over by the transport (curl keeps them
+// in the multi handle's table of names until it is told to let them go), the one used last
+// first. As many as connections are kept, so the table stays as small as the set of connections.
+// A host's addresses are looked up again once an exchange with it failed, in case they changed.
+class HandedAddresses {
 public:
-    ~ConnectionPool() { g_keptCount -= m_kept.size(); }
-    Connection& slot(const std::string& origin) {
-        auto [it, added] = m_kept.try_emplace(origin);
-        if (added) ++g_keptCount;
-        return it->second;
+    // Whether curl holds addresses for `hostAndPort` ("host:port") that are still believed;
+    // it then counts as used last.
+    bool holds(const std::string& hostAndPort) {
+        const auto found = find(hostAndPort);
+        if (found == m_hosts.end() || !found->believed) return false;
+        std::rotate(m_hosts.begin(), found, found + 1);
+        return true;
     }
-    void drop(const std::string& origin) {
-        if (m_kept.erase(origin) > 0) --g_keptCount;
+    // Hands `addresses` ("a,b,[c]") for `hostAndPort` to curl with `toCurl`, which goes with the
+    // next transfer; past the bound, the host used longest ago is let go in the same list.
+    void hand(const std::string& hostAndPort, const std::string& addresses, CurlList& toCurl) {
+        if (const auto found = find(hostAndPort); found != m_hosts.end()) m_hosts.erase(found);
+        toCurl.add(hostAndPort + ":" + addresses);
+        m_hosts.insert(m_hosts.begin(), {hostAndPort, true});
+        if (m_hosts.size() > static_cast<std::size_t>(kKeptConnectionsPerWorker)) {
+            toCurl.add("-" + m_hosts.back().hostAndPort);
+            m_hosts.pop_back();
+        }
     }
-    void closeIdle(std::chrono::duration<double> idle) {
-        const auto now = SteadyClock::now();
-        std::erase_if(m_kept, [&](const auto& entry) {
-            const bool stale = now - entry.second.lastUsed >= idle;
-            if (stale) --g_keptCount;
-            return stale;
-        });
+    void doubt(const std::string& hostAndPort) {
+        if (const auto found = find(hostAndPort); found != m_hosts.end()) found->believed = false;
     }
 
 private:
-    std::map<std::string, Connection> m_kept;
+    struct Host {
+        std::string hostAndPort;
+        bool believed = true;
+    };
+    std::vector<Host>::iterator find(const std::string& hostAndPort) {
+        return std::find_if(m_hosts.begin(), m_hosts.end(), [&](const Host& host) { return host.hostAndPort == hostAndPort; });
+    }
+    std::vector<Host> m_hosts;
 };
+
+// The request's fields the easy handle was given last (the Host is the address's own), so a run of
+// requests that send the same ones hands curl nothing new.
+struct SentFields {
+    CurlList list;
+    HttpHeaders headers;
+    std::string host;
+    bool made = false;
+};
+
+// A worker's curl: one multi handle that drives its transfers and keeps its connections (curl's
+// own connection cache, kKeptConnectionsPerWorker at most), and one easy handle each request runs
+// on in turn. The multi handle's wake-up pair, which a cancel wakes the worker with, is made once
+// with it. What every request asks of curl is set here, so a request hands the easy handle only
+// what differs. curl's callbacks reach the exchange running through `current`, which holds one
+// only while a transfer runs.
+class CurlDriver {
+public:
+    CurlDriver() {
+        curlDefaults();
+        errno = 0;
+        m_multi = curl_multi_init();
+        // curl makes a multi handle without the wake-up pair when it cannot (no descriptor left),
+        // and a cancel could not wake it: such a handle is not used. The probe's wake-up only
+        // makes the first wait return at once.
+        m_failure = errno;
+        m_easy = curl_easy_init();
+        if (!m_multi || !m_easy || curl_multi_wakeup(m_multi) != CURLM_OK) return;
+        m_made = true;
+        curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, kKeptConnectionsPerWorker);
+        curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);  // escaped once, dot segments resolved: as it stands
+        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        // Never a proxy named in the environment; nor is the environment read for one on every
+        // request.
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        // curl has OpenSSL check the chain and the dates; the name is checked as the handshake
+        // starts (checkServerInHandshake), never by curl, which would fall back on the common
+        // name. Each handshake checks the certificate afresh: no session is resumed.
+        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &checkServerInHandshake);
+        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+        curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    }
+    // The kept connections close with the multi handle.
+    ~CurlDriver() {
+        if (m_easy) curl_easy_cleanup(m_easy);
+        if (m_multi) curl_multi_cleanup(m_multi);
+    }
+    CurlDriver(const CurlDriver&) = delete;
+    CurlDriver& operator=(const CurlDriver&) = delete;
+
+    bool made() const { return m_made; }
+    // Why it could not be made: the error number the system gave, or 0.
+    int failure() const { return m_failure; }
+    CURLM* multi() const { return m_multi; }
+    CURL* easy() const { return m_easy; }
+
+    Exchange* current = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    // Why the last socket curl asked for could not be opened (0: none failed).
+    int socketError = 0;
+    HandedAddresses addresses;
+    SentFields fields;
+    SteadyClock::time_point lastUsed = SteadyClock::now();
+
+private:
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    bool m_made = false;
+    int m_failure = 0;
+};
+
+// Every socket curl opens for the transport is opened here, so the sockets held open are counted
+// and a full table of descriptors is told apart from a server that refuses.
+curl_socket_t openSocket(void* driver, curlsocktype, curl_sockaddr* address) {
+    const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket < 0) {
+        static_cast<CurlDriver*>(driver)->socketError = errno;
+        return CURL_SOCKET_BAD;
+    }
+    ++g_openSockets;
+    return socket;
+}
+
+int closeSocket(void*, curl_socket_t socket) {
+    --g_openSockets;
+    return ::close(socket);
+}
+
+// The calling thread's driver, made with its first request and again after it was let go; none
+// when it cannot be made (`failure` then says why).
+std::unique_ptr<CurlDriver>& threadDriverSlot() {
+    thread_local std::unique_ptr<CurlDriver> driver;
+    return driver;
+}
+CurlDriver* threadDriver(int& failure) {
+    std::unique_ptr<CurlDriver>& driver = threadDriverSlot();
+    if (!driver) {
+        auto made = std::make_unique<CurlDriver>();
+        failure = made->failure();
+        if (!made->made()) return nullptr;
+        driver = std::move(made);
+    }
+    return driver.get();
+}
 
 // What a cancel on another thread breaks off: the transfer a request runs, by waking the wait in
 // curl_multi_poll (which never blocks the caller), or the host-name lookup it waits for.
@@ -489,6 +577,10 @@ std::string fieldValue(std::string_view afterColon) {
 // One exchange with one address: what curl hands over as it reads the reply, and what is done
 // with it.
 struct Exchange {
+    // What ended the transfer from within: the body kept in memory passed its limit, memory ran
+    // out, or the body's receiver refused it or failed.
+    enum class Broken { No, TooLarge, OutOfMemory, Receiver };
+
     const std::string* asked = nullptr;  // the escaped address the request was made for
     const HttpUrl* at = nullptr;
     TransportControl* control = nullptr;
@@ -496,6 +588,7 @@ struct Exchange {
     const std::function<void(std::uint64_t, std::uint64_t)>* progress = nullptr;
     CURL* easy = nullptr;
     Bytes* body = nullptr;
+    std::size_t bodyLimit = kMaxReplyInMemory;
     // Whether the moment bytes last came or went is kept (a wait for data is counted).
     bool watchesActivity = false;
 
@@ -509,7 +602,7 @@ struct Exchange {
     // ends.
     bool bodyIsAnswer = true;
     bool sinkWants = false;
-    bool sinkFailed = false;
+    Broken broken = Broken::No;
     bool received = false;  // anything of a reply arrived
     // When bytes last came or went (a wait for data is counted from here).
     SteadyClock::time_point lastActivity = SteadyClock::now();
@@ -542,6 +635,11 @@ struct Exchange {
     void touched() {
         if (watchesActivity) lastActivity = SteadyClock::now();
     }
+    // Ends the transfer from within (the first reason stays), giving the body's memory back.
+    void breakOff(Broken why) {
+        if (broken == Broken::No) broken = why;
+        if (body) Bytes().swap(*body);
+    }
 
     // A line of a head, as curl read it (its line end included).
     std::size_t header(std::string_view line) {
@@ -568,7 +666,7 @@ struct Exchange {
         if (status >= 200 || status < 100) headDone();
         return line.size();
     }
-    // The next bytes of a body.
+    // The next bytes of a body, decoded.
     std::size_t take(const char* data, std::size_t size) {
         received = true;
         touched();
@@ -579,9 +677,13 @@ struct Exchange {
         if (!bodyIsAnswer) {
             // a redirect's body says nothing the request needs
         } else if (!sink) {
+            if (size > bodyLimit - body->size()) {
+                breakOff(Broken::TooLarge);
+                return CURL_WRITEFUNC_ERROR;
+            }
             body->insert(body->end(), bytes, bytes + size);
         } else if (sinkWants && !sink->write(bytes, size)) {
-            sinkFailed = true;
+            broken = Broken::Receiver;
             return CURL_WRITEFUNC_ERROR;
         }
         return size;
@@ -600,18 +702,36 @@ struct Exchange {
     }
 };
 
+// curl is C: nothing thrown may cross it. What the transport does with a reply (memory) or the
+// caller's sink and progress block throw ends the transfer instead, with `failed` as curl's
+// answer, and the request ends with an error that says why.
+template <class Step, class Answer>
+Answer guarded(Exchange& x, Step&& step, Answer failed) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        x.breakOff(Exchange::Broken::OutOfMemory);
+    } catch (...) {
+        x.breakOff(Exchange::Broken::Receiver);
+    }
+    return failed;
+}
+
 // Outside a transfer of ours (there is none) each of them ends what curl does.
-std::size_t onHeader(char* data, std::size_t, std::size_t size, void* handles) {
-    Exchange* x = static_cast<CurlHandles*>(handles)->current;
-    return x ? x->header(std::string_view(data, size)) : 0;
+std::size_t onHeader(char* data, std::size_t, std::size_t size, void* driver) {
+    Exchange* x = static_cast<CurlDriver*>(driver)->current;
+    if (!x) return 0;
+    return guarded(*x, [&] { return x->header(std::string_view(data, size)); }, std::size_t{0});
 }
-std::size_t onBody(char* data, std::size_t, std::size_t size, void* handles) {
-    Exchange* x = static_cast<CurlHandles*>(handles)->current;
-    return x ? x->take(data, size) : CURL_WRITEFUNC_ERROR;
+std::size_t onBody(char* data, std::size_t, std::size_t size, void* driver) {
+    Exchange* x = static_cast<CurlDriver*>(driver)->current;
+    if (!x) return CURL_WRITEFUNC_ERROR;
+    return guarded(*x, [&] { return x->take(data, size); }, std::size_t{CURL_WRITEFUNC_ERROR});
 }
-int onProgress(void* handles, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
-    Exchange* x = static_cast<CurlHandles*>(handles)->current;
-    return x ? x->counted(total, received, sent) : 1;
+int onProgress(void* driver, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
+    Exchange* x = static_cast<CurlDriver*>(driver)->current;
+    if (!x) return 1;
+    return guarded(*x, [&] { return x->counted(total, received, sent); }, 1);
 }
 
 // The address as curl is given it: the host as written (an IPv6 address in brackets), the port
@@ -621,9 +741,344 @@ std::string curlAddress(const HttpUrl& at) {
     return at.scheme + "://" + (v6 ? "[" + at.host + "]" : at.host) + ":" + std::to_string(at.port) + at.target;
 }
 
-ConnectionPool& threadPool() {
-    thread_local ConnectionPool pool;
-    return pool;
+// The host as curl's table of names knows it: as the address writes it (a final dot included),
+// with its port.
+std::string hostAndPort(const HttpUrl& at) { return at.host + ":" + std::to_string(at.port); }
+
+// A request on its way: what stays from one address to the next (its redirects), the deadline
+// that covers them all, and the worker's curl it runs on.
+struct Road {
+    const HttpRequest& request;
+    const std::string& escaped;
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress;
+    TransportControl* control;
+    ExchangeWatch& watch;
+    CurlDriver& driver;
+    SteadyClock::duration limit;
+    SteadyClock::time_point deadline;
+    // Reads may go over a connection kept from an earlier request; requests that change
+    // something on the server (uploads included) always go on a fresh one of their own.
+    bool reads;
+    Outgoing outgoing;
+    HttpUrl at;  // the address being asked: the request's own, then each redirect's
+    Bytes body;
+};
+
+// What one exchange with one address came to; the last one's is the request's.
+struct ExchangeEnd {
+    bool replied = false;  // a whole reply came
+    bool done = false;     // curl ended the transfer itself, with `code`
+    CURLcode code = CURLE_OK;
+    std::string curlSays;
+    bool pastDeadline = false;
+    bool hostUnknown = false;
+    int socketError = 0;
+    Exchange::Broken broken = Exchange::Broken::No;
+    bool headEnded = false;
+    // It went over a connection kept from an earlier request, which broke before anything of a
+    // reply came: the server had closed it as the request went out.
+    bool stale = false;
+    bool tooManyRedirects = false;
+    bool redirectRefused = false;
+    long status = 0;
+    std::optional<std::string> location;
+    HttpHeaders headers;
+};
+
+// curl would resolve the host's name itself, in a lookup nothing can break off; it is handed the
+// addresses resolved here instead (HostLookup), and still names the host to the server. Addresses
+// curl holds from an earlier request still serve. False when none could be found in time.
+bool handAddresses(Road& road, CurlList& toCurl, ExchangeEnd& end) {
+    const HttpUrl& at = road.at;
+    if (isNumericHost(at.host) || road.driver.addresses.holds(hostAndPort(at))) return true;
+    const auto until = road.request.timeoutWithoutData ? SteadyClock::now() + road.limit : road.deadline;
+    const auto found = road.watch.lookUp(at.host, at.port, until);
+    if (!found) {
+        end.pastDeadline = true;  // or cancelled, which the outcome tells first
+        return false;
+    }
+    if (found->empty()) {
+        end.hostUnknown = true;
+        return false;
+    }
+    std::string addresses;
+    for (const std::string& address : *found) {
+        if (!addresses.empty()) addresses += ",";
+        addresses += address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    }
+    road.driver.addresses.hand(hostAndPort(at), addresses, toCurl);
+    return true;
+}
+
+// The request's fields as curl sends them; given to the handle again only when they differ from
+// the last request's.
+void handFields(CurlDriver& driver, const Outgoing& outgoing, const HttpUrl& at) {
+    SentFields& sent = driver.fields;
+    std::string host = at.hostHeader();
+    if (sent.made && sent.headers == outgoing.headers && sent.host == host) return;
+    sent.list.clear();
+    bool typed = false;
+    for (const auto& [name, value] : outgoing.headers) {
+        typed = typed || equalsIgnoreCase(name, "Content-Type");
+        // "Name;" is curl's way of sending a field with an empty value ("Name:" would drop it).
+        sent.list.add(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // Named here rather than by curl, which would write an IPv6 address in a form of its own.
+    sent.list.add("Host: " + host);
+    // A body goes out at once, never after a wait for a "100 Continue" that few servers send.
+    sent.list.add("Expect:");
+    // A body's type is the caller's to say; curl would call any body a form.
+    if (!typed) sent.list.add("Content-Type:");
+    curl_easy_setopt(driver.easy(), CURLOPT_HTTPHEADER, sent.list.list);
+    sent.headers = outgoing.headers;
+    sent.host = std::move(host);
+    sent.made = true;
+}
+
+// The method, and the body with its length.
+void handMethod(CURL* easy, const Road& road) {
+    static const char kNoBody[] = "";
+    const Outgoing& outgoing = road.outgoing;
+    const bool withBody = outgoing.body && !road.request.body.empty();
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+    if (outgoing.method == "GET" && !withBody) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (outgoing.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        // A body's length is always named, an empty one's too (a method that may carry one
+        // without it makes some servers wait for it).
+        const Bytes& body = road.request.body;
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(withBody ? body.size() : 0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, withBody ? static_cast<const void*>(body.data()) : kNoBody);
+        if (outgoing.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, outgoing.method.c_str());
+    }
+}
+
+// Sets the worker's easy handle up for the request at its address; `fresh`: on a new connection,
+// whatever curl keeps.
+void setUpHandle(Road& road, const CurlList& addresses, bool fresh) {
+    CURL* easy = road.driver.easy();
+    const HttpUrl& at = road.at;
+    curl_easy_setopt(easy, CURLOPT_URL, curlAddress(at).c_str());
+    if (addresses.list) curl_easy_setopt(easy, CURLOPT_RESOLVE, addresses.list);
+    // A writing request's connection is made for it and closed after it: never one a server may
+    // have closed meanwhile, so it is never sent twice.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, fresh || !road.reads ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, road.reads ? 0L : 1L);
+    // Told of bytes as they come and go only where someone counts them: the caller, or a wait
+    // for data that bytes sent end too.
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, road.progress || road.request.timeoutWithoutData ? 0L : 1L);
+    handMethod(easy, road);
+    // Every encoding curl can decode is asked for, and the body is handed over decoded; but a
+    // range is of the bytes as the server keeps them, which a compressed reply's range would
+    // not decode to.
+    const bool ranged = findHeader(road.outgoing.headers, "Range").has_value();
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ranged ? nullptr : "");
+    handFields(road.driver, road.outgoing, at);
+    if (at.scheme == "https") {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &at.host);
+        // Authorities of one's own stand in place of the system's, not beside them.
+        const CurlDefaults& defaults = curlDefaults();
+        const std::string authorities = certificateAuthorities();
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.empty() ? defaults.caInfo.c_str() : authorities.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH,
+                         authorities.empty() && !defaults.caPath.empty() ? defaults.caPath.c_str() : nullptr);
+    }
+}
+
+// Runs the transfer in the worker's multi handle until curl ends it, its time is up or a cancel
+// comes: the worker waits in curl_multi_poll, woken by curl's sockets, its timers, the deadline or
+// a cancel. Taken off the multi handle at the end, which closes a connection left half-read.
+void runTransfer(Road& road, Exchange& x, ExchangeEnd& end) {
+    CURLM* multi = road.driver.multi();
+    road.driver.current = &x;
+    if (curl_multi_add_handle(multi, road.driver.easy()) != CURLM_OK) {
+        end.code = CURLE_FAILED_INIT;
+        road.driver.current = nullptr;
+        return;
+    }
+    road.watch.watch(multi);
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            end.code = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            end.code = message->data.result;
+            end.done = true;
+        }
+        if (end.done || x.cancelled()) break;
+        // With `timeoutWithoutData` the deadline moves on with every arrival of bytes.
+        const auto now = SteadyClock::now();
+        const auto until = road.request.timeoutWithoutData ? x.lastActivity + road.limit : road.deadline;
+        if (now >= until) {
+            end.pastDeadline = true;
+            break;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(wait, 1000)), nullptr);
+    }
+    road.watch.watch(nullptr);
+    curl_multi_remove_handle(multi, road.driver.easy());
+    road.driver.current = nullptr;
+}
+
+// What the transfer came to: the reply's status, fields and Location when it came whole, or what
+// ended it. The handle lets go of what belonged to this exchange: what it points at from here on
+// is the driver's.
+void readOutcome(Road& road, Exchange& x, bool overKept, ExchangeEnd& end) {
+    CURL* easy = road.driver.easy();
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, nullptr);
+    end.curlSays = road.driver.errorBuffer;
+    end.socketError = road.driver.socketError;
+    end.broken = x.broken;
+    end.headEnded = x.finalHead;
+    long connected = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connected);
+    end.stale = end.done && overKept && connected == 0 && !x.received &&
+                (end.code == CURLE_SEND_ERROR || end.code == CURLE_RECV_ERROR || end.code == CURLE_GOT_NOTHING);
+    if (!end.done || end.code != CURLE_OK || x.cancelled() || x.broken != Exchange::Broken::No) return;
+    if (!x.finalHead) x.headDone();  // a reply without a body, whose head curl ended itself
+    end.replied = true;
+    end.status = x.status;
+    end.location = isRedirect(x.status) ? x.location() : std::nullopt;
+    end.headers = std::move(x.fields);
+}
+
+// One exchange with the address the request is at: its host's addresses handed to curl, the
+// handle set up, the transfer run and what it came to read. `fresh`: on a new connection.
+ExchangeEnd exchange(Road& road, bool fresh) {
+    ExchangeEnd end;
+    CurlDriver& driver = road.driver;
+    CurlList addresses;
+    if (!handAddresses(road, addresses, end)) return end;
+    road.body.clear();
+    Exchange x;
+    x.asked = &road.escaped;
+    x.at = &road.at;
+    x.control = road.control;
+    x.sink = road.request.bodySink.get();
+    x.progress = &road.progress;
+    x.easy = driver.easy();
+    x.body = &road.body;
+    x.bodyLimit = g_replyLimit.load();
+    x.watchesActivity = road.request.timeoutWithoutData;
+    driver.errorBuffer[0] = '\0';
+    driver.socketError = 0;
+    t_certificateError = X509_V_OK;
+
+    setUpHandle(road, addresses, fresh);
+    runTransfer(road, x, end);
+    readOutcome(road, x, road.reads && !fresh, end);
+    driver.lastUsed = SteadyClock::now();
+    if (!end.replied) driver.addresses.doubt(hostAndPort(road.at));
+    return end;
+}
+
+// Sends the request to its address and on along the redirects it meets; the last exchange's end.
+ExchangeEnd travel(Road& road) {
+    for (int hops = 0;; ++hops) {
+        ExchangeEnd end = exchange(road, false);
+        // A server may close a kept connection as the request goes out on it. curl sends it once
+        // more itself where it sees that before sending; where the server's reset comes after,
+        // a read is sent once more here, on a fresh connection, decided against a cancel as the
+        // first send was.
+        if (end.stale && SteadyClock::now() < road.deadline && (!road.control || road.control->resend()))
+            end = exchange(road, true);
+        if (!end.replied) return end;
+        // Decided from the reply itself, whatever the method (a HEAD's, a 204's, bodies or not).
+        RedirectStep step = redirectStep(road.at, end.status, end.location);
+        if (step.kind == RedirectStep::Kind::Answer) return end;
+        if (step.kind == RedirectStep::Kind::Refuse) {
+            end.redirectRefused = true;
+            return end;
+        }
+        if (hops == kMaxRedirects || (road.control && !road.control->resend())) {
+            end.tooManyRedirects = hops == kMaxRedirects;
+            return end;
+        }
+        redirectRequest(road.outgoing, end.status, road.at, step.to);
+        road.at = std::move(step.to);
+    }
+}
+
+bool fullDescriptorTable(int error) { return error == EMFILE || error == ENFILE; }
+
+const char* const kNoDescriptor = "too many open files: no descriptor is left for a connection";
+
+// "64 MB", or "100 bytes".
+std::string inUnits(std::size_t bytes) {
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    return bytes % kMegabyte == 0 ? std::to_string(bytes / kMegabyte) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+// How curl's result reads to the caller, for a request that was not answered.
+HttpError curlError(const ExchangeEnd& end) {
+    const std::string said = !end.curlSays.empty() ? end.curlSays : curl_easy_strerror(end.code);
+    switch (end.code) {
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return makeError(HttpError::Code::CannotConnect, "TLS refused: " + handshakeRefusal(end.curlSays.c_str()));
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return makeError(HttpError::Code::CannotConnect, said);
+        // curl keeps a head's line, and the whole head, within limits of its own; past them it
+        // says it ran out of memory.
+        case CURLE_OUT_OF_MEMORY:
+            if (end.headEnded) return makeError(HttpError::Code::Unknown, said);
+            return makeError(HttpError::Code::ConnectionLost, "the reply's head is longer than curl reads");
+        // A reply broken off, or one that is no HTTP reply curl can read.
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WRITE_ERROR:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return makeError(HttpError::Code::ConnectionLost, said);
+        default:
+            return makeError(HttpError::Code::Unknown, said);
+    }
+}
+
+// The error a request that was not answered ends with: what stopped it first, else curl's word.
+HttpError errorFor(const ExchangeEnd& end, bool cancelled) {
+    using Code = HttpError::Code;
+    if (cancelled) return makeError(Code::Cancelled, "cancelled");
+    switch (end.broken) {
+        case Exchange::Broken::TooLarge:
+            return makeError(Code::Unknown, "the reply is too large: above the " + inUnits(g_replyLimit.load()) +
+                                                " kept in memory");
+        case Exchange::Broken::OutOfMemory:
+            return makeError(Code::Unknown, "the reply is too large for the memory left");
+        case Exchange::Broken::Receiver:
+            return makeError(Code::ConnectionLost, "the body could not be kept");
+        case Exchange::Broken::No:
+            break;
+    }
+    if (end.pastDeadline || end.code == CURLE_OPERATION_TIMEDOUT) return makeError(Code::TimedOut, "the request timed out");
+    if (end.hostUnknown) return makeError(Code::CannotConnect, "the host name was not found");
+    if (fullDescriptorTable(end.socketError)) return makeError(Code::CannotConnect, kNoDescriptor);
+    if (end.tooManyRedirects) return makeError(Code::Unknown, "too many redirects");
+    if (end.redirectRefused) return makeError(Code::Unknown, "a redirect from https to http is not followed");
+    return curlError(end);
+}
+
+HttpResult failed(HttpResult result, HttpError::Code code, std::string message) {
+    result.error = makeError(code, std::move(message));
+    return result;
 }
 
 }  // namespace
@@ -633,9 +1088,14 @@ void setCertificateAuthorities(std::string pemFile) {
     g_authorities = std::move(pemFile);
 }
 
-void closeIdleConnections(double seconds) { threadPool().closeIdle(std::chrono::duration<double>(seconds)); }
+void closeIdleConnections(double seconds) {
+    std::unique_ptr<CurlDriver>& driver = threadDriverSlot();
+    if (driver && SteadyClock::now() - driver->lastUsed >= std::chrono::duration<double>(seconds)) driver.reset();
+}
 
-std::size_t keptConnectionCount() { return g_keptCount.load(); }
+std::size_t keptConnectionCount() { return g_openSockets.load(); }
+
+void setReplyLimitForTests(std::size_t bytes) { g_replyLimit = bytes > 0 ? bytes : kMaxReplyInMemory; }
 
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control) {
@@ -644,29 +1104,21 @@ HttpResult performHttp(const HttpRequest& request, const std::function<void(std:
 
 HttpResult performHttp(const HttpRequest& request, const std::string& escaped,
                        const std::function<void(std::uint64_t, std::uint64_t)>& progress, TransportControl* control) {
+    using Code = HttpError::Code;
     HttpResult result;
     result.response.url = escaped;
     auto url = parseHttpUrl(escaped);
-    if (!url) {
-        result.error = makeError(HttpError::Code::BadAddress, "not an http or https address");
-        return result;
+    if (!url) return failed(std::move(result), Code::BadAddress, "not an http or https address");
+    if (control && control->isCancelled()) return failed(std::move(result), Code::Cancelled, "cancelled");
+    int driverFailure = 0;
+    CurlDriver* driver = threadDriver(driverFailure);
+    if (!driver) {
+        return fullDescriptorTable(driverFailure) ? failed(std::move(result), Code::CannotConnect, kNoDescriptor)
+                                                  : failed(std::move(result), Code::Unknown, "curl could not be set up");
     }
-    if (control && control->isCancelled()) {
-        result.error = makeError(HttpError::Code::Cancelled, "cancelled");
-        return result;
-    }
-    const CurlDefaults& defaults = curlDefaults();
 
-    const auto start = SteadyClock::now();
-    const auto limit = toMicros(request.timeout);
-    const auto deadline = start + limit;
-
-    // Each worker thread keeps one open connection per origin for reads, so a run of requests to
-    // the API server does not pay a new connection each time. Uploads and requests that change
-    // something on the server always get a fresh one.
-    const bool reusable = (request.method == "GET" || request.method == "HEAD") && request.idempotent;
-    ConnectionPool& pool = threadPool();
-
+    const auto limit = std::chrono::duration_cast<SteadyClock::duration>(toMicros(request.timeout));
+    const bool reads = (request.method == "GET" || request.method == "HEAD") && request.idempotent;
     Outgoing outgoing{request.method, {}, true};
     for (const auto& [name, value] : request.headers) {
         // The length is always the body's own, and the host the address's (each redirect's
@@ -674,293 +1126,25 @@ HttpResult performHttp(const HttpRequest& request, const std::string& escaped,
         if (equalsIgnoreCase(name, "Content-Length") || equalsIgnoreCase(name, "Host")) continue;
         outgoing.headers.emplace_back(name, value);
     }
-
-    // The address being asked: the request's own, then each redirect's.
-    HttpUrl at = std::move(*url);
-    std::string origin = at.origin();
-    Bytes body;
+    ExchangeWatch watch;
+    Road road{request, escaped, progress, control, watch, *driver, limit, SteadyClock::now() + limit,
+              reads, std::move(outgoing), std::move(*url), {}};
 
     // The last moment a cancel keeps the request from the server; from here it breaks it off,
     // the host-name lookups included.
-    ExchangeWatch watch;
-    if (control && !control->attach([&watch] { watch.shutDown(); })) {
-        result.error = makeError(HttpError::Code::Cancelled, "cancelled");
-        return result;
-    }
-
-    bool pastDeadline = false;
-    bool hostUnknown = false;
-    // The last exchange went over a kept connection that the server had closed: nothing of a
-    // reply came before it broke.
-    bool stale = false;
-    bool sinkFailed = false;
-    CURLcode outcome = CURLE_OK;
-    std::string curlSays;
-    HttpHeaders replyHeaders;
-    long replyStatus = 0;
-    std::optional<std::string> replyLocation;
-
-    // One exchange with `at`: false when it did not end with a whole reply (cancelled, out of
-    // time, no address, or what curl says in `outcome`).
-    auto exchange = [&]() -> bool {
-        std::optional<CurlHandles> fresh;
-        Connection* kept = reusable ? &pool.slot(origin) : nullptr;
-        if (kept && !kept->handles) kept->handles = std::make_unique<CurlHandles>(true);
-        CurlHandles& handles = kept ? *kept->handles : fresh.emplace(false);
-        auto fail = [&] {
-            if (kept) pool.drop(origin);
-            return false;
-        };
-        if (!handles.made()) {
-            outcome = CURLE_OUT_OF_MEMORY;
-            return fail();
-        }
-        CURL* easy = handles.easy();
-
-        // curl would resolve the host's name itself, in a lookup nothing can break off; it is
-        // handed the addresses resolved here instead, and still names the host to the server. A
-        // kept connection's handles already know them.
-        CurlList resolve;
-        if (!isNumericHost(at.host) && !(kept && kept->resolved)) {
-            auto found = watch.lookUp(at.host, at.port,
-                                      request.timeoutWithoutData ? SteadyClock::now() + limit : deadline);
-            if (!found) {
-                // cancelled (which the outcome tells first) or out of time
-                pastDeadline = true;
-                return fail();
-            }
-            if (found->empty()) {
-                hostUnknown = true;
-                return fail();
-            }
-            std::string addresses;
-            for (const std::string& address : *found) {
-                if (!addresses.empty()) addresses += ",";
-                addresses += address.find(':') != std::string::npos ? "[" + address + "]" : address;
-            }
-            // curl looks the name up as the address writes it (a final dot included).
-            resolve.add(at.host + ":" + std::to_string(at.port) + ":" + addresses);
-            if (kept) kept->resolved = true;
-        }
-
-        // The request's fields; a kept connection's handles keep the list they were given last,
-        // and get it again only when the fields differ (the Host is the origin's own).
-        CurlList freshHeaders;
-        CurlList* headers = &freshHeaders;
-        if (kept) {
-            headers = &kept->headerList;
-            if (kept->headerListMade && kept->headersSent == outgoing.headers) headers = nullptr;
-            else kept->headerList.clear();
-        }
-        if (headers) {
-            bool typed = false;
-            for (const auto& [name, value] : outgoing.headers) {
-                typed = typed || equalsIgnoreCase(name, "Content-Type");
-                // "Name;" is curl's way of sending a field with an empty value ("Name:" would drop it).
-                headers->add(value.empty() ? name + ";" : name + ": " + value);
-            }
-            // Named here rather than by curl, which would write an IPv6 address in a form of its own.
-            headers->add("Host: " + at.hostHeader());
-            // A body goes out at once, never after a wait for a "100 Continue" that few servers send.
-            headers->add("Expect:");
-            // A body's type is the caller's to say; curl would call any body a form.
-            if (!typed) headers->add("Content-Type:");
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->list);
-            if (kept) {
-                kept->headersSent = outgoing.headers;
-                kept->headerListMade = true;
-            }
-        }
-
-        Exchange x;
-        x.asked = &escaped;
-        x.at = &at;
-        x.control = control;
-        x.sink = request.bodySink.get();
-        x.progress = &progress;
-        x.easy = easy;
-        x.body = &body;
-        x.watchesActivity = request.timeoutWithoutData;
-        body.clear();
-        handles.errorBuffer[0] = '\0';
-        t_certificateError = X509_V_OK;
-        static const char kNoBody[] = "";
-        const bool withBody = outgoing.body && !request.body.empty();
-
-        if (!kept || kept->targetSent != at.target) {
-            const std::string address = curlAddress(at);
-            curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-            if (kept) kept->targetSent = at.target;
-        }
-        if (resolve.list) curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve.list);
-        // Told of bytes as they come and go only where someone counts them: the caller, or a
-        // wait for data that bytes sent end too.
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, progress || request.timeoutWithoutData ? 0L : 1L);
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
-        if (outgoing.method == "GET" && !withBody) {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        } else if (outgoing.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else {
-            // A body's length is always named, an empty one's too (a method that may carry one
-            // without it makes some servers wait for it).
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(withBody ? request.body.size() : 0));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, withBody ? static_cast<const void*>(request.body.data()) : kNoBody);
-            if (outgoing.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, outgoing.method.c_str());
-        }
-        if (at.scheme == "https") {
-            // curl has OpenSSL check the chain and the dates; the name is checked as the handshake
-            // starts (checkServerInHandshake), never by curl, which would fall back on the common
-            // name. Each handshake checks the certificate afresh: no session is resumed.
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-            curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &at.host);
-            // Authorities of one's own stand in place of the system's, not beside them.
-            const std::string authorities = certificateAuthorities();
-            curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.empty() ? defaults.caInfo.c_str() : authorities.c_str());
-            curl_easy_setopt(easy, CURLOPT_CAPATH,
-                             authorities.empty() && !defaults.caPath.empty() ? defaults.caPath.c_str() : nullptr);
-        }
-
-        // The transfer, woken by curl's sockets, its own timers, the deadline or a cancel.
-        bool done = false;
-        handles.current = &x;
-        if (curl_multi_add_handle(handles.multi(), easy) != CURLM_OK) {
-            outcome = CURLE_FAILED_INIT;
-        } else {
-            watch.watch(handles.multi());
-            for (;;) {
-                int running = 0;
-                if (curl_multi_perform(handles.multi(), &running) != CURLM_OK) {
-                    outcome = CURLE_FAILED_INIT;
-                    break;
-                }
-                int left = 0;
-                while (CURLMsg* message = curl_multi_info_read(handles.multi(), &left)) {
-                    if (message->msg != CURLMSG_DONE) continue;
-                    outcome = message->data.result;
-                    done = true;
-                }
-                if (done || x.cancelled()) break;
-                // With `timeoutWithoutData` the deadline moves on with every arrival of bytes.
-                const auto now = SteadyClock::now();
-                const auto until = request.timeoutWithoutData ? x.lastActivity + limit : deadline;
-                if (now >= until) {
-                    pastDeadline = true;
-                    break;
-                }
-                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
-                curl_multi_poll(handles.multi(), nullptr, 0, static_cast<int>(std::min<long long>(wait, 1000)), nullptr);
-            }
-            watch.watch(nullptr);
-            curl_multi_remove_handle(handles.multi(), easy);
-        }
-        // Nothing of this exchange stays with handles that may be kept: what the handles point
-        // at from here on is theirs or their connection's.
-        handles.current = nullptr;
-        curlSays = handles.errorBuffer;
-        if (resolve.list) curl_easy_setopt(easy, CURLOPT_RESOLVE, nullptr);
-        if (!kept) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-        if (!(outgoing.method == "GET" && !withBody) && outgoing.method != "HEAD")
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
-        if (at.scheme == "https") curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, nullptr);
-
-        sinkFailed = x.sinkFailed;
-        long connected = 0;
-        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connected);
-        stale = done && kept && connected == 0 && !x.received &&
-                (outcome == CURLE_SEND_ERROR || outcome == CURLE_RECV_ERROR || outcome == CURLE_GOT_NOTHING);
-        if (!done || outcome != CURLE_OK || x.cancelled()) return fail();
-        if (!x.finalHead) x.headDone();  // a reply without a body, whose head curl ended itself
-        replyStatus = x.status;
-        replyLocation = isRedirect(replyStatus) ? x.location() : std::nullopt;
-        replyHeaders = std::move(x.fields);
-        if (kept) kept->lastUsed = SteadyClock::now();
-        return true;
-    };
-
-    bool answered = false;
-    bool tooManyRedirects = false;
-    bool redirectRefused = false;
-    for (int hops = 0;; ++hops) {
-        answered = exchange();
-        // A server may close a kept connection as the request goes out on it. curl sends it once
-        // more itself where it sees that before sending; where the server's reset comes after,
-        // a read is sent once more here, on a fresh connection, decided against a cancel as the
-        // first send was.
-        if (!answered && stale && SteadyClock::now() < deadline && (!control || control->resend()))
-            answered = exchange();
-        if (!answered) break;
-        // Decided from the reply itself, whatever the method (a HEAD's, a 204's, bodies or not).
-        const RedirectStep step = redirectStep(at, replyStatus, replyLocation);
-        if (step.kind == RedirectStep::Kind::Answer) break;
-        if (step.kind == RedirectStep::Kind::Refuse) {
-            redirectRefused = true;
-            break;
-        }
-        if (hops == kMaxRedirects || (control && !control->resend())) {
-            tooManyRedirects = hops == kMaxRedirects;
-            break;
-        }
-        redirectRequest(outgoing, replyStatus, at, step.to);
-        at = step.to;
-        origin = at.origin();
-    }
+    if (control && !control->attach([&watch] { watch.shutDown(); }))
+        return failed(std::move(result), Code::Cancelled, "cancelled");
+    ExchangeEnd end = travel(road);
     if (control) control->detach();
 
     const bool cancelled = control && control->isCancelled();
-    if (answered && !cancelled && !tooManyRedirects && !redirectRefused) {
-        result.response.statusCode = static_cast<int>(replyStatus);
-        result.response.headers = std::move(replyHeaders);
-        result.body = std::move(body);
+    if (end.replied) result.response.statusCode = static_cast<int>(end.status);
+    if (end.replied && !cancelled && !end.tooManyRedirects && !end.redirectRefused) {
+        result.response.headers = std::move(end.headers);
+        result.body = std::move(road.body);
         return result;
     }
-    if (answered) result.response.statusCode = static_cast<int>(replyStatus);
-
-    const std::string said = !curlSays.empty() ? curlSays : curl_easy_strerror(outcome);
-    if (cancelled) {
-        result.error = makeError(HttpError::Code::Cancelled, "cancelled");
-    } else if (sinkFailed) {
-        result.error = makeError(HttpError::Code::ConnectionLost, "the body could not be kept");
-    } else if (pastDeadline || outcome == CURLE_OPERATION_TIMEDOUT) {
-        result.error = makeError(HttpError::Code::TimedOut, "the request timed out");
-    } else if (hostUnknown) {
-        result.error = makeError(HttpError::Code::CannotConnect, "the host name was not found");
-    } else if (tooManyRedirects) {
-        result.error = makeError(HttpError::Code::Unknown, "too many redirects");
-    } else if (redirectRefused) {
-        result.error = makeError(HttpError::Code::Unknown, "a redirect from https to http is not followed");
-    } else {
-        switch (outcome) {
-            case CURLE_SSL_CONNECT_ERROR:
-            case CURLE_PEER_FAILED_VERIFICATION:
-            case CURLE_SSL_CERTPROBLEM:
-            case CURLE_SSL_CIPHER:
-            case CURLE_SSL_CACERT_BADFILE:
-            case CURLE_SSL_ISSUER_ERROR:
-                result.error = makeError(HttpError::Code::CannotConnect, "TLS refused: " + handshakeRefusal(curlSays.c_str()));
-                break;
-            case CURLE_COULDNT_CONNECT:
-            case CURLE_COULDNT_RESOLVE_HOST:
-                result.error = makeError(HttpError::Code::CannotConnect, said);
-                break;
-            // A reply broken off, or one that is no HTTP reply curl can read.
-            case CURLE_SEND_ERROR:
-            case CURLE_RECV_ERROR:
-            case CURLE_GOT_NOTHING:
-            case CURLE_PARTIAL_FILE:
-            case CURLE_WEIRD_SERVER_REPLY:
-            case CURLE_UNSUPPORTED_PROTOCOL:
-            case CURLE_WRITE_ERROR:
-                result.error = makeError(HttpError::Code::ConnectionLost, said);
-                break;
-            default:
-                result.error = makeError(HttpError::Code::Unknown, said);
-                break;
-        }
-    }
+    result.error = errorFor(end, cancelled);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // The one place that speaks HTTP on the wire (internal to platform/net). A request runs to the
 // end on the calling thread; another thread may cancel it through its control.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,11 +51,25 @@ private:
     std::function<void()> m_stop;
 };
 
+// The most bytes of a reply's body kept in memory (decoded): far above the largest reply the
+// application reads (a list, well under 2 MB), six times the ten-megabyte replies the server-fault
+// tests send, and still a bound each worker can pay. A reply past it ends the request with an
+// error that says it is too large, and the memory it took is given back at once. A body handed to
+// a sink is not kept, and streams on without this bound.
+inline constexpr std::size_t kMaxReplyInMemory = std::size_t{64} << 20;
+
+// The most connections a thread keeps open for the requests to come, to the origins it used last
+// (a handful of servers is all the application talks to). A thread runs one request at a time and
+// curl closes the connection used longest ago as one past the bound comes back, so the bound holds
+// while the thread is busy too.
+inline constexpr long kKeptConnectionsPerWorker = 8;
+
 // Runs the request on libcurl (address escaped once, host names resolved by HostLookup and handed
 // to curl, redirects followed here, the time-out covering the whole exchange, or each wait for
-// data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Idempotent
-// GETs go over a connection kept per thread and origin; one the server closed meanwhile is
-// retried once on a fresh connection.
+// data with `timeoutWithoutData`). `progress` is called on this thread as bytes arrive. Each
+// thread drives its requests with one curl multi handle of its own, which keeps the connections
+// of idempotent GETs and HEADs (a few, to the origins used last); one the server closed meanwhile
+// is retried once on a fresh connection. Other requests go on a connection of their own.
 HttpResult performHttp(const HttpRequest& request, const std::function<void(std::uint64_t, std::uint64_t)>& progress,
                        TransportControl* control);
 // The same for a request whose address the caller has escaped already (`escaped`, as
@@ -67,10 +82,14 @@ HttpResult performHttp(const HttpRequest& request, const std::string& escaped,
 // tests, which trust a throw-away certificate of their own this way.
 void setCertificateAuthorities(std::string pemFile);
 
-// Closes this thread's kept connections that have been idle for `seconds` or more.
+// Lets this thread's curl go, and its kept connections with it, when it has had no request for
+// `seconds` or more; its next request makes it again.
 void closeIdleConnections(double seconds);
-// Kept connections, over all threads (diagnostics, tests): the origins each thread keeps curl's
-// handles and connection for.
+// Sockets curl holds open, over all threads (diagnostics, tests): between requests, the kept
+// connections.
 std::size_t keptConnectionCount();
+
+// Tests only: the bound of a reply kept in memory in place of kMaxReplyInMemory; 0 puts it back.
+void setReplyLimitForTests(std::size_t bytes);
 
 }  // namespace pf::detail

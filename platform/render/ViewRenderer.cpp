@@ -206,20 +206,42 @@ QImage makeShadowPicture(const ShadowKey& k) {
     return picture;
 }
 
-// Blurring costs far more than drawing the result: the last few shadows are kept, so a shadowed
-// view painted again (a toast fading, a list scrolled beside it) blurs its outline once. Main
-// thread only, as painting is.
-const QImage* shadowPicture(const ShadowKey& key) {
-    constexpr std::size_t kKept = 8;
-    static auto* kept = new std::vector<std::pair<ShadowKey, QImage>>;
-    for (std::size_t i = 0; i < kept->size(); ++i)
-        if ((*kept)[i].first == key) {
-            std::rotate(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(i), kept->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            return &kept->front().second;
-        }
-    if (kept->size() == kKept) kept->pop_back();
-    kept->insert(kept->begin(), {key, makeShadowPicture(key)});
-    return &kept->front().second;
+// Blurring costs far more than drawing the result: shadows are kept as finished pictures, so a
+// shadowed view painted again (a toast fading, a list scrolled beside it) blurs its outline once.
+// They are kept up to kShadowCacheBytes together, the least recently drawn going first, so a
+// few large shadows cannot hold hundreds of megabytes and a few more small ones than usual do
+// not push each other out on every paint. One larger than the whole budget is drawn from a
+// picture made for the paint. Main thread only, as painting is.
+struct KeptShadows {
+    std::vector<std::pair<ShadowKey, QImage>> mostRecentFirst;
+    std::size_t bytes = 0;
+    std::uint64_t blurs = 0;
+};
+
+KeptShadows& keptShadows() {
+    static auto* kept = new KeptShadows;
+    return *kept;
+}
+
+QImage shadowPicture(const ShadowKey& key) {
+    KeptShadows& kept = keptShadows();
+    auto& pictures = kept.mostRecentFirst;
+    const auto found = std::find_if(pictures.begin(), pictures.end(), [&](const auto& p) { return p.first == key; });
+    if (found != pictures.end()) {
+        std::rotate(pictures.begin(), found, found + 1);
+        return pictures.front().second;
+    }
+    ++kept.blurs;
+    QImage picture = makeShadowPicture(key);
+    const auto bytes = static_cast<std::size_t>(picture.sizeInBytes());
+    if (bytes > kShadowCacheBytes) return picture;
+    while (kept.bytes + bytes > kShadowCacheBytes) {
+        kept.bytes -= static_cast<std::size_t>(pictures.back().second.sizeInBytes());
+        pictures.pop_back();
+    }
+    pictures.insert(pictures.begin(), {key, picture});
+    kept.bytes += bytes;
+    return picture;
 }
 
 // The layer's shadow under the view (whose box is `b`, drawn at the painter's origin): its
@@ -260,18 +282,18 @@ void paintShadow(UIView& v, QPainter& p, const CGRect& b, double cornerRadius, u
     }
     key.colour = qPremultiply(colour.rgba());
     if (qAlpha(key.colour) == 0) return;
-    const QImage* picture = shadowPicture(key);
+    const QImage picture = shadowPicture(key);
     if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22()) {
         const QPointF at = t.map(outline.topLeft());
         p.setWorldTransform(QTransform());
         p.drawImage(QPoint(static_cast<int>(std::lround(at.x())) - key.blur, static_cast<int>(std::lround(at.y())) - key.blur),
-                    *picture);
+                    picture);
         p.setWorldTransform(t);
     } else {
         const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * QTransform::fromTranslate(outline.x(), outline.y()) * t);
-        p.drawImage(QPointF(-key.blur, -key.blur), *picture);
+        p.drawImage(QPointF(-key.blur, -key.blur), picture);
         p.setWorldTransform(t);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     }
@@ -561,6 +583,11 @@ bool paintsEveryPixel(UIView& view, CGFloat scale) { return coversItsPicture(vie
 bool writePng(UIView& view, const std::string& path, CGFloat scale) {
     auto image = renderView(view, scale);
     return image && image->writePng(path);
+}
+
+ShadowCacheUse shadowCacheUse() {
+    const KeptShadows& kept = keptShadows();
+    return {kept.mostRecentFirst.size(), kept.bytes, kept.blurs};
 }
 
 }  // namespace pf::render

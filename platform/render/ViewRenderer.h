@@ -3,6 +3,8 @@
 // its frame (centre, transform about the centre), offset by its bounds origin, clipped when it
 // clips (with its corner radius), faded by its alpha, then background, layer contents, its own
 // content, subviews back to front, and the border on top.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,5 +40,19 @@ QRect dirtyPixels(const CGRect& dirty, CGFloat scale);
 // Whether painting the view at `scale` as such a bitmap's root leaves no pixel of it uncovered
 // or translucent (an opaque background filling square corners, on whole pixels).
 bool paintsEveryPixel(UIView& view, CGFloat scale);
+
+// Blurred layer shadows are kept as finished pictures for painting again, up to this many bytes
+// together, the least recently drawn going first. 16 MiB holds a whole screen's shadow at the
+// largest profile (414 x 736 points at 3x, 11 MB) or a one-line toast's at 3x (under 1 MB) more
+// than twenty times; a shadow larger than the whole budget is drawn but not kept.
+inline constexpr std::size_t kShadowCacheBytes = std::size_t{16} << 20;
+// The kept shadows (process-wide, main thread): how many there are, the bytes they hold, and how
+// many shadows have been blurred so far (tests and measurements).
+struct ShadowCacheUse {
+    std::size_t pictures = 0;
+    std::size_t bytes = 0;
+    std::uint64_t blurs = 0;
+};
+ShadowCacheUse shadowCacheUse();
 
 }  // namespace pf::render

@@ -9,12 +9,19 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -192,6 +199,59 @@ private:
     std::map<std::string, std::pair<int, std::string>> m_redirects;
 };
 
+// A listening socket on a loopback port whose clients `answer` takes, one at a time, on a thread of
+// its own; each client is closed once answered.
+class LoopbackListener {
+public:
+    explicit LoopbackListener(std::function<void(int client)> answer) : m_answer(std::move(answer)) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        auto* where = reinterpret_cast<sockaddr*>(&address);
+        if (m_listener >= 0 && ::bind(m_listener, where, length) == 0 && ::listen(m_listener, 8) == 0 &&
+            ::getsockname(m_listener, where, &length) == 0) {
+            m_port = ntohs(address.sin_port);
+            m_thread = std::thread([this] {
+                for (int client; (client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                    m_answer(client);
+                    ::close(client);
+                }
+            });
+        }
+    }
+    ~LoopbackListener() {
+        ::shutdown(m_listener, SHUT_RDWR);  // ends the accept
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listener >= 0) ::close(m_listener);
+    }
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    bool listening() const { return m_port > 0; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    const std::function<void(int)> m_answer;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// What a client sent up to the end of its request's head (`wholeHead`), or its first bytes.
+std::string readRequest(int client, bool wholeHead) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::read(client, buffer, sizeof(buffer));
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+        if (!wholeHead) break;
+    }
+    return request;
+}
+
 // A loopback server that answers every request with the same bytes, written as they stand (a
 // head no HTTP library would write), then closes the connection; it keeps each request's line.
 // A target listed in `byTarget` is answered with its own bytes instead. One that does not wait
@@ -202,81 +262,109 @@ class RawReplyServer {
 public:
     explicit RawReplyServer(std::string reply, bool waitsForHead = true,
                             std::map<std::string, std::string> byTarget = {})
-        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead), m_byTarget(std::move(byTarget)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        auto* where = reinterpret_cast<sockaddr*>(&address);
-        if (m_listener >= 0 && ::bind(m_listener, where, length) == 0 && ::listen(m_listener, 8) == 0 &&
-            ::getsockname(m_listener, where, &length) == 0) {
-            m_port = ntohs(address.sin_port);
-            m_thread = std::thread([this] { serve(); });
-        }
-    }
-    ~RawReplyServer() {
-        ::shutdown(m_listener, SHUT_RDWR);  // ends the accept
-        if (m_thread.joinable()) m_thread.join();
-        if (m_listener >= 0) ::close(m_listener);
-    }
-    RawReplyServer(const RawReplyServer&) = delete;
-    RawReplyServer& operator=(const RawReplyServer&) = delete;
+        : m_reply(std::move(reply)), m_waitsForHead(waitsForHead), m_byTarget(std::move(byTarget)) {}
 
-    bool listening() const { return m_port > 0; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    bool listening() const { return m_listener.listening(); }
+    std::string base() const { return m_listener.base(); }
     std::vector<std::string> requestLines() const {
         std::lock_guard lock(m_mutex);
         return m_requestLines;
     }
 
 private:
-    void serve() {
-        for (;;) {
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            std::string request;
+    void answer(int client) {
+        const std::string request = readRequest(client, m_waitsForHead);
+        const std::string line = request.substr(0, request.find("\r\n"));
+        {
+            std::lock_guard lock(m_mutex);
+            m_requestLines.push_back(line);
+        }
+        const std::size_t from = line.find(' ') + 1;
+        const auto listed = m_byTarget.find(line.substr(from, line.find(' ', from) - from));
+        const std::string& reply = listed != m_byTarget.end() ? listed->second : m_reply;
+        for (std::size_t sent = 0; sent < reply.size();) {
+            const ssize_t put = ::write(client, reply.data() + sent, reply.size() - sent);
+            if (put <= 0) break;
+            sent += static_cast<std::size_t>(put);
+        }
+        if (!m_waitsForHead) {
+            ::shutdown(client, SHUT_WR);
+            // A client that never closes holds the server (and the test's end) 10 s at most.
+            const timeval bound{10, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
             char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = ::read(client, buffer, sizeof(buffer));
-                if (got <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(got));
-                if (!m_waitsForHead) break;
+            while (::read(client, buffer, sizeof(buffer)) > 0) {
             }
-            const std::string line = request.substr(0, request.find("\r\n"));
-            {
-                std::lock_guard lock(m_mutex);
-                m_requestLines.push_back(line);
-            }
-            const std::size_t from = line.find(' ') + 1;
-            const auto listed = m_byTarget.find(line.substr(from, line.find(' ', from) - from));
-            const std::string& reply = listed != m_byTarget.end() ? listed->second : m_reply;
-            for (std::size_t sent = 0; sent < reply.size();) {
-                const ssize_t put = ::write(client, reply.data() + sent, reply.size() - sent);
-                if (put <= 0) break;
-                sent += static_cast<std::size_t>(put);
-            }
-            if (!m_waitsForHead) {
-                ::shutdown(client, SHUT_WR);
-                // A client that never closes holds the server (and the test's end) 10 s at most.
-                const timeval bound{10, 0};
-                ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
-                while (::read(client, buffer, sizeof(buffer)) > 0) {
-                }
-            }
-            ::close(client);
         }
     }
 
     const std::string m_reply;
     const bool m_waitsForHead;
     const std::map<std::string, std::string> m_byTarget;
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requestLines;
+    LoopbackListener m_listener{[this](int client) { answer(client); }};  // last: first to go
 };
+
+// A loopback server that answers each request with `start`, then with bytes without end until the
+// client goes: an endless body, or an endless head.
+class EndlessReplyServer {
+public:
+    explicit EndlessReplyServer(std::string start) : m_start(std::move(start)) {}
+
+    bool listening() const { return m_listener.listening(); }
+    std::string base() const { return m_listener.base(); }
+
+private:
+    void answer(int client) {
+        readRequest(client, true);
+        // Until the client has gone (no signal for writing to it then).
+        bool open = ::send(client, m_start.data(), m_start.size(), MSG_NOSIGNAL) >= 0;
+        while (open) open = ::send(client, m_filler.data(), m_filler.size(), MSG_NOSIGNAL) > 0;
+    }
+
+    const std::string m_start;
+    const std::string m_filler = std::string(64 * 1024, 'x');
+    LoopbackListener m_listener{[this](int client) { answer(client); }};  // last: first to go
+};
+
+// Leaves no descriptor free while it lives: the process's limit lowered to just above the highest
+// descriptor open, every one below it taken. Both are given back as it ends.
+class FullDescriptorTable {
+public:
+    FullDescriptorTable() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        const rlimit lowered{static_cast<rlim_t>(highest) + 1, m_saved.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int taken; (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) m_taken.push_back(taken);
+    }
+    ~FullDescriptorTable() {
+        for (const int taken : m_taken) ::close(taken);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    FullDescriptorTable(const FullDescriptorTable&) = delete;
+    FullDescriptorTable& operator=(const FullDescriptorTable&) = delete;
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
+
+// The bound of a reply kept in memory, lowered for as long as it lives.
+class LoweredReplyLimit {
+public:
+    explicit LoweredReplyLimit(std::size_t bytes) { pf::detail::setReplyLimitForTests(bytes); }
+    ~LoweredReplyLimit() { pf::detail::setReplyLimitForTests(0); }
+    LoweredReplyLimit(const LoweredReplyLimit&) = delete;
+    LoweredReplyLimit& operator=(const LoweredReplyLimit&) = delete;
+};
+
+bool says(const std::optional<pf::HttpError>& error, const std::string& words) {
+    return error && error->message.find(words) != std::string::npos;
+}
 
 struct Outcome {
     bool done = false;
@@ -794,4 +882,169 @@ TEST_F(HttpTransportTest, AHostWrittenAsAnIpv6AddressIsReached) {
         }
         EXPECT_EQ(seen[1].target, "/landing");
     }
+}
+
+// A worker keeps a few connections for reads, to the origins it used last, however many origins
+// it meets and while it is busy: the one used last is still kept, the one used longest ago was
+// closed. A writing request goes on a connection of its own, which is not kept.
+TEST_F(HttpTransportTest, AWorkerKeepsAFewConnectionsHoweverManyOriginsItMeets) {
+    // Threads of earlier tests may still keep connections of their own.
+    const std::size_t keptBefore = pf::detail::keptConnectionCount();
+    const auto kept = static_cast<std::size_t>(pf::detail::kKeptConnectionsPerWorker);
+    for (std::size_t i = 0; i < kept + 4; ++i) serve("127.0.0.1");
+    auto read = [&](OriginServer& server, bool idempotent) {
+        pf::HttpRequest request;
+        request.url = server.base() + "/read";
+        request.method = idempotent ? "GET" : "POST";
+        request.idempotent = idempotent;
+        const Outcome out = send(request);
+        EXPECT_FALSE(out.error) << out.error->message;
+        return server.seen().back().remotePort;
+    };
+    std::vector<int> firstPorts;
+    for (auto& server : servers) firstPorts.push_back(read(*server, true));
+    EXPECT_EQ(pf::detail::keptConnectionCount(), keptBefore + kept);
+
+    EXPECT_EQ(read(*servers.back(), true), firstPorts.back());
+    EXPECT_NE(read(*servers.back(), false), firstPorts.back());
+    EXPECT_NE(read(*servers.front(), true), firstPorts.front());
+    EXPECT_EQ(pf::detail::keptConnectionCount(), keptBefore + kept);
+}
+
+// With no descriptor left, a request ends saying so, whether the thread's curl was made before
+// or has to be made now; once descriptors are free again the thread's requests go through.
+TEST_F(HttpTransportTest, AFullTableOfDescriptorsIsReportedAsSuch) {
+    OriginServer& server = serve("127.0.0.1");
+    auto write = [&] {
+        pf::HttpRequest request;
+        request.url = server.base() + "/write";
+        request.method = "POST";
+        request.idempotent = false;  // a connection of its own, never a kept one
+        return pf::detail::performHttp(request, {}, nullptr);
+    };
+    auto expectFull = [](const pf::HttpResult& result) {
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, pf::HttpError::Code::CannotConnect);
+        EXPECT_TRUE(says(result.error, "too many open files")) << result.error->message;
+    };
+    // Each on a thread of its own, whose curl goes with it.
+    for (const bool madeBefore : {true, false}) {
+        SCOPED_TRACE(madeBefore ? "curl made before" : "curl made with the table full");
+        std::thread([&] {
+            if (madeBefore) {
+                EXPECT_TRUE(write().ok());
+            }
+            pf::HttpResult result;
+            {
+                FullDescriptorTable full;
+                result = write();
+            }
+            expectFull(result);
+            EXPECT_TRUE(write().ok());
+        }).join();
+    }
+}
+
+// A body kept in memory ends at its bound, the request saying the reply was too large; one handed
+// to a sink streams on past it until the sink has had enough. Whatever a sink throws ends the
+// request with an error that says why, never the program.
+TEST_F(HttpTransportTest, AnEndlessBodyEndsAtTheBoundOfMemoryAndStreamsOnToASink) {
+    EndlessReplyServer endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(endless.listening());
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    LoweredReplyLimit lowered(kLimit);
+    class Sink : public pf::HttpBodySink {
+    public:
+        explicit Sink(std::function<bool(std::size_t)> keep) : m_keep(std::move(keep)) {}
+        bool begin(const pf::HttpResponse&) override { return true; }
+        bool write(const std::uint8_t*, std::size_t size) override {
+            received += size;
+            return m_keep(received);
+        }
+        std::atomic<std::size_t> received{0};
+
+    private:
+        std::function<bool(std::size_t)> m_keep;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(std::size_t)> keep;  // none: the body is kept in memory
+        const char* says;
+        std::size_t sinkReceives = 0;  // at least
+    };
+    const std::vector<Case> cases = {
+        {"kept in memory", nullptr, "the reply is too large: above the 1 MB kept in memory"},
+        {"streamed to a sink", [](std::size_t got) { return got < 4 * kLimit; }, "the body could not be kept", 4 * kLimit},
+        {"to a sink out of memory", [](std::size_t) -> bool { throw std::bad_alloc(); }, "the reply is too large for the memory left"},
+        {"to a sink that fails", [](std::size_t) -> bool { throw std::runtime_error("disk"); }, "the body could not be kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sink = c.keep ? std::make_shared<Sink>(c.keep) : nullptr;
+        pf::HttpRequest request;
+        request.url = endless.base() + "/";
+        request.timeout = 30;
+        request.bodySink = sink;
+        const Outcome out = send(request);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->message, c.says);
+        EXPECT_NE(out.error->code, pf::HttpError::Code::TimedOut);
+        if (sink) {
+            EXPECT_GE(sink->received.load(), c.sinkReceives);
+        }
+    }
+}
+
+// A head longer than curl reads, whether in its status line or in a field, ends the request as a
+// lost connection that says why.
+TEST_F(HttpTransportTest, AnEndlessHeadEndsAsALostConnectionThatSaysSo) {
+    for (const char* start : {"HTTP/1.1 200 ", "HTTP/1.1 200 OK\r\nX-Endless: "}) {
+        SCOPED_TRACE(start);
+        EndlessReplyServer endless(start);
+        ASSERT_TRUE(endless.listening());
+        pf::HttpRequest request;
+        request.url = endless.base() + "/";
+        request.timeout = 30;
+        const Outcome out = send(request);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->code, pf::HttpError::Code::ConnectionLost);
+        EXPECT_TRUE(says(out.error, "head is longer than curl reads")) << out.error->message;
+    }
+}
+
+// Requests ask for compressed replies, but for those that ask for a range of the bytes as the
+// server keeps them; a compressed reply reaches the caller decoded, and the bound of a reply kept
+// in memory counts the decoded bytes.
+TEST_F(HttpTransportTest, ACompressedReplyReachesTheCallerDecoded) {
+    OriginServer& server = serve("127.0.0.1");
+    pf::HttpRequest asking;
+    asking.url = server.base() + "/";
+    ASSERT_FALSE(send(asking).error);
+    asking.headers = {{"Range", "bytes=0-1"}};
+    ASSERT_FALSE(send(asking).error);
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].header("Accept-Encoding").value_or("").find("gzip"), std::string::npos);
+    EXPECT_EQ(seen[1].header("Accept-Encoding"), std::nullopt);
+
+    std::string decoded;
+    for (int i = 0; i < 10; ++i) decoded += "a compressed reply, decoded for its reader. ";
+    // `decoded` as gzip writes it: 67 bytes.
+    const std::string gzip(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x54\x48\xce\xcf\x2d\x28\x4a\x2d\x2e\x4e\x4d\x51\x28\x4a\x2d"
+        "\xc8\xa9\xd4\x51\x48\x49\x4d\xce\x4f\x01\x72\xd3\xf2\x8b\x14\x32\x4b\x8a\x81\xc2\x89\x29\xa9\x45\x7a\x0a"
+        "\x89\xa3\x6a\x07\x8d\x5a\x00\x6d\x50\x5f\x5a\xb8\x01\x00\x00",
+        67);
+    RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 67\r\n\r\n" + gzip);
+    ASSERT_TRUE(raw.listening());
+    pf::HttpRequest request;
+    request.url = raw.base() + "/";
+    request.timeout = 10;
+    const Outcome out = send(request);
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(out.body, decoded);
+
+    LoweredReplyLimit lowered(100);  // above the bytes that come, below the bytes they decode to
+    const Outcome bounded = send(request);
+    EXPECT_TRUE(says(bounded.error, "too large")) << (bounded.error ? bounded.error->message : bounded.body);
 }
