@@ -7,8 +7,9 @@ usage() {
   cat <<'TEXT'
 usage: scripts/run.sh [options]
 
-Builds the application (the first time takes a few minutes) and runs it against the fake API
-server's sample data on a loopback port, in a desktop window of a phone's screen.
+Builds the application (the first time some 7 minutes on two quiet cores, 2 to 3 on eight) and
+runs it against the fake API server's sample data on a loopback port, in a desktop window of a
+phone's screen.
 
   --api URL          use the API server at URL instead (also APP_API_BASE_URL)
   --snapshot DIR     run headless and write a PNG of each screen it shows to DIR
@@ -18,9 +19,11 @@ server's sample data on a loopback port, in a desktop window of a phone's screen
   -h, --help         this text
 
 Without a display the application runs headless and writes its pictures to build/snapshots/.
-APP_BUILD_DIR picks another build folder than build/. Ending the script (Ctrl+C, SIGTERM, SIGHUP)
-ends the application as closing its window does, stops the fake server and exits with the
-signal's status; a second signal, or ten seconds without the application ending, kills it.
+APP_BUILD_DIR picks another build folder than build/. Once built, the script becomes the
+application: Ctrl+C, closing the terminal, SIGTERM or SIGHUP end it as closing its window does,
+and it exits with the signal's status; a second Ctrl+C or SIGTERM ends it at once. Ctrl+Z stops
+it and the fake server, `fg` resumes them, and the fake server ends with the application however
+that ends.
 TEXT
 }
 
@@ -46,7 +49,8 @@ done
 
 build_dir="${APP_BUILD_DIR:-build}"
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  echo "run.sh: first run: setting up and building the application in $build_dir/; this takes a few minutes." >&2
+  echo "run.sh: first run: setting up and building the application in $build_dir/;" \
+    "this takes some 7 minutes on two quiet cores, 2 to 3 on eight." >&2
 fi
 scripts/setup.sh
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
@@ -55,65 +59,24 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 cmake --build "$build_dir" --target reward-app fakeserver
 
-server_pid=""
-server_log=""
-app_pid=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  if [ -n "$server_log" ]; then rm -f "$server_log"; fi
-}
-trap cleanup EXIT
-# Ended by a process manager (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT), the script
-# first ends the application through its quit path (SIGTERM) and waits for it, then stops the fake
-# server, and exits with the signal's status. A further signal, or an application not ended
-# within kQuitGraceSeconds (stopped, or stuck in its quit path), has it killed (SIGKILL) at once.
-# The application runs in a process group of its own, so the script is the one that tells it to
-# end: a signal to the whole group (a terminal's) would reach it twice, and the second time
-# would end it at once.
-kQuitGraceSeconds=10
-app_reaped=false
-kill_application() {
-  if [ -n "$app_pid" ] && ! $app_reaped; then kill -KILL "$app_pid" 2>/dev/null || true; fi
-}
-end_on_signal() {
-  trap kill_application TERM HUP INT
-  if [ -n "$app_pid" ] && ! $app_reaped; then
-    kill -TERM "$app_pid" 2>/dev/null || true
-    sleep "$kQuitGraceSeconds" &
-    local timer=$! ended=""
-    # Until the application ends; a further signal's trap, or the timer, kills it meanwhile. (A
-    # wait that a signal cuts short leaves `ended` unset.)
-    until [ "${ended:-}" = "$app_pid" ]; do
-      wait -n -p ended "$app_pid" ${timer:+"$timer"} || true
-      if [ -n "$timer" ] && [ "${ended:-}" = "$timer" ]; then
-        timer=""
-        kill_application
-      fi
-    done
-    app_reaped=true
-    if [ -n "$timer" ]; then kill "$timer" 2>/dev/null || true; wait "$timer" 2>/dev/null || true; fi
-  fi
-  exit $((128 + $1))
-}
-trap 'end_on_signal 15' TERM
-trap 'end_on_signal 1' HUP
-trap 'end_on_signal 2' INT
-
+# From here on the script is the application (exec): the terminal's keys and signals, and any
+# signal to the script, reach the application itself, once. Ctrl+C, a closed terminal and SIGTERM
+# end it through its quit path; Ctrl+Z stops it and the fake server, and `fg` resumes both.
 if [ -z "$api" ]; then
-  # The fake API server on a free loopback port; it prints its address once it listens.
-  server_log=$(mktemp)
+  # The fake API server on a free loopback port; the first line it prints is its address. It goes
+  # with this process however that ends, SIGKILL included: the kernel sends it SIGTERM when its
+  # parent (this process, the application after the exec) is gone. Checked after that is set, in
+  # case the parent went first.
   # The sample data of the source tree, named in full: the server program may not find it from here.
-  "$build_dir/tests/support/fakeserver/fakeserver" --port 0 --fixtures "$PWD/tests/support/fixtures" >"$server_log" &
-  server_pid=$!
-  # Ten seconds, counted in time: on a busy machine each look may take long.
-  deadline=$((SECONDS + 10))
-  while :; do
-    api=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$server_log" | head -n 1 || true)
-    if [ -n "$api" ]; then break; fi
-    if ! kill -0 "$server_pid" 2>/dev/null; then echo "run.sh: the fake API server did not start" >&2; exit 1; fi
-    if [ "$SECONDS" -gt "$deadline" ]; then echo "run.sh: the fake API server did not answer" >&2; exit 1; fi
-    sleep 0.05
-  done
+  exec {server_out}< <(exec setpriv --pdeathsig TERM -- sh -c '[ "$PPID" = "$1" ] && shift && exec "$@"' \
+    sh "$$" "$build_dir/tests/support/fakeserver/fakeserver" --port 0 --fixtures "$PWD/tests/support/fixtures")
+  # Its first line, or the end of its output if it could not start. Thirty seconds, for a busy
+  # machine.
+  if ! read -r -t 30 -u "$server_out" api || [ -z "$api" ]; then
+    echo "run.sh: the fake API server did not start" >&2
+    exit 1
+  fi
+  exec {server_out}<&-  # it prints nothing more
   echo "Fake API server: $api"
 fi
 
@@ -125,11 +88,4 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${QT_QPA_PLATFORM:-}" = offsc
     *) args+=(--snapshot "$build_dir/snapshots") ;;
   esac
 fi
-set -m  # a process group of its own
-"$build_dir/app/program/reward-app" ${args[@]+"${args[@]}"} &
-app_pid=$!
-set +m
-status=0
-wait "$app_pid" || status=$?
-app_reaped=true
-exit "$status"
+exec "$build_dir/app/program/reward-app" ${args[@]+"${args[@]}"}

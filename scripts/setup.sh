@@ -8,14 +8,16 @@ packages=(
   qt6-base-dev libqt6svg6
   libsimdjson-dev libicu-dev libsqlite3-dev libzbar-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libcurl4-openssl-dev rapidjson-dev
-  fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth libxcb1-dev
+  fonts-wqy-microhei fonts-noto-color-emoji qrencode xvfb xauth libxcb1-dev python3
 )
 
+# One question to dpkg for all of them: each call takes a while on a busy machine. A package dpkg
+# has never heard of is left out of its answer, and so counts as missing too.
+installed=" $(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null |
+  sed -n 's/^installed //p' | tr '\n' ' ' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -1,7 +1,9 @@
 #include "app/program/QuitSignals.h"
 
+#include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>  // sigabbrev_np
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,10 +39,14 @@ void onSignal(int signal) {
     const int savedErrno = errno;
     int none = 0;
     if (!g_first.compare_exchange_strong(none, signal)) {
-        // The quit path is under way and the user asks again: end now. The signal raised here is
-        // blocked while its handler runs and lands, uncaught, as the handler returns.
-        restoreDefault(signal);
-        ::raise(signal);
+        // The quit path is under way. A closing terminal hangs up more than once (the kernel, then
+        // the shell passing it on to its jobs): a repeated hang-up is not the user asking again.
+        // Anything else is: end now. The signal raised here is blocked while its handler runs
+        // and lands, uncaught, as the handler returns.
+        if (signal != SIGHUP) {
+            restoreDefault(signal);
+            ::raise(signal);
+        }
     } else if (const int fd = g_writeEnd.load(); fd >= 0) {
         const auto number = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
@@ -115,6 +121,9 @@ void QuitSignals::passOn() {
 int QuitSignals::received() const { return g_first.load(); }
 
 void endBySignal(int signal) {
+    // Says that the quit path ran to its end: a terminal's user, or whoever keeps the program's
+    // log, learns the run was not cut short.
+    std::fprintf(stderr, "%s: quit on SIG%s\n", program_invocation_short_name, sigabbrev_np(signal));
     std::fflush(nullptr);
     restoreDefault(signal);
     sigset_t just;

@@ -2,7 +2,8 @@
 // The program asked to end by a signal (SIGTERM from a process manager or `kill`, SIGHUP from a
 // terminal that closed, SIGINT from Ctrl+C) ends as it does when its window is closed: through
 // its quit path, then by the same signal, so whoever started it learns why it ended. A second
-// signal means the user will not wait for that: it ends the program at once, by that signal.
+// signal means the user will not wait for that: it ends the program at once, by that signal. A
+// second hang-up does not: a closing terminal sends several (the kernel's and the shell's).
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -11,8 +12,8 @@
 namespace program {
 
 // While this lives, the first of those signals calls the quit action on the main run loop; a
-// second one ends the process at once, from within its handler, so it works however busy the
-// quit path keeps the main thread. The program makes this first thing, before there is anything
+// second one, other than a hang-up, ends the process at once, from within its handler, so it
+// works however busy the quit path keeps the main thread. The program makes this first thing, before there is anything
 // to quit: a signal during start-up is kept until the quit action is set. A signal the program was
 // started with ignored (nohup, a background job) stays ignored. When this goes, the signals are
 // handled as they were before. One lives at a time: signal handling is the process's.
@@ -40,7 +41,8 @@ private:
     std::thread m_watcher;
 };
 
-// Ends the process by `signal` as if it had never been caught.
+// Ends the process by `signal` as if it had never been caught, once the quit path has run: it
+// says so on the standard error ("reward-app: quit on SIGHUP").
 [[noreturn]] void endBySignal(int signal);
 
 }  // namespace program

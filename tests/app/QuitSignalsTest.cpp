@@ -1,6 +1,6 @@
 // A signal asking the program to end (a process manager's SIGTERM, a closed terminal's SIGHUP,
 // Ctrl+C's SIGINT) reaches the main run loop as one call to quit, and the program then ends by
-// that signal; a second one ends it at once.
+// that signal; a second one ends it at once, unless it is a hang-up again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -47,25 +47,35 @@ TEST(QuitSignalsTest, EachSignalAsksTheMainLoopToQuitOnceAndIsHandledAsBeforeAft
     }
 }
 
-// The quit path held up (a write that does not land keeps it waiting for its whole grace), the
-// user asks again, from anywhere: the program ends at once, by the second signal.
-TEST(QuitSignalsTest, ASecondSignalWhileTheQuitPathRunsEndsTheProgramAtOnceByThatSignal) {
+// The quit path under way (waiting for a write to land), the user asks again, from anywhere: the program ends at once, by the second signal. A hang-up after
+// the first signal is not the user asking again (a closing terminal hangs up twice, the kernel and
+// then the shell): the quit path runs to its end.
+TEST(QuitSignalsTest, ASecondSignalWhileTheQuitPathRunsEndsTheProgramAtOnceByThatSignalButAHangUpDoesNot) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         int first;
         int second;
+        bool endsAtOnce;
     };
-    for (const Case& c : {Case{SIGINT, SIGINT}, Case{SIGTERM, SIGINT}, Case{SIGHUP, SIGTERM}}) {
+    for (const Case& c : {Case{SIGINT, SIGINT, true}, Case{SIGTERM, SIGINT, true}, Case{SIGHUP, SIGTERM, true},
+                          Case{SIGHUP, SIGHUP, false}, Case{SIGINT, SIGHUP, false}, Case{SIGTERM, SIGHUP, false}}) {
         SCOPED_TRACE(std::string(strsignal(c.first)) + ", then " + strsignal(c.second));
+        const auto ended = [&c](int status) {
+            return c.endsAtOnce ? ::testing::KilledBySignal(c.second)(status) : ::testing::ExitedWithCode(0)(status);
+        };
         EXPECT_EXIT(
             {
                 // As a terminal starts a program, whatever the test runner was started with.
                 for (const int number : {c.first, c.second}) ::signal(number, SIG_DFL);
                 pf::RunLoop::installMain(std::make_shared<pf::ManualClock>());
-                const pf::DiskWrites::Ticket unlanded = pf::DiskWrites::begin();
-                // Sent to the process as the quit path starts waiting for the writes.
-                const pf::DiskWrites::Listener again = pf::DiskWrites::onWait([&c] { ::kill(::getpid(), c.second); });
+                pf::DiskWrites::Ticket unlanded = pf::DiskWrites::begin();
+                // Sent to the process as the quit path starts waiting for the writes, which land
+                // right after: a signal that ends the program has ended it by then.
+                const pf::DiskWrites::Listener again = pf::DiskWrites::onWait([&c, &unlanded] {
+                    ::kill(::getpid(), c.second);
+                    unlanded.reset();
+                });
                 bool quitPathRan = false;
                 program::QuitSignals signals([&quitPathRan] {
                     program::terminateApplication(nullptr);
@@ -75,7 +85,7 @@ TEST(QuitSignalsTest, ASecondSignalWhileTheQuitPathRunsEndsTheProgramAtOnceByTha
                 testsupport::runLoopUntil([&] { return quitPathRan; });
                 std::_Exit(quitPathRan ? 0 : 1);
             },
-            ::testing::KilledBySignal(c.second), "");
+            ended, "");
     }
     GTEST_FLAG_SET(death_test_style, style);
 }
@@ -101,7 +111,8 @@ TEST(QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
     ::sigaction(SIGHUP, &before, nullptr);
 }
 
-// Whoever started the program sees it ended by the signal, caught or not.
+// Whoever started the program sees it ended by the signal, caught or not, and its standard error
+// says the quit path ran.
 TEST(QuitSignalsTest, TheProgramEndsByTheSignalThatAskedIt) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -112,7 +123,7 @@ TEST(QuitSignalsTest, TheProgramEndsByTheSignalThatAskedIt) {
                 program::QuitSignals signals([] {});
                 program::endBySignal(signal);
             },
-            ::testing::KilledBySignal(signal), "");
+            ::testing::KilledBySignal(signal), std::string(": quit on SIG") + sigabbrev_np(signal) + "\n");
     }
     GTEST_FLAG_SET(death_test_style, style);
 }
