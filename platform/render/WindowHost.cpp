@@ -186,6 +186,7 @@ public:
     bool dropping = false;
     bool focusLost = false;
     int paints = 0;
+    int repaintsAsked = 0;
     QRect lastPaint;
     bool pressed = false;
     // The window has gone: the desktop closed it or another program destroyed it.
@@ -196,6 +197,7 @@ public:
     // The tree changed: `whole`, or in `rects` (window points). Only those parts are painted
     // again, into the picture and on the window.
     void invalidate(bool whole, const std::vector<CGRect>& rects) {
+        ++repaintsAsked;
         if (whole || !kept.hasPicture()) {
             kept.markWhole();
             update();
@@ -740,6 +742,7 @@ void WindowHost::onDisplayLost(std::function<void()> lastWords) {
     m_impl->ownsLastWords = true;
 }
 int WindowHost::paintCount() const { return m_impl->host->paints; }
+int WindowHost::repaintsAsked() const { return m_impl->host->repaintsAsked; }
 CGRect WindowHost::lastPaintRect() const {
     const QRect r = m_impl->host->lastPaint;
     return {static_cast<CGFloat>(r.x()), static_cast<CGFloat>(r.y()), static_cast<CGFloat>(r.width()),

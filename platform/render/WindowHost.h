@@ -137,8 +137,12 @@ public:
                               std::pair<int, int> highlighted = {});
     // The desktop giving the window the keyboard's focus, or taking it away.
     void postWindowFocus(bool focused);
-    // How many times the window has painted (tests check that idle frames paint nothing).
+    // How many times the window has painted, whoever asked: the host, or the desktop exposing it
+    // (as often and as late as the display server gets to it).
     int paintCount() const;
+    // How many times the host has asked the window to paint again because the tree changed (tests
+    // check that idle frames ask nothing).
+    int repaintsAsked() const;
     // The bounding rectangle of what the last paint covered, in window points.
     CGRect lastPaintRect() const;
     // Seconds until the host runs the main run loop again unless something wakes it (infinity
