@@ -203,7 +203,7 @@ public:
     // The tree changed: `whole`, or in `rects` (window points). Only those parts are painted
     // again, into the picture and on the window.
     void invalidate(bool whole, const std::vector<CGRect>& rects) {
-        ++repaintsAsked;
+        if (whole || !kept.hasPicture() || !rects.empty()) ++repaintsAsked;
         if (whole || !kept.hasPicture()) {
             kept.markWhole();
             update();
