@@ -182,10 +182,17 @@ public:
     bool composing = false;
     bool committing = false;
     // While the input method drops its composition, and once the window has lost the
-    // keyboard's focus, what it still sends of it goes nowhere.
+    // keyboard's focus, what it still sends of it goes nowhere; but as the focus goes, what it
+    // commits of the composition shown goes into its field (`focusLeaving`, until the turn of the
+    // desktop loop that took the focus away is over).
     bool dropping = false;
     bool focusLost = false;
+    bool focusLeaving = false;
+    // Editing left the editor the input method was last told of, and the input method was asked
+    // to commit there: it is not asked again as it hears that the editor changed.
+    bool toldEditorReleased = false;
     int paints = 0;
+    int repaintsAsked = 0;
     QRect lastPaint;
     bool pressed = false;
     // The window has gone: the desktop closed it or another program destroyed it.
@@ -196,6 +203,7 @@ public:
     // The tree changed: `whole`, or in `rects` (window points). Only those parts are painted
     // again, into the picture and on the window.
     void invalidate(bool whole, const std::vector<CGRect>& rects) {
+        if (whole || !kept.hasPicture() || !rects.empty()) ++repaintsAsked;
         if (whole || !kept.hasPicture()) {
             kept.markWhole();
             update();
@@ -372,6 +380,15 @@ public:
             tellInputMethod();
             return;
         }
+        // What the input method composes without showing it here (its own popup) ends with
+        // the editing it was typed in, as the desktop's fields have it end: the field went or
+        // something came in front of it. It had shown nothing, so nothing it sends goes anywhere.
+        if (editorChanged && toldEditing && !toldEditorReleased) {
+            dropping = true;
+            inputMethod->commit();
+            dropping = false;
+        }
+        if (editorChanged) toldEditorReleased = false;
         toldEditor = editor;
         toldEditing = editor != nullptr;
         told = now;
@@ -379,9 +396,20 @@ public:
         else inputMethod->caretMoved();
     }
     // Editing leaves `responder`: what is being composed goes into it while it still edits,
-    // as the desktop's fields commit it when they lose the focus.
+    // as the desktop's fields commit it when they lose the focus. The input method is asked to
+    // commit even when it showed nothing here: one that composes in a popup of its own (ibus'
+    // pinyin after `u`) would otherwise leave it floating over the next screens and go on with
+    // it in the next field.
     void editingLeaving(UIResponder& responder) {
-        if (dynamic_cast<TextInput*>(&responder)) commitComposition();
+        if (!dynamic_cast<TextInput*>(&responder)) return;
+        if (composing) {
+            commitComposition();
+        } else if (!committing && &responder == toldEditor.lock().get()) {
+            committing = true;
+            inputMethod->commit();
+            committing = false;
+        }
+        if (&responder == toldEditor.lock().get()) toldEditorReleased = true;
     }
     // What is being composed goes into the field it is shown in, now. Input methods that commit
     // on request (ibus) do so at once; those that commit only as the focus object changes
@@ -389,6 +417,7 @@ public:
     // one that does neither composed is dropped.
     void commitComposition() {
         if (!composing || committing) return;
+        toldEditorReleased = true;
         committing = true;
         inputMethod->commit();
         if (composing) inputMethod->editorChanged();
@@ -399,10 +428,15 @@ public:
         dropping = true;
         inputMethod->reset();
         dropping = false;
+        endComposition();
+    }
+    // The composition ends, committed or dropped: its field shows it no more. Answers the field.
+    std::shared_ptr<UIResponder> endComposition() {
         composing = false;
         auto owner = composingIn.lock();
         composingIn.reset();
-        if (auto* input = dynamic_cast<TextInput*>(owner.get()); input && !input->markedText().empty()) input->setMarkedText("");
+        if (auto* shown = dynamic_cast<TextInput*>(owner.get()); shown && !shown->markedText().empty()) shown->setMarkedText("");
+        return owner;
     }
     // Whether the desktop's typing reaches `view`: nothing behind an alert, a sheet or a list
     // that takes the keys in front.
@@ -432,11 +466,35 @@ public:
         commitComposition();
         tellInputMethod();
     }
+    // The window lost the keyboard's focus while the input method composed: what it commits as
+    // the focus goes (fcitx5 commits as the focus object goes, right after) goes into the field,
+    // as into a desktop line edit; nothing else it sends then goes anywhere.
+    void takeCommitAsFocusGoes(const QInputMethodEvent& e) {
+        const std::string text = typedText(e.commitString());
+        if (text.empty() || !composing) return;
+        if (auto owner = endComposition()) owner->insertText(text);
+    }
+    // The turn of the desktop loop that took the focus away is over. What the input method did
+    // not commit (ibus drops it as the focus goes) goes into the field as it is shown, and the
+    // input method forgets it, so typing on after the focus comes back goes on after it.
+    void focusGone() {
+        focusLeaving = false;
+        if (!composing) return;
+        auto owner = composingIn.lock();
+        auto* input = dynamic_cast<TextInput*>(owner.get());
+        const std::string shown = input ? input->markedText() : std::string();
+        dropComposition();
+        if (owner && !shown.empty()) owner->insertText(shown);
+    }
     // The input method composes (the text shown at the caret until it is committed or dropped,
     // with its own caret) and commits. Committed text goes into the field its composition was
     // shown in, else to the editor typed into; nothing reaches a field behind an alert.
     void receive(const QInputMethodEvent& e) {
-        if (dropping || focusLost) return;
+        if (dropping) return;
+        if (focusLost) {
+            if (focusLeaving) takeCommitAsFocusGoes(e);
+            return;
+        }
         // Told first of what changed since (editing moved by code, an alert came in front).
         tellInputMethod();
         const QString preeditString = e.preeditString();
@@ -445,24 +503,30 @@ public:
         const auto shownAt = [&](int at) {
             return static_cast<std::size_t>(QString::fromStdString(typedText(preeditString.left(std::max(at, 0)))).size());
         };
+        // The caret where it puts it, hidden when it hides it (a cursor of length 0, as fcitx5
+        // has it); each part drawn as its text format says.
         std::optional<std::size_t> caret;
-        std::pair<std::size_t, std::size_t> highlighted;
+        bool caretShown = true;
+        std::vector<MarkedTextFormat> formats;
         for (const QInputMethodEvent::Attribute& a : e.attributes()) {
-            if (a.type == QInputMethodEvent::Cursor) caret = shownAt(a.start);
-            if (a.type == QInputMethodEvent::TextFormat && a.length > 0 &&
-                qvariant_cast<QTextFormat>(a.value).background().style() != Qt::NoBrush)
-                highlighted = {shownAt(a.start), shownAt(a.start + a.length)};
+            if (a.type == QInputMethodEvent::Cursor) {
+                caret = shownAt(a.start);
+                caretShown = a.length != 0;
+            }
+            if (a.type == QInputMethodEvent::TextFormat && a.length > 0) {
+                const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+                formats.push_back({shownAt(a.start), shownAt(a.start + a.length),
+                                   format.underlineStyle() != QTextCharFormat::NoUnderline || format.fontUnderline(),
+                                   format.background().style() != Qt::NoBrush});
+            }
         }
-        auto owner = composingIn.lock();
-        composingIn.reset();
-        composing = false;
-        if (auto* shown = dynamic_cast<TextInput*>(owner.get()); shown && !shown->markedText().empty()) shown->setMarkedText("");
+        auto owner = endComposition();
         if (const std::string text = typedText(e.commitString()); !text.empty())
             if (auto into = owner ? owner : typingTarget()) into->insertText(text);
         if (!preedit.empty()) {
             auto editor = typingTarget();
             if (auto* input = dynamic_cast<TextInput*>(editor.get())) {
-                input->setMarkedText(preedit, caret, highlighted);
+                input->setMarkedText(preedit, caret, std::move(formats), caretShown);
                 composingIn = editor;
                 composing = true;
             }
@@ -486,9 +550,15 @@ protected:
             TextInput::setWindowFocused(e->type() == QEvent::FocusIn);
             focusLost = e->type() == QEvent::FocusOut;
         }
-        // The window losing the keyboard's focus drops what was being composed, as the
-        // desktop's fields do.
-        if (e->type() == QEvent::FocusOut && (composing || editingInput())) dropComposition();
+        // The window losing the keyboard's focus leaves what was being composed in its field, as
+        // the desktop's line edits do: what the input method commits as the focus goes, else the
+        // text shown, once the focus has gone. Nothing composed, it is reset (its own popup closes).
+        if (e->type() == QEvent::FocusOut && composing && !focusLeaving) {
+            focusLeaving = true;
+            QMetaObject::invokeMethod(this, [this] { focusGone(); }, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::FocusOut && !composing && editingInput()) {
+            dropComposition();
+        }
         const bool handled = QRasterWindow::event(e);
         // The desktop closed the window (its close button, Alt+F4, WM_DELETE_WINDOW).
         if (e->type() == QEvent::Close && e->isAccepted() && gone) gone();
@@ -740,6 +810,7 @@ void WindowHost::onDisplayLost(std::function<void()> lastWords) {
     m_impl->ownsLastWords = true;
 }
 int WindowHost::paintCount() const { return m_impl->host->paints; }
+int WindowHost::repaintsAsked() const { return m_impl->host->repaintsAsked; }
 CGRect WindowHost::lastPaintRect() const {
     const QRect r = m_impl->host->lastPaint;
     return {static_cast<CGFloat>(r.x()), static_cast<CGFloat>(r.y()), static_cast<CGFloat>(r.width()),
@@ -865,19 +936,21 @@ void WindowHost::setInputMethod(std::shared_ptr<InputMethod> inputMethod) {
     host.inputMethod = inputMethod ? std::move(inputMethod) : std::make_shared<QtInputMethod>(host);
     // The new one hears of the editor, if any, as if editing had just begun.
     host.toldEditing = false;
+    host.toldEditorReleased = false;
     host.toldEditor.reset();
     host.told = {};
     host.tellInputMethod();
 }
 
 void WindowHost::sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret,
-                                      std::pair<int, int> highlighted) {
+                                      const std::vector<MarkedTextFormat>& formats, bool caretShown) {
     QList<QInputMethodEvent::Attribute> attributes;
-    if (caret) attributes.append({QInputMethodEvent::Cursor, *caret, 1});
-    if (highlighted.first < highlighted.second) {
+    if (caret) attributes.append({QInputMethodEvent::Cursor, *caret, caretShown ? 1 : 0});
+    for (const MarkedTextFormat& f : formats) {
         QTextCharFormat format;
-        format.setBackground(Qt::blue);
-        attributes.append({QInputMethodEvent::TextFormat, highlighted.first, highlighted.second - highlighted.first, format});
+        if (f.underline) format.setUnderlineStyle(QTextCharFormat::DashUnderline);
+        if (f.highlight) format.setBackground(Qt::blue);
+        attributes.append({QInputMethodEvent::TextFormat, static_cast<int>(f.from), static_cast<int>(f.to - f.from), format});
     }
     QInputMethodEvent e(QString::fromUtf8(preedit.data(), static_cast<qsizetype>(preedit.size())), attributes);
     e.setCommitString(QString::fromUtf8(commit.data(), static_cast<qsizetype>(commit.size())));

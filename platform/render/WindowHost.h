@@ -4,7 +4,8 @@
 // sharp; the mouse becomes touches, the wheel scrolls the scroll view under the pointer and the
 // keyboard (input-method text included) goes to the first responder, none of it to a field behind
 // an alert, all through the same mapping as the picture; what the input method composes goes into
-// the field it was typed in, before any press acts. Tab and Shift-Tab move between the text fields of the screen; Return
+// the field it was typed in, before any press acts, and stays there as the window loses the
+// keyboard's focus. Tab and Shift-Tab move between the text fields of the screen; Return
 // and Escape answer an alert and Escape closes what can be closed (UIWindow's keys). It
 // repaints only what changed (the rectangles the views mark, painted again into a picture of the
 // screen it keeps) and drives the main run loop from the desktop loop: it sleeps until the run
@@ -16,7 +17,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/UIWindow.h"
 
 namespace pf::render {
@@ -53,7 +56,8 @@ struct InputMethodAnswer {
 // speaks to Qt's input method; tests put a stand-in in its place (WindowHost::setInputMethod).
 // Input methods commit what they compose, without a key that picks it, in one of two ways: on
 // request (ibus), or only as the focus object changes (fcitx5), which `editorChanged` is to
-// them; either sends the text through the window, before the call returns.
+// them; either sends the text through the window, before the call returns. Either ends what
+// it composes in a popup of its own, sending the window nothing, as it is asked to commit.
 class InputMethod {
 public:
     virtual ~InputMethod() = default;
@@ -131,14 +135,18 @@ public:
     void setInputMethod(std::shared_ptr<InputMethod> inputMethod);
     // The input method composing `preedit` and committing `commit`, delivered at once (as an
     // input method does from inside a call such as InputMethod::commit); `caret`: where it puts
-    // the caret in `preedit` (UTF-16 units), when it says; `highlighted`: the part of `preedit` it
-    // highlights (UTF-16 units from and to).
+    // the caret in `preedit` (UTF-16 units), when it says, and whether it shows it; `formats`: how
+    // it asks parts of `preedit` drawn.
     void sendInputMethodEvent(const std::string& preedit, const std::string& commit, std::optional<int> caret = std::nullopt,
-                              std::pair<int, int> highlighted = {});
+                              const std::vector<MarkedTextFormat>& formats = {}, bool caretShown = true);
     // The desktop giving the window the keyboard's focus, or taking it away.
     void postWindowFocus(bool focused);
-    // How many times the window has painted (tests check that idle frames paint nothing).
+    // How many times the window has painted, whoever asked: the host, or the desktop exposing it
+    // (as often and as late as the display server gets to it).
     int paintCount() const;
+    // How many times the host has asked the window to paint again because the tree changed (tests
+    // check that idle frames ask nothing).
+    int repaintsAsked() const;
     // The bounding rectangle of what the last paint covered, in window points.
     CGRect lastPaintRect() const;
     // Seconds until the host runs the main run loop again unless something wakes it (infinity

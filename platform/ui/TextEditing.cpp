@@ -407,14 +407,42 @@ bool TextInput::pasteText(const std::string& pasted) {
     return changed;
 }
 
-void TextInput::setMarkedText(std::string text, std::optional<std::size_t> caret,
-                              std::pair<std::size_t, std::size_t> highlighted) {
+void TextInput::setMarkedText(std::string text, std::optional<std::size_t> caret, std::vector<MarkedTextFormat> formats,
+                              bool caretShown) {
     m_marked = TextEditing::cleaned(text, false);
     const std::size_t units = utf16Length(m_marked);
     m_markedCaret = std::min(caret.value_or(units), units);
-    m_markedHighlight = {std::min(highlighted.first, units), std::min(highlighted.second, units)};
+    m_markedCaretShown = caretShown;
+    m_markedFormats.clear();
+    for (MarkedTextFormat f : formats) {
+        f.to = std::min(f.to, units);
+        if (f.from < f.to) m_markedFormats.push_back(f);
+    }
     showCaretNow();
     selectionChanged();
+}
+
+void TextInput::clearMarkedText() {
+    m_marked.clear();
+    m_markedCaret = 0;
+    m_markedCaretShown = true;
+    m_markedFormats.clear();
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> TextInput::markedUnderlines() const {
+    if (m_marked.empty()) return {};
+    if (m_markedFormats.empty()) return {{0, utf16Length(m_marked)}};
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    for (const MarkedTextFormat& f : m_markedFormats)
+        if (f.underline) parts.emplace_back(f.from, f.to);
+    return parts;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> TextInput::markedHighlights() const {
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    for (const MarkedTextFormat& f : m_markedFormats)
+        if (f.highlight) parts.emplace_back(f.from, f.to);
+    return parts;
 }
 
 void TextInput::fillPrimarySelection() {

@@ -144,6 +144,15 @@ void setClipboardText(const std::string& text, ClipboardMode mode = ClipboardMod
 std::optional<std::string> clipboardText(ClipboardMode mode = ClipboardMode::Clipboard);
 void setClipboardInProcessOnly(bool inProcess);
 
+// How the input method asks a part of its composition to be drawn (UTF-16 units into it, from
+// and to): underlined, highlighted (the syllables it converts, say), or both.
+struct MarkedTextFormat {
+    std::size_t from = 0, to = 0;
+    bool underline = false;
+    bool highlight = false;
+    bool operator==(const MarkedTextFormat&) const = default;
+};
+
 // The editing behaviour a text field and a text view share.
 class TextInput {
 public:
@@ -156,15 +165,15 @@ public:
     // Puts `text` from the clipboard (or the primary selection) in place of the selection, by
     // the editor's rules, as typed text.
     bool pasteText(const std::string& text);
-    // Text being composed by the input method, shown underlined at the caret ("" when none),
-    // the caret inside it where the input method puts it (UTF-16 units into the text; its end
-    // when it says nothing) and the part it highlights (the one it is converting, say; UTF-16
-    // units from and to), drawn as a selection is.
+    // Text being composed by the input method, shown at the caret ("" when none), with the caret
+    // inside it where the input method puts it (UTF-16 units into the text; its end when it says
+    // nothing), hidden when it hides it, and each part drawn as it asks (`formats`: underlined,
+    // highlighted as a selection is); all of it underlined when it asks nothing.
     void setMarkedText(std::string text, std::optional<std::size_t> caret = std::nullopt,
-                       std::pair<std::size_t, std::size_t> highlighted = {});
+                       std::vector<MarkedTextFormat> formats = {}, bool caretShown = true);
     const std::string& markedText() const { return m_marked; }
     std::size_t markedCaret() const { return m_markedCaret; }
-    std::pair<std::size_t, std::size_t> markedHighlight() const { return m_markedHighlight; }
+    const std::vector<MarkedTextFormat>& markedFormats() const { return m_markedFormats; }
     // Where the text being composed is drawn (the view's coordinates; none while nothing is):
     // a press there is the input method's.
     virtual std::vector<CGRect> markedTextRects() { return {}; }
@@ -221,7 +230,15 @@ protected:
     TextEditing m_editing;
     std::string m_marked;
     std::size_t m_markedCaret = 0;  // UTF-16 units into m_marked
-    std::pair<std::size_t, std::size_t> m_markedHighlight;  // likewise
+    bool m_markedCaretShown = true;
+    std::vector<MarkedTextFormat> m_markedFormats;  // none: all of m_marked underlined
+    // Forgets the text being composed (editing ended).
+    void clearMarkedText();
+    // Whether the caret is drawn now: it blinks on, and no composition hides it.
+    bool caretDrawn() const { return caretShown() && (m_marked.empty() || m_markedCaretShown); }
+    // The parts of the composition to underline and to highlight (UTF-16 units into it).
+    std::vector<std::pair<std::size_t, std::size_t>> markedUnderlines() const;
+    std::vector<std::pair<std::size_t, std::size_t>> markedHighlights() const;
 
 private:
     void fillPrimarySelection();

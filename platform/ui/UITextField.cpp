@@ -130,14 +130,18 @@ void drawSelection(CGContext& ctx, const std::vector<CGRect>& rects, CGPoint ori
     for (const CGRect& r : rects) ctx.fillRect({origin.x + r.x(), origin.y + r.y(), std::max<CGFloat>(r.width(), 2), r.height()});
 }
 
-// The text being composed, underlined from `from` to `to` (x in the layout) on its line.
+// The text being composed, underlined from `from` to `to` (x in the layout) on its line, just
+// under the baseline as the desktop's line edits underline it (not at the line's foot, where
+// the input method's candidate window, placed under the caret, would hide it).
 void drawMarkedUnderline(CGContext& ctx, const TextLayout& layout, std::size_t from, std::size_t to, CGPoint origin,
-                         const UIColor* color) {
+                         const UIColor* color, const UIFont& font) {
     if (from >= to) return;
     const CGRect a = layout.caretRect(from), b = layout.caretRect(to);
+    const CGFloat below = std::max<CGFloat>(1, std::round(-font.descender() / 2));
+    const CGFloat y = origin.y + a.y() + std::min(std::round(font.ascender()) + below, a.height() - 1);
     ctx.setFillColor(color);
-    if (a.y() == b.y()) ctx.fillRect({origin.x + a.x(), origin.y + a.maxY() - 1, b.x() - a.x(), 1});
-    else ctx.fillRect({origin.x + a.x(), origin.y + a.maxY() - 1, layout.size().width - a.x(), 1});
+    if (a.y() == b.y()) ctx.fillRect({origin.x + a.x(), y, b.x() - a.x(), 1});
+    else ctx.fillRect({origin.x + a.x(), y, layout.size().width - a.x(), 1});
 }
 
 // A single-line field takes at most this much typed or pasted text when its screen sets no
@@ -394,9 +398,7 @@ bool UITextField::resignFirstResponder() {
     auto d = delegate.lock();
     if (d && !d->textFieldShouldEndEditing(*this)) return false;
     UIControl::resignFirstResponder();
-    m_marked.clear();
-    m_markedCaret = 0;
-    m_markedHighlight = {};
+    clearMarkedText();
     m_scrollX = 0;
     editingStateChanged(false);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -586,11 +588,10 @@ void UITextField::drawContent(CGContext& ctx) {
     drawFocusBorder(ctx, b, std::max<CGFloat>(layer()->cornerRadius(), m_borderStyle == UITextBorderStyle::RoundedRect ? 5 : 0));
     // While editing, the text is drawn whole on one line, moved sideways to keep the caret in
     // sight, clipped inside the focus border; the selection behind it, the text being composed
-    // underlined.
+    // as the input method asks.
     const TextLayout& layout = editingLayout();
     const CGRect caret = caretRect();
     const std::size_t caretAt = shownOffset(m_editing.caret());
-    const std::size_t markedEnd = caretAt + (m_secure ? 0 : utf16Length(m_marked));
     const CGPoint origin{caret.x() - layout.caretRect(shownCaret()).x(), r.y()};
     const CGFloat left = std::max(r.x(), b.x() + kInsideFocusBorder);
     const CGFloat right = std::min(r.maxX(), b.maxX() - kInsideFocusBorder);
@@ -599,12 +600,15 @@ void UITextField::drawContent(CGContext& ctx) {
     if (m_editing.hasSelection())
         drawSelection(ctx, layout.selectionRects(shownOffset(m_editing.selectionStart()), shownOffset(m_editing.selectionEnd())),
                       origin);
-    if (const auto [from, to] = m_markedHighlight; !m_secure && from < to)
-        drawSelection(ctx, layout.selectionRects(caretAt + from, caretAt + to), origin);
+    if (!m_secure)
+        for (const auto& [from, to] : markedHighlights())
+            drawSelection(ctx, layout.selectionRects(caretAt + from, caretAt + to), origin);
     if (!showPlaceholder) ctx.drawTextLayout(layout, {origin.x, origin.y, layout.size().width, r.height()}, m_textColor.get());
-    drawMarkedUnderline(ctx, layout, caretAt, markedEnd, origin, m_textColor.get());
+    if (!m_secure)
+        for (const auto& [from, to] : markedUnderlines())
+            drawMarkedUnderline(ctx, layout, caretAt + from, caretAt + to, origin, m_textColor.get(), *m_font);
     ctx.restoreGState();
-    if (caretShown() && !m_editing.hasSelection()) drawCaret(ctx, caret.x(), r.y(), r.height());
+    if (caretDrawn() && !m_editing.hasSelection()) drawCaret(ctx, caret.x(), r.y(), r.height());
 }
 
 // ----- text view -----
@@ -686,9 +690,7 @@ bool UITextView::resignFirstResponder() {
     auto d = textDelegate.lock();
     if (d && !d->textViewShouldEndEditing(*this)) return false;
     UIScrollView::resignFirstResponder();
-    m_marked.clear();
-    m_markedCaret = 0;
-    m_markedHighlight = {};
+    clearMarkedText();
     selectionChanged();
     editingStateChanged(false);
     if (d) d->textViewDidEndEditing(*this);
@@ -936,15 +938,14 @@ void UITextView::drawContent(CGContext& ctx) {
             m_editing.selectionStart() <= p.start + p.length)
             drawSelection(ctx, p.layout->selectionRects(offsetIn(p, m_editing.selectionStart()), offsetIn(p, m_editing.selectionEnd())),
                           origin);
-        if (const auto [from, to] = m_markedHighlight; p.holdsMarkedText && from < to) {
-            const std::size_t at = offsetIn(p, m_editing.caret());
-            drawSelection(ctx, p.layout->selectionRects(at + from, at + to), origin);
-        }
+        const std::size_t markedAt = p.holdsMarkedText ? offsetIn(p, m_editing.caret()) : 0;
+        if (p.holdsMarkedText)
+            for (const auto& [from, to] : markedHighlights())
+                drawSelection(ctx, p.layout->selectionRects(markedAt + from, markedAt + to), origin);
         ctx.drawTextLayout(*p.layout, {origin.x, origin.y, textWidth(), p.height}, m_textColor.get());
-        if (p.holdsMarkedText) {
-            const std::size_t at = offsetIn(p, m_editing.caret());
-            drawMarkedUnderline(ctx, *p.layout, at, at + utf16Length(m_marked), origin, m_textColor.get());
-        }
+        if (p.holdsMarkedText)
+            for (const auto& [from, to] : markedUnderlines())
+                drawMarkedUnderline(ctx, *p.layout, markedAt + from, markedAt + to, origin, m_textColor.get(), *m_font);
         top += p.height;
     }
     // The estimates laid out in sight, or a new width, may change the content's height.
@@ -952,7 +953,7 @@ void UITextView::drawContent(CGContext& ctx) {
     if (!editing) return;
     // The bounds move with the scroll offset; the border stays on the visible frame.
     drawFocusBorder(ctx, b, layer()->cornerRadius());
-    if (caretShown() && !m_editing.hasSelection()) {
+    if (caretDrawn() && !m_editing.hasSelection()) {
         const CGRect caret = caretRect();
         drawCaret(ctx, std::min(caret.x(), b.maxX() - kTextViewInsetX), caret.y(), caret.height());
     }

@@ -1,10 +1,11 @@
 // The desktop's input method follows editing through the window (no display needed): it is on
 // exactly while a field that takes any text is edited, off for a secret, the digit pads and a
 // field behind an alert, told as editing starts, moves and ends; what it composes goes into the
-// field it was typed in before any press acts and on every road editing takes away from it, and
-// is dropped when the window loses the keyboard's focus. Each case runs with an input method
-// that commits on request (as ibus does) and with one that commits only as the focus object
-// changes (as fcitx5 does).
+// field it was typed in before any press acts, on every road editing takes away from it and when
+// the window loses the keyboard's focus; what it composes in a popup of its own ends as editing
+// leaves the field; each part of a composition is drawn as it asks. Each case runs with an input
+// method that commits on request (as ibus does) and with one that commits only as the focus
+// object changes (as fcitx5 does).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,10 +47,13 @@ public:
         told = m_host.inputMethodAnswer();
     }
     void caretMoved() override { told.caret = m_host.inputMethodAnswer().caret; }
+    // Either kind ends what it composes in its own popup as it is asked to commit or reset.
     void commit() override {
+        m_inPopup.clear();
         if (m_commits == Commits::OnRequest) commitPreedit();
     }
     void reset() override {
+        m_inPopup.clear();
         if (m_commits == Commits::AsFocusMoves) commitPreedit();
         m_preedit.clear();
     }
@@ -68,15 +72,19 @@ public:
         m_preedit += characters;
         m_host.sendInputMethodEvent(m_preedit, "");
     }
+    // `pinyin` typed while it composes in a popup of its own, sending the window nothing (ibus'
+    // pinyin after `u`).
+    void typeInPopup(const std::string& pinyin) { m_inPopup += pinyin; }
+    const std::string& inPopup() const { return m_inPopup; }
     // Space takes the first candidate, or is a space.
     void space() {
         if (m_preedit.empty()) m_host.postText(" ");
         else m_host.sendInputMethodEvent("", std::exchange(m_preedit, {}));
     }
-    // The caret moved inside the composition, `units` UTF-16 units into it, with the part it
-    // converts highlighted (UTF-16 units from and to), if any.
-    void moveCaretInComposition(int units, std::pair<int, int> highlighted = {}) {
-        m_host.sendInputMethodEvent(m_preedit, "", units, highlighted);
+    // The caret moved inside the composition, `units` UTF-16 units into it, shown or hidden, with
+    // the parts drawn as `formats` ask.
+    void moveCaretInComposition(int units, std::vector<MarkedTextFormat> formats = {}, bool caretShown = true) {
+        m_host.sendInputMethodEvent(m_preedit, "", units, formats, caretShown);
     }
     const std::string& preedit() const { return m_preedit; }
 
@@ -89,6 +97,7 @@ private:
     render::WindowHost& m_host;
     Commits m_commits;
     std::string m_preedit;
+    std::string m_inPopup;
 };
 
 // A form as the app's profile screens have it: a click on empty space ends editing.
@@ -329,22 +338,68 @@ TEST_P(InputMethodTest, ASecretTheDigitPadsAndNoFieldTurnItOff) {
     }
 }
 
-TEST_P(InputMethodTest, TheWindowLosingFocusDropsTheComposition) {
+TEST_P(InputMethodTest, TheWindowLosingFocusLeavesTheCompositionInItsField) {
     startComposing(*nickname);
     loseWindowFocus();
+    EXPECT_EQ("你好", nickname->text());
     EXPECT_EQ("", nickname->markedText());
-    EXPECT_EQ("", nickname->text());
     EXPECT_EQ("", ime->preedit());
     host->postWindowFocus(true);
     settle();
     ime->windowFocusChanged(true);
-    // Nothing of it comes back when editing ends, and the next keys compose afresh.
+    // Still edited; the next keys compose afresh after it.
     EXPECT_TRUE(nickname->isFirstResponder());
-    ime->type("a", "啊");
+    ime->type("ab", "阿布");
     settle();
-    EXPECT_EQ("啊", nickname->markedText());
+    EXPECT_EQ("阿布", nickname->markedText());
+    ime->space();
+    settle();
+    EXPECT_EQ("你好阿布", nickname->text());
+
+    // An input method that commits as the focus goes (in the same turn of the desktop loop):
+    // what it commits goes in, in place of what was shown, once.
     clickEmptySpace();
-    EXPECT_EQ("啊", nickname->text());
+    nickname->setText("");
+    startComposing(*nickname);
+    host->postWindowFocus(false);
+    host->postText("你好吗", true);
+    settle();
+    ime->windowFocusChanged(false);
+    settle();
+    EXPECT_EQ("你好吗", nickname->text());
+    EXPECT_EQ("", nickname->markedText());
+}
+
+TEST_P(InputMethodTest, LeavingAFieldEndsWhatTheInputMethodComposesInItsOwnPopup) {
+    struct Case {
+        const char* how;
+        void (*leave)(InputMethodTest&);
+        void (*back)(InputMethodTest&);  // to the form as it was
+    };
+    const auto nothing = [](InputMethodTest&) {};
+    const Case cases[] = {
+        {"a click on another field", [](InputMethodTest& t) { t.click(*t.age); }, nothing},
+        {"Tab", [](InputMethodTest& t) { t.host->postTabKey(); }, nothing},
+        {"a click on empty space", [](InputMethodTest& t) { t.clickEmptySpace(); }, nothing},
+        {"a screen pushed over it", [](InputMethodTest& t) { t.nav->pushViewController(std::make_shared<UIViewController>(), true); },
+         [](InputMethodTest& t) { t.nav->popViewControllerAnimated(false); }},
+        {"the field taken away", [](InputMethodTest& t) { t.nickname->removeFromSuperview(); },
+         [](InputMethodTest& t) { t.form->view()->addSubview(t.nickname); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        clickEmptySpace();
+        nickname->setText("王");
+        click(*nickname);
+        ime->typeInPopup("ushijie");
+        c.leave(*this);
+        settle();
+        advance(0.1);
+        EXPECT_EQ("", ime->inPopup()) << "its popup closed";
+        EXPECT_EQ("王", nickname->text());
+        c.back(*this);
+        advance(1);
+    }
 }
 
 TEST_P(InputMethodTest, APressAnywhereButOnTheCompositionCommitsItBeforeItActs) {
@@ -423,34 +478,91 @@ TEST_P(InputMethodTest, TheCaretStandsInTheCompositionWhereTheInputMethodPutsIt)
     }
 }
 
-TEST_P(InputMethodTest, TheInputMethodsHighlightedPartIsDrawnLikeASelection) {
+TEST_P(InputMethodTest, EachPartOfTheCompositionIsDrawnAsTheInputMethodAsks) {
     nickname->setBackgroundColor(UIColor::whiteColor());
     click(*nickname);
     refocusWindow();
     ime->type("nihaozhongguo", "你好中国");
     settle();
-    // Converting 你好中, its caret at the composition's start.
-    ime->moveCaretInComposition(0, {0, 3});
-    settle();
-    const auto picture = render::renderView(*nickname, 1);
     // The columns of a character of the composition, from where a field holding what stands
     // before it has its caret to where one holding it too has.
-    const auto bluePixelsOf = [&](const char* before, const char* through) {
+    const auto columnsOf = [&](const char* before, const char* through) {
         age->setText(before);
         const CGFloat from = age->caretRect().x();
         age->setText(through);
-        const CGRect to = age->caretRect();
-        int blue = 0;
-        for (int x = static_cast<int>(from) + 3; x < static_cast<int>(to.x()) - 1; ++x)
-            for (int y = static_cast<int>(to.y()); y < static_cast<int>(to.maxY()); ++y) {
-                const unsigned argb = picture->pixel(x, y);
-                if (static_cast<int>(argb & 0xFF) - static_cast<int>((argb >> 16) & 0xFF) > 30) ++blue;
-            }
-        return blue;
+        return std::make_pair(static_cast<int>(from) + 3, static_cast<int>(age->caretRect().x()) - 1);
     };
-    EXPECT_GT(bluePixelsOf("", "你"), 100);
-    EXPECT_GT(bluePixelsOf("你好", "你好中"), 100);
-    EXPECT_EQ(0, bluePixelsOf("你好中", "你好中国"));
+    const CGRect line = nickname->caretRect();
+    const auto count = [&](const std::shared_ptr<UIImage>& picture, std::pair<int, int> columns, auto&& counted) {
+        int n = 0;
+        for (int x = columns.first; x < columns.second; ++x)
+            for (int y = static_cast<int>(line.y()); y < static_cast<int>(line.maxY()) + 2; ++y) n += counted(picture->pixel(x, y));
+        return n;
+    };
+    const auto blue = [](unsigned argb) { return static_cast<int>(argb & 0xFF) - static_cast<int>((argb >> 16) & 0xFF) > 30; };
+    const auto drawn = [&](std::vector<MarkedTextFormat> formats) {
+        ime->moveCaretInComposition(0, std::move(formats));
+        settle();
+        return render::renderView(*nickname, 1);
+    };
+    // Converting 你好中 (highlighted, not underlined), 国 not yet (underlined), as fcitx5 asks.
+    const auto asked = drawn({{0, 3, false, true}, {3, 4, true, false}});
+    const auto plainLast = drawn({{0, 3, false, true}});
+    const auto allUnderlined = drawn({{0, 3, true, true}, {3, 4, true, false}});
+    const auto nothingAsked = drawn({});
+    const auto first = columnsOf("", "你"), third = columnsOf("你好", "你好中"), last = columnsOf("你好中", "你好中国");
+    EXPECT_GT(count(asked, first, blue), 100);
+    EXPECT_GT(count(asked, third, blue), 100);
+    EXPECT_EQ(0, count(asked, last, blue));
+    // Underlined only where asked: the pictures differ under 国 alone, and under 你好中 once
+    // it is asked there too.
+    const auto differs = [&](const std::shared_ptr<UIImage>& a, const std::shared_ptr<UIImage>& b, std::pair<int, int> columns) {
+        int n = 0;
+        for (int x = columns.first; x < columns.second; ++x)
+            for (int y = 0; y < static_cast<int>(nickname->bounds().height()); ++y) n += a->pixel(x, y) != b->pixel(x, y);
+        return n;
+    };
+    EXPECT_GT(differs(asked, plainLast, last), 3) << "国 underlined";
+    EXPECT_EQ(0, differs(asked, plainLast, first));
+    EXPECT_EQ(0, differs(asked, allUnderlined, last));
+    EXPECT_GT(differs(asked, allUnderlined, first), 3) << "你 not underlined";
+    // Asked nothing, all of it is underlined and nothing highlighted.
+    EXPECT_EQ(0, count(nothingAsked, first, blue));
+    EXPECT_EQ(0, differs(nothingAsked, allUnderlined, last));
+}
+
+TEST_P(InputMethodTest, AHiddenCaretIsNotDrawnAndTheCandidatesStillShowWhereItStands) {
+    nickname->setBackgroundColor(UIColor::whiteColor());
+    click(*nickname);
+    refocusWindow();
+    TextInput::setWindowFocused(true);  // the caret shows only in a window with the focus
+    ime->type("nihaozhongguo", "你好中国");
+    settle();
+    struct Case {
+        bool shown;
+        int caretPixels;  // at least, or none
+    };
+    for (const Case c : {Case{true, 20}, Case{false, 0}}) {
+        SCOPED_TRACE(c.shown ? "shown" : "hidden");
+        // After 你好, where fcitx5's cursor stands in the pinyin it has not converted yet.
+        ime->moveCaretInComposition(2, {}, c.shown);
+        settle();
+        age->setText("你好");
+        const CGRect caret = nickname->caretRect();
+        EXPECT_EQ(age->caretRect().x(), caret.x());
+        const auto picture = render::renderView(*nickname, 1);
+        int caretBlue = 0;
+        for (int x = static_cast<int>(caret.x()) - 1; x < static_cast<int>(caret.x()) + 3; ++x)
+            for (int y = static_cast<int>(caret.y()); y < static_cast<int>(caret.maxY()); ++y) {
+                const unsigned argb = picture->pixel(x, y);
+                caretBlue += (argb & 0xFF) > 0xC0 && ((argb >> 16) & 0xFF) < 0x60;
+            }
+        if (c.caretPixels) EXPECT_GE(caretBlue, c.caretPixels);
+        else EXPECT_EQ(0, caretBlue);
+        // The candidates show under it, shown or not, as under a desktop line edit's.
+        advance(0.1);
+        EXPECT_EQ(caretInWindow(*nickname), ime->told.caret);
+    }
 }
 
 TEST_P(InputMethodTest, NothingTypedUnderAnAlertReachesTheFieldBehindIt) {

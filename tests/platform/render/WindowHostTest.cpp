@@ -84,14 +84,18 @@ TEST(WindowHostTest, SyntheticMouseClickTapsAButtonInTheRealWindow) {
     host.postWheel({187, 500}, -120);
     for (int i = 0; i < 50 && scroll->contentOffset().y == 0; ++i) host.processEventsFor(0.02);
     EXPECT_GT(scroll->contentOffset().y, 0);
+    // Editing ends: a caret blinks while the window has the keyboard's focus, and whether it has
+    // is the desktop's to say (a case run before may have left it so).
+    field->resignFirstResponder();
     ui.advance(0.05);
 
-    // Nothing changes: frames pass without painting.
+    // Nothing changes: frames pass without the host asking for a paint. (The window may still be
+    // painted: the X server exposes it again when it gets to it, on a busy machine late.)
     host.processEventsFor(0.1);
-    const int settled = host.paintCount();
+    const int settled = host.repaintsAsked();
     ui.advance(0.5);
     host.processEventsFor(0.2);
-    EXPECT_EQ(host.paintCount(), settled);
+    EXPECT_EQ(host.repaintsAsked(), settled);
 }
 
 // At rest the host sleeps with no timer armed; a call posted from another thread runs at the
