@@ -7,7 +7,7 @@ usage() {
   cat <<'TEXT'
 usage: scripts/run.sh [options]
 
-Builds the application (the first time some 7 minutes on two quiet cores, 2 to 3 on eight) and
+Builds the application (the first time some 6.5 minutes on two quiet cores, 2 on eight) and
 runs it against the fake API server's sample data on a loopback port, in a desktop window of a
 phone's screen.
 
@@ -50,7 +50,7 @@ done
 build_dir="${APP_BUILD_DIR:-build}"
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   echo "run.sh: first run: setting up and building the application in $build_dir/;" \
-    "this takes some 7 minutes on two quiet cores, 2 to 3 on eight." >&2
+    "this takes some 6.5 minutes on two quiet cores, 2 on eight." >&2
 fi
 scripts/setup.sh
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
