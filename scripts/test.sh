@@ -35,4 +35,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 120 "${ctest_args[@]}"
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 120 "${ctest_args[@]}" || status=$?
+if [ "$status" != 0 ]; then
+  # The end of a long run's output is what a reader sees first: say there which cases failed and
+  # how, from the log CTest keeps of this run.
+  echo "--- what the failed tests said:"
+  grep -E -A6 ': Failure$|left in the temporary folder:|AddressSanitizer|ThreadSanitizer|runtime error:|Timeout' \
+    "$build_dir/Testing/Temporary/LastTest.log" | tail -n 80 || true
+fi
+exit "$status"

@@ -914,8 +914,7 @@ TEST_F(HttpTransportTest, AWorkerKeepsAFewConnectionsHoweverManyOriginsItMeets) 
 // With no descriptor left, a request ends saying so, whether the thread's curl was made before
 // or has to be made now; once descriptors are free again the thread's requests go through.
 TEST_F(HttpTransportTest, AFullTableOfDescriptorsIsReportedAsSuch) {
-    OriginServer& server = serve("127.0.0.1");
-    auto write = [&] {
+    auto write = [](const OriginServer& server) {
         pf::HttpRequest request;
         request.url = server.base() + "/write";
         request.method = "POST";
@@ -932,15 +931,20 @@ TEST_F(HttpTransportTest, AFullTableOfDescriptorsIsReportedAsSuch) {
         SCOPED_TRACE(madeBefore ? "curl made before" : "curl made with the table full");
         std::thread([&] {
             if (madeBefore) {
-                EXPECT_TRUE(write().ok());
+                // A server that is gone before the table fills: a server closes its side of a
+                // connection on a thread of its own, which would free a descriptor in the full
+                // table at any moment.
+                OriginServer before("127.0.0.1");
+                EXPECT_TRUE(write(before).ok());
             }
+            OriginServer server("127.0.0.1");
             pf::HttpResult result;
             {
                 FullDescriptorTable full;
-                result = write();
+                result = write(server);
             }
             expectFull(result);
-            EXPECT_TRUE(write().ok());
+            EXPECT_TRUE(write(server).ok());
         }).join();
     }
 }
