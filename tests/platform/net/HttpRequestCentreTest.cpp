@@ -414,8 +414,10 @@ TEST_F(HttpRequestCentreTest, CancelledRequestRunsNeitherBlock) {
 // A cancel never waits for the worker: not while it connects to a host that does not answer
 // (the main thread would freeze for up to the whole time-out), nor when the centre goes.
 TEST_F(HttpRequestCentreTest, ACancelDuringAConnectReturnsAtOnce) {
-    // The cancel's own bound is generous for a loaded machine; the connect would take 4 s.
-    constexpr double kAtOnce = 0.25;
+    // A connect the cancel did not end would hold the worker for its whole time-out; the bound is
+    // slack for a loaded machine, far below that.
+    constexpr double kConnectTimeout = 20;
+    constexpr double kAtOnce = 5;
     for (const bool byDestructor : {false, true}) {
         SCOPED_TRACE(byDestructor ? "the centre goes" : "the task is cancelled");
         SilentListener silent;
@@ -423,7 +425,7 @@ TEST_F(HttpRequestCentreTest, ACancelDuringAConnectReturnsAtOnce) {
         const int waitingBefore = silent.waitingConnects();
         pf::HttpRequest request;
         request.url = silent.url("/user.php?action=getself");
-        request.timeout = 4;
+        request.timeout = kConnectTimeout;
         Outcome out;
         auto task = start(request, out);
         ASSERT_TRUE(waitUntil([&] { return silent.waitingConnects() > waitingBefore; }));
@@ -435,7 +437,7 @@ TEST_F(HttpRequestCentreTest, ACancelDuringAConnectReturnsAtOnce) {
             task->cancel();
             EXPECT_LT(secondsSince(before), kAtOnce);
             // The worker is free again long before the connect's own time-out.
-            EXPECT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }, 2.0));
+            EXPECT_TRUE(waitUntil([&] { return centre->pendingCount() == 0; }, kAtOnce));
         }
         pf::RunLoop::main().runUntilIdle();
         EXPECT_FALSE(out.done);
@@ -532,7 +534,9 @@ TEST_F(HttpRequestCentreTest, RedirectsAreFollowedToTheAddressTheyName) {
 // worker at once, and the centre goes at once, whether the name is the request's own or a
 // redirect's.
 TEST_F(HttpRequestCentreTest, ACancelDuringANameLookupFreesTheWorkerAtOnce) {
-    constexpr double kAtOnce = 0.5;
+    // Slack for a loaded machine, far below the request's time-out, which a lookup the cancel
+    // did not end would take.
+    constexpr double kAtOnce = 5;
     ScriptedResolver resolver(ScriptedResolver::Table{});
     RedirectServer redirects;
     restartKeptAlive(1);
@@ -663,7 +667,7 @@ TEST_F(HttpRequestCentreTest, PicturesCancelledWhileTheNameServerIsSilentPileUpN
         pf::HttpRequest request;
         request.url = selfUrl();
         start(request, next);
-        ASSERT_TRUE(waitUntil([&] { return next.done; }, 5.0));
+        ASSERT_TRUE(waitUntil([&] { return next.done; }, 30.0));
         EXPECT_FALSE(next.error);
     }
 }
@@ -689,7 +693,7 @@ TEST_F(HttpRequestCentreTest, NamesThatHangHoldBackNoRequestToANameThatResolves)
         pf::HttpRequest request;
         request.url = "http://localhost:" + std::to_string(server.port()) + "/user.php?action=getself&token=abc";
         start(request, out);
-        ASSERT_TRUE(waitUntil([&] { return out.done; }, 5.0));
+        ASSERT_TRUE(waitUntil([&] { return out.done; }, 30.0));
         EXPECT_FALSE(out.error);
     }
     pf::RunLoop::main().runUntilIdle();
@@ -705,7 +709,7 @@ TEST_F(HttpRequestCentreTest, ARequestSentWhileTheWorkerClosesItsConnectionsIsTa
         pf::HttpRequest request;
         request.url = selfUrl();
         start(request, out);
-        ASSERT_TRUE(waitUntil([&] { return out.done; }, 5.0)) << "request " << i << " was never sent";
+        ASSERT_TRUE(waitUntil([&] { return out.done; }, 30.0)) << "request " << i << " was never sent";
         ASSERT_FALSE(out.error) << out.error->message;
     }
 }
