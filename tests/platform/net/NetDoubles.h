@@ -3,9 +3,13 @@
 // servers that answer some names and leave the others waiting. Shared by the network tests.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/HostLookup.h"
@@ -38,12 +43,24 @@ public:
         if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 0) != 0 ||
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
-        m_port = ntohs(address.sin_port);
         for (int i = 0; i < 3; ++i) {
             const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
             m_fillers.push_back(filler);
+            sockaddr_in local{};
+            socklen_t localLength = sizeof local;
+            if (::getsockname(filler, reinterpret_cast<sockaddr*>(&local), &localLength) == 0)
+                m_fillerPorts.push_back(ntohs(local.sin_port));
         }
+        // A busy machine may finish the fillers' handshakes later, on a kernel thread: until one
+        // of them is in the accept queue, a connect could still be answered.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!acceptQueueFull()) {
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            pollfd first{m_fillers.front(), POLLOUT, 0};
+            if (::poll(&first, 1, 10) > 0) std::this_thread::yield();  // connected: its ACK is on the way
+        }
+        m_port = ntohs(address.sin_port);
     }
     ~SilentListener() {
         for (int fd : m_fillers) ::close(fd);
@@ -52,12 +69,14 @@ public:
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
 
+    // Whether it listens with its accept queue full.
     bool listening() const { return m_port != 0; }
     int port() const { return m_port; }
     std::string url(const std::string& pathAndQuery) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
     }
-    // Connects to this listener still waiting for an answer, as the kernel lists them.
+    // Connects to this listener still waiting for an answer, as the kernel lists them; its own
+    // fillers are not counted, whatever became of them.
     int waitingConnects() const {
         std::ifstream table("/proc/net/tcp");
         std::string line;
@@ -69,15 +88,26 @@ public:
             std::istringstream fields(line);
             std::string slot, local, peer, state;
             fields >> slot >> local >> peer >> state;
-            if (peer == remote && state == "02") ++count;  // SYN_SENT
+            if (peer != remote || state != "02") continue;  // SYN_SENT
+            const int localPort = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+            if (std::find(m_fillerPorts.begin(), m_fillerPorts.end(), localPort) == m_fillerPorts.end()) ++count;
         }
         return count;
     }
 
 private:
+    // For a listening socket the kernel reports its accept queue's length, and the queue's bound,
+    // in these two fields.
+    bool acceptQueueFull() const {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        return ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked > info.tcpi_sacked;
+    }
+
     int m_fd = -1;
     int m_port = 0;
     std::vector<int> m_fillers;
+    std::vector<int> m_fillerPorts;
 };
 
 // Stands in for the name servers: answers the names of its table at once, and leaves any other
