@@ -38,10 +38,24 @@ export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 120 "${ctest_args[@]}" || status=$?
 if [ "$status" != 0 ]; then
-  # The end of a long run's output is what a reader sees first: say there which cases failed and
-  # how, from the log CTest keeps of this run.
+  # The end of a long run's output is what a reader sees first: say there what each failed test
+  # said, from the log CTest keeps of this run: its failure messages, or its last lines where it
+  # names none (a crash, a check script).
   echo "--- what the failed tests said:"
-  grep -E -A6 ': Failure$|left in the temporary folder:|AddressSanitizer|ThreadSanitizer|runtime error:|Timeout' \
-    "$build_dir/Testing/Temporary/LastTest.log" | tail -n 80 || true
+  awk '
+    / Testing: / { name = $NF }
+    /^Output:$/ { n = 0; keep = 1; getline; next }
+    /^<end of output>$/ { keep = 0; next }
+    keep { lines[++n] = $0; next }
+    /^Test Failed/ {
+      print "--- " name
+      until = 0
+      for (i = 1; i <= n; ++i) {
+        if (lines[i] ~ /: Failure$|Sanitizer|runtime error:|^check-[a-z-]+: |left in the temporary folder/) until = i + 6
+        if (i <= until) print lines[i]
+      }
+      if (until == 0) for (i = (n > 15 ? n - 14 : 1); i <= n; ++i) print lines[i]
+    }
+  ' "$build_dir/Testing/Temporary/LastTest.log" | tail -n 100 || true
 fi
 exit "$status"
