@@ -131,6 +131,10 @@ class Terminal:
         with self.lock:
             return text.encode() in self.output
 
+    def last_lines(self, count=10):
+        with self.lock:
+            return "\n".join(self.output.decode(errors="replace").splitlines()[-count:])
+
     def type(self, keys):
         os.write(self.fd, keys.encode())
 
@@ -198,8 +202,8 @@ class Check:
 
     def expect_all_ended(self, name):
         if not within(END_SECONDS, lambda: all(ended(pid) for pid in self.started)):
-            left = {pid: n for pid, n in self.started.items() if not ended(pid)}
-            raise Failure(f"{name}: still running: {left}")
+            left = {pid: (n, stat_of(pid)) for pid, n in self.started.items() if not ended(pid)}
+            raise Failure(f"{name}: still running: {left}; the script's standard error:\n{self.read_log()}")
 
     def expect_quit_path(self, name, signame=""):
         """The application ended through its quit path (on that signal)."""
@@ -210,7 +214,8 @@ class Check:
     def expect_shell_status(self, name, status):
         self.terminal.type('echo "status=$?"\n')
         if not within(END_SECONDS, lambda: self.terminal.shows(f"status={status}")):
-            raise Failure(f"{name}: the shell did not see the script end with {status}")
+            raise Failure(f"{name}: the shell did not see the script end with {status}; the terminal's "
+                          f"last lines:\n{self.terminal.last_lines()}")
 
     def finish(self, name):
         """Whatever the case left goes; the temporary folder must be empty."""
